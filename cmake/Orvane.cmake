@@ -1,0 +1,107 @@
+# Build helpers shared by every folder.
+
+if(ORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ORVANE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+macro(orvane_find_dependencies)
+  find_package(Threads REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  if(ORVANE_ONLY STREQUAL "" OR NOT ORVANE_ONLY STREQUAL "link")
+    set(CMAKE_AUTOMOC ON)
+    set(CMAKE_AUTOUIC ON)
+    set(CMAKE_AUTORCC ON)
+    find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Multimedia PrintSupport Test Xml)
+    find_package(QCustomPlot CONFIG)
+    find_package(QuaZip-Qt5)
+    find_package(PROJ)
+    pkg_check_modules(VORBIS IMPORTED_TARGET vorbisfile ogg)
+  endif()
+  pkg_check_modules(LIBUSB IMPORTED_TARGET libusb-1.0)
+  pkg_check_modules(LIBFTDI IMPORTED_TARGET libftdi1)
+  pkg_check_modules(BLUEZ IMPORTED_TARGET bluez)
+  pkg_check_modules(UDEV IMPORTED_TARGET libudev)
+  if(ORVANE_TESTS OR ORVANE_BENCH)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+  endif()
+endmacro()
+
+# orvane_library(<folder> [LIBS ...]): the static library orvane_<folder> made of every
+# source below the folder, so that adding a file needs no edit here.
+function(orvane_library folder)
+  cmake_parse_arguments(L "" "" "LIBS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(ex ${L_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  add_library(orvane_${folder} STATIC ${srcs})
+  target_include_directories(orvane_${folder} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_compile_definitions(orvane_${folder} PUBLIC ORVANE_VERSION="${ORVANE_VERSION_STRING}")
+  set_target_properties(orvane_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+  if(L_LIBS)
+    target_link_libraries(orvane_${folder} PUBLIC ${L_LIBS})
+  endif()
+endfunction()
+
+# orvane_test(<name> SOURCES ... LIBS ... [QT] [TIMEOUT s] [LABELS ...]): one GoogleTest
+# executable registered with CTest. QT gives it a main() with a QApplication on the
+# offscreen platform and a private settings store.
+function(orvane_test name)
+  cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} orvane_test_qtmain GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} orvane_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${label};${T_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# orvane_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only with clang
+# and ORVANE_FUZZ; its corpus is tests/fuzz/corpus/<name>.
+function(orvane_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ORVANE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY ORVANE_FUZZERS ${name})
+endfunction()
+
+if(ORVANE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Includes every <topic>.cmake beside the calling CMakeLists.txt, so that each topic's
+# tests are declared in a file of their own.
+macro(orvane_include_topics)
+  file(GLOB _topics CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _topics)
+  foreach(_t ${_topics})
+    include(${_t})
+  endforeach()
+endmacro()

@@ -1,0 +1,317 @@
+#include "link/log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+struct log_level {
+    char name[LOG_MODULE_NAME_MAX];
+    char path[LOG_PATH_MAX];
+    int print;
+    FILE *file;
+    int owner;
+};
+
+// The table is written only at start-up, but a lock keeps late additions from
+// racing with connection threads that log.
+std::mutex g_lock;
+log_level levels[LOG_MAX_LEVELS];
+int levels_num = 0;
+
+FILE *error_fd = nullptr;
+char error_fname[LOG_PATH_MAX];
+int error_display = 1;
+int log_num_errors = 0;
+
+log_redirect_fn redirect_output = nullptr;
+
+void copy_text(char *dst, size_t cap, const char *src)
+{
+    if (!src) src = "";
+    std::snprintf(dst, cap, "%s", src);
+}
+
+void format_time(char *buf, size_t cap)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tmv;
+    localtime_r(&now, &tmv);
+    std::strftime(buf, cap, "%d/%m/%Y %H:%M:%S", &tmv);
+}
+
+// Formats into buf; a message longer than the buffer is cut at its end.
+void format_msg(char *buf, const char *format, va_list ap)
+{
+    int n = std::vsnprintf(buf, LOG_MSG_BUF, format, ap);
+    if (n < 0) buf[0] = 0;
+}
+
+FILE *open_log(const char *path, int append, bool newline_on_append)
+{
+    FILE *f = std::fopen(path, append ? "a" : "w");
+    if (f && append && newline_on_append) {
+        std::fputc('\n', f);
+        std::fflush(f);
+    }
+    return f;
+}
+
+void deliver(const char *module, bool timestamp, const char *text)
+{
+    int print = 1;
+    FILE *file = nullptr;
+    log_redirect_fn redirect;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        if (module) {
+            print = 0;
+            for (int i = levels_num - 1; i >= 0; --i) {
+                if (std::strcmp(levels[i].name, module) == 0) {
+                    print = levels[i].print;
+                    file = levels[i].file;
+                    break;
+                }
+            }
+        }
+        redirect = redirect_output;
+    }
+    const char *rest = text;
+    int conn = log_split_conn(text, &rest);
+    int taken = 0;
+    if (redirect) taken = redirect(module ? module : "", conn, rest);
+    if (!taken && print) {
+        std::fputs(rest, stdout);
+        std::fflush(stdout);
+    }
+    if (file) {
+        std::lock_guard<std::mutex> g(g_lock);
+        if (timestamp) {
+            char ts[64];
+            format_time(ts, sizeof ts);
+            std::fprintf(file, "%s ", ts);
+        }
+        std::fputs(rest, file);
+        std::fflush(file);
+    }
+}
+
+} // namespace
+
+int log_split_conn(const char *text, const char **rest)
+{
+    *rest = text;
+    if (!text) return 0;
+    char head[65];
+    int i = 0;
+    for (; i < 64 && text[i] && text[i] != ':'; ++i) head[i] = text[i];
+    if (i >= 64 || text[i] != ':') return 0;
+    head[i] = 0;
+    int conn;
+    char tail;
+    // The whole head must read as one decimal number ("%d" skips leading blanks).
+    if (std::sscanf(head, "%d%c", &conn, &tail) != 1) return 0;
+    *rest = text + i + 1;
+    return conn;
+}
+
+void log_vwrite(const char *module, bool timestamp, const char *format, va_list ap)
+{
+    char buf[LOG_MSG_BUF];
+    format_msg(buf, format, ap);
+    deliver(module, timestamp, buf);
+}
+
+void log_write(const char *module, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    log_vwrite(module, true, format, ap);
+    va_end(ap);
+}
+
+void log_append(const char *module, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    log_vwrite(module, false, format, ap);
+    va_end(ap);
+}
+
+void log_error(const char *format, ...)
+{
+    char buf[LOG_MSG_BUF];
+    va_list ap;
+    va_start(ap, format);
+    format_msg(buf, format, ap);
+    va_end(ap);
+
+    log_redirect_fn redirect;
+    int display;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        ++log_num_errors;
+        redirect = redirect_output;
+        display = error_display;
+    }
+    const char *rest = buf;
+    int conn = log_split_conn(buf, &rest);
+    int taken = 0;
+    if (redirect) taken = redirect("ERROR", conn, rest);
+    if (!taken && display) {
+        std::fputs(rest, stderr);
+        std::fflush(stderr);
+    }
+    std::lock_guard<std::mutex> g(g_lock);
+    if (error_fd) {
+        char ts[64];
+        format_time(ts, sizeof ts);
+        std::fprintf(error_fd, "%s:", ts);
+        std::fputs(rest, error_fd);
+        std::fflush(error_fd);
+    }
+}
+
+int log_addlevel(const char *name, int use_file, int print, int append, const char *path)
+{
+    utils_unbuff();
+    if (!path) path = "";
+    FILE *file = nullptr;
+    int owner = 0;
+    bool shared = false;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        if (levels_num >= LOG_MAX_LEVELS) return -1;
+        for (int i = 0; i < levels_num; ++i) {
+            if (std::strcmp(levels[i].path, path) == 0) {
+                file = levels[i].file;
+                shared = true;
+                break;
+            }
+        }
+    }
+    if (!file && use_file) {
+        file = open_log(path, append, true);
+        if (!file) {
+            log_error("Error opening logfile '%s': %s\n", path, std::strerror(errno));
+            return -1;
+        }
+        owner = 1;
+        shared = false;
+    }
+    (void)shared;
+    std::lock_guard<std::mutex> g(g_lock);
+    if (levels_num >= LOG_MAX_LEVELS) {
+        if (owner) std::fclose(file);
+        return -1;
+    }
+    log_level &e = levels[levels_num++];
+    copy_text(e.name, sizeof e.name, name);
+    copy_text(e.path, sizeof e.path, path);
+    e.print = print;
+    e.file = file;
+    e.owner = owner;
+    return 0;
+}
+
+int log_setlevel(const char *name, int print)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    for (int i = 0; i < levels_num; ++i) {
+        if (std::strcmp(levels[i].name, name ? name : "") == 0) {
+            levels[i].print = print;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int log_seterror(int use_file, int print, int append, const char *path)
+{
+    utils_unbuff();
+    FILE *f = nullptr;
+    if (use_file) {
+        f = open_log(path ? path : "", append, false);
+        if (!f) {
+            log_error("Error opening logfile '%s': %s\n", path ? path : "", std::strerror(errno));
+            return -1;
+        }
+    }
+    std::lock_guard<std::mutex> g(g_lock);
+    if (error_fd) std::fclose(error_fd);
+    error_fd = f;
+    error_display = print;
+    copy_text(error_fname, sizeof error_fname, path);
+    return 0;
+}
+
+void log_redirect(log_redirect_fn callback)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    redirect_output = callback;
+}
+
+int log_close()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    for (int i = 0; i < levels_num; ++i) {
+        if (levels[i].owner && levels[i].file) std::fclose(levels[i].file);
+    }
+    for (int i = 0; i < levels_num; ++i) {
+        levels[i].file = nullptr;
+        levels[i].owner = 0;
+    }
+    if (error_fd) std::fclose(error_fd);
+    error_fd = nullptr;
+    return 0;
+}
+
+int log_reinit()
+{
+    std::unique_lock<std::mutex> g(g_lock);
+    for (int i = 0; i < levels_num; ++i) {
+        if (!levels[i].owner || !levels[i].file) continue;
+        FILE *old = levels[i].file;
+        std::fclose(old);
+        FILE *f = std::fopen(levels[i].path, "a");
+        // Entries sharing the file follow the owner to its new handle.
+        for (int j = 0; j < levels_num; ++j)
+            if (levels[j].file == old) levels[j].file = f;
+        if (!f) {
+            char path[LOG_PATH_MAX];
+            copy_text(path, sizeof path, levels[i].path);
+            levels[i].owner = 0;
+            g.unlock();
+            log_error("Error opening logfile '%s': %s\n", path, std::strerror(errno));
+            return -1;
+        }
+    }
+    if (error_fd) {
+        std::fclose(error_fd);
+        error_fd = std::fopen(error_fname, "a");
+        if (!error_fd) {
+            char path[LOG_PATH_MAX];
+            copy_text(path, sizeof path, error_fname);
+            g.unlock();
+            log_error("Error opening logfile '%s': %s\n", path, std::strerror(errno));
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void utils_unbuff() {}
+
+void log_reset_for_tests()
+{
+    log_close();
+    std::lock_guard<std::mutex> g(g_lock);
+    levels_num = 0;
+    redirect_output = nullptr;
+    error_display = 1;
+    error_fname[0] = 0;
+    log_num_errors = 0;
+}

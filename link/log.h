@@ -1,0 +1,39 @@
+#ifndef ORVANE_LINK_LOG_H
+#define ORVANE_LINK_LOG_H
+
+#include <cstdarg>
+
+// Module logger of the plain-C layers. Every message belongs to a named
+// module; a leading "<number>:" is split off as the connection number.
+
+typedef int (*log_redirect_fn)(const char *module, int conn, const char *text);
+
+#define LOG_MODULE_NAME_MAX 20   // 19 characters and the terminator
+#define LOG_PATH_MAX 256         // 255 characters and the terminator
+#define LOG_MSG_BUF 10000
+#define LOG_MAX_LEVELS 64
+
+void log_write(const char *module, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+void log_append(const char *module, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+void log_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+void log_vwrite(const char *module, bool timestamp, const char *format, va_list ap);
+
+int log_addlevel(const char *name, int use_file, int print, int append, const char *path);
+int log_setlevel(const char *name, int print);
+int log_seterror(int use_file, int print, int append, const char *path);
+void log_redirect(log_redirect_fn callback);
+int log_close();
+int log_reinit();
+void utils_unbuff();
+
+// Splits a leading decimal connection number and colon off `text` (looking at
+// the first 64 characters at most). Returns the number, or 0 with *rest = text.
+int log_split_conn(const char *text, const char **rest);
+
+// Restores the logger to its start state (tests only).
+void log_reset_for_tests();
+
+#endif

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: the whole tree under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the link library again under
+# ThreadSanitizer, and each fuzz target briefly over its corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${ORVANE_FUZZ_SECONDS:-10}
+
+echo "== ASan/UBSan build and tests"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
+cmake --build build/test -j"$jobs"
+ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 300
+
+echo "== ThreadSanitizer build and link-library tests"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_ONLY=link >/dev/null
+cmake --build build/tsan -j"$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build/tsan --output-on-failure -j"$jobs" --timeout 300
+
+if command -v clang++ >/dev/null 2>&1; then
+  echo "== Fuzz targets (${fuzz_seconds}s each)"
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null
+  mapfile -t fuzzers < <(grep -v '^$' build/fuzz/fuzzers.txt || true)
+  if [ ${#fuzzers[@]} -gt 0 ]; then
+    cmake --build build/fuzz -j"$jobs" --target "${fuzzers[@]}"
+    for f in "${fuzzers[@]}"; do
+      corpus="tests/fuzz/corpus/$f"
+      work=$(mktemp -d)
+      [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+      echo "-- $f"
+      exe=$(find build/fuzz -type f -name "$f" -perm -u+x | head -n 1)
+      "$exe" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -n 2
+      rm -rf "$work"
+    done
+  fi
+fi
+echo "== All tests passed"

@@ -1,0 +1,165 @@
+#include "link/log.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Captured {
+    std::string module;
+    int conn;
+    std::string text;
+};
+
+std::vector<Captured> g_seen;
+int g_redirect_result = 0;
+
+int capture(const char *module, int conn, const char *text)
+{
+    g_seen.push_back({module, conn, text});
+    return g_redirect_result;
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_reset_for_tests();
+        g_seen.clear();
+        g_redirect_result = 0;
+        log_redirect(capture);
+    }
+    void TearDown() override { log_reset_for_tests(); }
+};
+
+TEST_F(LogTest, SplitsConnectionNumber)
+{
+    struct Case {
+        const char *text;
+        int conn;
+        const char *rest;
+    } cases[] = {
+        {"12:Comm thread started (id=12,ind=0).\n", 12, "Comm thread started (id=12,ind=0).\n"},
+        {"NetBT socket connection error 'x': y\n", 0, "NetBT socket connection error 'x': y\n"},
+        {"  7:padded", 7, "padded"},
+        {"-3:negative", -3, "negative"},
+        {"12a:not a number", 0, "12a:not a number"},
+        {"no colon at all", 0, "no colon at all"},
+        {":empty head", 0, ":empty head"},
+    };
+    for (const Case &c : cases) {
+        g_seen.clear();
+        log_write("COMM", "%s", c.text);
+        ASSERT_EQ(g_seen.size(), 1u) << c.text;
+        EXPECT_EQ(g_seen[0].conn, c.conn) << c.text;
+        EXPECT_EQ(g_seen[0].text, c.rest) << c.text;
+        EXPECT_EQ(g_seen[0].module, "COMM");
+    }
+}
+
+TEST_F(LogTest, ColonBeyondSixtyFourCharactersIsNotLookedFor)
+{
+    std::string digits(64, '1');
+    log_write("COMM", "%s:tail", digits.c_str());
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].conn, 0);
+    EXPECT_EQ(g_seen[0].text, digits + ":tail");
+
+    g_seen.clear();
+    std::string within = "5" + std::string(62, ' ');  // 63 characters, colon is the 64th
+    const char *rest = nullptr;
+    EXPECT_EQ(log_split_conn((within + ":x").c_str(), &rest), 0)
+        << "trailing blanks after the number do not read as one number";
+}
+
+TEST_F(LogTest, ErrorsGoThroughRedirectAsErrorModule)
+{
+    log_error("3:failed %d\n", 42);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].module, "ERROR");
+    EXPECT_EQ(g_seen[0].conn, 3);
+    EXPECT_EQ(g_seen[0].text, "failed 42\n");
+}
+
+TEST_F(LogTest, TakenMessageStaysOffStdoutButReachesFile)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("comm.log");
+    ASSERT_EQ(log_addlevel("COMM", 1, 1, 0, path.c_str()), 0);
+    g_redirect_result = 1;
+    testing::internal::CaptureStdout();
+    log_write("COMM", "4:hello\n");
+    log_append("COMM", "world\n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    std::string file = testsupport::readFile(path);
+    // The time-stamped line, then the appended text without a stamp.
+    EXPECT_NE(file.find(" hello\n"), std::string::npos) << file;
+    EXPECT_EQ(file.substr(file.size() - 6), "world\n");
+    EXPECT_EQ(file.find("4:"), std::string::npos);
+}
+
+TEST_F(LogTest, PrintFlagDecidesStdoutWhenNotTaken)
+{
+    ASSERT_EQ(log_addlevel("MAIN", 0, 1, 0, ""), 0);
+    ASSERT_EQ(log_addlevel("QUIET", 0, 0, 0, ""), 0);
+    testing::internal::CaptureStdout();
+    log_write("MAIN", "shown\n");
+    log_write("QUIET", "hidden\n");
+    log_write("UNKNOWN", "never added\n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "shown\n");
+    EXPECT_EQ(g_seen.size(), 3u) << "modules never added still reach the redirect";
+    EXPECT_EQ(log_setlevel("QUIET", 1), 0);
+    EXPECT_EQ(log_setlevel("MISSING", 1), -1);
+}
+
+TEST_F(LogTest, SamePathSharesOneFileClosedOnce)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("shared.log");
+    ASSERT_EQ(log_addlevel("A", 1, 0, 0, path.c_str()), 0);
+    ASSERT_EQ(log_addlevel("B", 1, 0, 0, path.c_str()), 0);
+    log_write("A", "from a\n");
+    log_write("B", "from b\n");
+    EXPECT_EQ(log_close(), 0);  // a double fclose would abort under the sanitizers
+    std::string file = testsupport::readFile(path);
+    EXPECT_NE(file.find("from a"), std::string::npos);
+    EXPECT_NE(file.find("from b"), std::string::npos);
+}
+
+TEST_F(LogTest, UnopenableFileIsReportedAndNotAdded)
+{
+    EXPECT_EQ(log_addlevel("BAD", 1, 1, 0, "/nonexistent-dir/x/y.log"), -1);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].module, "ERROR");
+    EXPECT_NE(g_seen[0].text.find("Error opening logfile '/nonexistent-dir/x/y.log'"), std::string::npos);
+    EXPECT_EQ(log_setlevel("BAD", 0), -1);
+    EXPECT_EQ(log_seterror(1, 1, 0, "/nonexistent-dir/e.log"), -1);
+}
+
+TEST_F(LogTest, AppendAddsNewlineAndReinitReopens)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("a.log");
+    ASSERT_TRUE(testsupport::writeFile(path, "old"));
+    ASSERT_EQ(log_addlevel("A", 1, 0, 1, path.c_str()), 0);
+    log_append("A", "new\n");
+    EXPECT_EQ(testsupport::readFile(path), "old\nnew\n");
+    EXPECT_EQ(log_reinit(), 0);
+    log_append("A", "again\n");
+    EXPECT_EQ(testsupport::readFile(path), "old\nnew\nagain\n");
+}
+
+TEST_F(LogTest, OverlongMessageIsCutNotOverrun)
+{
+    std::string big(LOG_MSG_BUF * 2, 'x');
+    log_write("COMM", "%s", big.c_str());
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].text.size(), size_t(LOG_MSG_BUF - 1));
+}
+
+} // namespace

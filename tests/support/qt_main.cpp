@@ -1,0 +1,71 @@
+// main() for widget and Qt tests: an offscreen QApplication, the program's
+// organisation and application names, and a settings store of the test's own.
+#include "tests/support/qt_test_env.h"
+#include "tests/support/temp_dir.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_LSAN 1
+#endif
+#endif
+#ifdef ORVANE_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+std::unique_ptr<testsupport::TempDir> g_config;
+}
+
+namespace testsupport {
+
+QString settingsDir() { return QString::fromStdString(g_config->path()); }
+
+void clearSettings()
+{
+    QSettings s;
+    s.clear();
+    s.sync();
+}
+
+} // namespace testsupport
+
+int main(int argc, char **argv)
+{
+    g_config = std::make_unique<testsupport::TempDir>();
+    setenv("XDG_CONFIG_HOME", g_config->path().c_str(), 1);
+    setenv("XDG_DATA_HOME", g_config->file("data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", g_config->file("cache").c_str(), 1);
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QStandardPaths::setTestModeEnabled(true);
+
+#ifdef ORVANE_LSAN
+    // The offscreen platform plugin never frees its screen objects.
+    __lsan_disable();
+#endif
+    QApplication app(argc, argv);
+#ifdef ORVANE_LSAN
+    __lsan_enable();
+#endif
+    QApplication::setOrganizationName("Maltrove");
+    QApplication::setApplicationName("Orvane");
+    QSettings::setDefaultFormat(QSettings::NativeFormat);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testsupport::settingsDir());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, testsupport::settingsDir());
+
+    ::testing::InitGoogleMock(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    g_config.reset();
+    return rc;
+}

@@ -1,0 +1,32 @@
+#ifndef ORVANE_TESTS_TEMP_DIR_H
+#define ORVANE_TESTS_TEMP_DIR_H
+
+#include <string>
+
+namespace testsupport {
+
+// A fresh directory under the system temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Reads a whole file into a string; empty when it cannot be read.
+std::string readFile(const std::string &path);
+bool writeFile(const std::string &path, const std::string &data);
+
+// Root of the source tree (for golden files under tests/).
+std::string sourceDir();
+
+} // namespace testsupport
+
+#endif
