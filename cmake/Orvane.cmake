@@ -49,7 +49,11 @@ function(orvane_library folder)
   if(compiled)
     add_library(orvane_${folder} STATIC ${srcs})
     set(scope PUBLIC)
-    set_target_properties(orvane_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+    # The folder libraries link each other in a cycle (app, deviceui, spectrum,
+    # instruments); moc must not wait for the other libraries, or the cycle
+    # passes through the autogen targets, which CMake refuses.
+    set_target_properties(orvane_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}
+                          AUTOGEN_ORIGIN_DEPENDS OFF)
   else()
     # A folder without code yet still gives a target others can link to.
     add_library(orvane_${folder} INTERFACE)

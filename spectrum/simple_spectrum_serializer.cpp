@@ -1,0 +1,152 @@
+#include "spectrum/simple_spectrum_serializer.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <utility>
+
+namespace {
+
+// A count line: a signed 32-bit decimal. Files from older writers may hold
+// counts above 2^31 as unsigned values; they wrap as they always did. Anything
+// else reads as 0.
+int parseCount(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (ok) return v;
+    const unsigned int u = text.toUInt(&ok);
+    return ok ? static_cast<int>(u) : 0;
+}
+
+unsigned long long parseTime(const QString &line)
+{
+    bool ok = false;
+    const unsigned long long v = line.trimmed().toULongLong(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+SimpleSpectrumSerializer::SimpleSpectrumSerializer(std::shared_ptr<Spectrum> spectrum)
+    : m_spectrum(std::move(spectrum))
+{
+}
+
+float SimpleSpectrumSerializer::nominalA1(int channels)
+{
+    return 3072.0f / static_cast<float>(channels);
+}
+
+QTextStream &operator<<(QTextStream &out, const SimpleSpectrumSerializer &s)
+{
+    const Spectrum *sp = s.spectrum().get();
+    if (!sp) return out;
+    const QVector<int> &counts = sp->data();
+    out << QString::number(sp->liveTime()) << '\n';
+    out << QString::number(sp->clockTime()) << '\n';
+    for (int c : counts) out << QString::number(c) << '\n';
+    // Adding +0 turns a negative zero into 0.00.
+    const float fwhm = sp->fwhmCs137() + 0.0f;
+    const float a1 = SimpleSpectrumSerializer::nominalA1(counts.size());
+    out << QStringLiteral("%1 %2 %3 %4")
+               .arg(QString::number(static_cast<double>(fwhm), 'f', 2),
+                    QString::number(0.0, 'f', 6),
+                    QString::number(static_cast<double>(a1), 'f', 6),
+                    QString::number(0.0, 'f', 6))
+        << '\n';
+    return out;
+}
+
+QTextStream &operator>>(QTextStream &in, SimpleSpectrumSerializer &s)
+{
+    s.m_ok = false;
+    Spectrum *sp = s.m_spectrum.get();
+    if (!sp) return in;
+
+    if (in.atEnd()) return in;
+    const unsigned long long live = parseTime(in.readLine());
+    if (in.atEnd()) return in;
+    const unsigned long long clock = parseTime(in.readLine());
+
+    QVector<int> counts;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (pieces.size() == 1) {
+            counts.append(parseCount(pieces.front()));
+            continue;
+        }
+        if (pieces.size() == 4) {
+            bool ok = false;
+            float fwhm = pieces.front().toFloat(&ok);
+            if (!ok) fwhm = 0.0f;
+            // Only a complete file changes the spectrum.
+            sp->setLiveTime64(live);
+            sp->setClockTime64(clock);
+            sp->setData(counts);
+            sp->setChannels(counts.size());
+            sp->setFwhmCs137(fwhm);
+            s.m_ok = true;
+        }
+        break;
+    }
+    return in;
+}
+
+QDataStream &operator<<(QDataStream &out, const SimpleSpectrumSerializer &s)
+{
+    const Spectrum *sp = s.spectrum().get();
+    if (!sp) return out;
+    const QVector<int> &counts = sp->data();
+    out << static_cast<quint64>(sp->liveTime()) << static_cast<quint64>(sp->clockTime());
+    out << 0.0 << static_cast<double>(SimpleSpectrumSerializer::nominalA1(counts.size())) << 0.0;
+    out << static_cast<double>(sp->fwhmCs137());
+    out << static_cast<qint32>(sp->property("neutrons").toInt());
+    out << sp->property("label").toString();
+    out << static_cast<qint32>(sp->property("negative_values").toInt() != 0 ? 1 : 0);
+    for (int c : counts) out << static_cast<qint32>(c);
+    return out;
+}
+
+QDataStream &operator>>(QDataStream &in, SimpleSpectrumSerializer &s)
+{
+    Spectrum *sp = s.spectrum().get();
+    if (!sp) return in;
+
+    // A stream that ends early leaves what was read so far.
+    quint64 live = 0, clock = 0;
+    in >> live >> clock;
+    if (in.status() != QDataStream::Ok) return in;
+    sp->setLiveTime64(live);
+    sp->setClockTime64(clock);
+
+    double a0 = 0, a1 = 0, a2 = 0, fwhm = 0;
+    in >> a0 >> a1 >> a2 >> fwhm;
+    if (in.status() != QDataStream::Ok) return in;
+    sp->setFwhmCs137(static_cast<float>(fwhm));
+
+    qint32 neutrons = 0;
+    in >> neutrons;
+    if (in.status() != QDataStream::Ok) return in;
+    sp->setProperty("neutrons", static_cast<int>(neutrons));
+    QString label;
+    in >> label;
+    if (in.status() != QDataStream::Ok) return in;
+    sp->setProperty("label", label);
+    qint32 negative = 0;
+    in >> negative;
+    if (in.status() != QDataStream::Ok) return in;
+    sp->setProperty("negative_values", static_cast<int>(negative));
+
+    QVector<int> counts;
+    while (!in.atEnd()) {
+        qint32 c = 0;
+        in >> c;
+        if (in.status() != QDataStream::Ok) break;  // a torn last value
+        counts.append(c);
+    }
+    sp->setData(counts);
+    sp->setChannels(counts.size());
+    return in;
+}

@@ -1,0 +1,50 @@
+#ifndef ORVANE_SPECTRUM_SIMPLE_SPECTRUM_SERIALIZER_H
+#define ORVANE_SPECTRUM_SIMPLE_SPECTRUM_SERIALIZER_H
+
+#include "device/spectrum.h"
+
+#include <QDataStream>
+#include <QTextStream>
+
+#include <memory>
+
+// The two simple forms of a spectrum: the `.spc` text file and the binary form
+// that a drag of MIME type "application/x-orvane" carries inside the program.
+//
+// `.spc` text, one value per line: live time, clock time, one count per channel,
+// then the trailer "FWHM a0 a1 a2" (FWHM with 2 decimals, the nominal calibration
+// 0, 3072/N, 0 with 6 decimals). Times are written and read with all 64 bits;
+// counts are signed.
+//
+// Binary form, a QDataStream with its default settings (Qt 5.15, big-endian,
+// doubles): live time and clock time as unsigned 64-bit integers, the
+// calibration a0, a1, a2 and the FWHM as doubles, the "neutrons" property
+// (qint32), the "label" property (QString) and the "negative_values" property
+// (qint32, 0 or 1), then one qint32 per channel up to the end of the stream.
+//
+// Both readers make the spectrum's nominal channel count the number of counts read.
+class SimpleSpectrumSerializer {
+public:
+    explicit SimpleSpectrumSerializer(std::shared_ptr<Spectrum> spectrum = nullptr);
+
+    // Result of the last text read; true on construction.
+    bool isOk() const { return m_ok; }
+    const std::shared_ptr<Spectrum> &spectrum() const { return m_spectrum; }
+
+    // The trailer calibration written for N channels: a1 = 3072 / N in single precision.
+    static float nominalA1(int channels);
+
+private:
+    friend QTextStream &operator>>(QTextStream &, SimpleSpectrumSerializer &);
+
+    std::shared_ptr<Spectrum> m_spectrum;
+    bool m_ok = true;
+};
+
+// Each does nothing when no spectrum is bound (the text reader then clears isOk).
+QTextStream &operator<<(QTextStream &out, const SimpleSpectrumSerializer &s);
+QTextStream &operator>>(QTextStream &in, SimpleSpectrumSerializer &s);
+QDataStream &operator<<(QDataStream &out, const SimpleSpectrumSerializer &s);
+QDataStream &operator>>(QDataStream &in, SimpleSpectrumSerializer &s);
+
+#endif

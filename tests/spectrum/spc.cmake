@@ -1,0 +1,2 @@
+orvane_test(test_spectrum_spc SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_simple_spectrum_serializer.cpp
+            LIBS orvane_spectrum QT)
