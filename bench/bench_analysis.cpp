@@ -1,0 +1,57 @@
+// Peak search and identification of a 1024-channel spectrum.
+
+#include "analysis/XP_subr.h"
+#include "analysis/effi.h"
+#include "analysis/ident.h"
+#include "analysis/nuclib.h"
+#include "tests/analysis/synth_spectrum.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+std::vector<int32_t> mixed_spectrum()
+{
+    synth::Spectrum s;
+    s.flat = 15;
+    s.slope_amp = 300;
+    s.slope_len = 100;
+    for (double e : {59.6, 239.0, 352.0, 583.0, 609.0, 662.0, 911.0, 1173.0, 1332.0, 1460.0,
+                     1760.0, 2615.0})
+        s.lines.push_back(synth::line_at(e, 15000));
+    return synth::make(s);
+}
+
+const float kCal[3] = {0, 3, 0};
+
+void BM_PeakSearch(benchmark::State &st)
+{
+    auto counts = mixed_spectrum();
+    XP_peak out[200];
+    unsigned flags = (unsigned)st.range(0);
+    int n = 0;
+    for (auto _ : st) {
+        n = XP_search_peaks(counts.data(), 1024, 220, 8, out, 200, kCal, 0, flags);
+        benchmark::DoNotOptimize(out);
+    }
+    st.counters["peaks"] = n;
+}
+BENCHMARK(BM_PeakSearch)->Arg(0)->Arg(XP_FLAG_FWHM_CHECK)->Arg(XP_FLAG_FWHM_CHECK | XP_FLAG_DECODE_DOUBLETS)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_Identify(benchmark::State &st)
+{
+    auto counts = mixed_spectrum();
+    XP_peak peaks[200];
+    int n = XP_search_peaks(counts.data(), 1024, 220, 8, peaks, 200, kCal, 0, 0);
+    ident_result r;
+    for (auto _ : st) {
+        identify(peaks, n, &def_nuclide_lib_u, NUCLIB_FIXED_SIZE, 0, &r, effi_nai3x3_steel, 1);
+        benchmark::DoNotOptimize(r);
+    }
+    st.counters["peaks"] = n;
+    st.counters["nuclides"] = r.nnuclides;
+}
+BENCHMARK(BM_Identify)->Unit(benchmark::kMicrosecond);
+
+} // namespace
