@@ -1,0 +1,17 @@
+#ifndef ORVANE_SPECTRUM_GPS_COORDS_H
+#define ORVANE_SPECTRUM_GPS_COORDS_H
+
+#include "spectrum/pxx_gps_coords.h"
+
+#include <QString>
+
+// Unpacks a packed position into signed decimal degrees (south and west
+// negative). Null pointers are ignored.
+void getGpxCoords(const PXX_gps_coords *coords, double *latitude, double *longitude);
+
+// Degrees, minutes and seconds with the hemisphere letter: kind 1 a latitude
+// (N or S), kind 0 a longitude (E or W), any other kind no letter.
+// 49.2096 as a latitude gives 49°12'34.56N.
+QString formatGpsCoords(double degrees, int kind);
+
+#endif

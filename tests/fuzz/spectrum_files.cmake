@@ -1,0 +1,6 @@
+orvane_fuzzer(fuzz_spc SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_spc.cpp LIBS orvane_spectrum)
+orvane_fuzzer(fuzz_drag_form SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_drag_form.cpp LIBS orvane_spectrum)
+orvane_fuzzer(fuzz_tar SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_tar.cpp LIBS orvane_spectrum)
+orvane_fuzzer(fuzz_stab_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_stab_file.cpp LIBS orvane_spectrum)
+orvane_fuzzer(fuzz_conc_lut SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_conc_lut.cpp LIBS orvane_spectrum)
+orvane_fuzzer(fuzz_wav_resample SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_wav_resample.cpp LIBS orvane_spectrum)
