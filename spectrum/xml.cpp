@@ -1,12 +1,21 @@
 #include "spectrum/xml.h"
 #include "spectrum/n42_document.h"
 
+#include "analysis/nucname.h"
+#include "protocols/p11_records.h"
+#include "protocols/p22_records.h"
+
 #include <QDateTime>
+#include <QFile>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QUuid>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 const char *const N42_NAMESPACE = "http://physics.nist.gov/Divisions/Div846/Gp4/ANSIN4242/2005/ANSIN4242";
 const char *const N42_SCHEMA_LOCATION =
@@ -50,8 +59,10 @@ void write_channels(int n, const int *counts, QTextStream *out)
 
 QString n42Duration(unsigned long long microseconds)
 {
-    const float seconds = static_cast<float>(microseconds) / 1000000.0f;
-    return QStringLiteral("PT") + QString::number(static_cast<double>(seconds), 'f', 5) + QLatin1Char('S');
+    // Double precision: in single precision a record's 64-bit time of 4500 s
+    // would read 4499.99951 s.
+    const double seconds = static_cast<double>(microseconds) / 1000000.0;
+    return QStringLiteral("PT") + QString::number(seconds, 'f', 5) + QLatin1Char('S');
 }
 
 QString n42StartTime(long long secondsSince1970, bool zulu)
@@ -308,4 +319,323 @@ int saveGraphSpectAnsiN42(const QString &path, unsigned long long clockTimeUs, u
     const int n = counts ? std::min(std::max(channels, 0), 1024) : 0;
     for (int i = 0; i < n; ++i) first[static_cast<size_t>(i)] = counts[i];
     return saveSpectAnsiN42(path, clockTimeUs, liveTimeUs, first.data(), nullptr, QString(), {}, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Identification documents
+
+namespace {
+
+using detail::N42Document;
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kLf = QStringLiteral("\n");
+
+struct IdSpectrum {
+    const char *calibration;       // "LinEnCal" or "CmpEnCal"
+    std::vector<int> counts;       // 1024 or 256
+    unsigned long long realTimeUs;
+    unsigned long long liveTimeUs;
+    const char *source;            // "Item", "Background", "Calibration"
+    QString closingEol;            // after "</ChannelData>"
+};
+
+struct IdNuclide {
+    QString name, type, confidence;
+};
+
+struct IdTemplate {
+    QString name;
+    unsigned used;
+    double threshold;
+};
+
+// Everything one identification document shows.
+struct IdDocument {
+    bool pl2 = false;
+    QString comment, manufacturer, model, serial;
+    double longitude = 0, latitude = 0, altitude = 0;
+    long long startTime = 0;
+    unsigned long long sampleRealTimeUs = 0;
+    std::vector<IdSpectrum> spectra;
+    unsigned neutronCounts = 0;
+    std::vector<IdNuclide> nuclides;
+    // PL-2 extension
+    QString userName, phone, distance, shielding;
+    unsigned char analysisVersion[4] = {}, templatesVersion[4] = {};
+    float gain = 0, highVoltage = 0;
+    std::vector<IdTemplate> templates;
+};
+
+template <size_t N>
+std::vector<int> countsOf(const uint32_t (&field)[N], size_t n)
+{
+    // Copied out of the packed record: the field may sit at any address.
+    uint32_t raw[N];
+    memcpy(raw, field, sizeof raw);
+    std::vector<int> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int>(raw[i]);
+    return out;
+}
+
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+QString coordinates(const IdDocument &d)
+{
+    // Longitude first, then latitude and altitude.
+    return QStringLiteral("%1 %2 %3").arg(g6(d.longitude), g6(d.latitude), g6(d.altitude));
+}
+
+QString versionText(const unsigned char v[4])
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+}
+
+void spectrumBlock(N42Document &doc, const IdSpectrum &s)
+{
+    doc.open(15, QStringLiteral("Spectrum"), {{QStringLiteral("CalibrationIDs"), QString::fromLatin1(s.calibration)}}, kCrLf);
+    doc.text(15, QStringLiteral("RealTime"), n42Duration(s.realTimeUs), kCrLf);
+    doc.text(15, QStringLiteral("LiveTime"), n42Duration(s.liveTimeUs), kCrLf);
+    doc.text(15, QStringLiteral("SourceType"), QString::fromLatin1(s.source), kCrLf);
+    doc.startElement(15, QStringLiteral("ChannelData"), {{QStringLiteral("Compression"), QStringLiteral("CountedZeroes")}});
+    doc.raw(kCrLf);
+    doc.channels(static_cast<int>(s.counts.size()), s.counts.data());
+    doc.raw(kCrLf + QString(15, QLatin1Char(' ')));
+    doc.endElement(s.closingEol);
+    doc.close(15, kCrLf);
+}
+
+bool writeIdDocument(QIODevice *device, const IdDocument &d)
+{
+    N42Document doc(device);
+    doc.startDocument(kCrLf);
+    doc.startRoot(d.pl2, kCrLf);
+    doc.comment(0, d.comment, kCrLf);
+    doc.open(2, QStringLiteral("Measurement"), {{QStringLiteral("UUID"), QUuid::createUuid().toString()}}, kCrLf);
+    doc.open(5, QStringLiteral("InstrumentInformation"), {}, kCrLf);
+    doc.text(5, QStringLiteral("InstrumentType"), QStringLiteral("RadionuclideIdentifier"), kCrLf);
+    doc.text(5, QStringLiteral("Manufacturer"), d.manufacturer, kCrLf);
+    doc.text(5, QStringLiteral("InstrumentModel"), d.model, kCrLf);
+    doc.text(5, QStringLiteral("InstrumentID"), d.serial, kCrLf);
+    doc.close(5, kCrLf);
+    doc.open(5, QStringLiteral("MeasuredItemInformation"), {}, kCrLf);
+    doc.open(8, QStringLiteral("MeasurementLocation"), {}, kCrLf);
+    doc.text(11, QStringLiteral("Coordinates"), coordinates(d), kCrLf);
+    doc.close(8, kCrLf);
+    doc.close(5, kCrLf);
+    doc.open(5, QStringLiteral("DetectorData"), {}, kCrLf);
+    doc.text(7, QStringLiteral("StartTime"), n42StartTime(d.startTime, false), kLf);
+    doc.text(7, QStringLiteral("SampleRealTime"), n42Duration(d.sampleRealTimeUs), kCrLf);
+    doc.open(7, QStringLiteral("DetectorMeasurement"),
+             {{QStringLiteral("Detector"), QStringLiteral("VD1")}, {QStringLiteral("DetectorType"), QStringLiteral("Gamma")}},
+             kCrLf);
+    doc.open(12, QStringLiteral("SpectrumMeasurement"), {}, kCrLf);
+    doc.text(15, QStringLiteral("SpectrumAvailable"), QStringLiteral("true"), kCrLf);
+    for (const IdSpectrum &s : d.spectra) spectrumBlock(doc, s);
+    doc.close(7, kCrLf);  // SpectrumMeasurement
+    doc.close(5, kCrLf);  // DetectorMeasurement
+    if (d.pl2) {
+        doc.open(5, QStringLiteral("DetectorMeasurement"),
+                 {{QStringLiteral("Detector"), QStringLiteral("VD1")},
+                  {QStringLiteral("DetectorType"), QStringLiteral("Neutron")}},
+                 kCrLf);
+        doc.open(10, QStringLiteral("GrossCountMeasurement"), {}, kCrLf);
+        doc.text(15, QStringLiteral("GrossCounts"), QString::number(d.neutronCounts), kCrLf);
+        doc.text(15, QStringLiteral("BackgroundCounts"), QStringLiteral("0"), kCrLf);
+        doc.close(10, kCrLf);
+        doc.close(5, kCrLf);
+    }
+    doc.close(5, kCrLf);  // DetectorData
+    if (!d.nuclides.empty()) {
+        doc.open(5, QStringLiteral("AnalysisResults"), {}, kCrLf);
+        doc.open(8, QStringLiteral("NuclideAnalysis"), {{QStringLiteral("ActivityUnits"), QStringLiteral("Bq")}}, kCrLf);
+        for (const IdNuclide &n : d.nuclides) {
+            doc.open(11, QStringLiteral("Nuclide"), {}, kCrLf);
+            doc.text(15, QStringLiteral("NuclideName"), n.name, kCrLf);
+            doc.text(15, QStringLiteral("NuclideType"), n.type, kCrLf);
+            doc.text(15, QStringLiteral("NuclideIDConfidenceIndication"), n.confidence, kCrLf);
+            if (d.pl2) doc.text(15, QStringLiteral("NuclideIDConfidenceDescription"), QStringLiteral("Unknown"), kCrLf);
+            doc.close(11, kCrLf);
+        }
+        doc.close(8, kCrLf);
+        doc.close(5, kCrLf);
+    }
+    doc.close(2, kCrLf);  // Measurement
+    detail::calibrationBlocks(doc, {2, 2, 2, 2, 2}, kCrLf);
+
+    if (d.pl2) {
+        const bool nv = true;
+        doc.open(2, QStringLiteral("NviMeasurement"), {}, kCrLf, nv);
+        doc.open(5, QStringLiteral("ScanMetaData"), {}, kCrLf, nv);
+        const std::pair<const char *, QString> items[4] = {
+            {"User Name", d.userName}, {"Phone Number", d.phone}, {"Distance", d.distance}, {"Shielding", d.shielding}};
+        for (const auto &item : items) {
+            doc.open(9, QStringLiteral("ScanMetaDataItem"), {}, kCrLf, nv);
+            doc.text(12, QStringLiteral("ScanMetaDataFieldName"), QString::fromLatin1(item.first), kCrLf, nv);
+            doc.text(12, QStringLiteral("ScanMetaDataFieldValue"), item.second, kCrLf, nv);
+            doc.close(9, kCrLf);
+        }
+        doc.close(4, kCrLf);  // ScanMetaData
+        doc.close(2, kCrLf);  // NviMeasurement
+        doc.text(2, QStringLiteral("TempLibVers"), versionText(d.templatesVersion), kCrLf, nv);
+        doc.text(2, QStringLiteral("SpAnDllVers"), versionText(d.analysisVersion), kCrLf, nv);
+        doc.text(2, QStringLiteral("Gain"), QString::number(static_cast<double>(d.gain), 'f', 5), kCrLf, nv);
+        doc.text(2, QStringLiteral("HV"), QString::number(static_cast<double>(d.highVoltage), 'f', 6), kCrLf, nv);
+        doc.open(2, QStringLiteral("SpanTemplate"), {}, kCrLf, nv);
+        for (size_t i = 0; i < d.templates.size(); ++i) {
+            const IdTemplate &t = d.templates[i];
+            doc.startElement(6, QStringLiteral("IsoTemplate"),
+                             {{QStringLiteral("Name"), t.name},
+                              {QStringLiteral("Used"), QString::number(t.used)},
+                              {QStringLiteral("Threshold"), g6(t.threshold)}},
+                             nv);
+            doc.raw(QString::number(i + 1));
+            doc.endElement(kCrLf);
+        }
+        doc.close(2, kCrLf);  // SpanTemplate
+        doc.open(2, QStringLiteral("SampleExList"), {}, kCrLf, nv);
+        doc.open(5, QStringLiteral("SampleEx"), {}, kCrLf, nv);
+        doc.text(8, QStringLiteral("Coordinates"), coordinates(d), kCrLf, nv);
+        doc.close(5, kCrLf);
+        doc.close(2, kCrLf);
+    }
+    doc.close(2, kCrLf);  // N42InstrumentData
+    return doc.finish();
+}
+
+QString pl2Category(uint32_t code)
+{
+    static const char *const names[] = {"SNM", "Industrial", "Medical", "Suspicious", "NORM", "Fission product"};
+    return code >= 1 && code <= 6 ? QString::fromLatin1(names[code - 1]) : QStringLiteral("Unknown");
+}
+
+IdDocument pl2Document(const P11_identify_entry &r, const P11_ident_metadata_entry *metadata,
+                       const P11_users_entry *user, const QString &serial)
+{
+    IdDocument d;
+    d.pl2 = true;
+    d.comment = QStringLiteral(" Produced by PL2 - Northvale Inc. ");
+    d.manufacturer = QStringLiteral("Northvale Inc.");
+    d.model = QStringLiteral("PL-2");
+    d.serial = serial;
+    d.longitude = static_cast<double>(r.longitude);
+    d.latitude = static_cast<double>(r.latitude);
+    d.altitude = static_cast<double>(r.altitude);
+    d.startTime = r.time;
+    d.sampleRealTimeUs = r.clock_time;
+    d.neutronCounts = r.neutrons_total;
+
+    const uint32_t nuclides = std::min<uint32_t>(r.nuclides_count, P11_IDENTIFY_MAX_NUCLIDES);
+    for (uint32_t i = 0; i < nuclides; ++i) {
+        const P11_ident_nuclide &n = r.nuclides[i];
+        d.nuclides.push_back({detail::recordText(n.name, sizeof n.name), pl2Category(n.category),
+                              QStringLiteral("%1").arg(static_cast<double>(n.confidence), 6, 'f', 3)});
+    }
+
+    // The user's texts only when the metadata names a user; never the password.
+    const bool haveUser = metadata && metadata->user_id != 0 && user;
+    d.userName = haveUser ? detail::recordText(user->name, sizeof user->name) : QStringLiteral("Not defined");
+    d.phone = haveUser ? detail::recordText(user->phone, sizeof user->phone) : QStringLiteral("Not defined");
+    if (metadata) {
+        d.distance = detail::recordText(metadata->distance, sizeof metadata->distance);
+        d.shielding = detail::recordText(metadata->shielding, sizeof metadata->shielding);
+    }
+    memcpy(d.analysisVersion, r.analysis_version, 4);
+    memcpy(d.templatesVersion, r.templates_version, 4);
+    d.gain = r.gain;
+    d.highVoltage = r.high_voltage;
+    const uint32_t templates = std::min<uint32_t>(r.templates_count, P11_IDENTIFY_MAX_TEMPLATES);
+    for (uint32_t i = 0; i < templates; ++i) {
+        const P11_ident_template &t = r.templates[i];
+        d.templates.push_back({detail::recordText(t.name, sizeof t.name), t.used, t.threshold});
+    }
+    return d;
+}
+
+void addPl2Spectra(IdDocument &d, const P11_identify_entry &r, const char *source, const QString &closingEol)
+{
+    d.spectra.push_back({"LinEnCal", countsOf(r.counts_1024, 1024), r.clock_time, r.live_time, source, closingEol});
+    d.spectra.push_back({"CmpEnCal", countsOf(r.counts_256, 256), r.clock_time, r.live_time, source, closingEol});
+}
+
+} // namespace
+
+namespace detail {
+
+bool writeSpectN42VN8Mk2(QIODevice *device, const P22_identify_entry &r, const QString &serial)
+{
+    IdDocument d;
+    d.comment = QStringLiteral(" Produced by Orvane v%1 - Maltrove ").arg(QStringLiteral(ORVANE_VERSION));
+    d.manufacturer = QStringLiteral("Maltrove");
+    d.model = QStringLiteral("VN-8 Mk2");
+    d.serial = serial;
+    d.longitude = r.longitude;
+    d.latitude = r.latitude;
+    d.altitude = r.altitude;
+    d.startTime = r.time;
+    d.sampleRealTimeUs = r.spectrum_1024.clock_time;
+    const P22_spectrum_data &item = r.spectrum_1024;
+    d.spectra.push_back({"LinEnCal", countsOf(item.counts, 1024), item.clock_time, item.live_time, "Item", kCrLf});
+    d.spectra.push_back(
+        {"CmpEnCal", countsOf(r.spectrum_256.counts, 256), item.clock_time, item.live_time, "Item", kCrLf});
+    d.spectra.push_back({"LinEnCal", countsOf(r.background.counts, 1024), r.background.clock_time,
+                         r.background.live_time, "Background", kCrLf});
+
+    const uint32_t nuclides = std::min<uint32_t>(r.results.nuclides_count, P22_IDENTIFY_MAX_NUCLIDES);
+    for (uint32_t i = 0; i < nuclides; ++i) {
+        const P22_identify_nuclide &n = r.results.nuclides[i];
+        char name[32] = {};
+        char type[8] = {};
+        get_nuclide_name(static_cast<int>(n.code), name, sizeof name);
+        get_nuclide_type(static_cast<int>(n.code), type, sizeof type);
+        d.nuclides.push_back({xmlSafe(QString::fromLatin1(name)), xmlSafe(QString::fromLatin1(type)),
+                              g6(static_cast<double>(n.confidence))});
+    }
+    return writeIdDocument(device, d);
+}
+
+bool writeFirstRespondN42(QIODevice *device, const P11_identify_entry *background, const P11_identify_entry *calibration,
+                          const P11_identify_entry &sample, const P11_ident_metadata_entry *metadata,
+                          const P11_users_entry *user, const QString &serial)
+{
+    IdDocument d = pl2Document(sample, metadata, user, serial);
+    addPl2Spectra(d, sample, "Item", kCrLf);
+    if (background) addPl2Spectra(d, *background, "Background", kCrLf);
+    // The calibration spectra close their channel data with a bare line feed.
+    if (calibration) addPl2Spectra(d, *calibration, "Calibration", kLf);
+    return writeIdDocument(device, d);
+}
+
+} // namespace detail
+
+int saveSpectN42VN8Mk2(const QString &path, const P22_identify_entry *record, const QString &serial)
+{
+    if (!record) return 1;
+    return detail::saveThroughFile(path, 1, 2, [&](QIODevice *device) {
+        return detail::writeSpectN42VN8Mk2(device, *record, serial);
+    });
+}
+
+int saveSpectN42(const QString &path, const P11_identify_entry *record, const P11_ident_metadata_entry *metadata,
+                 const P11_users_entry *user, const QString &serial)
+{
+    if (!record) return 1;
+    return detail::saveThroughFile(path, 1, 2, [&](QIODevice *device) {
+        IdDocument d = pl2Document(*record, metadata, user, serial);
+        addPl2Spectra(d, *record, "Item", kCrLf);
+        return writeIdDocument(device, d);
+    });
+}
+
+int saveFirstRespondN42(const char *path, const P11_identify_entry *background, const P11_identify_entry *calibration,
+                        const P11_identify_entry *sample, const P11_ident_metadata_entry *metadata,
+                        const P11_users_entry *user, const QString &serial)
+{
+    if (!path || !background || !calibration || !sample) return 1;
+    return detail::saveThroughFile(QFile::decodeName(path), 1, 2, [&](QIODevice *device) {
+        return detail::writeFirstRespondN42(device, background, calibration, *sample, metadata, user, serial);
+    });
 }

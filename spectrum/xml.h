@@ -33,7 +33,7 @@ extern const char *const NVIN42O_NAMESPACE;      // the partner firm's extension
 // Writes nothing when n <= 0 or counts or out is null.
 void write_channels(int n, const int *counts, QTextStream *out);
 
-// "PT<seconds>S", the seconds in single precision with 5 decimals.
+// "PT<seconds>S", the seconds with 5 decimals.
 QString n42Duration(unsigned long long microseconds);
 // The start time as UTC, "yyyy-MM-ddThh:mm:ss" with a trailing "Z" when asked.
 QString n42StartTime(long long secondsSince1970, bool zulu);
@@ -57,11 +57,41 @@ int saveSpectAnsiN42(const QString &path, unsigned long long realTimeUs, unsigne
 int saveGraphSpectAnsiN42(const QString &path, unsigned long long clockTimeUs,
                           unsigned long long liveTimeUs, const int *counts, int channels);
 
+// Identification documents of one stored identification record ("Radionuclide
+// Identifier" layout). Counts of nuclides and templates in the records are
+// clamped to the records' arrays; texts are read up to their first zero byte
+// and never beyond their fields. Each returns 0 when written, 1 when the file
+// cannot be opened or a record is missing (nothing written), 2 when writing
+// fails (no partial file left).
+
+// VN-8 Mk2: item spectra of 1024 and 256 channels, the background spectrum and
+// the nuclides named from their codes.
+int saveSpectN42VN8Mk2(const QString &path, const P22_identify_entry *record, const QString &serial);
+
+// PL-2: item spectra, neutron gross counts, nuclides, and the partner
+// extension with the user (or "Not defined" when the metadata names none), the
+// scan metadata, versions, gain, high voltage and templates. metadata and user
+// may be null (no metadata, no user).
+int saveSpectN42(const QString &path, const P11_identify_entry *record, const P11_ident_metadata_entry *metadata,
+                 const P11_users_entry *user, const QString &serial);
+
+// PL-2 first responder: the PL-2 document of the sample record with the item,
+// background and calibration spectra of the three records. The path is the
+// program's local 8-bit form of the file name.
+int saveFirstRespondN42(const char *path, const P11_identify_entry *background, const P11_identify_entry *calibration,
+                        const P11_identify_entry *sample, const P11_ident_metadata_entry *metadata,
+                        const P11_users_entry *user, const QString &serial);
+
 namespace detail {
-// The same document onto an opened device; false when a write failed.
+// The same documents onto an opened device; false when a write failed.
 bool writeSpectAnsiN42(QIODevice *device, unsigned long long realTimeUs, unsigned long long liveTimeUs,
                        const int *counts1024, const int *counts256, const QString &serial,
                        const QList<QStringList> &nuclides, long long startTime);
+bool writeSpectN42VN8Mk2(QIODevice *device, const P22_identify_entry &record, const QString &serial);
+bool writeFirstRespondN42(QIODevice *device, const P11_identify_entry *background,
+                          const P11_identify_entry *calibration, const P11_identify_entry &sample,
+                          const P11_ident_metadata_entry *metadata, const P11_users_entry *user,
+                          const QString &serial);
 } // namespace detail
 
 #endif

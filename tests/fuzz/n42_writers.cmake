@@ -1,0 +1,1 @@
+orvane_fuzzer(fuzz_n42_identify SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_n42_identify.cpp LIBS orvane_spectrum)
