@@ -1,2 +1,5 @@
 orvane_fuzzer(fuzz_nuclib SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_nuclib.cpp LIBS orvane_analysis)
 orvane_fuzzer(fuzz_peak_search SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_peak_search.cpp LIBS orvane_analysis)
+orvane_fuzzer(fuzz_assay SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_assay.cpp LIBS orvane_analysis)
+orvane_fuzzer(fuzz_lin SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_lin.cpp LIBS orvane_analysis)
+orvane_fuzzer(fuzz_stab SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_stab.cpp LIBS orvane_analysis)
