@@ -10,7 +10,7 @@
 
 namespace {
 
-const float kLn2x4 = 2.77259f;   // 4 ln 2 as the fits have always used it
+const float kLn2x4 = 2.77259f;   // 4 ln 2 in single precision
 const int kHistory = 20;         // left neighbours the one-pass filters remember
 
 // Half-width of the moving average at channel j: 0.15 x the NaI-law FWHM.

@@ -15,12 +15,12 @@
 
 namespace {
 
-struct PeakSpec { float energy; int area; };
+struct PeakAt { float energy; int area; };
 
-std::vector<XP_peak> peaks_at(std::initializer_list<PeakSpec> list)
+std::vector<XP_peak> peaks_at(std::initializer_list<PeakAt> list)
 {
     std::vector<XP_peak> v;
-    for (const PeakSpec &p : list) {
+    for (const PeakAt &p : list) {
         XP_peak k;
         std::memset(&k, 0, sizeof k);
         k.energy = p.energy;
