@@ -99,7 +99,7 @@ TEST_F(LogTest, TakenMessageStaysOffStdoutButReachesFile)
     // The time-stamped line, then the appended text without a stamp.
     EXPECT_NE(file.find(" hello\n"), std::string::npos) << file;
     EXPECT_EQ(file.substr(file.size() - 6), "world\n");
-    EXPECT_EQ(file.find("4:"), std::string::npos);
+    EXPECT_EQ(file.find("4:hello"), std::string::npos) << "the connection number is split off";
 }
 
 TEST_F(LogTest, PrintFlagDecidesStdoutWhenNotTaken)
