@@ -60,22 +60,24 @@ FILE *open_log(const char *path, int append, bool newline_on_append)
     return f;
 }
 
+// The last entry with the module's name, or null. Called with g_lock held.
+log_level *find_level(const char *module)
+{
+    if (!module) return nullptr;
+    for (int i = levels_num - 1; i >= 0; --i)
+        if (std::strcmp(levels[i].name, module) == 0) return &levels[i];
+    return nullptr;
+}
+
 void deliver(const char *module, bool timestamp, const char *text)
 {
     int print = 1;
-    FILE *file = nullptr;
     log_redirect_fn redirect;
     {
         std::lock_guard<std::mutex> g(g_lock);
         if (module) {
-            print = 0;
-            for (int i = levels_num - 1; i >= 0; --i) {
-                if (std::strcmp(levels[i].name, module) == 0) {
-                    print = levels[i].print;
-                    file = levels[i].file;
-                    break;
-                }
-            }
+            log_level *e = find_level(module);
+            print = e ? e->print : 0;
         }
         redirect = redirect_output;
     }
@@ -87,8 +89,12 @@ void deliver(const char *module, bool timestamp, const char *text)
         std::fputs(rest, stdout);
         std::fflush(stdout);
     }
+    // Looked up under the lock, so that a file that log_close or log_reinit closed on
+    // another thread is never written.
+    std::lock_guard<std::mutex> g(g_lock);
+    log_level *e = find_level(module);
+    FILE *file = e ? e->file : nullptr;
     if (file) {
-        std::lock_guard<std::mutex> g(g_lock);
         if (timestamp) {
             char ts[64];
             format_time(ts, sizeof ts);
@@ -125,23 +131,25 @@ void log_vwrite(const char *module, bool timestamp, const char *format, va_list 
     deliver(module, timestamp, buf);
 }
 
-void log_write(const char *module, const char *format, ...)
+int log_write(const char *module, const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);
     log_vwrite(module, true, format, ap);
     va_end(ap);
+    return 0;
 }
 
-void log_append(const char *module, const char *format, ...)
+int log_append(const char *module, const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);
     log_vwrite(module, false, format, ap);
     va_end(ap);
+    return 0;
 }
 
-void log_error(const char *format, ...)
+int log_error(const char *format, ...)
 {
     char buf[LOG_MSG_BUF];
     va_list ap;
@@ -173,6 +181,7 @@ void log_error(const char *format, ...)
         std::fputs(rest, error_fd);
         std::fflush(error_fd);
     }
+    return 0;
 }
 
 int log_addlevel(const char *name, int use_file, int print, int append, const char *path)

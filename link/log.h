@@ -13,11 +13,11 @@ typedef int (*log_redirect_fn)(const char *module, int conn, const char *text);
 #define LOG_MSG_BUF 10000
 #define LOG_MAX_LEVELS 64
 
-void log_write(const char *module, const char *format, ...)
+int log_write(const char *module, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
-void log_append(const char *module, const char *format, ...)
+int log_append(const char *module, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
-void log_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int log_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void log_vwrite(const char *module, bool timestamp, const char *format, va_list ap);
 

@@ -1,0 +1,458 @@
+#include "link/pxx_comm.h"
+
+#include "link/log.h"
+#include "link/utils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace {
+
+const uint8_t kMagic[4] = {'Q', 'V', 'E', 'L'};
+const uint32_t kContextMark = 0x50585843;  // tells a frame-layer context from others
+const int kReadBufferSize = 4096;
+const int kIdleTimeoutMs = 200;
+const int kIdentifyLimitMs = 5000;  // a line that never identifies is closed after this
+const int kHookPlaces = 255;
+const int kRefusalSlotSize = 1024;
+const int kRetrySlotSize = 1024;
+
+struct hook_place {
+    uint16_t code;
+    PXX_async_handler handler;
+};
+
+} // namespace
+
+struct PXX_context {
+    uint32_t mark = kContextMark;
+    std::atomic<int> identified{0};
+    void *user = nullptr;
+    PXX_parser parser{};
+    int probe_counter = 0;
+    std::atomic<int> num_try{1};
+    int device_type = 0;
+    PXX_probe_fn probe = nullptr;
+    PXX_test_probe_fn test_probe = nullptr;
+    PXX_connected_fn connected = nullptr;
+    PXX_conn_error_fn conn_error = nullptr;
+    PXX_disconnected_fn disconnected = nullptr;
+    int64_t opened_ms = 0;
+
+    // Written by the hooking thread (under hook_lock), read by the connection thread: a
+    // place is written before the count is raised.
+    std::mutex hook_lock;
+    std::atomic<int> hook_count{0};
+    hook_place hooks[kHookPlaces]{};
+    std::atomic<PXX_async_handler> catch_all{nullptr};
+};
+
+namespace {
+
+PXX_wait_fn g_wait = nullptr;
+std::atomic<PXX_discovery_fn> g_discovery{nullptr};
+std::mutex g_pin_lock;
+char g_bt_pin[5] = "9305";
+
+PXX_context *as_pxx(void *p)
+{
+    PXX_context *c = static_cast<PXX_context *>(p);
+    return c && c->mark == kContextMark ? c : nullptr;
+}
+
+// The frame-layer context of a connection, kept alive while held.
+std::shared_ptr<void> context_of(int id)
+{
+    std::shared_ptr<void> ctx = comm_get_context(id);
+    if (!ctx || !as_pxx(ctx.get())) return {};
+    return ctx;
+}
+
+void dispatch_hooks(int id, PXX_context *c, const PXX_frame *f)
+{
+    int n = c->hook_count.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i) {
+        if (c->hooks[i].code == f->code) {
+            c->hooks[i].handler(id, c, f, c->user);
+            return;
+        }
+    }
+    PXX_async_handler all = c->catch_all.load(std::memory_order_acquire);
+    if (all) all(id, c, f, c->user);
+}
+
+bool identify_too_long(PXX_context *c) { return utils_now_ms() - c->opened_ms >= kIdentifyLimitMs; }
+
+// One complete frame, on the connection thread.
+void handle_frame(int id, PXX_context *c, const PXX_frame *f, int size)
+{
+    if (f->code == PXX_CODE_DISCOVERY_ANSWER) {
+        PXX_discovery_fn d = g_discovery.load();
+        if (d) d(f);
+        return;
+    }
+    if (!c->identified.load() && c->test_probe) {
+        if (c->test_probe(id, f, &c->device_type, c->probe_counter)) {
+            c->identified.store(1);
+            if (c->connected) c->connected(id, c, c->device_type, c->user);
+            comm_signal_connected(id);
+        }
+    }
+    dispatch_hooks(id, c, f);
+    comm_fill_rsp_buff(id, f->code, f, size);
+}
+
+int feed(int id, PXX_context *c, const uint8_t *data, int len)
+{
+    while (len > 0) {
+        int used = 0;
+        int size = PXX_parser_push(&c->parser, data, len, &used);
+        data += used;
+        len -= used;
+        if (size > 0) handle_frame(id, c, reinterpret_cast<const PXX_frame *>(c->parser.buf), size);
+    }
+    return 0;
+}
+
+} // namespace
+
+void PXX_parser_reset(PXX_parser *p)
+{
+    if (p) {
+        p->pos = 0;
+        p->length = 0;
+    }
+}
+
+int PXX_parser_push(PXX_parser *p, const uint8_t *data, int len, int *used)
+{
+    int i = 0;
+    int done = 0;
+    while (i < len && !done) {
+        if (p->pos < 4) {
+            uint8_t b = data[i++];
+            if (b == kMagic[p->pos]) {
+                p->buf[p->pos++] = b;
+            } else {
+                // The mismatching byte may begin the next magic.
+                p->pos = 0;
+                if (b == kMagic[0]) p->buf[p->pos++] = b;
+            }
+            continue;
+        }
+        if (p->pos < PXX_HEADER_SIZE) {
+            p->buf[p->pos++] = data[i++];
+            if (p->pos < PXX_HEADER_SIZE) continue;
+            if (utils_xor(p->buf, 11) != p->buf[11]) {
+                p->pos = 0;
+                continue;
+            }
+            p->length = utils_get_u16(p->buf + 6);
+            // A length the buffer cannot hold is a bad header.
+            if (p->length > PXX_MAX_LENGTH) {
+                p->pos = 0;
+                continue;
+            }
+            if (p->length == 0) done = PXX_HEADER_SIZE;
+            continue;
+        }
+        int end = PXX_HEADER_SIZE + p->length;
+        int n = std::min(len - i, end - p->pos);
+        std::memcpy(p->buf + p->pos, data + i, size_t(n));
+        p->pos += n;
+        i += n;
+        if (p->pos == end) {
+            const uint8_t *payload = p->buf + PXX_HEADER_SIZE;
+            if (utils_xor(payload, size_t(p->length - 1)) == payload[p->length - 1]) done = end;
+            else p->pos = 0;
+        }
+    }
+    if (done) p->pos = 0;
+    if (used) *used = i;
+    return done;
+}
+
+int PXX_build_frame_status(uint8_t *out, int out_size, int code, int param, int status,
+                           const void *payload, int payload_len)
+{
+    if (!out || payload_len < 0 || payload_len > PXX_MAX_PAYLOAD || (payload_len > 0 && !payload))
+        return -1;
+    int size = PXX_HEADER_SIZE + payload_len + 1;
+    if (out_size < size) return -1;
+    std::memcpy(out, kMagic, 4);
+    utils_put_u16(out + 4, uint16_t(code));
+    utils_put_u16(out + 6, uint16_t(payload_len + 1));
+    utils_put_u16(out + 8, uint16_t(param));
+    out[10] = uint8_t(status);
+    out[11] = utils_xor(out, 11);
+    if (payload_len > 0) std::memcpy(out + PXX_HEADER_SIZE, payload, size_t(payload_len));
+    out[size - 1] = utils_xor(out + PXX_HEADER_SIZE, size_t(payload_len));
+    return size;
+}
+
+int PXX_build_frame(uint8_t *out, int out_size, int code, int param, const void *payload,
+                    int payload_len)
+{
+    return PXX_build_frame_status(out, out_size, code, param, 0, payload, payload_len);
+}
+
+int PXX_init(PXX_wait_fn wait, comm_usb_change_fn usb_change, void *user)
+{
+    if (comm_init() != 0) return -1;
+    g_wait = wait;
+    if (comm_platform.usb_register) return comm_platform.usb_register(usb_change, user);
+    return 0;
+}
+
+int PXX_shut()
+{
+    if (comm_platform.usb_deregister && comm_is_initialized()) comm_platform.usb_deregister();
+    comm_shut();
+    g_wait = nullptr;
+    return 0;
+}
+
+int PXX_connect(const char *conn_string, int *id, PXX_connected_fn connected,
+                PXX_conn_error_fn conn_error, PXX_disconnected_fn disconnected, PXX_probe_fn probe,
+                PXX_test_probe_fn test_probe, void *user)
+{
+    if (!conn_string || !*conn_string || !id) return -1;
+    PXX_context *c = new (std::nothrow) PXX_context();
+    if (!c) return -1;
+    c->connected = connected;
+    c->conn_error = conn_error;
+    c->disconnected = disconnected;
+    c->probe = probe;
+    c->test_probe = test_probe;
+    c->user = user;
+    if (comm_connect(id, conn_string, PXX_event_proc, kReadBufferSize, kIdleTimeoutMs, c) != 0) {
+        delete c;
+        return -1;
+    }
+    return 0;
+}
+
+int PXX_disconnect(int id) { return comm_disconnect(id); }
+int PXX_get_conn_state_id(int id) { return comm_get_state(id); }
+int PXX_wait_connected(int id, int timeout_ms) { return comm_wait_connected(id, timeout_ms); }
+int PXX_idle_wait(int a, int b, int c) { return g_wait ? g_wait(a, b, c) : 0; }
+
+int PXX_event_proc(int id, int kind, void *data, int length, void *context)
+{
+    PXX_context *c = as_pxx(context);
+    if (!c) return -1;
+    switch (kind & 0xFF) {
+    case COMM_EV_OPENED:
+        c->opened_ms = utils_now_ms();
+        if (c->probe && c->probe(id, c->probe_counter) != 0) return -1;
+        return 0;
+    case COMM_EV_OPEN_FAILED:
+        if (c->conn_error) c->conn_error(id, c, c->user);
+        return 0;
+    case COMM_EV_CLOSED:
+        if (c->disconnected) c->disconnected(id, c, c->user);
+        return 0;
+    case COMM_EV_RELEASE:
+        delete c;
+        return 0;
+    case COMM_EV_IDLE:
+        if (c->identified.load()) {
+            PXX_parser_reset(&c->parser);
+            return 0;
+        }
+        if (c->probe_counter > 5 || identify_too_long(c)) {
+            log_write("COMM", "%d:Comm device not identified, closing.\n", id);
+            return -1;
+        }
+        if (c->probe && c->probe(id, c->probe_counter) != 0) return -1;
+        ++c->probe_counter;
+        return 0;
+    case COMM_EV_DATA:
+        if (!data || length <= 0) return 0;
+        feed(id, c, static_cast<const uint8_t *>(data), length);
+        if (!c->identified.load() && identify_too_long(c)) {
+            log_write("COMM", "%d:Comm device not identified, closing.\n", id);
+            return -1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int PXX_broadcast_event_proc(const void *datagram, int length)
+{
+    if (!datagram || length <= 0) return 0;
+    std::unique_ptr<PXX_context> c(new (std::nothrow) PXX_context());
+    if (!c) return -1;
+    feed(0, c.get(), static_cast<const uint8_t *>(datagram), length);
+    return 0;
+}
+
+void PXX_set_discovery_handler(PXX_discovery_fn handler) { g_discovery.store(handler); }
+
+void *PXX_context_user(PXX_context *ctx) { return ctx ? ctx->user : nullptr; }
+int PXX_context_device_type(PXX_context *ctx) { return ctx ? ctx->device_type : 0; }
+
+int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
+                 int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
+                 int wait)
+{
+    if (conn <= 0 || payload_len < 0 || payload_len > PXX_MAX_PAYLOAD || (payload_len > 0 && !payload))
+        return -1;
+    int tries = 1;
+    {
+        std::shared_ptr<void> ctx = context_of(conn);
+        if (ctx) tries = as_pxx(ctx.get())->num_try.load();
+    }
+    int frame_size = PXX_HEADER_SIZE + payload_len + 1;
+    uint8_t small[256];
+    std::unique_ptr<uint8_t[]> big;
+    uint8_t *frame = small;
+    if (frame_size > int(sizeof small)) {
+        big.reset(new (std::nothrow) uint8_t[size_t(frame_size)]);
+        if (!big) return -1;
+        frame = big.get();
+    }
+    PXX_build_frame(frame, frame_size, code, address ? address : timeout_ms, payload, payload_len);
+    if (!wait) return tries <= 0 ? -1 : comm_write(conn, frame, frame_size, nullptr, timeout_ms);
+
+    // The reply slot holds any frame the parser can deliver, so nothing is cut.
+    std::unique_ptr<uint8_t[]> slots(new (std::nothrow) uint8_t[PXX_FRAME_BUF + kRefusalSlotSize + kRetrySlotSize]);
+    if (!slots) return -1;
+    uint8_t *rsp = slots.get(), *ref = rsp + PXX_FRAME_BUF, *rty = ref + kRefusalSlotSize;
+    bool hooked = comm_hook_response(conn, code + PXX_REPLY_OFFSET, rsp, PXX_FRAME_BUF,
+                                     PXX_CODE_REFUSAL, ref, kRefusalSlotSize, PXX_CODE_RETRY, rty,
+                                     kRetrySlotSize) == 0;
+    struct unhook_guard {
+        int id;
+        bool on;
+        ~unhook_guard()
+        {
+            if (on) comm_unhook_response(id);
+        }
+    } guard{conn, hooked};
+    if (tries <= 0) return -1;
+
+    auto header = [&](int slot) {
+        uint8_t h[PXX_HEADER_SIZE] = {0};
+        comm_read_slot(conn, slot, 0, h, PXX_HEADER_SIZE);
+        if (result_value) *result_value = utils_get_u16(h + 8);
+        if (status) *status = h[10];
+        return int(h[10]);
+    };
+    for (int i = 1;; ++i) {
+        int r = comm_write(conn, frame, frame_size, nullptr, timeout_ms);
+        if (r < 0) return r;
+        int len[3];
+        int w = comm_wait_response(conn, &len[0], &len[1], &len[2], timeout_ms);
+        if (w != 0) return PXX_RESULT_NO_REPLY;
+        if (len[COMM_SLOT_REPLY] > 0) {
+            int st = header(COMM_SLOT_REPLY);
+            if (st != 0) return PXX_RESULT_REFUSED;
+            int plen = len[COMM_SLOT_REPLY] - PXX_HEADER_SIZE - 1;
+            if (reply && reply_size > 0 && plen > 0) {
+                // A reply longer than the buffer gives its first reply_size bytes.
+                int n = comm_read_slot(conn, COMM_SLOT_REPLY, PXX_HEADER_SIZE, reply,
+                                       std::min(plen, reply_size));
+                if (reply_len && n >= 0) *reply_len = n;
+            }
+            return PXX_RESULT_OK;
+        }
+        if (len[COMM_SLOT_REFUSAL] > 0) {
+            header(COMM_SLOT_REFUSAL);
+            return PXX_RESULT_REFUSED;
+        }
+        if (len[COMM_SLOT_RETRY] > 0) {
+            if (header(COMM_SLOT_RETRY) != 0) return PXX_RESULT_REFUSED;
+            if (i < tries) continue;
+            return PXX_RESULT_REFUSED;  // asked to retry more often than allowed
+        }
+        return PXX_RESULT_NO_REPLY;
+    }
+}
+
+int PXX_hook_async_event(int conn, int code, PXX_async_handler handler)
+{
+    if (conn <= 0 || !handler) return -1;
+    if (code != -1 && (code < 0 || code > 0xFFFF)) return -1;
+    std::shared_ptr<void> ctx = context_of(conn);
+    if (!ctx) return 0;
+    PXX_context *c = as_pxx(ctx.get());
+    std::lock_guard<std::mutex> g(c->hook_lock);
+    int n = c->hook_count.load();
+    if (code == -1 || code == 0xFFFF) {
+        if (n >= kHookPlaces) return -1;
+        c->catch_all.store(handler, std::memory_order_release);
+        return 0;
+    }
+    for (int i = 0; i < n; ++i)
+        if (c->hooks[i].code == code && c->hooks[i].handler == handler) return 0;
+    if (n < kHookPlaces - 1 || (n == kHookPlaces - 1 && !c->catch_all.load())) {
+        c->hooks[n].code = uint16_t(code);
+        c->hooks[n].handler = handler;
+        c->hook_count.store(n + 1, std::memory_order_release);
+        return 0;
+    }
+    return -1;
+}
+
+int PXX_set_cmd_num_try(int conn, int tries)
+{
+    if (conn <= 0) return -1;
+    std::shared_ptr<void> ctx = context_of(conn);
+    if (!ctx) return -1;
+    as_pxx(ctx.get())->num_try.store(tries);
+    return 0;
+}
+
+int PXX_get_cmd_num_try(int conn)
+{
+    std::shared_ptr<void> ctx = conn > 0 ? context_of(conn) : nullptr;
+    return ctx ? as_pxx(ctx.get())->num_try.load() : -1;
+}
+
+int PXX_make_serial_conn_string(char *buffer, int port)
+{
+    return comm_make_conn_string_serial(buffer, port, 115200, 8, 1, 0, 0);
+}
+
+int PXX_make_serial_path_conn_string(char *buffer, const char *path)
+{
+    return comm_make_conn_string_serial_path(buffer, path, 115200, 8, 1, 0, 0);
+}
+
+int PXX_make_net_conn_string(char *buffer, const char *address, int port)
+{
+    return comm_make_conn_string_net(buffer, address, port, 1000);
+}
+
+void PXX_set_default_bt_pin(const char *pin)
+{
+    std::lock_guard<std::mutex> g(g_pin_lock);
+    utils_copy_text(g_bt_pin, sizeof g_bt_pin, pin ? pin : "");
+}
+
+int PXX_make_bt_conn_string(char *buffer, const char *address, const char *name)
+{
+    char pin[5];
+    {
+        std::lock_guard<std::mutex> g(g_pin_lock);
+        std::memcpy(pin, g_bt_pin, sizeof pin);
+    }
+    return comm_make_conn_string_bt(buffer, address, name, 16769104, 1, pin, 60000);
+}
+
+int PXX_make_usb_conn_string(char *buffer, const char *prefix, const char *serial)
+{
+    if (!prefix) return -1;
+    if (std::strcmp(prefix, "USBF") == 0)
+        return comm_make_conn_string_usb(buffer, prefix, serial, PXX_USB_VENDOR_ID, PXX_USB_PRODUCT_ID_FTDI);
+    if (std::strcmp(prefix, "USBU") == 0)
+        return comm_make_conn_string_usb(buffer, prefix, serial, PXX_USB_VENDOR_ID, PXX_USB_PRODUCT_ID_WINUSB);
+    return -1;
+}

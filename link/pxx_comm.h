@@ -1,0 +1,125 @@
+#ifndef ORVANE_LINK_PXX_COMM_H
+#define ORVANE_LINK_PXX_COMM_H
+
+#include "link/comm.h"
+
+#include <cstdint>
+
+// Device frame layer: request/reply frames, device events and identification on top
+// of the connection table.
+
+#pragma pack(push, 1)
+// A frame as handed to event handlers and identification tests: this 12-byte
+// little-endian header, then length - 1 payload bytes, then the payload XOR.
+struct PXX_frame {
+    uint8_t magic[4];  // "QVEL"
+    uint16_t code;     // command code
+    uint16_t length;   // N: payload length + 1 (0: the frame ends after the header)
+    uint16_t param;    // requests: bus address, or the time-out in ms; replies: result value
+    uint8_t status;    // replies: 0 success, else an instrument-side error
+    uint8_t hdr_xor;   // XOR of bytes 0 to 10
+};
+#pragma pack(pop)
+static_assert(sizeof(PXX_frame) == 12, "frame header is 12 bytes");
+
+#define PXX_HEADER_SIZE 12
+#define PXX_FRAME_BUF 65536                          // parser buffer, one frame from its magic
+#define PXX_MAX_LENGTH (PXX_FRAME_BUF - PXX_HEADER_SIZE)  // largest N the parser takes
+#define PXX_MAX_PAYLOAD 65534                        // largest request payload
+#define PXX_REPLY_OFFSET 1000                        // reply code = request code + 1000
+#define PXX_CODE_RETRY 12289
+#define PXX_CODE_REFUSAL 12290
+#define PXX_CODE_DISCOVERY_ANSWER 8600
+#define PXX_CODE_DISCOVERY_REQUEST 8601
+
+// Results of PXX_send_cmd.
+#define PXX_RESULT_OK 0
+#define PXX_RESULT_REFUSED 1    // refusal, a non-zero status, or every try asked for a retry
+#define PXX_RESULT_NO_REPLY 255 // nothing in time, or the connection ended
+#define PXX_RESULT_WRITE_FAILED -1
+
+inline const uint8_t *PXX_frame_payload(const PXX_frame *f)
+{
+    return reinterpret_cast<const uint8_t *>(f) + PXX_HEADER_SIZE;
+}
+inline int PXX_frame_payload_len(const PXX_frame *f) { return f->length > 0 ? f->length - 1 : 0; }
+inline int PXX_frame_size(const PXX_frame *f) { return PXX_HEADER_SIZE + f->length; }
+
+struct PXX_context;  // one per connection, owned by the link library
+
+typedef int (*PXX_connected_fn)(int conn, PXX_context *ctx, int device_type, void *user);
+typedef int (*PXX_conn_error_fn)(int conn, PXX_context *ctx, void *user);
+typedef int (*PXX_disconnected_fn)(int conn, PXX_context *ctx, void *user);
+// Identification (see link/pdb_comm.h): a probe sends without waiting and returns 0, or
+// non-zero when the write failed; a test writes a device type and returns non-zero when
+// the frame identifies the instrument.
+typedef int (*PXX_probe_fn)(int conn, int attempt);
+typedef int (*PXX_test_probe_fn)(int conn, const PXX_frame *frame, int *device_type, int attempt);
+// Device-initiated frames; runs on the connection thread, must not block or wait for a
+// reply; the frame is valid only during the call. The result is ignored.
+typedef int (*PXX_async_handler)(int conn, PXX_context *ctx, const PXX_frame *frame, void *user);
+typedef int (*PXX_wait_fn)(int, int, int);
+// Receives every complete discovery answer frame (code 8600).
+typedef void (*PXX_discovery_fn)(const PXX_frame *frame);
+
+int PXX_init(PXX_wait_fn wait, comm_usb_change_fn usb_change, void *user);
+int PXX_shut();
+int PXX_connect(const char *conn_string, int *id, PXX_connected_fn connected,
+                PXX_conn_error_fn conn_error, PXX_disconnected_fn disconnected, PXX_probe_fn probe,
+                PXX_test_probe_fn test_probe, void *user);
+int PXX_disconnect(int id);
+int PXX_get_conn_state_id(int id);
+int PXX_wait_connected(int id, int timeout_ms);
+int PXX_idle_wait(int a, int b, int c);
+
+// One command. wait 0: writes the frame, returns 0 or -1. wait non-zero: 0 reply with
+// status 0 (its payload copied when reply is given: at most reply_size bytes, the count
+// in *reply_len), 1 refused / non-zero status / every try answered by a retry frame,
+// 255 no reply in time or the connection ended, -1 the write failed (also for a
+// connection that is not connected or a try count below 1). result_value and status
+// receive bytes 8-9 and 10 of the frame that ended the wait.
+int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
+                 int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
+                 int wait);
+// Code -1 sets the catch-all. 0, or -1 when the table is full or the arguments are bad.
+int PXX_hook_async_event(int conn, int code, PXX_async_handler handler);
+int PXX_set_cmd_num_try(int conn, int tries);
+int PXX_get_cmd_num_try(int conn);  // -1 for an unknown connection
+int PXX_event_proc(int id, int kind, void *data, int length, void *context);
+int PXX_broadcast_event_proc(const void *datagram, int length);
+void PXX_set_discovery_handler(PXX_discovery_fn handler);
+void *PXX_context_user(PXX_context *ctx);
+int PXX_context_device_type(PXX_context *ctx);
+
+// Frame building and parsing, shared with the simulator and the fuzz targets.
+// Builds a request (status 0) into out; returns the frame size or -1.
+int PXX_build_frame(uint8_t *out, int out_size, int code, int param, const void *payload,
+                    int payload_len);
+// The same with a status byte, as an instrument sends replies.
+int PXX_build_frame_status(uint8_t *out, int out_size, int code, int param, int status,
+                           const void *payload, int payload_len);
+
+struct PXX_parser {
+    int pos;     // bytes of the current frame so far (0: hunting for the magic)
+    int length;  // N of the current frame
+    uint8_t buf[PXX_FRAME_BUF];
+};
+void PXX_parser_reset(PXX_parser *p);
+// Feeds bytes until a frame completes: returns its size (the frame is in p->buf until
+// the next call) with *used bytes taken, or 0 with all len bytes taken.
+int PXX_parser_push(PXX_parser *p, const uint8_t *data, int len, int *used);
+
+// Connection strings with the library's defaults.
+#define PXX_USB_VENDOR_ID 0x1209
+#define PXX_USB_PRODUCT_ID_FTDI 0x0001
+#define PXX_USB_PRODUCT_ID_WINUSB 0x0002
+int PXX_make_serial_conn_string(char *buffer, int port);
+int PXX_make_serial_path_conn_string(char *buffer, const char *path);
+int PXX_make_net_conn_string(char *buffer, const char *address, int port);
+int PXX_make_bt_conn_string(char *buffer, const char *address, const char *name);
+int PXX_make_usb_conn_string(char *buffer, const char *prefix, const char *serial);
+// The pairing PIN that PXX_make_bt_conn_string writes ("9305" unless set; the
+// application keeps it in its settings). At most 4 characters are used.
+void PXX_set_default_bt_pin(const char *pin);
+
+#endif

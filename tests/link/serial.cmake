@@ -1,0 +1,1 @@
+orvane_test(test_link_serial SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_serial.cpp LIBS orvane_link)

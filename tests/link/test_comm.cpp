@@ -1,0 +1,466 @@
+// The connection table: ids and entries, the thread's reports, response slots, write
+// deadlines and lifetimes, with a fake transport and through real TCP.
+
+#include "tests/link/link_fixture.h"
+
+#include "link/comm.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <thread>
+
+using namespace linktest;
+
+namespace {
+
+// A transport that connects (or fails, or blocks until stopped) and then only idles.
+struct FakeCtx {
+    int efd = -1;
+    int mask = 0, result = 0;
+};
+std::atomic<int> g_connect_result{0};
+std::atomic<int> g_connect_blocks{0};
+std::atomic<int> g_write_stalls{0};
+
+int fake_init(void **ctx)
+{
+    auto *c = new FakeCtx();
+    c->efd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    *ctx = c;
+    return 0;
+}
+int fake_free(void **ctx)
+{
+    auto *c = static_cast<FakeCtx *>(*ctx);
+    close(c->efd);
+    delete c;
+    *ctx = nullptr;
+    return 0;
+}
+bool stopped(FakeCtx *c, int ms)
+{
+    pollfd p{c->efd, POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+int fake_connect(void *ctx)
+{
+    if (g_connect_blocks.load()) {
+        while (!stopped(static_cast<FakeCtx *>(ctx), 1000)) {
+        }
+        return -1;
+    }
+    return g_connect_result.load();
+}
+int fake_disconnect(void *ctx)
+{
+    uint64_t one = 1;
+    ssize_t r = write(static_cast<FakeCtx *>(ctx)->efd, &one, sizeof one);
+    (void)r;
+    return 0;
+}
+int fake_read(void *, void *, int *len)
+{
+    *len = 0;
+    return -1;
+}
+int fake_write(void *ctx, const void *, int len, int *written, int timeout)
+{
+    if (g_write_stalls.load()) {
+        // Nothing goes out; a write of 0 bytes asks the caller to try again.
+        if (stopped(static_cast<FakeCtx *>(ctx), timeout > 0 ? std::min(timeout, 20) : 20)) return -1;
+        *written = 0;
+        return 0;
+    }
+    *written = len;
+    return 0;
+}
+int fake_waitset(void *ctx, int mask)
+{
+    static_cast<FakeCtx *>(ctx)->mask = mask;
+    return 0;
+}
+int fake_waitget(void *ctx, int mask, int *extra)
+{
+    *extra = 0;
+    return static_cast<FakeCtx *>(ctx)->result & mask;
+}
+int fake_waitfor(void **ctxs, int, int timeout)
+{
+    auto *c = static_cast<FakeCtx *>(ctxs[0]);
+    c->result = stopped(c, timeout) ? COMM_WAIT_STOP : COMM_WAIT_TIMEOUT;
+    return 0;
+}
+const comm_transport_ops kFake = {"FAKE", fake_init, fake_free, fake_connect, fake_disconnect, fake_read,
+                                  fake_write, fake_waitget, fake_waitset, fake_waitfor, nullptr};
+
+// Every report of every connection, in order.
+struct Recorder {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<int, int>> seen;  // (id, kind)
+    std::atomic<int> close_from_callback{0};
+
+    static int callback(int id, int kind, void *, int, void *ctx)
+    {
+        auto *r = static_cast<Recorder *>(ctx);
+        {
+            std::lock_guard<std::mutex> g(r->m);
+            r->seen.push_back({id, kind & 0xFF});
+        }
+        r->cv.notify_all();
+        if ((kind & 0xFF) == COMM_EV_OPENED && r->close_from_callback.load()) {
+            // Closing from the connection's own thread must not wait for itself.
+            comm_disconnect(id);
+        }
+        return 0;
+    }
+    std::vector<int> kinds(int id)
+    {
+        std::lock_guard<std::mutex> g(m);
+        std::vector<int> k;
+        for (auto &s : seen)
+            if (s.first == id) k.push_back(s.second);
+        return k;
+    }
+    bool waitKind(int id, int kind, int ms = 3000)
+    {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::milliseconds(ms), [&] {
+            for (auto &s : seen)
+                if (s.first == id && s.second == kind) return true;
+            return false;
+        });
+    }
+};
+
+std::vector<std::string> g_log;
+std::mutex g_log_lock;
+int capture_log(const char *module, int conn, const char *text)
+{
+    std::lock_guard<std::mutex> g(g_log_lock);
+    g_log.push_back(std::string(module) + "|" + std::to_string(conn) + "|" + text);
+    return 1;
+}
+
+class CommTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_reset_for_tests();
+        {
+            std::lock_guard<std::mutex> g(g_log_lock);
+            g_log.clear();
+        }
+        log_redirect(capture_log);
+        g_connect_result = 0;
+        g_connect_blocks = 0;
+        g_write_stalls = 0;
+        ASSERT_EQ(comm_init(), 0);
+    }
+    void TearDown() override
+    {
+        comm_shut();
+        log_reset_for_tests();
+    }
+    int open(Recorder &rec)
+    {
+        int id = 0;
+        EXPECT_EQ(comm_connect_with(&id, &kFake, nullptr, Recorder::callback, 64, 200, &rec), 0);
+        return id;
+    }
+    bool logged(const std::string &needle)
+    {
+        std::lock_guard<std::mutex> g(g_log_lock);
+        for (auto &l : g_log)
+            if (l.find(needle) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(CommTable, IdsGrowPast256AndEntriesAreReused)
+{
+    Recorder rec;
+    int kept = open(rec);  // stays open: its entry must never be handed out again
+    ASSERT_EQ(kept, 1);
+    ASSERT_TRUE(rec.waitKind(kept, COMM_EV_OPENED));
+    int last = kept;
+    for (int i = 2; i <= 300; ++i) {
+        int id = open(rec);
+        int expect = last + 1;
+        if (expect % COMM_MAX_CONN == kept % COMM_MAX_CONN) ++expect;  // 257 would land on entry 1
+        ASSERT_EQ(id, expect);
+        last = id;
+        EXPECT_EQ(comm_disconnect(id), 0);
+        EXPECT_EQ(comm_get_state(id), 0);
+    }
+    EXPECT_TRUE(logged("COMM|256|Comm new connection added(id=256,ind=0)"));
+    EXPECT_TRUE(logged("COMM|258|Comm new connection added(id=258,ind=2)"));
+    EXPECT_EQ(comm_get_state(kept), COMM_STATE_CONNECTED);
+    comm_disconnect(kept);
+
+    // With the table free again, the next id lands in its own entry.
+    int next = open(rec);
+    EXPECT_EQ(next, 302);
+    EXPECT_TRUE(logged("Comm new connection added(id=302,ind=46)"));
+    comm_disconnect(next);
+}
+
+TEST_F(CommTable, FullTableRefusesWithoutLogging)
+{
+    Recorder rec;
+    std::vector<int> ids;
+    for (int i = 0; i < COMM_MAX_CONN; ++i) ids.push_back(open(rec));
+    int id = 0;
+    EXPECT_EQ(comm_connect_with(&id, &kFake, nullptr, Recorder::callback, 64, 200, &rec), -1);
+    comm_disconnect_all();
+    for (int i : ids) EXPECT_EQ(comm_get_state(i), 0);
+    EXPECT_EQ(comm_connect_with(&id, &kFake, nullptr, Recorder::callback, 64, 200, &rec), 0);
+    comm_disconnect(id);
+}
+
+TEST_F(CommTable, FailedOpenReportsOnlyTheConnectionError)
+{
+    g_connect_result = -1;
+    Recorder rec;
+    int id = open(rec);
+    ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPEN_FAILED));
+    EXPECT_EQ(comm_disconnect(id), 0);
+    EXPECT_EQ(rec.kinds(id), (std::vector<int>{COMM_EV_OPEN_FAILED, COMM_EV_RELEASE}));
+    EXPECT_EQ(comm_get_state(id), 0);
+    g_connect_result = 0;
+    int again = open(rec);
+    EXPECT_GT(again, id);
+    comm_disconnect(again);
+}
+
+TEST_F(CommTable, DisconnectReturnsAfterTheClosedReportAndReleasesAfterIt)
+{
+    Recorder rec;
+    int id = open(rec);
+    ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
+    EXPECT_EQ(comm_get_state(id), COMM_STATE_CONNECTED);
+    EXPECT_EQ(comm_disconnect(id), 0);
+    // Both already happened when disconnect returned, the release last.
+    EXPECT_EQ(rec.kinds(id), (std::vector<int>{COMM_EV_OPENED, COMM_EV_CLOSED, COMM_EV_RELEASE}));
+    EXPECT_EQ(comm_disconnect(id), 0) << "a second disconnect of a stale id does nothing";
+}
+
+TEST_F(CommTable, DisconnectDuringConnectAndFromTheOwnThread)
+{
+    g_connect_blocks = 1;
+    Recorder rec;
+    int id = open(rec);
+    EXPECT_EQ(comm_get_state(id), COMM_STATE_CONNECTING);
+    EXPECT_EQ(comm_write(id, "x", 1, nullptr, 100), -1) << "not connected yet";
+    EXPECT_EQ(comm_disconnect(id), 0);
+    EXPECT_EQ(rec.kinds(id), (std::vector<int>{COMM_EV_OPEN_FAILED, COMM_EV_RELEASE}));
+
+    g_connect_blocks = 0;
+    rec.close_from_callback = 1;
+    int own = open(rec);
+    ASSERT_TRUE(rec.waitKind(own, COMM_EV_CLOSED));
+    rec.close_from_callback = 0;
+    // Its ended thread is reaped when a later connection takes an entry.
+    EXPECT_TRUE(eventually([&] {
+        int next = open(rec);
+        comm_disconnect(next);
+        return rec.waitKind(own, COMM_EV_RELEASE, 0);
+    }));
+}
+
+TEST_F(CommTable, IdsOfZeroAndBelowAreRefused)
+{
+    for (int id : {0, -1, -256}) {
+        int a, b, c;
+        EXPECT_EQ(comm_write(id, "x", 1, nullptr, 10), -1);
+        EXPECT_EQ(comm_wait_response(id, &a, &b, &c, 10), -1);
+        EXPECT_EQ(comm_hook_response(id, 1, &a, 4, 2, &b, 4, 3, &c, 4), -1);
+        EXPECT_EQ(comm_get_state(id), 0);
+        EXPECT_EQ(comm_disconnect(id), 0);
+        EXPECT_EQ(comm_wait_connected(id, 10), -1);
+        EXPECT_EQ(comm_fill_rsp_buff(id, 1, "x", 1), -1);
+        EXPECT_FALSE(comm_get_context(id));
+        EXPECT_EQ(PXX_send_cmd(id, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 10, 1), -1);
+        EXPECT_EQ(PXX_send_cmd(id, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 10, 0), -1);
+        EXPECT_EQ(PXX_hook_async_event(id, 9000, [](int, PXX_context *, const PXX_frame *, void *) { return 0; }), -1);
+        EXPECT_EQ(PXX_set_cmd_num_try(id, 3), -1);
+        EXPECT_EQ(PXX_get_cmd_num_try(id), -1);
+    }
+}
+
+TEST_F(CommTable, UninitialisedLibraryRefuses)
+{
+    comm_shut();
+    int id = 0, a;
+    Recorder rec;
+    EXPECT_EQ(comm_connect_with(&id, &kFake, nullptr, Recorder::callback, 64, 200, &rec), -1);
+    EXPECT_EQ(comm_connect(&id, "NETW/127.0.0.1/4444/1000", Recorder::callback, 64, 200, &rec), -1);
+    EXPECT_EQ(comm_write(1, "x", 1, nullptr, 10), -1);
+    EXPECT_EQ(comm_get_state(1), -1);
+    EXPECT_EQ(comm_disconnect(1), -1);
+    EXPECT_EQ(comm_wait_response(1, &a, &a, &a, 10), -1);
+    EXPECT_EQ(comm_listen_net(), -1);
+    ASSERT_EQ(comm_init(), 0);
+    EXPECT_EQ(comm_init(), 0) << "a second init is harmless";
+    EXPECT_EQ(comm_listen_net(), 0);
+}
+
+TEST_F(CommTable, SlotFilledBeforeTheWaitReturnsAtOnce)
+{
+    Recorder rec;
+    int id = open(rec);
+    ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
+    uint8_t reply[32], refusal[16], retry[16];
+    ASSERT_EQ(comm_hook_response(id, 9007, reply, sizeof reply, 12290, refusal, sizeof refusal, 12289, retry,
+                                 sizeof retry),
+              0);
+    std::vector<uint8_t> f = frame(9007, 0, 0, {'C', '1'});
+    EXPECT_EQ(comm_fill_rsp_buff(id, 9007, f.data(), int(f.size())), 0);
+    EXPECT_EQ(comm_fill_rsp_buff(id, 4242, f.data(), int(f.size())), -1) << "no slot for that code";
+    int lr, lf, lt;
+    auto t0 = Clock::now();
+    EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 5000), 0);
+    EXPECT_LT(msSince(t0), 1000);
+    EXPECT_EQ(lr, int(f.size()));
+    EXPECT_EQ(lf, 0);
+    EXPECT_EQ(lt, 0);
+    uint8_t copy[32] = {0};
+    EXPECT_EQ(comm_read_slot(id, COMM_SLOT_REPLY, 0, copy, int(f.size())), int(f.size()));
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + f.size()), f);
+
+    // Re-armed: the next wait times out.
+    EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 50), -2);
+    comm_unhook_response(id);
+    comm_disconnect(id);
+}
+
+TEST_F(CommTable, CloseWakesAWaitingRequesterAtOnce)
+{
+    Recorder rec;
+    int id = open(rec);
+    ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
+    std::atomic<int> result{99};
+    std::atomic<int64_t> took{0};
+    std::atomic<bool> armed{false};
+    std::thread requester([&] {
+        uint8_t a[16], b[16], c[16];
+        ASSERT_EQ(comm_hook_response(id, 9007, a, 16, 12290, b, 16, 12289, c, 16), 0);
+        armed = true;
+        int la, lb, lc;
+        auto t0 = Clock::now();
+        result = comm_wait_response(id, &la, &lb, &lc, 30000);
+        took = msSince(t0);
+        comm_unhook_response(id);
+    });
+    ASSERT_TRUE(eventually([&] { return armed.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block in the wait
+    EXPECT_EQ(comm_disconnect(id), 0);
+    requester.join();
+    EXPECT_EQ(result.load(), -3);
+    EXPECT_LT(took.load(), 2000);
+}
+
+TEST_F(CommTable, WriteHasOneOverallDeadline)
+{
+    Recorder rec;
+    int id = open(rec);
+    ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
+    EXPECT_EQ(comm_write(id, "abc", 3, nullptr, 100), 0);
+    int written = -1;
+    EXPECT_EQ(comm_write(id, "abc", 0, &written, 100), 0);
+    EXPECT_EQ(written, 0);
+
+    g_write_stalls = 1;
+    auto t0 = Clock::now();
+    EXPECT_EQ(comm_write(id, "abc", 3, &written, 150), -1);
+    int64_t took = msSince(t0);
+    EXPECT_GE(took, 140);
+    EXPECT_LT(took, 1500);
+    EXPECT_EQ(written, 0);
+
+    // No time-out given: the default deadline of 2500 ms.
+    t0 = Clock::now();
+    EXPECT_EQ(comm_write(id, "abc", 3, nullptr, 0), -1);
+    took = msSince(t0);
+    EXPECT_GE(took, 2400);
+    EXPECT_LT(took, 5000);
+    g_write_stalls = 0;
+    comm_disconnect(id);
+}
+
+TEST_F(CommTable, TableWalkFindsContexts)
+{
+    Recorder rec;
+    int a = open(rec), b = open(rec);
+    comm_cursor cur;
+    comm_data_cntr_init(&cur);
+    int id;
+    void *ctx;
+    int entries = 0, found = 0;
+    while (comm_get_data(&cur, &id, &ctx)) {
+        ++entries;
+        if (id == a || id == b) {
+            EXPECT_EQ(ctx, &rec);
+            ++found;
+        }
+    }
+    EXPECT_EQ(entries, COMM_MAX_CONN);
+    EXPECT_EQ(found, 2);
+    comm_disconnect(a);
+    comm_disconnect(b);
+}
+
+TEST_F(CommTable, WaitConnected)
+{
+    Recorder rec;
+    int id = open(rec);
+    ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
+    EXPECT_EQ(comm_wait_connected(id, 20), 6);
+    comm_signal_connected(id);
+    EXPECT_EQ(comm_wait_connected(id, 20), 0);
+    int other = open(rec);
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        comm_disconnect(other);
+    });
+    EXPECT_EQ(comm_wait_connected(other, 5000), -3);
+    closer.join();
+    comm_disconnect(id);
+}
+
+// Through a real socket: a refused TCP connect is a connection error, not an open line.
+class CommTcp : public LinkTest {};
+
+TEST_F(CommTcp, RefusedConnectIsOnlyAConnectionError)
+{
+    int port;
+    {
+        RawPeer closed;  // take a free port and close it again
+        port = closed.port();
+    }
+    Events ev;
+    Conn conn(connectTo("NETW/127.0.0.1/" + std::to_string(port) + "/1000", ev));
+    ASSERT_GT(conn.id, 0);
+    ASSERT_TRUE(ev.waitClosed());
+    EXPECT_EQ(ev.snapshot(&Events::errors), 1);
+    EXPECT_EQ(ev.snapshot(&Events::disconnected), 0);
+    EXPECT_EQ(ev.snapshot(&Events::connected), 0);
+}
+
+TEST_F(CommTcp, PeerClosingEndsTheConnection)
+{
+    RawPeer peer;
+    Events ev;
+    Conn conn(connectTo(peer.connString(), ev, false));
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(eventually([&] { return PXX_get_conn_state_id(conn.id) == COMM_STATE_CONNECTED; }));
+    peer.closeLine();
+    ASSERT_TRUE(ev.waitClosed(3000));
+    EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
+    EXPECT_EQ(ev.snapshot(&Events::errors), 0);
+    EXPECT_EQ(PXX_send_cmd(conn.id, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 100, 1), -1)
+        << "a write on a closed connection fails";
+}
+
+} // namespace
