@@ -1,0 +1,314 @@
+// Commands end to end through the TCP and serial transports to the simulator: replies,
+// refusals, statuses, retries, time-outs, a dropped line, disconnects, device events.
+
+#include "tests/link/link_fixture.h"
+#include "tests/sim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace linktest;
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+const int kCmd = 8100;  // answered by the handler each test sets
+
+Bytes pattern(size_t n)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 + 3);
+    return b;
+}
+
+enum class Line { Tcp, Pty };
+
+// An identified connection to a simulated HZ-8 (type 12, three tries) whose command
+// 8100 answers with the request's payload followed by `extra` pattern bytes.
+class Send : public LinkTest, public ::testing::WithParamInterface<Line> {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        sim_.reset(new orvsim::Simulator(orvsim::configForType(12)));
+        sim_->setHandler(kCmd, [this](orvsim::Instrument &, const orvsim::Request &r) {
+            Bytes out = r.payload;
+            Bytes more = pattern(size_t(extra_.load()));
+            out.insert(out.end(), more.begin(), more.end());
+            orvsim::Reply rep = orvsim::Reply::ok(out);
+            rep.param = 0x4321;
+            return rep;
+        });
+        std::string conn;
+        if (GetParam() == Line::Tcp) {
+            ASSERT_GT(sim_->listenTcp(), 0);
+            conn = sim_->tcpConnString();
+        } else {
+            ASSERT_FALSE(sim_->openPty().empty());
+            conn = sim_->ptyConnString();
+        }
+        id_ = connectTo(conn, ev_);
+        ASSERT_GT(id_, 0);
+        ASSERT_TRUE(ev_.waitConnected());
+        ASSERT_EQ(PXX_get_cmd_num_try(id_), 3);
+    }
+    void TearDown() override
+    {
+        if (id_ > 0) PXX_disconnect(id_);
+        sim_.reset();
+        LinkTest::TearDown();
+    }
+    int send(const Bytes &payload, void *reply, int size, int *len, int *value, int *status, int timeout = 1000)
+    {
+        return PXX_send_cmd(id_, kCmd, 0, payload.data(), int(payload.size()), reply, size, len, value, status,
+                            timeout, 1);
+    }
+
+    Events ev_;
+    std::unique_ptr<orvsim::Simulator> sim_;
+    std::atomic<int> extra_{16};
+    int id_ = -1;
+};
+
+TEST_P(Send, ReplyIsCopiedWithItsResultAndStatus)
+{
+    Bytes reply(64, 0xEE);
+    int len = -1, value = -1, status = -1;
+    EXPECT_EQ(send({9, 8, 7}, reply.data(), 64, &len, &value, &status), 0);
+    EXPECT_EQ(len, 19);
+    Bytes expect = {9, 8, 7};
+    Bytes more = pattern(16);
+    expect.insert(expect.end(), more.begin(), more.end());
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 19), expect);
+    EXPECT_EQ(reply[19], 0xEE);
+    EXPECT_EQ(value, 0x4321);
+    EXPECT_EQ(status, 0);
+    // Every output is optional.
+    EXPECT_EQ(send({}, nullptr, 0, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_P(Send, LargeReplyAndReplyLongerThanTheBuffer)
+{
+    extra_ = 8170;
+    Bytes reply(9000, 0);
+    int len = -1;
+    ASSERT_EQ(send({}, reply.data(), int(reply.size()), &len, nullptr, nullptr, 3000), 0);
+    EXPECT_EQ(len, 8170);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 8170), pattern(8170));
+
+    // Longer than the buffer: the first bytes, the count says how many, result 0.
+    Bytes small(100, 0);
+    len = -1;
+    EXPECT_EQ(send({}, small.data(), 100, &len, nullptr, nullptr, 3000), 0);
+    EXPECT_EQ(len, 100);
+    EXPECT_EQ(small, pattern(100));
+}
+
+TEST_P(Send, EmptyReplyLeavesTheBufferAndLengthUntouched)
+{
+    extra_ = 0;
+    Bytes reply(8, 0xEE);
+    int len = -7;
+    EXPECT_EQ(send({}, reply.data(), 8, &len, nullptr, nullptr), 0);
+    EXPECT_EQ(len, -7);
+    EXPECT_EQ(reply, Bytes(8, 0xEE));
+}
+
+TEST_P(Send, ShortAndOversizeReplies)
+{
+    sim_->addFault({orvsim::FaultKind::Short, 1, kCmd, 5});
+    Bytes reply(16, 0);
+    int len = -1;
+    EXPECT_EQ(send({}, reply.data(), 16, &len, nullptr, nullptr), 0);
+    EXPECT_EQ(len, 5) << "the caller sees a short reply by its length";
+
+    sim_->addFault({orvsim::FaultKind::Oversize, 1, kCmd, 300});
+    Bytes exact(16, 0), after(4, 0xEE);
+    len = -1;
+    EXPECT_EQ(send({}, exact.data(), 16, &len, nullptr, nullptr), 0);
+    EXPECT_EQ(len, 16);
+    EXPECT_EQ(exact, pattern(16));
+}
+
+TEST_P(Send, NonZeroStatusAndRefusal)
+{
+    sim_->addFault({orvsim::FaultKind::Status, 1, kCmd, 7});
+    Bytes reply(32, 0xEE);
+    int len = -1, status = -1, value = -1;
+    EXPECT_EQ(send({}, reply.data(), 32, &len, &value, &status), 1);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(value, 0x4321);
+    EXPECT_EQ(len, -1) << "nothing is copied from a reply with an error status";
+    EXPECT_EQ(reply, Bytes(32, 0xEE));
+
+    sim_->addFault({orvsim::FaultKind::Refuse, 1, kCmd, 0});
+    auto t0 = Clock::now();
+    status = -1;
+    EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, &status, 5000), 1);
+    EXPECT_LT(msSince(t0), 2000) << "a refusal ends the wait at once";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, nullptr), 0) << "the connection goes on";
+}
+
+TEST_P(Send, RetriesUpToTheTryCount)
+{
+    sim_->addFault({orvsim::FaultKind::Retry, 2, kCmd, 0});
+    Bytes reply(32, 0);
+    int len = -1;
+    EXPECT_EQ(send({1}, reply.data(), 32, &len, nullptr, nullptr), 0);
+    EXPECT_EQ(len, 17);
+    EXPECT_EQ(sim_->requestCount(kCmd), 3) << "two retries, then the reply: three writes";
+
+    // Every try answered by a retry frame: refused, after exactly three writes.
+    sim_->addFault({orvsim::FaultKind::Retry, -1, kCmd, 0});
+    EXPECT_EQ(send({1}, reply.data(), 32, &len, nullptr, nullptr), 1);
+    EXPECT_EQ(sim_->requestCount(kCmd), 6);
+    sim_->clearFaults();
+
+    // One try only: the first retry frame ends it.
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    sim_->addFault({orvsim::FaultKind::Retry, 1, kCmd, 0});
+    EXPECT_EQ(send({1}, reply.data(), 32, &len, nullptr, nullptr), 1);
+    EXPECT_EQ(sim_->requestCount(kCmd), 7);
+
+    // No tries at all: nothing is sent.
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 0), 0);
+    EXPECT_EQ(send({1}, reply.data(), 32, &len, nullptr, nullptr), -1);
+    EXPECT_EQ(PXX_send_cmd(id_, kCmd, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 100, 0), -1);
+    EXPECT_FALSE(sim_->waitForRequests(8, kCmd, 200));
+}
+
+TEST_P(Send, NoReplyTimesOutAndCorruptRepliesAreDropped)
+{
+    for (orvsim::FaultKind kind :
+         {orvsim::FaultKind::Silence, orvsim::FaultKind::CorruptHeader, orvsim::FaultKind::CorruptPayload}) {
+        ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+        sim_->addFault({kind, 1, kCmd, 0});
+        Bytes reply(32, 0xEE);
+        int len = -1;
+        auto t0 = Clock::now();
+        EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, nullptr, 300), 255);
+        int64_t took = msSince(t0);
+        EXPECT_GE(took, 290);
+        EXPECT_LT(took, 2000);
+        EXPECT_EQ(len, -1);
+        EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, nullptr), 0) << "the next command works";
+    }
+}
+
+TEST_P(Send, LineDroppedDuringALongWaitEndsItAtOnce)
+{
+    sim_->addFault({orvsim::FaultKind::Drop, 1, kCmd, 0});
+    auto t0 = Clock::now();
+    EXPECT_EQ(send({}, nullptr, 0, nullptr, nullptr, nullptr, 30000), 255);
+    EXPECT_LT(msSince(t0), 2000);
+    ASSERT_TRUE(ev_.waitClosed(3000));
+    EXPECT_EQ(ev_.snapshot(&Events::disconnected), 1);
+    EXPECT_EQ(send({}, nullptr, 0, nullptr, nullptr, nullptr), -1) << "nothing to write to";
+}
+
+TEST_P(Send, DisconnectDuringAWaitEndsItAtOnce)
+{
+    sim_->addFault({orvsim::FaultKind::Silence, -1, kCmd, 0});
+    std::atomic<int> result{99};
+    std::atomic<int64_t> took{0};
+    std::thread caller([&] {
+        auto t0 = Clock::now();
+        result = send({}, nullptr, 0, nullptr, nullptr, nullptr, 30000);
+        took = msSince(t0);
+    });
+    ASSERT_TRUE(sim_->waitForRequests(1, kCmd, 3000));
+    EXPECT_EQ(PXX_disconnect(id_), 0);
+    EXPECT_EQ(ev_.snapshot(&Events::disconnected), 1) << "the callback ran before disconnect returned";
+    caller.join();
+    EXPECT_EQ(result.load(), 255);
+    EXPECT_LT(took.load(), 3000);
+    id_ = -1;
+}
+
+TEST_P(Send, ConcurrentRequestersEachGetTheirOwnReply)
+{
+    extra_ = 0;
+    std::atomic<int> failures{0};
+    auto worker = [&](uint8_t tag) {
+        for (int i = 0; i < 40; ++i) {
+            Bytes req = {tag, uint8_t(i)};
+            Bytes reply(8, 0);
+            int len = 0;
+            if (send(req, reply.data(), 8, &len, nullptr, nullptr, 2000) != 0 || len != 2 ||
+                Bytes(reply.begin(), reply.begin() + 2) != req)
+                ++failures;
+        }
+    };
+    std::thread a(worker, 1), b(worker, 2), c(worker, 3);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+struct Seen {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<int, Bytes>> frames;  // (code, payload)
+    std::atomic<int> reply_hook_calls{0};
+};
+Seen *g_seen = nullptr;
+
+int eventHook(int, PXX_context *, const PXX_frame *f, void *)
+{
+    if (f->code == 9007) return 0;  // a late answer to a repeated identification probe
+    std::lock_guard<std::mutex> g(g_seen->m);
+    g_seen->frames.push_back({f->code, Bytes(PXX_frame_payload(f), PXX_frame_payload(f) + PXX_frame_payload_len(f))});
+    g_seen->cv.notify_all();
+    return 0;
+}
+int otherHook(int c, PXX_context *x, const PXX_frame *f, void *u) { return eventHook(c, x, f, u); }
+int replyHook(int, PXX_context *, const PXX_frame *, void *)
+{
+    ++g_seen->reply_hook_calls;
+    return 0;
+}
+
+TEST_P(Send, DeviceEventsReachTheirHooks)
+{
+    Seen seen;
+    g_seen = &seen;
+    ASSERT_EQ(PXX_hook_async_event(id_, 9000, eventHook), 0);
+    ASSERT_EQ(PXX_hook_async_event(id_, 9000, eventHook), 0) << "the same pair again is not added";
+    ASSERT_EQ(PXX_hook_async_event(id_, -1, otherHook), 0);
+    ASSERT_EQ(PXX_hook_async_event(id_, kCmd + 1000, replyHook), 0);
+    EXPECT_EQ(PXX_hook_async_event(999999, 9000, eventHook), 0) << "an unknown connection does nothing";
+
+    sim_->pushEvent(9000, {1, 2, 3});
+    sim_->pushEvent(9555, {4});
+    {
+        std::unique_lock<std::mutex> g(seen.m);
+        ASSERT_TRUE(seen.cv.wait_for(g, std::chrono::seconds(3), [&] { return seen.frames.size() >= 2; }));
+        EXPECT_EQ(seen.frames.size(), 2u) << "one handler per frame";
+        EXPECT_EQ(seen.frames[0], std::make_pair(9000, Bytes{1, 2, 3}));
+        EXPECT_EQ(seen.frames[1], std::make_pair(9555, Bytes{4})) << "unmatched codes go to the catch-all";
+    }
+    // A hook for the reply code sees the reply before the requester does.
+    EXPECT_EQ(send({}, nullptr, 0, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(seen.reply_hook_calls.load(), 1);
+    PXX_disconnect(id_);
+    id_ = -1;
+    g_seen = nullptr;
+}
+
+TEST_P(Send, HookTableHoldsTwoHundredFiftyFiveEntries)
+{
+    for (int code = 0; code < 254; ++code) ASSERT_EQ(PXX_hook_async_event(id_, 20000 + code, eventHook), 0);
+    EXPECT_EQ(PXX_hook_async_event(id_, -1, eventHook), 0);
+    EXPECT_EQ(PXX_hook_async_event(id_, 30000, eventHook), -1) << "254 codes and a catch-all fill it";
+    EXPECT_EQ(PXX_hook_async_event(id_, -1, otherHook), 0) << "the catch-all may be replaced";
+    EXPECT_EQ(PXX_hook_async_event(id_, 70000, eventHook), -1) << "not a 16-bit code";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Send, ::testing::Values(Line::Tcp, Line::Pty),
+                         [](const ::testing::TestParamInfo<Line> &i) { return i.param == Line::Tcp ? "Tcp" : "Pty"; });
+
+} // namespace

@@ -1,0 +1,95 @@
+// orvane-sim: an instrument on a TCP port or a pty, for trying the console by hand.
+
+#include "tests/sim/sim.h"
+
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: orvane-sim (--tcp PORT | --pty) [--serial SERIAL] [--legacy p1|p2]\n"
+                 "  --tcp PORT      listen on 127.0.0.1:PORT (0 picks a free port)\n"
+                 "  --pty           create a pty pair and serve its master side\n"
+                 "  --serial SERIAL the 8-character serial number (default C1234567); its first\n"
+                 "                  character chooses the device type the console identifies\n"
+                 "  --legacy p1|p2  answer as a P1 or P2 instrument instead (types 1 and 2)\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int tcp_port = -1;
+    bool pty = false;
+    orvsim::Config config;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--tcp" && i + 1 < argc) {
+            char *end = nullptr;
+            long p = std::strtol(argv[++i], &end, 10);
+            if (*end || p < 0 || p > 65535) {
+                usage();
+                return 2;
+            }
+            tcp_port = int(p);
+        } else if (a == "--pty") {
+            pty = true;
+        } else if (a == "--serial" && i + 1 < argc) {
+            config.serial = argv[++i];
+        } else if (a == "--legacy" && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (v == "p1") config.answer = orvsim::Answer::P1HighVoltage;
+            else if (v == "p2") config.answer = orvsim::Answer::P2Version;
+            else {
+                usage();
+                return 2;
+            }
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if ((tcp_port < 0) == !pty) {
+        usage();
+        return 2;
+    }
+
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before the simulator's thread starts
+
+    orvsim::Simulator sim(config);
+    if (pty) {
+        std::string path = sim.openPty();
+        if (path.empty()) {
+            std::fprintf(stderr, "orvane-sim: cannot create a pty: %s\n", std::strerror(errno));
+            return 1;
+        }
+        std::printf("pty %s\nconnection string %s\n", path.c_str(), sim.ptyConnString().c_str());
+    } else {
+        int port = sim.listenTcp(tcp_port);
+        if (port < 0) {
+            std::fprintf(stderr, "orvane-sim: cannot listen on port %d: %s\n", tcp_port, std::strerror(errno));
+            return 1;
+        }
+        std::printf("tcp 127.0.0.1:%d\nconnection string %s\n", port, sim.tcpConnString().c_str());
+    }
+    std::printf("serial %s, device type %d; Ctrl-C ends\n", config.serial.c_str(),
+                config.answer == orvsim::Answer::Serial ? orvsim::deviceTypeForSerial(config.serial)
+                : config.answer == orvsim::Answer::P1HighVoltage ? 1 : 2);
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&set, &sig);
+    sim.stop();
+    return 0;
+}

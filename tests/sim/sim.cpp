@@ -1,0 +1,614 @@
+#include "tests/sim/sim.h"
+
+#include "link/pxx_comm.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace orvsim {
+
+namespace {
+
+struct CommandSet {
+    std::vector<int> types;
+    std::map<uint16_t, Handler> handlers;
+};
+
+std::vector<CommandSet> &registry()
+{
+    static std::vector<CommandSet> sets;
+    return sets;
+}
+
+const uint16_t kSerialCmd = 8007;
+const uint16_t kP1Cmd = 1109;
+const uint16_t kP2Cmd = 1001;
+const uint16_t kChatterCode = 7000;
+const int kChatterPeriodMs = 20;
+
+int64_t now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+} // namespace
+
+Reply Reply::ok(Bytes payload)
+{
+    Reply r;
+    r.payload = std::move(payload);
+    return r;
+}
+
+Reply Reply::ok(const void *data, size_t size)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    return ok(Bytes(p, p + size));
+}
+
+Reply Reply::error(uint8_t status, Bytes payload)
+{
+    Reply r = ok(std::move(payload));
+    r.status = status;
+    return r;
+}
+
+Reply Reply::refuse()
+{
+    Reply r;
+    r.kind = Refusal;
+    return r;
+}
+
+Reply Reply::retry()
+{
+    Reply r;
+    r.kind = Retry;
+    return r;
+}
+
+Reply Reply::silence()
+{
+    Reply r;
+    r.kind = Silence;
+    return r;
+}
+
+void Instrument::pushEvent(uint16_t code, Bytes payload, uint8_t status)
+{
+    events_.push_back({code, std::move(payload), status});
+}
+
+Generation::Generation(std::vector<int> device_types, const std::function<void(CommandTable &)> &fill)
+{
+    CommandTable t;
+    fill(t);
+    registry().push_back({std::move(device_types), std::move(t.handlers)});
+}
+
+const Handler *findHandler(int device_type, uint16_t code)
+{
+    const Handler *common = nullptr;
+    for (const CommandSet &s : registry()) {
+        auto it = s.handlers.find(code);
+        if (it == s.handlers.end()) continue;
+        if (s.types.empty()) {
+            if (!common) common = &it->second;
+        } else if (std::find(s.types.begin(), s.types.end(), device_type) != s.types.end()) {
+            return &it->second;
+        }
+    }
+    return common;
+}
+
+int deviceTypeForSerial(const std::string &serial)
+{
+    if (serial.compare(0, 8, "ORV-485C") == 0 && serial.size() >= 8) return 72;
+    static const struct {
+        char letter;
+        int type;
+    } table[] = {{'G', 20}, {'J', 21}, {'L', 23}, {'K', 22}, {'I', 18}, {'H', 17}, {'M', 16},
+                 {'F', 15}, {'E', 14}, {'D', 13}, {'C', 12}, {'B', 11}, {'8', 9},  {'7', 8},
+                 {'6', 6},  {'A', 10}, {'5', 5},  {'2', 4}};
+    if (serial.empty()) return 3;
+    for (const auto &e : table)
+        if (serial[0] == e.letter) return e.type;
+    return 3;
+}
+
+Config configForType(int type)
+{
+    Config c;
+    static const struct {
+        int type;
+        const char *serial;
+    } table[] = {{3, "Z0000003"}, {4, "20000004"}, {5, "50000005"}, {6, "60000006"},
+                 {8, "70000008"}, {9, "80000009"}, {10, "A0000010"}, {11, "B0000011"},
+                 {12, "C0000012"}, {13, "D0000013"}, {14, "E0000014"}, {15, "F0000015"},
+                 {16, "M0000016"}, {17, "H0000017"}, {18, "I0000018"}, {20, "G0000020"},
+                 {21, "J0000021"}, {22, "K0000022"}, {23, "L0000023"}, {72, "ORV-485C"}};
+    if (type == 1) {
+        c.serial = "P1000001";
+        c.answer = Answer::P1HighVoltage;
+        return c;
+    }
+    if (type == 2) {
+        c.serial = "P2000002";
+        c.answer = Answer::P2Version;
+        return c;
+    }
+    for (const auto &e : table)
+        if (e.type == type) c.serial = e.serial;
+    return c;
+}
+
+struct Simulator::Client {
+    int fd = -1;
+    bool pty = false;
+    std::unique_ptr<PXX_parser> parser{new PXX_parser()};
+    Bytes out;
+    size_t out_pos = 0;
+};
+
+Simulator::Simulator(Config config) : config_(std::move(config))
+{
+    instrument_.serial_ = config_.serial;
+    instrument_.type_ = config_.answer == Answer::P1HighVoltage ? 1
+                        : config_.answer == Answer::P2Version ? 2
+                                                              : deviceTypeForSerial(config_.serial);
+    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+}
+
+Simulator::~Simulator() { stop(); }
+
+void Simulator::stop()
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_ && !thread_.joinable()) return;
+        running_ = false;
+    }
+    wake();
+    if (thread_.joinable()) thread_.join();
+    for (auto &c : clients_)
+        if (c->fd >= 0 && !c->pty) close(c->fd);
+    clients_.clear();
+    std::lock_guard<std::mutex> g(lock_);
+    if (listen_fd_ >= 0) close(listen_fd_);
+    if (pty_master_ >= 0) close(pty_master_);
+    if (pty_slave_ >= 0) close(pty_slave_);
+    if (wake_fd_ >= 0) close(wake_fd_);
+    listen_fd_ = pty_master_ = pty_slave_ = wake_fd_ = -1;
+    client_count_ = 0;
+    cond_.notify_all();
+}
+
+void Simulator::wake()
+{
+    uint64_t one = 1;
+    if (wake_fd_ >= 0) {
+        ssize_t r = write(wake_fd_, &one, sizeof one);
+        (void)r;
+    }
+}
+
+int Simulator::listenTcp(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    set_nonblocking(fd);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (listen_fd_ >= 0) close(listen_fd_);
+        listen_fd_ = fd;
+        port_ = ntohs(a.sin_port);
+    }
+    wake();
+    return port_;
+}
+
+std::string Simulator::openPty()
+{
+    int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m < 0) return {};
+    char name[128];
+    if (grantpt(m) != 0 || unlockpt(m) != 0 || ptsname_r(m, name, sizeof name) != 0) {
+        close(m);
+        return {};
+    }
+    // The simulator keeps the slave open too, so the master never sees a hang-up while
+    // no console is connected; the pty starts raw.
+    int s = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (s < 0) {
+        close(m);
+        return {};
+    }
+    termios t;
+    if (tcgetattr(s, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(s, TCSANOW, &t);
+    }
+    set_nonblocking(m);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        pty_master_ = m;
+        pty_slave_ = s;
+        pty_path_ = name;
+    }
+    wake();
+    return name;
+}
+
+std::string Simulator::tcpConnString(int connect_timeout_ms) const
+{
+    return "NETW/127.0.0.1/" + std::to_string(port()) + "/" + std::to_string(connect_timeout_ms);
+}
+
+std::string Simulator::ptyConnString() const { return "USRT/(" + ptyPath() + ")/115200/8/1/0/0"; }
+
+int Simulator::port() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return port_;
+}
+
+std::string Simulator::ptyPath() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return pty_path_;
+}
+
+void Simulator::addFault(const Fault &fault)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    faults_.push_back(fault);
+}
+
+void Simulator::clearFaults()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    faults_.clear();
+}
+
+void Simulator::dropLine()
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        drop_ = true;
+    }
+    wake();
+    // Returns once the line is gone.
+    std::unique_lock<std::mutex> g(lock_);
+    cond_.wait_for(g, std::chrono::seconds(5), [this] { return !drop_ || !running_; });
+}
+
+void Simulator::setChatter(bool on)
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        chatter_ = on;
+    }
+    wake();
+}
+
+void Simulator::pushEvent(uint16_t code, Bytes payload, uint8_t status)
+{
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        pending_events_.push_back({code, std::move(payload), status});
+    }
+    wake();
+}
+
+void Simulator::setHandler(uint16_t code, Handler handler)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    overrides_[code] = std::move(handler);
+}
+
+void Simulator::withInstrument(const std::function<void(Instrument &)> &fn)
+{
+    std::lock_guard<std::mutex> g(instrument_lock_);
+    fn(instrument_);
+}
+
+int Simulator::requestCount(int code) const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return int(std::count_if(seen_.begin(), seen_.end(),
+                             [code](const Request &r) { return code < 0 || r.code == code; }));
+}
+
+std::vector<Request> Simulator::requests() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return seen_;
+}
+
+bool Simulator::waitForRequests(int count, int code, int timeout_ms) const
+{
+    std::unique_lock<std::mutex> g(lock_);
+    return cond_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] {
+        return std::count_if(seen_.begin(), seen_.end(),
+                             [code](const Request &r) { return code < 0 || r.code == code; }) >= count;
+    });
+}
+
+int Simulator::clientCount() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return client_count_;
+}
+
+bool Simulator::waitForClients(int count, int timeout_ms) const
+{
+    std::unique_lock<std::mutex> g(lock_);
+    return cond_.wait_for(g, std::chrono::milliseconds(timeout_ms),
+                          [&] { return client_count_ == count; });
+}
+
+void Simulator::flush(Client &c)
+{
+    while (c.fd >= 0 && c.out_pos < c.out.size()) {
+        const uint8_t *p = c.out.data() + c.out_pos;
+        size_t left = c.out.size() - c.out_pos;
+        // A client that went away must not raise SIGPIPE in the test process.
+        ssize_t n = c.pty ? write(c.fd, p, left) : send(c.fd, p, left, MSG_NOSIGNAL);
+        if (n > 0) {
+            c.out_pos += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // EAGAIN: the rest goes when the line is writable
+    }
+    if (c.out_pos == c.out.size()) {
+        c.out.clear();
+        c.out_pos = 0;
+    }
+}
+
+void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, const Bytes &payload,
+                          int corrupt)
+{
+    if (c.fd < 0) return;
+    Bytes f(PXX_HEADER_SIZE + payload.size() + 1);
+    int n = PXX_build_frame_status(f.data(), int(f.size()), code, param, status, payload.data(),
+                                   int(payload.size()));
+    if (n < 0) return;
+    if (corrupt == 1) f[11] ^= 0x5A;
+    if (corrupt == 2) f[size_t(n) - 1] ^= 0x5A;
+    c.out.insert(c.out.end(), f.begin(), f.end());
+    flush(c);
+}
+
+void Simulator::closeClient(Client &c)
+{
+    if (c.fd < 0) return;
+    if (c.pty) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (pty_master_ >= 0) close(pty_master_);
+        if (pty_slave_ >= 0) close(pty_slave_);
+        pty_master_ = pty_slave_ = -1;
+    } else {
+        close(c.fd);
+    }
+    c.fd = -1;
+}
+
+Reply Simulator::answer(const Request &r)
+{
+    Handler over;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = overrides_.find(r.code);
+        if (it != overrides_.end()) over = it->second;
+    }
+    std::lock_guard<std::mutex> g(instrument_lock_);
+    if (over) return over(instrument_, r);
+    if (config_.answer == Answer::Serial && r.code == kSerialCmd) {
+        Bytes serial(8, 0);
+        std::memcpy(serial.data(), config_.serial.data(), std::min<size_t>(8, config_.serial.size()));
+        return Reply::ok(serial);
+    }
+    if (config_.answer == Answer::P1HighVoltage && r.code == kP1Cmd) return Reply::ok(Bytes{0xE8, 0x03, 0, 0});
+    if (config_.answer == Answer::P2Version && r.code == kP2Cmd) return Reply::ok(Bytes{'2', '.', '1', '0', 0, 0, 0, 0});
+    const Handler *h = findHandler(instrument_.type_, r.code);
+    if (h) return (*h)(instrument_, r);
+    return Reply::refuse();
+}
+
+void Simulator::handleRequest(Client &c, const Request &r)
+{
+    Fault fault;
+    bool faulty = false, chatter;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        seen_.push_back(r);
+        cond_.notify_all();
+        chatter = chatter_;
+        for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+            if (it->count == 0 || (it->code >= 0 && it->code != r.code)) continue;
+            fault = *it;
+            faulty = true;
+            if (it->count > 0 && --it->count == 0) faults_.erase(it);
+            break;
+        }
+    }
+    if (chatter) return;
+    if (faulty) {
+        switch (fault.kind) {
+        case FaultKind::Silence: return;
+        case FaultKind::Drop: closeClient(c); return;
+        case FaultKind::Refuse: sendFrame(c, PXX_CODE_REFUSAL, 0, 0, {}, 0); return;
+        case FaultKind::Retry: sendFrame(c, PXX_CODE_RETRY, 0, 0, {}, 0); return;
+        default: break;
+        }
+    }
+    Reply rep = answer(r);
+    std::vector<Instrument::Event> events;
+    {
+        std::lock_guard<std::mutex> g(instrument_lock_);
+        events.swap(instrument_.events_);
+    }
+    int corrupt = 0;
+    if (faulty) {
+        switch (fault.kind) {
+        case FaultKind::Status: rep.status = uint8_t(fault.value); break;
+        case FaultKind::Short:
+            if (rep.payload.size() > size_t(std::max(fault.value, 0))) rep.payload.resize(size_t(std::max(fault.value, 0)));
+            break;
+        case FaultKind::Oversize: rep.payload.insert(rep.payload.end(), size_t(std::max(fault.value, 0)), 0xA5); break;
+        case FaultKind::CorruptHeader: corrupt = 1; break;
+        case FaultKind::CorruptPayload: corrupt = 2; break;
+        default: break;
+        }
+    }
+    switch (rep.kind) {
+    case Reply::Silence: break;
+    case Reply::Refusal: sendFrame(c, PXX_CODE_REFUSAL, rep.param, rep.status, rep.payload, corrupt); break;
+    case Reply::Retry: sendFrame(c, PXX_CODE_RETRY, rep.param, rep.status, rep.payload, corrupt); break;
+    case Reply::Answer:
+        sendFrame(c, rep.code >= 0 ? rep.code : (r.code + PXX_REPLY_OFFSET) & 0xFFFF, rep.param, rep.status,
+                  rep.payload, corrupt);
+        break;
+    }
+    for (const auto &e : events) sendFrame(c, e.code, 0, e.status, e.payload, 0);
+}
+
+void Simulator::run()
+{
+    int64_t last_chatter = 0;
+    for (;;) {
+        bool chatter, drop;
+        int listen_fd, master;
+        std::vector<Instrument::Event> events;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (!running_) break;
+            chatter = chatter_;
+            drop = drop_;
+            listen_fd = listen_fd_;
+            master = pty_master_;
+            events.swap(pending_events_);
+        }
+        if (drop) {
+            for (auto &c : clients_) closeClient(*c);
+            master = -1;
+        }
+        // The pty is one client for as long as it exists.
+        bool have_pty = false;
+        for (auto &c : clients_)
+            if (c->pty && c->fd >= 0 && c->fd == master) have_pty = true;
+        if (master >= 0 && !have_pty) {
+            auto c = std::make_unique<Client>();
+            c->fd = master;
+            c->pty = true;
+            clients_.push_back(std::move(c));
+        }
+        clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
+                                      [](const std::unique_ptr<Client> &c) { return c->fd < 0; }),
+                       clients_.end());
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            client_count_ = int(clients_.size());
+            if (drop) drop_ = false;
+            cond_.notify_all();
+        }
+        for (auto &e : events)
+            for (auto &c : clients_) sendFrame(*c, e.code, 0, e.status, e.payload, 0);
+        if (chatter && now_ms() - last_chatter >= kChatterPeriodMs) {
+            last_chatter = now_ms();
+            static const Bytes noise = {0x00, 0x51, 0x56, 0x13, 0x7F, 0x45, 0x4C};
+            for (auto &c : clients_) {
+                c->out.insert(c->out.end(), noise.begin(), noise.end());
+                sendFrame(*c, kChatterCode, 0, 0, Bytes{'n', 'o', 'i', 's', 'e'}, 0);
+            }
+        }
+
+        std::vector<pollfd> fds;
+        fds.push_back({wake_fd_, POLLIN, 0});
+        if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
+        size_t first_client = fds.size();
+        for (auto &c : clients_)
+            fds.push_back({c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+        int timeout = chatter ? kChatterPeriodMs : -1;
+        int r = poll(fds.data(), nfds_t(fds.size()), timeout);
+        if (r < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) {
+            uint64_t v;
+            ssize_t n = read(wake_fd_, &v, sizeof v);
+            (void)n;
+        }
+        if (listen_fd >= 0 && (fds[1].revents & POLLIN)) {
+            int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                int one = 1;
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                auto c = std::make_unique<Client>();
+                c->fd = fd;
+                clients_.push_back(std::move(c));
+            }
+        }
+        for (size_t i = 0; i + first_client < fds.size() && i < clients_.size(); ++i) {
+            Client &c = *clients_[i];
+            short re = fds[i + first_client].revents;
+            if (c.fd < 0 || c.fd != fds[i + first_client].fd) continue;
+            if (re & POLLOUT) flush(c);
+            if (!(re & (POLLIN | POLLHUP | POLLERR))) continue;
+            uint8_t buf[16384];
+            ssize_t n = read(c.fd, buf, sizeof buf);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                if (!c.pty) closeClient(c);
+                continue;
+            }
+            if (n < 0) continue;
+            const uint8_t *p = buf;
+            int left = int(n);
+            while (left > 0 && c.fd >= 0) {
+                int used = 0;
+                int size = PXX_parser_push(c.parser.get(), p, left, &used);
+                p += used;
+                left -= used;
+                if (size <= 0) continue;
+                const PXX_frame *f = reinterpret_cast<const PXX_frame *>(c.parser->buf);
+                Request req;
+                req.code = f->code;
+                req.param = f->param;
+                req.status = f->status;
+                req.payload.assign(PXX_frame_payload(f), PXX_frame_payload(f) + PXX_frame_payload_len(f));
+                handleRequest(c, req);
+            }
+        }
+    }
+}
+
+} // namespace orvsim

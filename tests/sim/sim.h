@@ -1,0 +1,203 @@
+#ifndef ORVANE_TESTS_SIM_SIM_H
+#define ORVANE_TESTS_SIM_SIM_H
+
+// Instrument simulator: speaks the device frame protocol over loopback TCP or a pty,
+// identifies as any device type by its serial number, answers each generation's
+// commands from records held in memory, pushes events and injects faults.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <vector>
+
+namespace orvsim {
+
+typedef std::vector<uint8_t> Bytes;
+
+struct Request {
+    uint16_t code = 0;
+    uint16_t param = 0;  // bus address or time-out
+    uint8_t status = 0;
+    Bytes payload;
+};
+
+struct Reply {
+    enum Kind { Answer, Refusal, Retry, Silence };
+    Kind kind = Answer;
+    int code = -1;  // -1: request code + 1000
+    uint16_t param = 0;
+    uint8_t status = 0;
+    Bytes payload;
+
+    static Reply ok(Bytes payload = {});
+    static Reply ok(const void *data, size_t size);
+    static Reply error(uint8_t status, Bytes payload = {});
+    static Reply refuse();
+    static Reply retry();
+    static Reply silence();
+};
+
+class Instrument;
+typedef std::function<Reply(Instrument &, const Request &)> Handler;
+
+// The in-memory instrument one simulator plays. Handlers run with its lock held.
+class Instrument {
+public:
+    const std::string &serial() const { return serial_; }
+    int deviceType() const { return type_; }
+    // A generation's own records, created on first use.
+    template <class T>
+    T &state()
+    {
+        auto &slot = states_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T *>(slot.get());
+    }
+    // An event frame sent after the current reply.
+    void pushEvent(uint16_t code, Bytes payload, uint8_t status = 0);
+
+private:
+    friend class Simulator;
+    std::string serial_;
+    int type_ = 0;
+    std::map<std::type_index, std::shared_ptr<void>> states_;
+    struct Event {
+        uint16_t code;
+        Bytes payload;
+        uint8_t status;
+    };
+    std::vector<Event> events_;
+};
+
+// A generation's command handlers. A generation registers them from a file of its
+// own, e.g. tests/sim/sim_p12.cpp:
+//     static orvsim::Generation p12({12}, [](orvsim::CommandTable &t) {
+//         t.on(8001, [](orvsim::Instrument &in, const orvsim::Request &r) { ... });
+//     });
+// An empty type list means every device type.
+class CommandTable {
+public:
+    void on(uint16_t code, Handler handler) { handlers[code] = std::move(handler); }
+    std::map<uint16_t, Handler> handlers;
+};
+
+class Generation {
+public:
+    Generation(std::vector<int> device_types, const std::function<void(CommandTable &)> &fill);
+};
+
+// Handler of (device type, code): a generation's own first, then one for every type.
+const Handler *findHandler(int device_type, uint16_t code);
+
+// The device type the link's identification gives for a serial number.
+int deviceTypeForSerial(const std::string &serial);
+
+enum class Answer {
+    Serial,       // answers the serial-number request 8007
+    P1HighVoltage,  // answers only 1109 (reply 2109), as P1 instruments
+    P2Version,    // answers only 1001 (reply 2001), as P2 instruments
+};
+
+struct Config {
+    std::string serial = "C1234567";
+    Answer answer = Answer::Serial;
+};
+
+// A configuration that identifies as the device type (1 to 24, 72).
+Config configForType(int device_type);
+
+enum class FaultKind {
+    Silence,         // no answer
+    Refuse,          // a refusal frame (12290)
+    Status,          // the reply with status = value
+    Retry,           // a retry frame (12289)
+    Short,           // the reply payload cut to value bytes
+    Oversize,        // value bytes appended to the reply payload
+    CorruptHeader,   // a wrong header check
+    CorruptPayload,  // a wrong payload check
+    Drop,            // the line is dropped instead of answering
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::Silence;
+    int count = -1;  // how many requests it takes; -1 for all
+    int code = -1;   // the request code it applies to; -1 for any
+    int value = 0;
+};
+
+class Simulator {
+public:
+    explicit Simulator(Config config = Config());
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    // Listens on 127.0.0.1 (port 0: an ephemeral port); returns the port, -1 on failure.
+    int listenTcp(int port = 0);
+    // Creates a pty pair; returns the slave's path, empty on failure.
+    std::string openPty();
+    std::string tcpConnString(int connect_timeout_ms = 1000) const;
+    std::string ptyConnString() const;
+    int port() const;
+    std::string ptyPath() const;
+    void stop();
+
+    void addFault(const Fault &fault);
+    void clearFaults();
+    void dropLine();             // closes every client (TCP) or the pty now
+    void setChatter(bool on);    // a stream of frames that never identify, and no answers
+    void pushEvent(uint16_t code, Bytes payload, uint8_t status = 0);
+    void setHandler(uint16_t code, Handler handler);  // this simulator only, before the tables
+    void withInstrument(const std::function<void(Instrument &)> &fn);
+
+    int requestCount(int code = -1) const;
+    std::vector<Request> requests() const;
+    // Waits until at least count requests with the code (-1 any) have arrived.
+    bool waitForRequests(int count, int code, int timeout_ms) const;
+    int clientCount() const;
+    bool waitForClients(int count, int timeout_ms) const;
+
+private:
+    struct Client;
+    void run();
+    void wake();
+    void handleRequest(Client &c, const Request &r);
+    void sendFrame(Client &c, int code, uint16_t param, uint8_t status, const Bytes &payload,
+                   int corrupt);
+    void flush(Client &c);
+    void closeClient(Client &c);
+    Reply answer(const Request &r);
+
+    Config config_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable cond_;
+    Instrument instrument_;
+    std::mutex instrument_lock_;
+    std::vector<Fault> faults_;
+    std::map<uint16_t, Handler> overrides_;
+    std::vector<Request> seen_;
+    bool chatter_ = false;
+    bool drop_ = false;
+    std::vector<Instrument::Event> pending_events_;
+    bool running_ = false;
+
+    int wake_fd_ = -1;
+    int listen_fd_ = -1;
+    int port_ = 0;
+    int pty_master_ = -1;
+    int pty_slave_ = -1;
+    std::string pty_path_;
+    std::vector<std::unique_ptr<Client>> clients_;  // sim thread only
+    int client_count_ = 0;
+    std::thread thread_;
+};
+
+} // namespace orvsim
+
+#endif
