@@ -17,7 +17,8 @@ namespace testsupport {
 template <class T>
 void whenModal(std::function<void(T *)> fn, QWidget *skip = nullptr, int timeoutMs = 10000)
 {
-    auto *timer = new QTimer;
+    // Owned by the application, so an answer that was never needed goes with it.
+    auto *timer = new QTimer(QCoreApplication::instance());
     auto left = std::make_shared<int>(timeoutMs / 5);
     QPointer<QWidget> skipped(skip);
     QObject::connect(timer, &QTimer::timeout, [timer, fn, left, skipped, skip] {

@@ -1,0 +1,1 @@
+orvane_fuzzer(fuzz_params_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_params_text.cpp LIBS orvane_deviceui)
