@@ -103,13 +103,14 @@ void Console::create(QTextEdit *edit)
     if (h.thread() != edit->thread()) h.moveToThread(edit->thread());
     h.m_pane = edit;
 
-    QObject::connect(edit, &QObject::destroyed, &h, &detail::ConsoleHelper::consoleWinDestroyed);
-    QObject::connect(&h, &detail::ConsoleHelper::appendText, &h, &detail::ConsoleHelper::appendAtEnd,
-                     Qt::QueuedConnection);
-    QObject::connect(edit, &QTextEdit::textChanged, &h, &detail::ConsoleHelper::scrollToBottom,
-                     Qt::QueuedConnection);
+    // Unique, so attaching the same pane twice does not double its lines.
+    const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
+    QObject::connect(edit, &QObject::destroyed, &h, &detail::ConsoleHelper::consoleWinDestroyed,
+                     Qt::UniqueConnection);
+    QObject::connect(&h, &detail::ConsoleHelper::appendText, &h, &detail::ConsoleHelper::appendAtEnd, queued);
+    QObject::connect(edit, &QTextEdit::textChanged, &h, &detail::ConsoleHelper::scrollToBottom, queued);
     QObject::connect(edit->verticalScrollBar(), &QScrollBar::sliderMoved, &h,
-                     &detail::ConsoleHelper::canAutoScroll);
+                     &detail::ConsoleHelper::canAutoScroll, Qt::UniqueConnection);
     {
         std::lock_guard<std::mutex> g(state().lock);
         state().has_output = true;

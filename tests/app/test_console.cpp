@@ -202,6 +202,13 @@ TEST_F(ConsoleTest, ClosedPaneStopsReceiving)
     EXPECT_TRUE(edit->toPlainText().contains("visible"));
 }
 
+TEST_F(ConsoleTest, AttachingThePaneTwiceShowsEachLineOnce)
+{
+    Console::create(edit.get());
+    linesOf([] { Console::log("DEVICES", "only once"); });
+    EXPECT_EQ(edit->toPlainText().count("only once"), 1);
+}
+
 TEST_F(ConsoleTest, CloseDetachesThePane)
 {
     Console::close();
