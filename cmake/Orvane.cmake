@@ -66,11 +66,11 @@ function(orvane_library folder)
   endif()
 endfunction()
 
-# orvane_test(<name> SOURCES ... LIBS ... [QT] [TIMEOUT s] [LABELS ...]): one GoogleTest
+# orvane_test(<name> SOURCES ... LIBS ... [QT] [TIMEOUT s]): one GoogleTest
 # executable registered with CTest. QT gives it a main() with a QApplication on the
 # offscreen platform and a private settings store.
 function(orvane_test name)
-  cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -81,12 +81,13 @@ function(orvane_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} orvane_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  # List-valued test properties do not survive test discovery in this CMake, so the
+  # environment the tests need is set by the test support code itself.
   get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${label};${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label})
 endfunction()
 
 # orvane_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only with clang

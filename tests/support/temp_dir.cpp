@@ -39,7 +39,7 @@ bool writeFile(const std::string &path, const std::string &data)
 std::string sourceDir()
 {
     const char *env = std::getenv("ORVANE_SOURCE_DIR");
-    return env ? env : ".";
+    return env ? env : ORVANE_SOURCE_DIR;
 }
 
 } // namespace testsupport
