@@ -10,9 +10,11 @@ jobs=$(nproc)
 fuzz_seconds=${ORVANE_FUZZ_SECONDS:-10}
 
 echo "== ASan/UBSan build and tests"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 300
+# The benchmark only has to run here; its figures come from a Release build (bench/).
+build/test/bench/bench_link --benchmark_min_time=0.01 >/dev/null
 
 echo "== ThreadSanitizer build and link-library tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_ONLY=link >/dev/null

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,6 +162,25 @@ TEST_F(LogTest, OverlongMessageIsCutNotOverrun)
     log_write("COMM", "%s", big.c_str());
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].text.size(), size_t(LOG_MSG_BUF - 1));
+}
+
+TEST_F(LogTest, FilesReopenedOrClosedWhileOtherThreadsLog)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("busy.log");
+    log_redirect(nullptr);
+    ASSERT_EQ(log_addlevel("BUSY", 1, 0, 0, path.c_str()), 0);
+    std::atomic<bool> stop{false};
+    auto writer = [&] {
+        for (int i = 0; !stop.load(); ++i) log_write("BUSY", "%d:line %d\n", i % 7, i);
+    };
+    std::thread a(writer), b(writer);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(log_reinit(), 0);
+    log_close();  // a writer never writes into a closed file
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_NE(testsupport::readFile(path).find("line"), std::string::npos);
 }
 
 } // namespace
