@@ -85,10 +85,14 @@ int fake_waitget(void *ctx, int mask, int *extra)
     *extra = 0;
     return static_cast<FakeCtx *>(ctx)->result & mask;
 }
+// Signalled, the line drops on its own (not through a disconnect).
+int g_drop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
 int fake_waitfor(void **ctxs, int, int timeout)
 {
     auto *c = static_cast<FakeCtx *>(ctxs[0]);
-    c->result = stopped(c, timeout) ? COMM_WAIT_STOP : COMM_WAIT_TIMEOUT;
+    pollfd p[2] = {{c->efd, POLLIN, 0}, {g_drop_fd, POLLIN, 0}};
+    c->result = poll(p, 2, timeout) > 0 ? COMM_WAIT_STOP : COMM_WAIT_TIMEOUT;
     return 0;
 }
 const comm_transport_ops kFake = {"FAKE", fake_init, fake_free, fake_connect, fake_disconnect, fake_read,
@@ -361,6 +365,54 @@ TEST_F(CommTable, CloseWakesAWaitingRequesterAtOnce)
     EXPECT_LT(took.load(), 2000);
 }
 
+// The requester must be awake before the closed report runs: that report may wait for
+// things the requester holds (the device object's protocols, a GUI thread).
+struct WakeOrder {
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false;
+    bool seen_before_closed = false;
+    static int callback(int, int kind, void *, int, void *ctx)
+    {
+        auto *w = static_cast<WakeOrder *>(ctx);
+        if ((kind & 0xFF) == COMM_EV_CLOSED) {
+            std::unique_lock<std::mutex> g(w->m);
+            w->seen_before_closed = w->cv.wait_for(g, std::chrono::seconds(3), [w] { return w->returned; });
+        }
+        return 0;
+    }
+};
+
+TEST_F(CommTable, WaitingRequesterIsWokenBeforeTheClosedReport)
+{
+    WakeOrder order;
+    int id = 0;
+    ASSERT_EQ(comm_connect_with(&id, &kFake, nullptr, WakeOrder::callback, 64, 200, &order), 0);
+    ASSERT_TRUE(eventually([&] { return comm_get_state(id) == COMM_STATE_CONNECTED; }));
+    std::atomic<bool> armed{false};
+    std::thread requester([&] {
+        uint8_t a[16], b[16], c[16];
+        ASSERT_EQ(comm_hook_response(id, 9007, a, 16, 12290, b, 16, 12289, c, 16), 0);
+        armed = true;
+        int la, lb, lc;
+        EXPECT_EQ(comm_wait_response(id, &la, &lb, &lc, 30000), -3);
+        {
+            std::lock_guard<std::mutex> g(order.m);
+            order.returned = true;
+        }
+        order.cv.notify_all();
+        comm_unhook_response(id);
+    });
+    ASSERT_TRUE(eventually([&] { return armed.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    uint64_t one = 1;
+    ASSERT_EQ(write(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
+    requester.join();
+    comm_disconnect(id);  // the closed report has run when this returns
+    EXPECT_TRUE(order.seen_before_closed);
+    ASSERT_EQ(read(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
+}
+
 TEST_F(CommTable, WriteHasOneOverallDeadline)
 {
     Recorder rec;
@@ -446,6 +498,52 @@ TEST_F(CommTcp, RefusedConnectIsOnlyAConnectionError)
     EXPECT_EQ(ev.snapshot(&Events::errors), 1);
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 0);
     EXPECT_EQ(ev.snapshot(&Events::connected), 0);
+}
+
+std::vector<std::string> g_errors;
+std::mutex g_errors_lock;
+int captureErrors(const char *module, int, const char *text)
+{
+    std::lock_guard<std::mutex> g(g_errors_lock);
+    if (std::string(module) == "ERROR") g_errors.push_back(text);
+    return 1;
+}
+
+TEST_F(CommTcp, ConnectTimeOutIsAConnectionError)
+{
+    // A listener whose backlog is full: the kernel drops further connection requests.
+    int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(lfd, 0), 0);
+    getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
+    int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    {
+        std::lock_guard<std::mutex> g(g_errors_lock);
+        g_errors.clear();
+    }
+    log_redirect(captureErrors);
+    Events ev;
+    auto t0 = Clock::now();
+    Conn conn(connectTo("NETW/127.0.0.1/" + std::to_string(ntohs(a.sin_port)) + "/300", ev));
+    ASSERT_TRUE(ev.waitClosed(5000));
+    int64_t took = msSince(t0);
+    EXPECT_GE(took, 280);
+    EXPECT_LT(took, 2500);
+    EXPECT_EQ(ev.snapshot(&Events::errors), 1);
+    EXPECT_EQ(ev.snapshot(&Events::disconnected), 0);
+    {
+        std::lock_guard<std::mutex> g(g_errors_lock);
+        ASSERT_EQ(g_errors.size(), 1u);
+        EXPECT_EQ(g_errors[0], "Net socket connection timeout '127.0.0.1'!");
+    }
+    log_redirect(nullptr);
+    close(filler);
+    close(lfd);
 }
 
 TEST_F(CommTcp, PeerClosingEndsTheConnection)

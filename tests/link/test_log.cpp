@@ -171,11 +171,15 @@ TEST_F(LogTest, FilesReopenedOrClosedWhileOtherThreadsLog)
     log_redirect(nullptr);
     ASSERT_EQ(log_addlevel("BUSY", 1, 0, 0, path.c_str()), 0);
     std::atomic<bool> stop{false};
+    std::atomic<int> lines{0};
     auto writer = [&] {
-        for (int i = 0; !stop.load(); ++i) log_write("BUSY", "%d:line %d\n", i % 7, i);
+        for (int i = 0; !stop.load(); ++i) {
+            log_write("BUSY", "%d:line %d\n", i % 7, i);
+            ++lines;
+        }
     };
     std::thread a(writer), b(writer);
-    for (int i = 0; i < 200; ++i) EXPECT_EQ(log_reinit(), 0);
+    for (int i = 0; i < 200 || lines.load() < 1000; ++i) EXPECT_EQ(log_reinit(), 0);
     log_close();  // a writer never writes into a closed file
     stop = true;
     a.join();
