@@ -296,7 +296,6 @@ int PXX_broadcast_event_proc(const void *datagram, int length)
 void PXX_set_discovery_handler(PXX_discovery_fn handler) { g_discovery.store(handler); }
 
 void *PXX_context_user(PXX_context *ctx) { return ctx ? ctx->user : nullptr; }
-int PXX_context_device_type(PXX_context *ctx) { return ctx ? ctx->device_type : 0; }
 
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,

@@ -89,7 +89,6 @@ int PXX_event_proc(int id, int kind, void *data, int length, void *context);
 int PXX_broadcast_event_proc(const void *datagram, int length);
 void PXX_set_discovery_handler(PXX_discovery_fn handler);
 void *PXX_context_user(PXX_context *ctx);
-int PXX_context_device_type(PXX_context *ctx);
 
 // Frame building and parsing, shared with the simulator and the fuzz targets.
 // Builds a request (status 0) into out; returns the frame size or -1.
