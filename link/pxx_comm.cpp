@@ -1,6 +1,7 @@
 #include "link/pxx_comm.h"
 
 #include "link/log.h"
+#include "link/net_broadcast.h"
 #include "link/utils.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ struct PXX_context {
 namespace {
 
 PXX_wait_fn g_wait = nullptr;
-std::atomic<PXX_discovery_fn> g_discovery{nullptr};
+std::atomic<PXX_discovery_fn> g_discovery{PXX_broadcast_collect};
 std::mutex g_pin_lock;
 char g_bt_pin[5] = "9305";
 
@@ -211,6 +212,7 @@ int PXX_init(PXX_wait_fn wait, comm_usb_change_fn usb_change, void *user)
 int PXX_shut()
 {
     if (comm_platform.usb_deregister && comm_is_initialized()) comm_platform.usb_deregister();
+    net_broadcast_deregister();
     comm_shut();
     g_wait = nullptr;
     return 0;

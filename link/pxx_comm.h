@@ -87,6 +87,7 @@ int PXX_set_cmd_num_try(int conn, int tries);
 int PXX_get_cmd_num_try(int conn);  // -1 for an unknown connection
 int PXX_event_proc(int id, int kind, void *data, int length, void *context);
 int PXX_broadcast_event_proc(const void *datagram, int length);
+// The discovery answer table (PXX_broadcast_collect, link/net_broadcast.h) unless set.
 void PXX_set_discovery_handler(PXX_discovery_fn handler);
 void *PXX_context_user(PXX_context *ctx);
 

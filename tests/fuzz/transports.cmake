@@ -1,0 +1,1 @@
+orvane_fuzzer(fuzz_discovery SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_discovery.cpp LIBS orvane_link)
