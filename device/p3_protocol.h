@@ -1,0 +1,50 @@
+#ifndef ORVANE_DEVICE_P3_PROTOCOL_H
+#define ORVANE_DEVICE_P3_PROTOCOL_H
+
+#include "device/protocol.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+// The command set every instrument shares, for the GUI thread. Every method waits
+// for the reply and is true exactly when the command succeeded; outputs are written
+// only then. Texts are at most 8 characters, empty on failure.
+class P3Protocol : public Protocol {
+    Q_OBJECT
+public:
+    // The model revision word; its meaning is the instrument family's.
+    struct Revision {
+        uint32_t value = 0;
+        uint8_t byte(int i) const { return uint8_t(value >> (8 * (i & 3))); }
+    };
+
+    P3Protocol();
+    ~P3Protocol() override;
+
+    int type() const override { return 3; }
+
+    QString getFWVersion() const;
+    QString getSerial() const;
+    // The UTF-8 bytes of the text, cut or padded with zero bytes to 8.
+    bool setSerial(const QString &serial) const;
+    // Sets date and time (0 ms) of the object on success; leaves it unchanged else.
+    bool getTime(QDateTime &time) const;
+    bool setTime(const QDateTime &time) const;
+    bool getModelRev(Revision &rev) const;
+    bool setModelRev(const Revision &rev) const;
+    // Erases the external flash (up to 180 s); pageSize receives the reply's value,
+    // the page size the instrument writes with.
+    bool eraseExtFlash(int &pageSize) const;
+    // 64 bytes into buffer.
+    bool readExtFlash(short page, unsigned char *buffer) const;
+    // One page: the page number and `length` data bytes (at most 65532).
+    bool writeExtFlash(short page, const unsigned char *data, unsigned int length) const;
+    // Programs the image now held in the external flash (up to 50 s).
+    bool flashFW(bool scrambled, unsigned int checksum) const;
+    // True once the request was written; no reply is awaited.
+    bool restart() const;
+};
+
+#endif

@@ -1,0 +1,87 @@
+#ifndef ORVANE_TESTS_DEVICE_DEVICE_FIXTURE_H
+#define ORVANE_TESTS_DEVICE_DEVICE_FIXTURE_H
+
+// Drives a simulated instrument through the real link library and a PXXDevice:
+//
+//     class MyTest : public devicetest::DeviceTest {};
+//     TEST_F(MyTest, Reads) {
+//         orvsim::Simulator sim(orvsim::configForType(12));
+//         PXXDevice dev;
+//         ASSERT_TRUE(connectDevice(dev, sim));        // identified, type() == 12
+//         auto p3 = std::make_shared<P3Protocol>();
+//         ASSERT_TRUE(dev.registerProtocol(p3));
+//         EXPECT_EQ(p3->getSerial(), "C0000012");
+//     }
+//
+// Link with orvane_device and orvane_sim, as a QT test.
+
+#include "device/pxx_device.h"
+#include "link/log.h"
+#include "link/pxx_comm.h"
+#include "tests/sim/sim.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace devicetest {
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_reset_for_tests();
+        log_seterror(0, 0, 0, "");
+        ASSERT_EQ(PXX_init(nullptr, nullptr, nullptr), 0);
+    }
+    void TearDown() override
+    {
+        PXX_shut();
+        // Reports the connection threads posted before the end.
+        QCoreApplication::processEvents();
+        log_reset_for_tests();
+    }
+};
+
+// Listens on loopback (when not yet listening), connects the device and waits until
+// it reports connected().
+inline bool connectDevice(PXXDevice &dev, orvsim::Simulator &sim, int ms = 5000)
+{
+    if (sim.port() <= 0 && sim.listenTcp() <= 0) return false;
+    QSignalSpy spy(&dev, &PXXDevice::connected);
+    if (!dev.connect(QString::fromStdString(sim.tcpConnString()))) return false;
+    return spy.count() > 0 || spy.wait(ms);
+}
+
+// Counts the events posted to an object, by type, before the object sees them.
+class EventCounter : public QObject {
+public:
+    explicit EventCounter(QObject *target) { target->installEventFilter(this); }
+    int count(QEvent::Type t) const
+    {
+        auto it = counts_.find(t);
+        return it == counts_.end() ? 0 : it->second;
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        ++counts_[e->type()];
+        return false;
+    }
+
+private:
+    std::map<QEvent::Type, int> counts_;
+};
+
+// Runs the event loop until pred() holds (or ms pass).
+inline bool waitFor(const std::function<bool()> &pred, int ms = 5000) { return QTest::qWaitFor(pred, ms); }
+
+} // namespace devicetest
+
+#endif

@@ -1,0 +1,438 @@
+// The device object, its event delivery and the protocol base, end to end through
+// the link library to the simulator over TCP.
+#include "device/p3_protocol.h"
+#include "device/protocol.h"
+#include "device/pxx_device.h"
+#include "device/pxx_wait.h"
+#include "tests/device/device_fixture.h"
+#include "tests/sim/sim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using devicetest::connectDevice;
+using devicetest::EventCounter;
+using devicetest::waitFor;
+
+#pragma pack(push, 1)
+struct TestRecord {
+    uint32_t seq;
+    uint32_t tag;
+};
+#pragma pack(pop)
+static_assert(sizeof(TestRecord) == 8, "test record is 8 bytes");
+Q_DECLARE_METATYPE(std::shared_ptr<TestRecord>)
+
+namespace {
+
+const int kEventCode = 9500;
+const int kTestType = 200;
+
+// A generation with one event, built the way the real ones are.
+class TestProtocol : public Protocol {
+    Q_OBJECT
+public:
+    TestProtocol() { registerRecordType<TestRecord>("std::shared_ptr<TestRecord>"); }
+    int type() const override { return kTestType; }
+    void bind(int connId, QThread *thread) override
+    {
+        Protocol::bind(connId, thread);
+        ++binds;
+        bound_thread = thread;
+        hooked = hookEvent(kEventCode, onEvent);
+    }
+
+    int binds = 0;
+    bool hooked = false;
+    QThread *bound_thread = nullptr;
+
+public slots:
+    bool receiveData(QVariant &data) override
+    {
+        ++offered;
+        if (auto r = recordOf<TestRecord>(data)) {
+            emit recordArrived(r);
+            return true;
+        }
+        return false;
+    }
+
+signals:
+    void recordArrived(std::shared_ptr<TestRecord> record);
+
+public:
+    int offered = 0;
+
+private:
+    static int onEvent(int conn, PXX_context *, const PXX_frame *f, void *user)
+    {
+        postRecord(user, kTestType, recordFromFrame<TestRecord>(conn, f, "TEST"));
+        return 0;
+    }
+};
+
+orvsim::Bytes eventPayload(uint32_t seq, uint32_t tag = 0)
+{
+    TestRecord r{seq, tag};
+    orvsim::Bytes b(sizeof r);
+    std::memcpy(b.data(), &r, sizeof r);
+    return b;
+}
+
+// What a protocol's typed signal delivered, and where.
+struct Received {
+    std::vector<uint32_t> seqs;
+    std::vector<uint32_t> tags;
+    bool off_gui_thread = false;
+    int nested_deliveries = 0;
+    int depth = 0;  // > 0 while a receiver runs a nested loop
+
+    void attach(TestProtocol &p, uint32_t tag_of_protocol = 0)
+    {
+        QObject::connect(&p, &TestProtocol::recordArrived, [this, tag_of_protocol](std::shared_ptr<TestRecord> r) {
+            if (QThread::currentThread() != qApp->thread()) off_gui_thread = true;
+            if (depth > 0) ++nested_deliveries;
+            seqs.push_back(r->seq);
+            tags.push_back(tag_of_protocol);
+        });
+    }
+};
+
+std::vector<uint32_t> range(uint32_t from, uint32_t to)
+{
+    std::vector<uint32_t> v;
+    for (uint32_t i = from; i < to; ++i) v.push_back(i);
+    return v;
+}
+
+class DeviceCoreTest : public devicetest::DeviceTest {};
+
+TEST_F(DeviceCoreTest, ConnectsIdentifiesAndReportsConnectedOnTheGuiThread)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    ASSERT_GT(sim.listenTcp(), 0);
+    PXXDevice dev;
+    EXPECT_EQ(dev.name(), "Unknown");
+    EXPECT_EQ(dev.connId(), -1);
+    EXPECT_FALSE(dev.registerProtocol(std::make_shared<P3Protocol>()));  // before identification
+
+    bool on_gui = false;
+    int type_at_signal = -1;
+    QObject::connect(&dev, &PXXDevice::connected, [&] {
+        on_gui = QThread::currentThread() == qApp->thread();
+        type_at_signal = dev.type();
+    });
+    QSignalSpy spy(&dev, &PXXDevice::connected);
+    ASSERT_TRUE(dev.connect(QString::fromStdString(sim.tcpConnString())));
+    EXPECT_GT(dev.connId(), 0);
+    EXPECT_EQ(dev.type(), 0);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(on_gui);
+    EXPECT_EQ(type_at_signal, 12);
+    EXPECT_EQ(dev.type(), 12);
+    EXPECT_EQ(dev.connString(), QString::fromStdString(sim.tcpConnString()));
+    EXPECT_EQ(dev.name(), "127.0.0.1");
+    EXPECT_TRUE(dev.deviceThread()->isRunning());
+
+    auto p3 = std::make_shared<P3Protocol>();
+    ASSERT_TRUE(dev.registerProtocol(p3));
+    EXPECT_TRUE(p3->isBound());
+    EXPECT_EQ(p3->connId(), dev.connId());
+    EXPECT_EQ(p3->getSerial(), "C0000012");
+}
+
+TEST_F(DeviceCoreTest, RefusedConnectionStringsChangeNothing)
+{
+    PXXDevice dev;
+    for (const char *s : {"", "NOPE/1/2", "NETW//4444/1000"}) {
+        EXPECT_FALSE(dev.connect(QString::fromLatin1(s))) << s;
+        EXPECT_TRUE(dev.connString().isNull()) << s;
+        EXPECT_EQ(dev.name(), "Unknown");
+        EXPECT_EQ(dev.connId(), -1);
+    }
+    dev.disconnect();  // never connected: nothing to do
+    EXPECT_EQ(dev.connId(), -1);
+}
+
+TEST_F(DeviceCoreTest, ASecondConnectWhileConnectedIsRefused)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    int id = dev.connId();
+    EXPECT_FALSE(dev.connect(QString::fromStdString(sim.tcpConnString())));
+    EXPECT_EQ(dev.connId(), id);
+    EXPECT_EQ(sim.clientCount(), 1);
+}
+
+TEST_F(DeviceCoreTest, TransportFailureReportsConnectionErrorOnly)
+{
+    int port;
+    {
+        orvsim::Simulator gone;
+        port = gone.listenTcp();
+        ASSERT_GT(port, 0);
+    }
+    PXXDevice dev;
+    QSignalSpy err(&dev, &PXXDevice::connectionError);
+    QSignalSpy conn(&dev, &PXXDevice::connected);
+    QSignalSpy disc(&dev, &PXXDevice::disconnected);
+    ASSERT_TRUE(dev.connect(QString("NETW/127.0.0.1/%1/500").arg(port)));
+    ASSERT_TRUE(err.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(conn.count(), 0);
+    EXPECT_EQ(disc.count(), 0);
+    EXPECT_EQ(dev.type(), 0);
+    EXPECT_FALSE(dev.registerProtocol(std::make_shared<P3Protocol>()));
+}
+
+TEST_F(DeviceCoreTest, EventsReachTheTypedSignalOnTheGuiThreadInOrder)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    auto a = std::make_shared<TestProtocol>();
+    auto plain = std::make_shared<P3Protocol>();  // no events of its own
+    auto b = std::make_shared<TestProtocol>();
+    ASSERT_TRUE(dev.registerProtocol(a));
+    ASSERT_TRUE(dev.registerProtocol(plain));
+    ASSERT_TRUE(dev.registerProtocol(b));
+    EXPECT_TRUE(a->hooked);
+    EXPECT_EQ(a->bound_thread, dev.deviceThread());
+    Received got;
+    got.attach(*a, 1);
+    got.attach(*b, 2);
+
+    const uint32_t n = 50;
+    for (uint32_t i = 0; i < n; ++i) sim.pushEvent(kEventCode, eventPayload(i));
+    ASSERT_TRUE(waitFor([&] { return got.seqs.size() >= 2 * n; }));
+    EXPECT_FALSE(got.off_gui_thread);
+    // Each event goes to every protocol in registration order before the next one.
+    std::vector<uint32_t> want_seqs, want_tags;
+    for (uint32_t i = 0; i < n; ++i) {
+        want_seqs.insert(want_seqs.end(), {i, i});
+        want_tags.insert(want_tags.end(), {1, 2});
+    }
+    EXPECT_EQ(got.seqs, want_seqs);
+    EXPECT_EQ(got.tags, want_tags);
+
+    // A payload shorter than the record is dropped, the next one still arrives.
+    sim.pushEvent(kEventCode, orvsim::Bytes{1, 2});
+    sim.pushEvent(kEventCode, eventPayload(777));
+    ASSERT_TRUE(waitFor([&] { return got.seqs.size() >= 2 * n + 2; }));
+    EXPECT_EQ(got.seqs.back(), 777u);
+    EXPECT_EQ(a->offered, int(n) + 1);
+}
+
+TEST_F(DeviceCoreTest, EventsDuringANestedLoopWaitForTheReceiverToReturn)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    auto p = std::make_shared<TestProtocol>();
+    ASSERT_TRUE(dev.registerProtocol(p));
+    Received got;
+    got.attach(*p);
+    EventCounter posted(&dev);
+
+    // The first event opens a nested loop (as a modal dialog would) and stays in it
+    // until the next four events have reached the device.
+    bool nested_done = false;
+    QObject::connect(p.get(), &TestProtocol::recordArrived, [&](std::shared_ptr<TestRecord> r) {
+        if (r->seq != 0) return;
+        for (uint32_t i = 1; i <= 4; ++i) sim.pushEvent(kEventCode, eventPayload(i));
+        ++got.depth;
+        nested_done = waitFor([&] { return posted.count(PXXDeviceEvent::EventType) >= 5; });
+        --got.depth;
+    });
+    sim.pushEvent(kEventCode, eventPayload(0));
+    ASSERT_TRUE(waitFor([&] { return got.seqs.size() >= 5; }));
+    EXPECT_TRUE(nested_done);
+    EXPECT_EQ(got.nested_deliveries, 0);
+    EXPECT_EQ(got.seqs, range(0, 5));
+}
+
+TEST_F(DeviceCoreTest, EventsHeldDuringAWaitAreDeliveredWhenItEnds)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    auto p = std::make_shared<TestProtocol>();
+    ASSERT_TRUE(dev.registerProtocol(p));
+    Received got;
+    got.attach(*p);
+    EventCounter posted(&dev);
+
+    sim.pushEvent(kEventCode, eventPayload(5));
+    sim.pushEvent(kEventCode, eventPayload(6));
+    QElapsedTimer t;
+    t.start();
+    while (posted.count(PXXDeviceEvent::EventType) < 2 && t.elapsed() < 5000) {
+        EXPECT_FALSE(PXXWait::idleLoopActive());
+        PXXWait::wait(0, 0, 0);
+        EXPECT_TRUE(got.seqs.empty());
+    }
+    ASSERT_EQ(posted.count(PXXDeviceEvent::EventType), 2);
+    EXPECT_TRUE(got.seqs.empty());
+    // No further event is needed to hand them on.
+    ASSERT_TRUE(waitFor([&] { return got.seqs.size() == 2; }));
+    EXPECT_EQ(got.seqs, (std::vector<uint32_t>{5, 6}));
+}
+
+TEST_F(DeviceCoreTest, AProtocolRegisteredTwiceIsBoundOnceAndOfferedEachEventOnce)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    auto p = std::make_shared<TestProtocol>();
+    QSignalSpy bound(p.get(), &Protocol::bindStateChanged);
+    EXPECT_TRUE(dev.registerProtocol(p));
+    EXPECT_FALSE(dev.registerProtocol(p));
+    EXPECT_EQ(p->binds, 1);
+    ASSERT_EQ(bound.count(), 1);
+    EXPECT_EQ(bound.at(0).at(0).toBool(), true);
+    EXPECT_EQ(dev.protocols().size(), 1u);
+    EXPECT_FALSE(dev.registerProtocol(nullptr));
+
+    Received got;
+    got.attach(*p);
+    sim.pushEvent(kEventCode, eventPayload(1));
+    sim.pushEvent(kEventCode, eventPayload(2));
+    ASSERT_TRUE(waitFor([&] { return got.seqs.size() >= 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got.seqs, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(DeviceCoreTest, LineDroppedDuringACommandEndsItAndResetsTheDevice)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    auto p3 = std::make_shared<P3Protocol>();
+    auto ev = std::make_shared<TestProtocol>();
+    ASSERT_TRUE(dev.registerProtocol(p3));
+    ASSERT_TRUE(dev.registerProtocol(ev));
+    QThread *thread = dev.deviceThread();
+    QSignalSpy disc(&dev, &PXXDevice::disconnected);
+    bool unbound_on_gui = false;
+    QObject::connect(p3.get(), &Protocol::bindStateChanged, [&](bool b) {
+        if (!b) unbound_on_gui = QThread::currentThread() == qApp->thread();
+    });
+
+    sim.addFault({orvsim::FaultKind::Drop, 1, 8002, 0});
+    const QDateTime before(QDate(2001, 2, 3), QTime(4, 5, 6));
+    QDateTime t = before;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(p3->getTime(t));
+    EXPECT_LT(clock.elapsed(), 900);  // woken by the end of the line, not the time-out
+    EXPECT_EQ(t, before);
+
+    ASSERT_TRUE(disc.count() > 0 || disc.wait(5000));
+    EXPECT_EQ(disc.count(), 1);
+    EXPECT_EQ(dev.type(), 0);
+    EXPECT_EQ(dev.connId(), -1);
+    EXPECT_TRUE(dev.connString().isEmpty());
+    EXPECT_FALSE(dev.connString().isNull());
+    EXPECT_TRUE(dev.name().isEmpty());
+    EXPECT_TRUE(dev.protocols().empty());
+    EXPECT_FALSE(p3->isBound());
+    EXPECT_FALSE(ev->isBound());
+    EXPECT_TRUE(unbound_on_gui);
+    EXPECT_FALSE(thread->isRunning());
+    EXPECT_FALSE(dev.registerProtocol(p3));
+    EXPECT_TRUE(p3->getSerial().isEmpty());
+    EXPECT_FALSE(p3->disconnectDevice());
+}
+
+TEST_F(DeviceCoreTest, DisconnectionWaitsForTheRunningDeliveryAndItsEvents)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    auto p = std::make_shared<TestProtocol>();
+    ASSERT_TRUE(dev.registerProtocol(p));
+    Received got;
+    got.attach(*p);
+    EventCounter posted(&dev);
+    QSignalSpy disc(&dev, &PXXDevice::disconnected);
+
+    bool bound_inside = false;
+    int disconnected_inside = -1;
+    QObject::connect(p.get(), &TestProtocol::recordArrived, [&](std::shared_ptr<TestRecord> r) {
+        if (r->seq != 0) return;
+        for (uint32_t i = 1; i <= 3; ++i) sim.pushEvent(kEventCode, eventPayload(i));
+        // The events reach the device before the line goes.
+        waitFor([&] { return posted.count(PXXDeviceEvent::EventType) >= 4; });
+        sim.dropLine();
+        waitFor([&] { return posted.count(QEvent::MetaCall) >= 1; });
+        bound_inside = p->isBound();
+        disconnected_inside = disc.count();
+    });
+    sim.pushEvent(kEventCode, eventPayload(0));
+    ASSERT_TRUE(disc.count() > 0 || disc.wait(5000));
+    EXPECT_TRUE(bound_inside);
+    EXPECT_EQ(disconnected_inside, 0);
+    EXPECT_EQ(got.seqs, range(0, 4));
+    EXPECT_FALSE(p->isBound());
+}
+
+TEST_F(DeviceCoreTest, DisconnectAndDestructionCloseTheConnection)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    auto p3 = std::make_shared<P3Protocol>();
+    {
+        PXXDevice dev;
+        ASSERT_TRUE(connectDevice(dev, sim));
+        ASSERT_TRUE(dev.registerProtocol(p3));
+        ASSERT_TRUE(sim.waitForClients(1, 3000));
+    }
+    // The destructor closed the line and released the protocol.
+    EXPECT_TRUE(sim.waitForClients(0, 3000));
+    EXPECT_FALSE(p3->isBound());
+
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    auto p = std::make_shared<P3Protocol>();
+    ASSERT_TRUE(dev.registerProtocol(p));
+    QSignalSpy disc(&dev, &PXXDevice::disconnected);
+    EXPECT_TRUE(p->disconnectDevice());
+    ASSERT_TRUE(disc.count() > 0 || disc.wait(5000));
+    EXPECT_EQ(dev.connId(), -1);
+    EXPECT_FALSE(p->isBound());
+    dev.disconnect();  // nothing left to close
+}
+
+TEST_F(DeviceCoreTest, UnboundProtocolSendsNothing)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    PXXDevice dev;
+    ASSERT_TRUE(connectDevice(dev, sim));
+    int before = sim.requestCount();
+    P3Protocol p3;
+    EXPECT_FALSE(p3.isBound());
+    EXPECT_FALSE(p3.disconnectDevice());
+    EXPECT_TRUE(p3.getSerial().isEmpty());
+    EXPECT_TRUE(p3.getFWVersion().isEmpty());
+    QDateTime t;
+    EXPECT_FALSE(p3.getTime(t));
+    EXPECT_FALSE(p3.setSerial("X"));
+    EXPECT_FALSE(p3.restart());
+    EXPECT_EQ(sim.requestCount(), before);
+    EXPECT_EQ(dev.type(), 12);  // and the connection is untouched
+}
+
+} // namespace
+
+#include "test_device_core.moc"
