@@ -1,0 +1,109 @@
+#include "device/pxx_seeker.h"
+
+#include "link/net_broadcast.h"
+
+#include <QTimer>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+const int kNetIntervalMs = 500;
+const int kTicksPerBroadcast = 16;  // every 8 s
+const char *const kBroadcastAddress = "255.255.255.255";
+
+// The link library's USB notification thread.
+void onUsbChange(void *user)
+{
+    if (auto *s = static_cast<PXXSeeker *>(user)) s->emitDeviceUSBListChanged();
+}
+
+// The UDP receive thread: every datagram goes through the frame parser, which puts
+// the discovery answers into the library's table.
+void onDatagram(const void *datagram, int length, void *) { PXX_broadcast_event_proc(datagram, length); }
+
+// A text field that need not be terminated.
+QString fieldText(const char *field, size_t size)
+{
+    size_t n = 0;
+    while (n < size && field[n]) ++n;
+    return QString::fromUtf8(field, int(n));
+}
+
+} // namespace
+
+PXXSeeker::PXXSeeker(InitFn init) : m_net_timer(new QTimer())
+{
+    qRegisterMetaType<BTDeviceList>("BTDeviceList");
+    if (!init || init(nullptr, onUsbChange, this) != 0) {
+        PXX_shut();
+        throw std::runtime_error("PXX initialization failed!");
+    }
+}
+
+PXXSeeker::~PXXSeeker()
+{
+    m_net_timer->stop();
+    m_net_timer.reset();
+    // Nothing may call back into the seeker once it is gone.
+    PXX_net_broadcast_deregister();
+    PXX_shut();
+}
+
+// The link library has no USB or Bluetooth transport yet: no USB instrument is
+// listed and no radio is reported, so an inquiry has nothing to start.
+void PXXSeeker::listUSBDevices(QStringList &devices) const
+{
+    devices.clear();
+}
+
+bool PXXSeeker::isBTAvailable() const { return false; }
+
+void PXXSeeker::emitDeviceUSBListChanged() { emit deviceUSBListChanged(); }
+
+void PXXSeeker::discoverBT() {}
+
+void PXXSeeker::cancelDiscoverBT() const {}
+
+void PXXSeeker::discoverNet()
+{
+    if (!m_timer_connected) {
+        QObject::connect(m_net_timer.get(), &QTimer::timeout, this, &PXXSeeker::updateNetList);
+        m_timer_connected = true;
+    }
+    m_net_timer->setInterval(kNetIntervalMs);
+    PXX_net_broadcast_register(onDatagram, nullptr);
+}
+
+void PXXSeeker::cancelDiscoverNet() const { PXX_net_broadcast_deregister(); }
+
+void PXXSeeker::settingsChanged(QStringList) {}
+
+void PXXSeeker::setEnabledNetTimer(bool status)
+{
+    if (status) m_net_timer->start();
+    else m_net_timer->stop();
+}
+
+void PXXSeeker::updateNetList()
+{
+    ++m_ticks;
+    PXX_broadcast_table table;
+    std::memset(&table, 0, sizeof table);
+    PXX_broadcast_list(&table);
+    int count = table.count < 0 ? 0 : table.count > PXX_BROADCAST_LIST_MAX ? PXX_BROADCAST_LIST_MAX : table.count;
+    QStringList list;
+    for (int i = 0; i < count; ++i) {
+        const PXX_broadcast_entry &e = table.entries[i];
+        if (e.address[0] != 0) list.append(fieldText(e.address, sizeof e.address));
+        else if (e.text[0] != 0) list.append(fieldText(e.text, sizeof e.text));
+    }
+    if (count > 0) emit discoveredNetDevices(list);
+    if (m_ticks >= kTicksPerBroadcast) {
+        m_ticks = 0;
+        emit discoveredNetDevices(list);
+        PXX_net_broadcast_reset_list();
+        PXX_send_broadcast_net_message(kBroadcastAddress, NET_BROADCAST_PORT);
+    }
+}

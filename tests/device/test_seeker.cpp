@@ -1,0 +1,165 @@
+// The instrument seeker: the link library's start and end, USB changes, and the
+// network list refreshed from discovery answers (all on loopback).
+#include "device/pxx_seeker.h"
+#include "link/comm.h"
+#include "link/log.h"
+#include "link/net_broadcast.h"
+#include "link/pxx_comm.h"
+#include "tests/sim/sim_discovery.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+int failingInit(PXX_wait_fn, comm_usb_change_fn, void *) { return -1; }
+
+comm_usb_change_fn g_usb_change = nullptr;
+void *g_usb_user = nullptr;
+int recordingInit(PXX_wait_fn wait, comm_usb_change_fn usb_change, void *user)
+{
+    g_usb_change = usb_change;
+    g_usb_user = user;
+    return PXX_init(wait, nullptr, nullptr);
+}
+
+class SeekerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_reset_for_tests();
+        log_seterror(0, 0, 0, "");
+        // Requests go to loopback only and answers come in on an ephemeral port.
+        const char *lo[] = {"127.0.0.1"};
+        net_broadcast_set_targets(lo, 1);
+        net_broadcast_set_listen("127.0.0.1", 0);
+        PXX_net_broadcast_reset_list();  // the table outlives a seeker
+    }
+    void TearDown() override
+    {
+        net_broadcast_set_targets(nullptr, 0);
+        net_broadcast_set_listen(nullptr, NET_BROADCAST_PORT);
+        log_reset_for_tests();
+    }
+
+    static int tableCount()
+    {
+        PXX_broadcast_table t{};
+        PXX_broadcast_list(&t);
+        return t.count;
+    }
+    // Starts discovery and fills the answer table from a responder.
+    static bool collect(PXXSeeker &seeker, orvsim::DiscoveryResponder &responder, std::vector<orvsim::Bytes> answers)
+    {
+        seeker.discoverNet();
+        if (!QTest::qWaitFor([] { return net_broadcast_listen_port() > 0; }, 5000)) return false;
+        responder.setReplyPort(net_broadcast_listen_port());
+        int want = int(answers.size());
+        responder.setAnswers(std::move(answers));
+        PXX_send_broadcast_net_message("255.255.255.255", responder.port());
+        return QTest::qWaitFor([&] { return tableCount() >= want; }, 5000);
+    }
+    static void tick(PXXSeeker &s) { ASSERT_TRUE(QMetaObject::invokeMethod(&s, "updateNetList")); }
+};
+
+TEST_F(SeekerTest, LinkLibraryThatCannotStartFailsWithItsMessage)
+{
+    try {
+        PXXSeeker seeker(failingInit);
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(std::string(e.what()), "PXX initialization failed!");
+    }
+    EXPECT_THROW(PXXSeeker seeker(nullptr), std::runtime_error);
+}
+
+TEST_F(SeekerTest, OwnsTheLinkLibraryForItsLifetime)
+{
+    {
+        PXXSeeker seeker;
+        EXPECT_TRUE(comm_is_initialized());
+        QStringList usb{"stale"};
+        seeker.listUSBDevices(usb);
+        EXPECT_TRUE(usb.isEmpty());  // no USB instruments here
+    }
+    EXPECT_FALSE(comm_is_initialized());
+}
+
+TEST_F(SeekerTest, UsbChangesAreSignalledFromTheNotificationThread)
+{
+    PXXSeeker seeker(recordingInit);
+    ASSERT_NE(g_usb_change, nullptr);
+    EXPECT_EQ(g_usb_user, &seeker);
+    int on_gui = 0;
+    QObject receiver;
+    QObject::connect(&seeker, &PXXSeeker::deviceUSBListChanged, &receiver,
+                     [&] { on_gui += QThread::currentThread() == qApp->thread(); }, Qt::QueuedConnection);
+    std::thread notifier([] { g_usb_change(g_usb_user); });
+    notifier.join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return on_gui == 1; }, 3000));
+}
+
+TEST_F(SeekerTest, NetworkListTakesAddressesOrElseTheText)
+{
+    PXXSeeker seeker;
+    orvsim::DiscoveryResponder responder;
+    ASSERT_GT(responder.port(), 0);
+    using R = orvsim::DiscoveryResponder;
+    ASSERT_TRUE(collect(seeker, responder,
+                        {R::answer("VN16-0001", "127.0.0.1", "VN-16"), R::answer("QX07-1", "", "QX-07 on the bench"),
+                         R::answer("NOTHING", "", "")}));
+    QSignalSpy spy(&seeker, &PXXSeeker::discoveredNetDevices);
+    tick(seeker);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toStringList(), (QStringList{"127.0.0.1", "QX-07 on the bench"}));
+    seeker.cancelDiscoverNet();
+    EXPECT_EQ(net_broadcast_listen_port(), 0);
+}
+
+TEST_F(SeekerTest, EverySixteenthTickEmitsAlsoEmptyListsAndStartsAnew)
+{
+    PXXSeeker seeker;
+    QSignalSpy spy(&seeker, &PXXSeeker::discoveredNetDevices);
+    for (int i = 0; i < 15; ++i) tick(seeker);
+    EXPECT_EQ(spy.count(), 0);  // no answers: nothing until the 16th tick
+    tick(seeker);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.at(0).at(0).toStringList().isEmpty());
+
+    // With answers every tick emits, the 16th twice, then the table is emptied.
+    orvsim::DiscoveryResponder responder;
+    ASSERT_TRUE(collect(seeker, responder, {orvsim::DiscoveryResponder::answer("A1", "127.0.0.1", "A")}));
+    spy.clear();
+    for (int i = 0; i < 16; ++i) tick(seeker);
+    EXPECT_EQ(spy.count(), 17);
+    EXPECT_EQ(spy.last().at(0).toStringList(), QStringList{"127.0.0.1"});
+    EXPECT_EQ(tableCount(), 0);
+}
+
+TEST_F(SeekerTest, PreparingDiscoveryAgainKeepsOneRefreshPerTick)
+{
+    PXXSeeker seeker;
+    seeker.discoverNet();
+    seeker.discoverNet();
+    orvsim::DiscoveryResponder responder;
+    ASSERT_TRUE(collect(seeker, responder, {orvsim::DiscoveryResponder::answer("A1", "127.0.0.1", "A")}));
+    QSignalSpy spy(&seeker, &PXXSeeker::discoveredNetDevices);
+    seeker.setEnabledNetTimer(true);
+    ASSERT_TRUE(spy.wait(3000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 1);
+    seeker.setEnabledNetTimer(false);
+    QCoreApplication::processEvents();
+    spy.clear();
+    EXPECT_FALSE(spy.wait(700));  // stopped
+}
+
+} // namespace
