@@ -154,8 +154,9 @@ TEST_F(P3ProtocolTest, FirmwareUploadOrder)
 TEST_F(P3ProtocolTest, RestartIsTrueOnceWrittenThoughNoReplyComes)
 {
     EXPECT_TRUE(p3_->restart());
-    ASSERT_TRUE(sim_->waitForRequests(1, 8021, 3000));
-    EXPECT_EQ(state().restart_count, 1);
+    // The request is seen before the instrument has handled it.
+    EXPECT_TRUE(devicetest::waitFor([&] { return state().restart_count == 1; }, 3000));
+    EXPECT_EQ(sim_->requestCount(8021), 1);
 }
 
 // Each failing answer leaves the caller's outputs as they were.
