@@ -414,6 +414,45 @@ TEST_F(DeviceCoreTest, DisconnectAndDestructionCloseTheConnection)
     dev.disconnect();  // nothing left to close
 }
 
+TEST_F(DeviceCoreTest, AnInstrumentThatNeverIdentifiesEndsWithoutConnected)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    sim.addFault({orvsim::FaultKind::Silence, -1, -1, 0});
+    ASSERT_GT(sim.listenTcp(), 0);
+    PXXDevice dev;
+    QSignalSpy conn(&dev, &PXXDevice::connected);
+    QSignalSpy disc(&dev, &PXXDevice::disconnected);
+    ASSERT_TRUE(dev.connect(QString::fromStdString(sim.tcpConnString())));
+    ASSERT_TRUE(disc.wait(5000));
+    EXPECT_EQ(conn.count(), 0);
+    EXPECT_EQ(dev.type(), 0);
+    EXPECT_EQ(dev.connId(), -1);
+}
+
+TEST_F(DeviceCoreTest, WorkersRunOnTheIdleThreadAndEndWithTheDevice)
+{
+    orvsim::Simulator sim(orvsim::configForType(9));
+    QPointer<QObject> worker;
+    bool ran_on_device_thread = false;
+    {
+        PXXDevice dev;
+        ASSERT_TRUE(connectDevice(dev, sim));
+        auto p = std::make_shared<TestProtocol>();
+        ASSERT_TRUE(dev.registerProtocol(p));
+        ASSERT_NE(p->bound_thread, nullptr);
+        // What a protocol with a background worker does in bind.
+        QThread *thread = p->bound_thread;
+        auto *w = new QObject();
+        w->moveToThread(thread);
+        w->setParent(thread);
+        worker = w;
+        QMetaObject::invokeMethod(w, [&, thread] { ran_on_device_thread = QThread::currentThread() == thread; },
+                                  Qt::QueuedConnection);
+        EXPECT_TRUE(waitFor([&] { return ran_on_device_thread; }, 3000));
+    }
+    EXPECT_TRUE(worker.isNull());
+}
+
 TEST_F(DeviceCoreTest, UnboundProtocolSendsNothing)
 {
     orvsim::Simulator sim(orvsim::configForType(12));
