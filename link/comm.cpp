@@ -636,3 +636,16 @@ int comm_is_conn_thread(int id)
 }
 
 int comm_listen_net() { return initialized.load() ? 0 : -1; }
+
+int comm_call_transport(int id, const comm_transport_ops *ops, int (*fn)(void *tctx, void *arg), void *arg)
+{
+    if (!initialized.load() || id <= 0 || !ops || !fn) return -1;
+    conn_ptr c = lookup(id);
+    if (!c || c->ops != ops) return -1;
+    std::lock_guard<std::mutex> life(c->life_lock);
+    if (c->released || !c->tctx) return -1;
+    mutex_lock(&c->entry_lock);
+    int r = fn(c->tctx, arg);
+    mutex_unlock(&c->entry_lock);
+    return r;
+}

@@ -87,6 +87,11 @@ int comm_is_conn_thread(int id);
 
 int comm_listen_net();
 
+// Runs fn on the transport context of a connection opened with the transport ops,
+// under the entry lock (so no write runs meanwhile) while the context exists. fn's
+// result, or -1 for an uninitialised library, a bad or stale id, or another transport.
+int comm_call_transport(int id, const comm_transport_ops *ops, int (*fn)(void *tctx, void *arg), void *arg);
+
 // Connection strings.
 int comm_parse_conn_string(const char *conn_string, comm_conn_params *params);
 int comm_make_conn_string_usb(char *buffer, const char *prefix, const char *serial, int vendor_id,

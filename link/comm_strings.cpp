@@ -29,12 +29,14 @@ int split_fields(char *buf, char **fields, int max)
 
 bool fits(const char *text, size_t max) { return std::strlen(text) <= max; }
 
-// Five numbers: baud, data bits, stop bits, parity, flow.
-int parse_line_settings(char **f, int n, comm_conn_params *p)
+// Five numbers: baud, data bits, stop bits, parity, flow. The FTDI serial mode takes
+// any word length (it opens others with 8); a serial port only 5 to 8.
+int parse_line_settings(char **f, int n, comm_conn_params *p, bool any_data_bits = false)
 {
     if (n < 5) return -1;
     long v[5];
-    if (utils_parse_int(f[0], 1, INT_MAX, &v[0]) || utils_parse_int(f[1], 5, 8, &v[1]) ||
+    if (utils_parse_int(f[0], 1, INT_MAX, &v[0]) ||
+        utils_parse_int(f[1], any_data_bits ? INT_MIN : 5, any_data_bits ? INT_MAX : 8, &v[1]) ||
         utils_parse_int(f[2], INT_MIN, INT_MAX, &v[2]) || utils_parse_int(f[3], INT_MIN, INT_MAX, &v[3]) ||
         utils_parse_int(f[4], INT_MIN, INT_MAX, &v[4]))
         return -1;
@@ -111,7 +113,7 @@ int comm_parse_conn_string(const char *s, comm_conn_params *p)
     if (std::strcmp(pre, "USBS") == 0) {
         if (n < 2 || !fits(f[1], COMM_SERIAL_MAX)) return -1;
         utils_copy_text(p->serial, sizeof p->serial, f[1]);
-        return parse_line_settings(f + 2, n - 2, p) == 0 ? 0 : -2;
+        return parse_line_settings(f + 2, n - 2, p, true) == 0 ? 0 : -2;
     }
     if (std::strcmp(pre, "USRT") == 0) return parse_serial_port(s, f, n, p);
     if (std::strcmp(pre, "BLTH") == 0) {

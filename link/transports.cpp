@@ -6,10 +6,13 @@
 
 #include "link/net.h"
 #include "link/serial.h"
+#include "link/usb_ftdi.h"
 
 #include <cstring>
 
 const comm_transport_entry comm_transports[] = {
+    {"USBF", &usbftdi_transport},
+    {"USBS", &usbftdi_transport},
     {"USRT", &serial_transport},
     {"NETW", &net_transport},
 };

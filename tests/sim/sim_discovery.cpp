@@ -142,10 +142,14 @@ void DiscoveryResponder::run()
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(uint16_t(reply_port));
         for (const Bytes &d : datagrams) {
-            if (sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
-                ssize_t(d.size())) {
+            // Counted before it goes, so that whoever has received it also sees it counted.
+            {
                 std::lock_guard<std::mutex> g(lock_);
                 ++sent_;
+            }
+            if (sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) != ssize_t(d.size())) {
+                std::lock_guard<std::mutex> g(lock_);
+                --sent_;
             }
         }
     }
