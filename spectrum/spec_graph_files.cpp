@@ -1,0 +1,302 @@
+// Saving and loading the current slot, and dragging it out of the graph.
+
+#include "spectrum/spec_graph.h"
+
+#include "deviceui/gendlg.h"
+#include "spectrum/simple_spectrum_serializer.h"
+#include "spectrum/specpan.h"
+#include "spectrum/xml.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const char *const kLastDirKey = "LastSaveLoadDir";
+
+QString lastDir()
+{
+    QSettings settings;
+    return settings.value(kLastDirKey, QDir::currentPath()).toString();
+}
+
+void storeDir(const QString &fileName)
+{
+    const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+    QSettings settings;
+    settings.setValue(kLastDirKey, slash >= 0 ? fileName.left(slash) : QDir::currentPath());
+}
+
+long long readLongLong(const QString &line)
+{
+    bool ok = false;
+    const long long v = line.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+int readInt(const QString &line)
+{
+    bool ok = false;
+    const int v = line.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+float readFloat(const QString &text, bool *ok)
+{
+    const float v = text.toFloat(ok);
+    return *ok ? v : 0.0f;
+}
+
+// The graph file's FWHM field: values of 100 or more are hundredths.
+float fileFwhm(float v) { return v >= 100 ? v / 100 : v; }
+
+} // namespace
+
+namespace detail {
+
+int countGraphFileLines(QIODevice *device, int limit)
+{
+    QTextStream in(device);
+    int lines = 0;
+    while (lines <= limit && !in.atEnd()) {
+        if (in.readLine().isEmpty()) break;
+        ++lines;
+    }
+    return lines;
+}
+
+int readGraphFile(QIODevice *device, int channels, bool dat, TGraphSpectrum *rec)
+{
+    const int n = std::max(0, std::min(channels, GRAPH_MAX_CHANNELS));
+    rec->channels = n;
+    QTextStream in(device);
+    // Lines are numbered from 1; the empty line or the end that stops the
+    // loop is handled like any other line.
+    int lineNo = 1;
+    for (;; ++lineNo) {
+        const QString line = in.atEnd() ? QString() : in.readLine();
+        const bool empty = line.isEmpty();
+        bool stop = false;
+        if (dat) {
+            if (lineNo <= n) rec->data[lineNo - 1] = readInt(line);
+            else stop = true;
+        } else if (lineNo == 1) {
+            rec->liveTime = readLongLong(line);
+        } else if (lineNo == 2) {
+            rec->clockTime = readLongLong(line);
+        } else if (lineNo <= n + 2) {
+            rec->data[lineNo - 3] = readInt(line);
+        } else if (lineNo <= n + 4) {
+            const QStringList pieces = line.split(QLatin1Char(' '));
+            if (pieces.size() == 4) {
+                bool ok = false;
+                rec->fwhm = fileFwhm(readFloat(pieces.at(0), &ok));
+                for (int k = 0; k < 3; ++k) rec->a3[k] = readFloat(pieces.at(k + 1), &ok);
+            } else if (!(pieces.size() == 1 && pieces.front().isEmpty())) {
+                stop = true;
+            }
+        } else {
+            // Nothing after the trailer lines is read.
+            stop = true;
+        }
+        if (empty || stop) break;
+    }
+    if (!dat && lineNo <= n + 2) return -1;
+    return 0;
+}
+
+} // namespace detail
+
+void specGraphWidget::saveSpectrum()
+{
+    QString filter, name, title;
+    if (m_negative_values) {
+        filter = QStringLiteral("Data files (*.dat)");
+        name = QStringLiteral("data.dat");
+        title = tr("Save a data file");
+    } else {
+        filter = QStringLiteral("Spectrum files (*.spc);; XML files [ANSI N42.42] (*.xml)");
+        name = QStringLiteral("spectrum.spc");
+        title = tr("Save a spectrum file");
+    }
+    QString chosenFilter;
+    const QString fileName =
+        QFileDialog::getSaveFileName(this, title, lastDir() + QLatin1Char('/') + name, filter, &chosenFilter);
+    if (fileName.isEmpty()) return;
+    storeDir(fileName);
+    // The filter decides the form, not the extension the operator typed.
+    if (chosenFilter.contains(QLatin1String("XML files [ANSI N42.42]"))) saveFileAnsi42(fileName);
+    else saveFile(fileName);
+}
+
+bool specGraphWidget::saveFile(const QString &fileName)
+{
+    auto fail = [this] {
+        QMessageBox::warning(this, QStringLiteral("Save spectrum"), QStringLiteral("Can't save spectrum to file."),
+                             QMessageBox::Ok);
+        return false;
+    };
+    const TGraphSpectrum &t = spect[validSlot(currentSpect) ? currentSpect : 0];
+    // The slot's own channels: a 256-channel layer saves 256 counts whatever
+    // the graph is laid out for.
+    int n = std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS));
+    if (n == 0) n = m_num_channels;
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return fail();
+    QTextStream out(&file);
+    if (!m_negative_values) {
+        out << t.liveTime << '\n' << t.clockTime << '\n';
+    }
+    for (int i = 0; i < n; ++i) out << t.data[i] << '\n';
+    if (!m_negative_values) {
+        out << QString::asprintf("%.2f %.6f %.6f %.6f", static_cast<double>(fileFwhm(t.fwhm) + 0.0f),
+                                 static_cast<double>(t.a3[0]), static_cast<double>(t.a3[1]),
+                                 static_cast<double>(t.a3[2]))
+            << '\n';
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) return fail();
+    return true;
+}
+
+bool specGraphWidget::saveFileAnsi42(const QString &fileName)
+{
+    const TGraphSpectrum &t = spect[validSlot(currentSpect) ? currentSpect : 0];
+    const int rc = saveGraphSpectAnsiN42(fileName, static_cast<unsigned long long>(t.clockTime),
+                                         static_cast<unsigned long long>(t.liveTime), t.data,
+                                         std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS)));
+    if (rc != 0) {
+        QMessageBox::warning(this, QStringLiteral("Save spectrum"), QStringLiteral("Can't save spectrum to file."),
+                             QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+void specGraphWidget::loadSpectrum() { openFile(QString()); }
+
+void specGraphWidget::askForSlot()
+{
+    int slot = currentSpect;
+    TGenericDialog dialog(this, QStringLiteral("spectrum slot"), tr("Ok"), tr("Cancel"), QSize(230, -1));
+    QStringList items;
+    for (int i = 1; i <= GRAPH_SLOTS; ++i) items << QString::number(i);
+    dialog.panel()->addChoiceInt(QStringLiteral("spectrum slot"), items, &slot, 0, 0x08, nullptr, QString(), 0);
+    if (dialog.execute(true) && validSlot(slot)) currentSpect = slot;
+}
+
+void specGraphWidget::openFile(QString fileName)
+{
+    if (!validSlot(currentSpect)) currentSpect = 0;
+    int n = std::max(0, std::min(spect[currentSpect].channels, GRAPH_MAX_CHANNELS));
+    if (n == 0) n = m_num_channels;
+    const bool dat = m_negative_values;
+
+    if (fileName.isEmpty()) {
+        fileName = dat ? QFileDialog::getOpenFileName(this, tr("Choose a data file"), lastDir(),
+                                                      QStringLiteral("*.dat"))
+                       : QFileDialog::getOpenFileName(this, tr("Choose a spectrum file"), lastDir(),
+                                                      QStringLiteral("*.spc"));
+        if (fileName.isEmpty()) {
+            displayGraph();
+            return;
+        }
+    }
+    storeDir(fileName);
+
+    // First pass: a 512-channel file (514 or 515 lines) loads into a graph laid
+    // out for another count.
+    {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            const int lines = detail::countGraphFileLines(&file, 515);
+            if (lines == 514 || lines == 515) n = 512;
+        }
+    }
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QMessageBox::warning(this, tr("File open error"), QString(), QMessageBox::Ok);
+        displayGraph();
+        return;
+    }
+    std::unique_ptr<TGraphSpectrum> rec(new TGraphSpectrum());
+    if (detail::readGraphFile(&file, n, dat, rec.get()) != 0) {
+        QMessageBox::warning(this, tr("File open error"),
+                             tr("File must have ") + QString::number(n + 3) + tr(" or ") + QString::number(n + 4) +
+                                 QStringLiteral(" lines!"),
+                             QMessageBox::Ok);
+        displayGraph();
+        return;
+    }
+
+    if (m_mode == 1) askForSlot();
+    TGraphSpectrum &t = spect[currentSpect];
+    t = *rec;
+    for (int i = 0; i < n; ++i) t.fdata[i] = static_cast<float>(t.data[i]);
+    t.enabled = 1;
+
+    emit spectrumLoadedExternaly(currentSpect, fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1));
+    displayGraph();
+}
+
+QMimeData *specGraphWidget::dragMimeData() const
+{
+    const TGraphSpectrum &t = spect[validSlot(currentSpect) ? currentSpect : 0];
+    const int n = std::min(t.channels, GRAPH_MAX_CHANNELS);
+    if (!t.enabled || n <= 0 || !m_drag_enabled) return nullptr;
+
+    // Every channel goes with the spectrum, the last one included.
+    auto spectrum = std::make_shared<Spectrum>(QVector<int>(t.data, t.data + n), 0u, 0u, 0u, 0u, t.fwhm);
+    spectrum->setLiveTime64(static_cast<unsigned long long>(t.liveTime));
+    spectrum->setClockTime64(static_cast<unsigned long long>(t.clockTime));
+
+    const SpecPan *panel = qobject_cast<const SpecPan *>(parentWidget());
+    QString label;
+    bool valueMode = m_negative_values;
+    if (panel) {
+        if (!panel->label().isEmpty()) label = panel->label();
+        const QString layer = panel->currentLayerName();
+        if (!label.isEmpty() && !layer.isEmpty()) label += QStringLiteral(" : ");
+        label += layer;
+        const QVariant id = panel->property("ID item");
+        if (id.isValid()) label += id.toString();
+        valueMode = panel->valueMode();
+    }
+    spectrum->setProperty("neutrons", t.neutrons);
+    spectrum->setProperty("label", label);
+    spectrum->setProperty("negative_values", valueMode ? 1 : 0);
+
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << SimpleSpectrumSerializer(spectrum);
+    }
+    auto *mime = new QMimeData;
+    mime->setData(drag_mime_type(), bytes);
+    return mime;
+}
+
+void specGraphWidget::startDrag()
+{
+    QMimeData *mime = dragMimeData();
+    if (!mime) return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(QPixmap(QStringLiteral(":/icons/graph.png")));
+    drag->exec(Qt::MoveAction);
+}
