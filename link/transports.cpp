@@ -7,10 +7,12 @@
 #include "link/net.h"
 #include "link/serial.h"
 #include "link/usb_ftdi.h"
+#include "link/usb_univ.h"
 
 #include <cstring>
 
 const comm_transport_entry comm_transports[] = {
+    {"USBU", &usbuniv_transport},
     {"USBF", &usbftdi_transport},
     {"USBS", &usbftdi_transport},
     {"USRT", &serial_transport},
@@ -21,8 +23,8 @@ const int comm_transports_num = int(sizeof comm_transports / sizeof comm_transpo
 const comm_platform_hooks comm_platform = {
     nullptr,  // bt_init_stack
     nullptr,  // bt_shut_stack
-    nullptr,  // usb_register
-    nullptr,  // usb_deregister
+    comm_usb_register,
+    comm_usb_deregister,
 };
 
 const comm_transport_ops *comm_find_transport(const char *prefix)

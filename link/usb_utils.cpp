@@ -1,6 +1,7 @@
 #include "link/usb_utils.h"
 
 #include "link/log.h"
+#include "link/usb_univ.h"
 #include "link/utils.h"
 
 #include <cstdlib>
@@ -115,3 +116,40 @@ int usb_pattern_match(const char *pattern, const char *text)
         if (pattern[i] != '?' && pattern[i] != text[i]) return 0;
     return 1;
 }
+
+// Arrival and removal of USB devices (hubs included) as the device manager reports
+// them.
+
+namespace {
+
+void *udev_monitor_open(int *fd)
+{
+    udev *u = udev_new();
+    if (!u) return nullptr;
+    udev_monitor *m = udev_monitor_new_from_netlink(u, "udev");
+    udev_unref(u);  // the monitor keeps its own reference
+    if (!m) return nullptr;
+    if (udev_monitor_filter_add_match_subsystem_devtype(m, "usb", "usb_device") < 0 ||
+        udev_monitor_enable_receiving(m) < 0) {
+        udev_monitor_unref(m);
+        return nullptr;
+    }
+    *fd = udev_monitor_get_fd(m);
+    return m;
+}
+
+int udev_monitor_take(void *mon)
+{
+    udev_device *d = udev_monitor_receive_device(static_cast<udev_monitor *>(mon));
+    if (!d) return 0;
+    const char *action = udev_device_get_action(d);
+    int r = action && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0) ? 1 : 0;
+    udev_device_unref(d);
+    return r;
+}
+
+void udev_monitor_close(void *mon) { udev_monitor_unref(static_cast<udev_monitor *>(mon)); }
+
+} // namespace
+
+const usb_monitor_backend usb_udev_monitor = {udev_monitor_open, udev_monitor_take, udev_monitor_close};

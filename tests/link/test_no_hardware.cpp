@@ -1,0 +1,58 @@
+// The real USB and Bluetooth libraries on a machine that may have no such devices at
+// all: listings come back empty or with what is there, opens fail as connection
+// errors, and nothing hangs.
+
+#include "tests/link/link_fixture.h"
+
+#include "link/usb_ftdi.h"
+#include "link/usb_univ.h"
+
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+class NoHardware : public LinkTest {};
+
+TEST_F(NoHardware, UsbListIsEmptyOrWellFormed)
+{
+    std::vector<char> out(255 * COMM_CONN_STRING_SIZE);
+    int count = -1;
+    int r = PXX_list_usb_devices(out.data(), 255, &count);
+    EXPECT_TRUE(r == 0 || r == -1);
+    ASSERT_GE(count, 0);
+    ASSERT_LE(count, 255);
+    for (int i = 0; i < count; ++i) {
+        std::string s(out.data() + i * COMM_CONN_STRING_SIZE);
+        EXPECT_TRUE(s.rfind("USBU/", 0) == 0 || s.rfind("USBF/", 0) == 0) << s;
+        comm_conn_params p;
+        EXPECT_EQ(comm_parse_conn_string(s.c_str(), &p), 0) << s;
+    }
+}
+
+TEST_F(NoHardware, UsbOpensFailAsConnectionErrors)
+{
+    for (const char *conn : {"USBU/ORVANE-NO-SUCH-DEVICE/1209/0002", "USBF/ORVANE-NO-SUCH-DEVICE",
+                             "USBS/ORVANE-NO-SUCH-DEVICE/38400/8/1/0/0"}) {
+        Events ev;
+        int id = connectTo(conn, ev, false);
+        ASSERT_GT(id, 0) << conn;
+        ASSERT_TRUE(ev.waitClosed(5000)) << conn;
+        EXPECT_EQ(ev.snapshot(&Events::errors), 1) << conn;
+        EXPECT_EQ(ev.snapshot(&Events::disconnected), 0) << conn;
+    }
+}
+
+TEST_F(NoHardware, UsbArrivalNotificationStartsAndStops)
+{
+    PXX_shut();
+    int calls = 0;
+    ASSERT_EQ(PXX_init(nullptr, [](void *u) { ++*static_cast<int *>(u); }, &calls), 0);
+    auto start = Clock::now();
+    PXX_shut();
+    EXPECT_LT(msSince(start), 2000);
+    ASSERT_EQ(PXX_init(nullptr, nullptr, nullptr), 0);
+}
+
+} // namespace
