@@ -1,0 +1,73 @@
+#ifndef ORVANE_TESTS_APP_BOX_ANSWERER_H
+#define ORVANE_TESTS_APP_BOX_ANSWERER_H
+
+// Answers every message box that becomes the active modal widget while it lives,
+// by clicking one of the box's own buttons, and keeps what each box said.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+
+namespace testsupport {
+
+struct BoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+class BoxAnswerer {
+public:
+    // The buttons to click, in order for successive boxes; when they run out,
+    // `fallback` (or the box's default/escape/first button when that is absent).
+    explicit BoxAnswerer(std::deque<QMessageBox::StandardButton> answers = {},
+                         QMessageBox::StandardButton fallback = QMessageBox::Ok)
+        : answers_(std::move(answers)), fallback_(fallback)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(5);
+    }
+
+    const QList<BoxSeen> &seen() const { return seen_; }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &b : seen_) out << b.text;
+        return out;
+    }
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == last_) return;
+        last_ = box;
+        seen_.push_back({box->windowTitle(), box->text(), box->icon()});
+        QMessageBox::StandardButton want = fallback_;
+        if (!answers_.empty()) {
+            want = answers_.front();
+            answers_.pop_front();
+        }
+        QAbstractButton *b = box->button(want);
+        if (!b) b = box->defaultButton();
+        if (!b) b = box->escapeButton();
+        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
+        if (b) QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    std::deque<QMessageBox::StandardButton> answers_;
+    QMessageBox::StandardButton fallback_;
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
+    QList<BoxSeen> seen_;
+};
+
+} // namespace testsupport
+
+#endif
