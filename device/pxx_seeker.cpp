@@ -1,15 +1,20 @@
 #include "device/pxx_seeker.h"
 
+#include "link/comm.h"
 #include "link/net_broadcast.h"
+#include "link/usb_univ.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 const int kNetIntervalMs = 500;
+const int kUsbListMax = 255;
 const int kTicksPerBroadcast = 16;  // every 8 s
 const char *const kBroadcastAddress = "255.255.255.255";
 
@@ -51,13 +56,19 @@ PXXSeeker::~PXXSeeker()
     PXX_shut();
 }
 
-// The link library has no USB or Bluetooth transport yet: no USB instrument is
-// listed and no radio is reported, so an inquiry has nothing to start.
 void PXXSeeker::listUSBDevices(QStringList &devices) const
 {
     devices.clear();
+    std::vector<char> places(size_t(kUsbListMax) * COMM_CONN_STRING_SIZE, 0);
+    int count = 0;
+    if (PXX_list_usb_devices(places.data(), kUsbListMax, &count) != 0 || count <= 0) return;
+    count = std::min(count, kUsbListMax);
+    for (int i = 0; i < count; ++i)
+        devices.append(fieldText(places.data() + size_t(i) * COMM_CONN_STRING_SIZE, COMM_CONN_STRING_SIZE));
 }
 
+// The link library has no Bluetooth transport yet: no radio is reported, so an
+// inquiry has nothing to start.
 bool PXXSeeker::isBTAvailable() const { return false; }
 
 void PXXSeeker::emitDeviceUSBListChanged() { emit deviceUSBListChanged(); }

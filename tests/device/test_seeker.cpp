@@ -5,6 +5,10 @@
 #include "link/log.h"
 #include "link/net_broadcast.h"
 #include "link/pxx_comm.h"
+#include "link/usb_ftdi.h"
+#include "link/usb_univ.h"
+#include "tests/link/fake_ftdi.h"
+#include "tests/link/fake_usb.h"
 #include "tests/sim/sim_discovery.h"
 
 #include <QCoreApplication>
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -42,9 +47,19 @@ protected:
         net_broadcast_set_targets(lo, 1);
         net_broadcast_set_listen("127.0.0.1", 0);
         PXX_net_broadcast_reset_list();  // the table outlives a seeker
+        // USB devices and their arrival are played in memory.
+        fakeusb::Fake::get().reset();
+        fakeftdi::Fake::get().reset();
+        fakeusb::Monitor::get().reset();
+        usbuniv_set_backend(&fakeusb::Fake::backend);
+        usbftdi_set_backend(&fakeftdi::Fake::backend);
+        usb_set_monitor_backend(&fakeusb::Monitor::backend);
     }
     void TearDown() override
     {
+        usbuniv_set_backend(nullptr);
+        usbftdi_set_backend(nullptr);
+        usb_set_monitor_backend(nullptr);
         net_broadcast_set_targets(nullptr, 0);
         net_broadcast_set_listen(nullptr, NET_BROADCAST_PORT);
         log_reset_for_tests();
@@ -91,6 +106,48 @@ TEST_F(SeekerTest, OwnsTheLinkLibraryForItsLifetime)
         EXPECT_TRUE(usb.isEmpty());  // no USB instruments here
     }
     EXPECT_FALSE(comm_is_initialized());
+}
+
+TEST_F(SeekerTest, ListsAtMost255UsbInstrumentsInOrder)
+{
+    PXXSeeker seeker;
+    fakeusb::Fake::get().add(PXX_USB_VENDOR_ID, 0x0003, "GEN0001");
+    fakeusb::Fake::get().add(0x1234, 0x0003, "OTHER");  // not an instrument
+    fakeftdi::Fake::get().add("USB Serial", "FT12AB");
+    QStringList usb;
+    seeker.listUSBDevices(usb);
+    EXPECT_EQ(usb, (QStringList{"USBU/GEN0001/1209/0003", "USBF/FT12AB/1209/0001"}));
+
+    for (int i = 0; i < 300; ++i) {
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "S%03d", i);
+        fakeusb::Fake::get().add(PXX_USB_VENDOR_ID, 0x0002, serial);
+    }
+    seeker.listUSBDevices(usb);
+    ASSERT_EQ(usb.size(), 255);
+    EXPECT_EQ(usb.at(0), "USBU/GEN0001/1209/0003");
+    EXPECT_EQ(usb.at(1), "USBU/S000/1209/0002");
+    EXPECT_EQ(usb.at(254), "USBU/S253/1209/0002");
+
+    fakeusb::Fake::get().list_fails = true;
+    seeker.listUSBDevices(usb);
+    EXPECT_TRUE(usb.isEmpty());
+}
+
+TEST_F(SeekerTest, UsbArrivalAndRemovalReachTheDialogQueued)
+{
+    PXXSeeker seeker;
+    int on_gui = 0, off_gui = 0;
+    QObject receiver;
+    QObject::connect(&seeker, &PXXSeeker::deviceUSBListChanged, &receiver,
+                     [&] { (QThread::currentThread() == qApp->thread() ? on_gui : off_gui)++; },
+                     Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([] { return fakeusb::Monitor::get().opens.load() == 1; }, 3000));
+    fakeusb::Monitor::get().send("axr");  // arrived, something else, removed
+    EXPECT_TRUE(QTest::qWaitFor([&] { return on_gui == 2; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(on_gui, 2);
+    EXPECT_EQ(off_gui, 0);
 }
 
 TEST_F(SeekerTest, UsbChangesAreSignalledFromTheNotificationThread)
