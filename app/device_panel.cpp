@@ -1,0 +1,173 @@
+#include "app/device_panel.h"
+
+#include "app/console.h"
+#include "device/pxx_device.h"
+#include "deviceui/device_ui.h"
+
+#include <QVBoxLayout>
+
+// The generated form class takes the name of the hand-written one above, which
+// other folders include without the generated header.
+#define Ui_DevicePanel Ui_DevicePanelGenerated
+#include "ui_device_panel.h"
+#undef Ui_DevicePanel
+
+namespace {
+
+void copyForm(const Ui_DevicePanelGenerated &from, Ui_DevicePanel &to)
+{
+    to.verticalLayout = from.verticalLayout;
+    to.tab_widget = from.tab_widget;
+    to.base_tab = from.base_tab;
+    to.horizontalLayout = from.horizontalLayout;
+    to.splitter = from.splitter;
+    to.commands_panel = from.commands_panel;
+    to.gridLayout = from.gridLayout;
+    to.commands_box = from.commands_box;
+    to.summary_tab_widget = from.summary_tab_widget;
+    to.dev_summary_tab = from.dev_summary_tab;
+    to.verticalLayout_4 = from.verticalLayout_4;
+    to.summary_box = from.summary_box;
+    to.verticalLayout_2 = from.verticalLayout_2;
+    to.device_summary = from.device_summary;
+    to.refresh_button = from.refresh_button;
+    to.spect_summary_tab = from.spect_summary_tab;
+    to.verticalLayout_6 = from.verticalLayout_6;
+    to.groupBox = from.groupBox;
+    to.verticalLayout_5 = from.verticalLayout_5;
+    to.spectrum_summary = from.spectrum_summary;
+    to.meas_progress = from.meas_progress;
+}
+
+void copyForm(const Ui_DevicePanel &from, Ui_DevicePanelGenerated &to)
+{
+    to.verticalLayout = from.verticalLayout;
+    to.tab_widget = from.tab_widget;
+    to.base_tab = from.base_tab;
+    to.horizontalLayout = from.horizontalLayout;
+    to.splitter = from.splitter;
+    to.commands_panel = from.commands_panel;
+    to.gridLayout = from.gridLayout;
+    to.commands_box = from.commands_box;
+    to.summary_tab_widget = from.summary_tab_widget;
+    to.dev_summary_tab = from.dev_summary_tab;
+    to.verticalLayout_4 = from.verticalLayout_4;
+    to.summary_box = from.summary_box;
+    to.verticalLayout_2 = from.verticalLayout_2;
+    to.device_summary = from.device_summary;
+    to.refresh_button = from.refresh_button;
+    to.spect_summary_tab = from.spect_summary_tab;
+    to.verticalLayout_6 = from.verticalLayout_6;
+    to.groupBox = from.groupBox;
+    to.verticalLayout_5 = from.verticalLayout_5;
+    to.spectrum_summary = from.spectrum_summary;
+    to.meas_progress = from.meas_progress;
+}
+
+QString deviceLine(const QString &name, const char *what)
+{
+    // The name comes from the connection string, i.e. from outside.
+    return QStringLiteral("Device '") + Console::escape(name) + QStringLiteral("': ") + QLatin1String(what) +
+           QLatin1Char('\n');
+}
+
+} // namespace
+
+void Ui_DevicePanel::setupUi(QWidget *form)
+{
+    Ui_DevicePanelGenerated generated;
+    generated.setupUi(form);
+    copyForm(generated, *this);
+}
+
+void Ui_DevicePanel::retranslateUi(QWidget *form)
+{
+    Ui_DevicePanelGenerated generated;
+    copyForm(*this, generated);
+    generated.retranslateUi(form);
+}
+
+DevicePanel::DevicePanel() : m_device(new PXXDevice())
+{
+    // The device reports from its connection thread.
+    connect(m_device, &PXXDevice::connected, this, &DevicePanel::deviceConnected, Qt::QueuedConnection);
+    connect(m_device, &PXXDevice::connectionError, this, &DevicePanel::deviceConnectionError,
+            Qt::QueuedConnection);
+    connect(m_device, &PXXDevice::disconnected, this, &DevicePanel::deviceDisconnected, Qt::QueuedConnection);
+}
+
+DevicePanel::~DevicePanel()
+{
+    disconnect(m_device, nullptr, this, nullptr);
+    // Closes a connection that is still open; its protocols are released first.
+    delete m_device;
+    m_device = nullptr;
+    delete m_device_ui;
+    m_device_ui = nullptr;
+}
+
+bool DevicePanel::init(const QString &conn_str, Flags flags)
+{
+    m_flags = flags;
+    setStatus(CONNECTING);
+    return m_device->connect(conn_str);
+}
+
+void DevicePanel::disconnectDevice()
+{
+    if (m_status == CONNECTED) m_device->disconnect();
+}
+
+QString DevicePanel::name() const { return m_device ? m_device->name() : QString(); }
+
+const QString &DevicePanel::connString() const { return m_device->connString(); }
+
+void DevicePanel::setStatus(int status)
+{
+    m_status = status;
+    emit statusChanged(status);
+}
+
+void DevicePanel::deviceConnected()
+{
+    DeviceUI::MatchStatus match = DeviceUI::NoTab;
+    if (m_flags == Flags()) m_device_ui = DeviceUI::match(*m_device, &match);
+
+    if (match == DeviceUI::RegistrationFailed) {
+        // The factory released what it had registered; a connected instrument
+        // without its tab would only look usable.
+        const QString name = this->name();
+        setStatus(NOT_CONNECTED);
+        Console::log("MAIN", deviceLine(name, "DEVICE TAB FAILED, disconnecting."));
+        m_device->disconnect();
+        deleteLater();
+        return;
+    }
+
+    if (m_device_ui) {
+        auto *layout = new QVBoxLayout();
+        m_device_ui->setParent(this);
+        m_device_ui->createUI(*this);
+        m_device_ui->postCreateUI(*this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_device_ui);
+        setLayout(layout);
+    }
+    m_connected_name = name();
+    setStatus(CONNECTED);
+    Console::log("MAIN", deviceLine(m_connected_name, "CONNECTED."));
+}
+
+void DevicePanel::deviceConnectionError()
+{
+    setStatus(NOT_CONNECTED);
+    Console::log("MAIN", deviceLine(name(), "CONNECTION ERROR."));
+    deleteLater();
+}
+
+void DevicePanel::deviceDisconnected()
+{
+    setStatus(NOT_CONNECTED);
+    Console::log("MAIN", deviceLine(m_connected_name, "DISCONNECTED."));
+    if (m_device_ui) deleteLater();
+}

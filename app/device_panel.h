@@ -1,0 +1,125 @@
+#ifndef ORVANE_APP_DEVICE_PANEL_H
+#define ORVANE_APP_DEVICE_PANEL_H
+
+#include "app/log_dir.h"
+
+#include <QFlags>
+#include <QString>
+#include <QWidget>
+
+class DeviceUI;
+class DevicePanel;
+class PXXDevice;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTreeWidget;
+class QVBoxLayout;
+
+// The form every device tab is built on: setupUi(tab) builds the tree of
+// device_panel.ui on the tab. A tab then gives `commands_box` (left without a
+// layout) a layout of its command buttons, fills the two summary lists, may
+// remove the "Spectrum" summary page and adds its own pages to `tab_widget`
+// after "Commands" and its own panes to `splitter` after `commands_panel`.
+// The pointers are null until setupUi ran; the widgets belong to the tab.
+class Ui_DevicePanel {
+public:
+    QVBoxLayout *verticalLayout = nullptr;
+    QTabWidget *tab_widget = nullptr;
+    QWidget *base_tab = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QSplitter *splitter = nullptr;
+    QWidget *commands_panel = nullptr;
+    QGridLayout *gridLayout = nullptr;
+    QGroupBox *commands_box = nullptr;
+    QTabWidget *summary_tab_widget = nullptr;
+    QWidget *dev_summary_tab = nullptr;
+    QVBoxLayout *verticalLayout_4 = nullptr;
+    QGroupBox *summary_box = nullptr;
+    QVBoxLayout *verticalLayout_2 = nullptr;
+    QTreeWidget *device_summary = nullptr;
+    QPushButton *refresh_button = nullptr;
+    QWidget *spect_summary_tab = nullptr;
+    QVBoxLayout *verticalLayout_6 = nullptr;
+    QGroupBox *groupBox = nullptr;
+    QVBoxLayout *verticalLayout_5 = nullptr;
+    QTreeWidget *spectrum_summary = nullptr;
+    QProgressBar *meas_progress = nullptr;
+
+    // Also connects the form widget's on_<object>_<signal> slots by name.
+    void setupUi(QWidget *form);
+    void retranslateUi(QWidget *form);
+};
+
+// What device tabs ask of the window that holds their panels. The main window
+// implements it; tabs find it by walking up their parent chain.
+class DeviceTabHost {
+public:
+    virtual ~DeviceTabHost() = default;
+    // Closes the panel's page and disconnects its instrument.
+    virtual void closeDevicePanel(DevicePanel *panel) = 0;
+    // The instrument of `panel` was told to restart: after the restart delay
+    // that panel (if it still exists) is closed and `conn` connected again.
+    virtual void restartDevicePanel(const QString &conn, DevicePanel *panel) = 0;
+};
+
+// One page of the main tab widget: owns the PXXDevice of one connection, reports
+// how it stands and, once the instrument is identified, hosts the device tab the
+// factory builds for its type. It deletes itself when the connection fails, and
+// when a connection whose tab it hosts ends.
+class DevicePanel : public QWidget, public LogDirOwner {
+    Q_OBJECT
+public:
+    enum Flag {
+        BuildDeviceUI = 0x0, // the factory's tab once connected
+        NoDeviceUI = 0x1,    // connect only
+    };
+    Q_DECLARE_FLAGS(Flags, Flag)
+
+    // Connection status.
+    enum Status { CONNECTING = 0, CONNECTED = 1, NOT_CONNECTED = 2 };
+
+    DevicePanel();
+    ~DevicePanel() override;
+
+    // Starts connecting; false when the link library refuses the string.
+    bool init(const QString &conn_str, Flags flags = Flags());
+    // Disconnects a connected instrument; does nothing in any other status.
+    void disconnectDevice();
+
+    // The instrument id of the connection string: "Unknown" before any
+    // connection, empty after it ended.
+    QString name() const override;
+    const QString &connString() const;
+    int status() const { return m_status; }
+
+    PXXDevice *device() const { return m_device; }
+    DeviceUI *deviceUI() const { return m_device_ui; }
+
+signals:
+    void statusChanged(int status);
+
+private slots:
+    void deviceConnected();
+    void deviceConnectionError();
+    void deviceDisconnected();
+
+private:
+    void setStatus(int status);
+
+    PXXDevice *m_device = nullptr;
+    DeviceUI *m_device_ui = nullptr;
+    int m_status = NOT_CONNECTED;
+    Flags m_flags;
+    // The name while connected: the device clears its string before it reports
+    // the end, and the DISCONNECTED line names the same instrument.
+    QString m_connected_name;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DevicePanel::Flags)
+
+#endif

@@ -1,0 +1,131 @@
+#include "app/orv_tab_widget.h"
+
+#include "app/console.h"
+#include "device/spectrum.h"
+#include "spectrum/simple_spectrum_serializer.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTabBar>
+
+const char *const OrvTabWidget::MIME_TYPE = "application/x-orvane";
+
+namespace {
+
+const int kMaxLabelChars = 4096;
+// Two 64-bit times, four doubles, the neutron count, the label's length field
+// and the negative-values flag.
+const qint64 kFixedBytes = 8 + 8 + 4 * 8 + 4 + 4 + 4;
+const qint64 kMaxBytes = kFixedBytes + 2 * qint64(kMaxLabelChars) + 4 * qint64(OrvTabWidget::MAX_DROP_CHANNELS);
+
+} // namespace
+
+OrvTabWidget::OrvTabWidget(QWidget *parent) : QTabWidget(parent)
+{
+    Spectrum::metaTypeId();
+    setAcceptDrops(true);
+    tabBar()->setAcceptDrops(true);
+}
+
+std::shared_ptr<Spectrum> OrvTabWidget::decodeSpectrum(const QByteArray &bytes, QString *error)
+{
+    auto refuse = [error](const char *why) -> std::shared_ptr<Spectrum> {
+        if (error) *error = QString::fromLatin1(why);
+        return nullptr;
+    };
+    if (bytes.size() < kFixedBytes) return refuse("the data is too short for a spectrum");
+    if (bytes.size() > kMaxBytes) return refuse("the data is too long for a spectrum");
+
+    // The form is fixed whatever this build's stream defaults are: big-endian,
+    // doubles, Qt 5.15 strings.
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_15);
+    in.setByteOrder(QDataStream::BigEndian);
+    in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+
+    auto spectrum = std::make_shared<Spectrum>();
+    SimpleSpectrumSerializer serializer(spectrum);
+    in >> serializer;
+    if (in.status() != QDataStream::Ok) return refuse("the data ends inside a value");
+    if (spectrum->property("label").toString().size() > kMaxLabelChars) return refuse("the label is too long");
+    if (spectrum->size() == 0) return refuse("the spectrum has no channels");
+    if (spectrum->size() > static_cast<unsigned long long>(MAX_DROP_CHANNELS))
+        return refuse("the spectrum has too many channels");
+    if (error) error->clear();
+    return spectrum;
+}
+
+void OrvTabWidget::dragEnterEvent(QDragEnterEvent *event) { event->acceptProposedAction(); }
+
+void OrvTabWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    const bool ours = event->mimeData() && event->mimeData()->hasFormat(QLatin1String(MIME_TYPE));
+    m_drop_allowed = 0;
+    if (ours && count() > 1) {
+        QRect beside = tabBar()->geometry();
+        beside.setWidth(beside.width() + 150);
+        m_drop_allowed = event->answerRect().intersects(beside) ? 1 : 0;
+    } else if (ours && count() == 1) {
+        // The tab bar is hidden: its place is the top-left corner.
+        m_drop_allowed = event->answerRect().intersects(QRect(0, 0, 200, 30)) ? 1 : 0;
+    }
+}
+
+void OrvTabWidget::dropEvent(QDropEvent *event)
+{
+    if (!m_drop_allowed) {
+        event->ignore();
+        return;
+    }
+    m_drop_allowed = 0;
+
+    QString error;
+    const std::shared_ptr<Spectrum> spectrum =
+        decodeSpectrum(event->mimeData()->data(QLatin1String(MIME_TYPE)), &error);
+    if (!spectrum) {
+        event->ignore();
+        Console::log("MAIN", QStringLiteral("Spectrum drop refused: ") + Console::escape(error) +
+                                 QStringLiteral(".\n"));
+        QMessageBox::warning(this, tr("Spectrum drop"),
+                             tr("The dropped data is not a valid spectrum: %1.").arg(error));
+        return;
+    }
+
+    if (count() < 2) {
+        if (count() == 1) {
+            emit createSpectrum(0, spectrum);
+            setCurrentIndex(count() - 1);
+            event->acceptProposedAction();
+        }
+        return;
+    }
+
+    const int tab = tabBar()->tabAt(tabBar()->mapFrom(this, event->pos()));
+    if (tab < 0) {
+        emit createSpectrum(0, spectrum);
+        setCurrentIndex(count() - 1);
+        event->acceptProposedAction();
+        return;
+    }
+    if (dropOnSpectrumPage(tab, spectrum)) {
+        setCurrentIndex(tab);
+        event->acceptProposedAction();
+    }
+}
+
+bool OrvTabWidget::dropOnSpectrumPage(int, const std::shared_ptr<Spectrum> &)
+{
+    // No page of this build is a spectrum page yet.
+    return false;
+}
+
+void OrvTabWidget::tabInserted(int) { updateTabBar(); }
+
+void OrvTabWidget::tabRemoved(int) { updateTabBar(); }
+
+void OrvTabWidget::updateTabBar() { tabBar()->setVisible(count() != 1); }

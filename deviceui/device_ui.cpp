@@ -1,0 +1,98 @@
+#include "deviceui/device_ui.h"
+
+#include "device/p3_protocol.h"
+#include "device/protocol.h"
+#include "device/pxx_device.h"
+#include "deviceui/p3base_device_ui.h"
+#include "deviceui/unknown_device_ui.h"
+
+#include <tuple>
+#include <utility>
+
+const char *const DeviceUI::DEV_LOG = "DEVICES";
+
+DeviceUI::DeviceUI() : QWidget(nullptr), m_perm(Permissions::current()) {}
+
+DeviceUI::~DeviceUI() = default;
+
+void DeviceUI::postCreateUI(DevicePanel &) {}
+
+namespace detail {
+
+bool registerProtocols(PXXDevice &device, const std::vector<std::shared_ptr<Protocol>> &protocols,
+                       const RegisterFn &registerFn)
+{
+    for (size_t i = 0; i < protocols.size(); ++i) {
+        if (registerFn(device, protocols[i])) continue;
+        for (size_t j = 0; j < i; ++j) protocols[j]->unbind();
+        return false;
+    }
+    return true;
+}
+
+} // namespace detail
+
+namespace {
+
+bool registerWithDevice(PXXDevice &device, const std::shared_ptr<Protocol> &protocol)
+{
+    return device.registerProtocol(protocol);
+}
+
+template <class... P>
+std::vector<std::shared_ptr<Protocol>> protocolList(const std::tuple<std::shared_ptr<P>...> &protocols)
+{
+    return std::apply([](const auto &...p) { return std::vector<std::shared_ptr<Protocol>>{p...}; }, protocols);
+}
+
+DeviceUI *finish(PXXDevice &device, DeviceUI *tab, const std::vector<std::shared_ptr<Protocol>> &protocols,
+                 DeviceUI::MatchStatus *status)
+{
+    if (!detail::registerProtocols(device, protocols, registerWithDevice)) {
+        // The tab never had a form; its destructor must cope with that.
+        delete tab;
+        if (status) *status = DeviceUI::RegistrationFailed;
+        return nullptr;
+    }
+    if (status) *status = DeviceUI::TabBuilt;
+    return tab;
+}
+
+// A family's own tab: the protocols are created in the order given (braces fix
+// the order of evaluation), the tab takes them in that order, and they are
+// registered in that order once the tab exists.
+template <class Tab, class... P>
+DeviceUI *build(PXXDevice &device, DeviceUI::MatchStatus *status)
+{
+    std::tuple<std::shared_ptr<P>...> protocols{std::make_shared<P>()...};
+    DeviceUI *tab = std::apply([](const auto &...p) -> DeviceUI * { return new Tab(p...); }, protocols);
+    return finish(device, tab, protocolList(protocols), status);
+}
+
+// The shared tab for a type whose family has no tab of its own yet.
+template <class... P>
+DeviceUI *buildGeneric(PXXDevice &device, const char *model, DeviceUI::MatchStatus *status)
+{
+    std::tuple<std::shared_ptr<P>...> protocols{std::make_shared<P>()...};
+    const auto list = protocolList(protocols);
+    std::vector<std::shared_ptr<Protocol>> generation;
+    for (const auto &p : list) {
+        if (p->type() != 3) generation.push_back(p);
+    }
+    DeviceUI *tab = new GenericDeviceUI(QString::fromLatin1(model),
+                                        std::get<std::shared_ptr<P3Protocol>>(protocols), generation);
+    return finish(device, tab, list, status);
+}
+
+} // namespace
+
+DeviceUI *DeviceUI::match(PXXDevice &device, MatchStatus *status)
+{
+    if (status) *status = NoTab;
+    // Each family replaces its buildGeneric line by build<ItsDeviceUI, ...> with the
+    // same protocols in the same order.
+    switch (device.type()) {
+    case 3: return build<UnknownDeviceUI, P3Protocol>(device, status);
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,216 @@
+// The device panel over the real link library and the shared device-tab form.
+#include "app/device_panel.h"
+#include "device/pxx_device.h"
+#include "deviceui/device_ui.h"
+#include "tests/app/panel_fixture.h"
+#include "tests/sim/sim.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using paneltest::connectPanel;
+using paneltest::drain;
+using ::testing::HasSubstr;
+
+namespace {
+
+class Panel : public paneltest::PanelTest {};
+
+// A loopback port nobody listens on.
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST_F(Panel, RefusedStringReportsConnectingOnly)
+{
+    DevicePanel panel;
+    QSignalSpy spy(&panel, &DevicePanel::statusChanged);
+    EXPECT_EQ(panel.status(), DevicePanel::NOT_CONNECTED);
+    EXPECT_EQ(panel.name(), "Unknown");
+    EXPECT_FALSE(panel.init("XXXX/not a connection"));
+    drain();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), 0);
+    EXPECT_EQ(panel.status(), DevicePanel::CONNECTING);
+    EXPECT_THAT(consoleText().toStdString(), ::testing::Not(HasSubstr("Device '")));
+}
+
+TEST_F(Panel, FailedConnectionIsLoggedAndThePanelGoes)
+{
+    QPointer<DevicePanel> panel = new DevicePanel();
+    QSignalSpy spy(panel.data(), &DevicePanel::statusChanged);
+    const QString conn = QStringLiteral("NETW/127.0.0.1/%1/500").arg(closedPort());
+    ASSERT_TRUE(panel->init(conn));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, 5000));
+    EXPECT_EQ(spy[1][0].toInt(), 2);
+    EXPECT_TRUE(waitConsole("Device '127.0.0.1': CONNECTION ERROR."));
+    drain();
+    EXPECT_TRUE(panel.isNull());
+}
+
+TEST_F(Panel, TypeWithoutTabStaysAsAnEmptyPage)
+{
+    orvsim::Simulator sim(orvsim::configForType(18));
+    QPointer<DevicePanel> panel = new DevicePanel();
+    QSignalSpy spy(panel.data(), &DevicePanel::statusChanged);
+    ASSERT_TRUE(connectPanel(*panel, sim));
+    EXPECT_EQ(panel->deviceUI(), nullptr);
+    EXPECT_TRUE(panel->findChildren<QWidget *>().isEmpty());
+    const QString name = panel->name();
+    EXPECT_EQ(name, "127.0.0.1");
+
+    // Disconnecting while connecting or after the end never reaches the device.
+    sim.dropLine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->status() == DevicePanel::NOT_CONNECTED; }, 5000));
+    drain();
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(panel->name(), "");
+    panel->disconnectDevice();
+    const std::string text = consoleText().toStdString();
+    EXPECT_THAT(text, HasSubstr("Device '127.0.0.1': CONNECTED."));
+    EXPECT_THAT(text, HasSubstr("Device '127.0.0.1': DISCONNECTED."));
+    QList<int> statuses;
+    for (const auto &args : spy) statuses << args[0].toInt();
+    EXPECT_EQ(statuses, QList<int>({0, 1, 2}));
+    delete panel.data();
+}
+
+TEST_F(Panel, PanelWithATabGoesWhenItsConnectionEnds)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    QPointer<DevicePanel> panel = new DevicePanel();
+    ASSERT_TRUE(connectPanel(*panel, sim));
+    QPointer<DeviceUI> tab = panel->deviceUI();
+    ASSERT_FALSE(tab.isNull());
+    panel->disconnectDevice();
+    ASSERT_TRUE(waitConsole("Device '127.0.0.1': DISCONNECTED."));
+    drain();
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_TRUE(tab.isNull());
+}
+
+TEST_F(Panel, NoDeviceUIFlagConnectsWithoutTab)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    ASSERT_GT(sim.listenTcp(), 0);
+    DevicePanel panel;
+    ASSERT_TRUE(panel.init(QString::fromStdString(sim.tcpConnString()), DevicePanel::NoDeviceUI));
+    panel.disconnectDevice(); // still connecting: nothing happens
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.status() == DevicePanel::CONNECTED; }, 5000));
+    EXPECT_EQ(panel.deviceUI(), nullptr);
+    EXPECT_TRUE(panel.device()->protocols().empty());
+}
+
+TEST_F(Panel, NameFromOutsideIsEscapedInTheConsole)
+{
+    // The pty path is the name; a device path is outside input like any other.
+    orvsim::Simulator sim(orvsim::configForType(18));
+    const std::string path = sim.openPty();
+    ASSERT_FALSE(path.empty());
+    DevicePanel panel;
+    ASSERT_TRUE(panel.init(QString::fromStdString(sim.ptyConnString())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.status() == DevicePanel::CONNECTED; }, 5000));
+    EXPECT_EQ(panel.name().toStdString(), path);
+    EXPECT_TRUE(waitConsole(QString::fromStdString("Device '" + path + "': CONNECTED.")));
+}
+
+TEST(DevicePanelForm, SetupBuildsTheSharedForm)
+{
+    QWidget form;
+    Ui_DevicePanel ui;
+    EXPECT_EQ(ui.splitter, nullptr);
+    ui.setupUi(&form);
+    EXPECT_EQ(form.objectName(), "DevicePanel");
+    EXPECT_EQ(form.size(), QSize(582, 474));
+    EXPECT_EQ(form.windowTitle(), "Form");
+
+    ASSERT_NE(ui.commands_box, nullptr);
+    EXPECT_EQ(ui.commands_box->layout(), nullptr);
+    EXPECT_EQ(ui.commands_box->title(), "Commands");
+    EXPECT_EQ(ui.meas_progress->format(), "");
+    EXPECT_EQ(ui.meas_progress->maximum(), 1);
+    EXPECT_EQ(ui.meas_progress->value(), 0);
+
+    ASSERT_EQ(ui.tab_widget->count(), 1);
+    EXPECT_EQ(ui.tab_widget->currentWidget(), ui.base_tab);
+    EXPECT_EQ(ui.tab_widget->tabText(0), "Commands");
+    EXPECT_TRUE(ui.tab_widget->documentMode());
+    EXPECT_EQ(ui.tab_widget->elideMode(), Qt::ElideMiddle);
+    ASSERT_EQ(ui.summary_tab_widget->count(), 2);
+    EXPECT_EQ(ui.summary_tab_widget->currentWidget(), ui.dev_summary_tab);
+    EXPECT_EQ(ui.summary_tab_widget->tabText(0), "Summary");
+    EXPECT_EQ(ui.summary_tab_widget->tabText(1), "Spectrum");
+
+    EXPECT_EQ(ui.splitter->orientation(), Qt::Horizontal);
+    ASSERT_EQ(ui.splitter->count(), 1);
+    EXPECT_EQ(ui.splitter->widget(0), ui.commands_panel);
+    EXPECT_EQ(ui.summary_box->title(), "Device summary");
+    EXPECT_EQ(ui.groupBox->title(), "Spectrum summary");
+    EXPECT_EQ(ui.device_summary->headerItem()->text(0), "Param");
+    EXPECT_EQ(ui.device_summary->headerItem()->text(1), "Value");
+    EXPECT_EQ(ui.device_summary->header()->defaultSectionSize(), 100);
+    EXPECT_EQ(ui.spectrum_summary->header()->defaultSectionSize(), 80);
+    EXPECT_EQ(ui.spectrum_summary->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(ui.refresh_button->text(), "Refresh");
+    EXPECT_EQ(ui.refresh_button->toolTip(), "Refresh");
+    EXPECT_EQ(ui.refresh_button->iconSize(), QSize(30, 30));
+
+    // The grid: summary on top, progress at row 1 column 1, commands at row 3.
+    int row, col, rowSpan, colSpan;
+    ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(ui.summary_tab_widget), &row, &col, &rowSpan, &colSpan);
+    EXPECT_EQ(QList<int>({row, col, rowSpan, colSpan}), QList<int>({0, 0, 1, 2}));
+    ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(ui.meas_progress), &row, &col, &rowSpan, &colSpan);
+    EXPECT_EQ(QList<int>({row, col}), QList<int>({1, 1}));
+    ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(ui.commands_box), &row, &col, &rowSpan, &colSpan);
+    EXPECT_EQ(QList<int>({row, col, rowSpan, colSpan}), QList<int>({3, 0, 1, 2}));
+
+    ui.refresh_button->setText("changed");
+    ui.retranslateUi(&form);
+    EXPECT_EQ(ui.refresh_button->text(), "Refresh");
+}
+
+// A tab's on_<widget>_<signal> slots are connected by the form.
+class SlotForm : public QWidget {
+    Q_OBJECT
+public:
+    int clicks = 0;
+public slots:
+    void on_refresh_button_clicked() { ++clicks; }
+};
+
+TEST(DevicePanelForm, ConnectsSlotsByName)
+{
+    SlotForm form;
+    Ui_DevicePanel ui;
+    ui.setupUi(&form);
+    ui.refresh_button->click();
+    EXPECT_EQ(form.clicks, 1);
+}
+
+} // namespace
+
+#include "test_device_panel.moc"
