@@ -72,7 +72,11 @@ Generation p3({}, [](CommandTable &t) {
     });
     t.on(8102, [](Instrument &in, const Request &r) {
         if (r.payload.size() < 2) return Reply::error(2);
-        p3State(in).flash[u16(r.payload, 0)] = Bytes(r.payload.begin() + 2, r.payload.end());
+        P3State &s = p3State(in);
+        const uint16_t page = u16(r.payload, 0);
+        ++s.page_writes[page];
+        if (s.refused_pages.count(page)) return Reply::refuse();
+        s.flash[page] = Bytes(r.payload.begin() + 2, r.payload.end());
         return Reply::ok();
     });
     t.on(8103, [](Instrument &in, const Request &r) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 
 namespace orvsim {
@@ -22,6 +23,8 @@ struct P3State {
     uint32_t model_rev = 0x01020304;
     uint16_t flash_page_size = 256;      // the erase reply's value
     std::map<uint16_t, Bytes> flash;     // page number -> bytes written
+    std::set<uint16_t> refused_pages;    // writes of these pages are refused
+    std::map<uint16_t, int> page_writes; // page number -> write requests seen
     int erase_count = 0;
     int flash_fw_count = 0;
     uint32_t flash_fw_scrambled = 0;

@@ -1,0 +1,488 @@
+#include "app/upg_firmware_wizard.h"
+
+#include "app/console.h"
+#include "app/permissions.h"
+#include "device/p3_protocol.h"
+#include "deviceui/params_dialog.h"
+
+#include "ui_upg_firmware_wizard.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QTreeWidgetItem>
+
+#include <cstdio>
+#include <limits>
+
+// The watermark lives in a static library, whose resource initialiser the linker
+// would drop without a reference.
+static void initWizardResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)done;
+}
+
+const char *const UploadFirmwareWizard::DEV_LOG = "DEVICES";
+
+namespace {
+
+const int kTries = 10;
+const int kMaxPageSize = 48000;
+const int kMaxPages = 65536;  // page numbers travel as 16 bits
+
+// "%d.%d" at the start of text: both numbers, or nothing is taken.
+bool scanVersion(const QString &text, int &major, int &minor)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)\\.\\s*([+-]?\\d+)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return false;
+    major = m.captured(1).toInt();
+    minor = m.captured(2).toInt();
+    return true;
+}
+
+int familyKey(const QString &serial)
+{
+    if (serial.isEmpty()) return 0;
+    const QChar c = serial.at(0);
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return c.unicode() - '0';
+    const int code = c.toLower().unicode();
+    return code > 255 ? 0 : code;
+}
+
+QString twoDigits(unsigned v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+UploadFirmwareWizard::UploadFirmwareWizard(QWidget *parent, std::shared_ptr<P3Protocol> protocol,
+                                           QString defaultFileName, unsigned int deviceId,
+                                           unsigned long long maxLength, QString modelName,
+                                           int scramblingAllowed, int pageSize)
+    : QWizard(parent),
+      ui(new Ui_UploadFirmwareWizard),
+      m_protocol(std::move(protocol)),
+      m_default_file_name(std::move(defaultFileName)),
+      m_device_id(deviceId),
+      m_max_length(int(maxLength)),
+      m_model_name(std::move(modelName)),
+      m_scrambling_allowed(scramblingAllowed),
+      m_page_size(pageSize > 0 ? pageSize : 64)
+{
+    initWizardResources();
+    ui->setupUi(this);
+    const QPixmap watermark(QStringLiteral(":/images/upload_firmware.png"));
+    for (QWizardPage *p : {static_cast<QWizardPage *>(ui->intro_page), static_cast<QWizardPage *>(ui->read_firmware_page),
+                           static_cast<QWizardPage *>(ui->upload_firmware_page)})
+        p->setPixmap(QWizard::WatermarkPixmap, watermark);
+
+    connect(this, &QWizard::currentIdChanged, this, &UploadFirmwareWizard::pageIdChanged);
+    connect(ui->browse_btn, &QPushButton::clicked, this, &UploadFirmwareWizard::browseBtnClicked);
+    connect(&m_manager, &DownloadManager::progress, this, &UploadFirmwareWizard::dataProgress);
+    connect(&m_manager, &DownloadManager::results, this, &UploadFirmwareWizard::dataResults);
+    ui->details_tree->hide();
+    ui->progress_bar->setRange(0, 100);
+}
+
+UploadFirmwareWizard::~UploadFirmwareWizard() { m_manager.abort(); }
+
+void UploadFirmwareWizard::setP12Protocol(std::shared_ptr<P12Protocol> protocol) { m_p12 = std::move(protocol); }
+void UploadFirmwareWizard::setP22Protocol(std::shared_ptr<P22Protocol> protocol) { m_p22 = std::move(protocol); }
+void UploadFirmwareWizard::setP12VersionReader(VersionReader reader) { m_p12_version = std::move(reader); }
+
+QString UploadFirmwareWizard::readP12Version() const
+{
+    // The reader holds the protocol it reads through; without one there is no text.
+    return m_p12_version ? m_p12_version() : QString();
+}
+
+void UploadFirmwareWizard::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
+
+void UploadFirmwareWizard::pageIdChanged(int index)
+{
+    if (index == 0) {
+        m_manager.abort();  // what it would bring belongs to the page we left
+        return;
+    }
+    if (index == 1) {
+        ui->read_firmware_page->setComplete(false);
+        ui->details_tree->clear();
+        if (ui->radio_internet->isChecked()) {
+            ui->browse_btn->hide();
+            ui->progress_bar->show();
+            ui->label_title->setText(tr("Connecting to the Maltrove firmware server..."));
+            downloadInfoFirmwareFtp();
+        } else {
+            m_manager.abort();
+            ui->progress_bar->hide();
+            ui->browse_btn->show();
+            ui->label_title->setText(tr("Select firmware file for device upgrade"));
+        }
+        return;
+    }
+    if (index != 2) return;
+
+    m_manager.abort();
+    ui->upload_firmware_page->setComplete(false);
+    m_uploading = true;
+    m_stop_requested = false;
+    setUploadButtons(true);
+    const Outcome outcome = uploadFirmware();
+    m_uploading = false;
+    switch (outcome) {
+    case Stopped: return;  // the wizard was closed meanwhile
+    case Failed:
+        // The failure stays on the page; Cancel closes the wizard as failed.
+        setUploadButtons(false);
+        return;
+    case Succeeded:
+    case Declined: accept(); return;
+    }
+}
+
+void UploadFirmwareWizard::setUploadButtons(bool running)
+{
+    for (WizardButton b : {BackButton, NextButton, FinishButton}) {
+        if (QAbstractButton *w = button(b)) w->setEnabled(false);
+    }
+    if (QAbstractButton *cancel = button(CancelButton)) cancel->setEnabled(!running);
+}
+
+bool UploadFirmwareWizard::stopped() const { return m_stop_requested || !isVisible(); }
+
+void UploadFirmwareWizard::reject()
+{
+    // Cancel and Escape wait for the upload; closing the window stops it.
+    if (m_uploading && !m_stop_requested) return;
+    QWizard::reject();
+}
+
+void UploadFirmwareWizard::closeEvent(QCloseEvent *event)
+{
+    if (m_uploading) m_stop_requested = true;
+    QWizard::closeEvent(event);
+}
+
+void UploadFirmwareWizard::onShow(QShowEvent *)
+{
+    if (QAbstractButton *b = button(FinishButton)) b->setEnabled(true);
+    if (QAbstractButton *b = button(CancelButton)) b->setEnabled(false);
+}
+
+void UploadFirmwareWizard::downloadInfoFirmwareFtp()
+{
+    const QString web = webSource();
+    ui->label_title->setText(tr("Connecting to the Maltrove firmware server..."));
+    m_download_state = 2;
+
+    const QString serial = m_protocol ? m_protocol->getSerial() : QString();
+    const int key = familyKey(serial);
+    const bool known = key == 2 || key == 3 || key == 5 || key == 97 || key == 99 || key == 100;
+    if (!known) {
+        QMessageBox::warning(this, tr("Error"), tr("Couldn't find firmware for this device!"));
+        return;
+    }
+    const QString version = key == 99 ? readP12Version() : (m_protocol ? m_protocol->getFWVersion() : QString());
+    scanVersion(version, m_dev_major, m_dev_minor);
+
+    switch (key) {
+    case 2: {
+        // The password becomes part of the address: it goes out only encrypted.
+        if (QUrl(web).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+            QMessageBox::warning(this, tr("Error"),
+                                 tr("The firmware of this device is protected by a password, which is sent only "
+                                    "over a secure connection.\nSet an HTTPS web source in Preferences."));
+            return;
+        }
+        const QString password =
+            QInputDialog::getText(this, tr("Ftp server"), tr("Enter password"), QLineEdit::Password);
+        m_fw_folder = QStringLiteral("%1/bw3x/fw").arg(web) + QStringLiteral("/%1").arg(
+                          QString::fromLatin1(QUrl::toPercentEncoding(password)));
+        break;
+    }
+    case 3: m_fw_folder = QStringLiteral("%1/vn2/fw").arg(web); break;
+    case 5:
+        m_fw_folder = (m_dev_major * 256 + m_dev_minor > 22) ? QStringLiteral("%1/qx03/fw2").arg(web)
+                                                             : QStringLiteral("%1/qx03/fw").arg(web);
+        break;
+    case 97: m_fw_folder = QStringLiteral("%1/qx03v2/fw").arg(web); break;
+    case 99: m_fw_folder = QStringLiteral("%1/hz8/fw").arg(web); break;
+    case 100: m_fw_folder = QStringLiteral("%1/qx07/fw").arg(web); break;
+    }
+
+    m_manager.download(QUrl(QStringLiteral("%1/current").arg(m_fw_folder)));
+    ui->label_title->setText(tr("Downloading info about firmware..."));
+}
+
+bool UploadFirmwareWizard::decodeInfoFile(QByteArray *data)
+{
+    const int nul = data->indexOf('\0');
+    const QString text = QString::fromLatin1(nul < 0 ? *data : data->left(nul));
+
+    auto invalid = [this] {
+        QMessageBox::warning(this, QStringLiteral("Inportant"), QStringLiteral("Invalid information file"));
+        return false;
+    };
+    const int v = text.indexOf(QLatin1String("version:"));
+    if (v >= 0 && !scanVersion(text.mid(v + 8), m_new_major, m_new_minor)) return invalid();
+    m_fw_file_name.clear();
+    const int f = text.indexOf(QLatin1String("file:"));
+    if (f >= 0) {
+        static const QRegularExpression name(QStringLiteral("^\\s*(\\S{1,1023})"));
+        const QRegularExpressionMatch m = name.match(text.mid(f + 5));
+        if (!m.hasMatch()) return invalid();
+        m_fw_file_name = m.captured(1);
+    }
+    // A "password:" entry may follow; it is not used here.
+
+    std::printf("old:%d.%d new:%d.%d\n", m_dev_major, m_dev_minor, m_new_major, m_new_minor);
+    std::fflush(stdout);
+    if (m_new_major * 256 + m_new_minor > m_dev_major * 256 + m_dev_minor) return true;
+    ui->label_title->setText(tr("Inquiry finished"));
+    QMessageBox::warning(this, QStringLiteral("No new firmware"), QStringLiteral("No new firmware version available!"));
+    return false;
+}
+
+void UploadFirmwareWizard::downloadFirmwareFtp()
+{
+    ui->label_title->setText(tr("Downloading new firmware..."));
+    m_download_state = 3;
+    m_manager.download(QUrl(QStringLiteral("%1/%2").arg(m_fw_folder, m_fw_file_name)));
+}
+
+void UploadFirmwareWizard::dataProgress(int progress) { ui->progress_bar->setValue(progress); }
+
+void UploadFirmwareWizard::dataResults(QByteArray data)
+{
+    if (m_download_state == 2) {
+        ui->label_title->setText(tr("Info about firmware downloaded."));
+        if (decodeInfoFile(&data)) downloadFirmwareFtp();
+        return;
+    }
+    if (m_download_state != 3) return;
+    ui->label_title->setText(tr("Downloaded a new firmware."));
+    // A file of our own, removed with the wizard.
+    m_downloaded.reset(new QTemporaryFile(QDir::tempPath() + QStringLiteral("/new_firmware-XXXXXX.mfw")));
+    const bool ok = m_downloaded->open() && m_downloaded->write(data) == data.size() && m_downloaded->flush();
+    if (!ok) {
+        const QString path = m_downloaded->fileName().isEmpty() ? m_downloaded->fileTemplate() : m_downloaded->fileName();
+        QMessageBox::information(this, tr("FTP"), tr("Unable to save the file %1: %2.").arg(path, m_downloaded->errorString()));
+        m_downloaded.reset();
+        return;
+    }
+    m_chosen_path = m_downloaded->fileName();
+    m_downloaded->close();
+    decodeFirmware();
+}
+
+void UploadFirmwareWizard::browseBtnClicked()
+{
+    const bool guru = Permissions::my(this) == Permissions::UBERGURU;
+    QString filter = QStringLiteral("Maltrove firmware (*.mfw)");
+    if (guru) filter += QStringLiteral(";;Maltrove raw binary firmware (*.*)");
+    QSettings settings;
+    const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString() +
+                          QLatin1Char('/') + m_default_file_name;
+
+    QFileDialog dialog(this, QStringLiteral("Choose firmware to upload"), start, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    m_chosen_path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    if (m_chosen_path.isEmpty()) return;
+    settings.setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(m_chosen_path).absolutePath());
+
+    if (guru && m_chosen_path.endsWith(QLatin1String(".bin"))) {
+        const QString binary = m_chosen_path;
+        const QString proposed = binary.left(binary.lastIndexOf(QLatin1String(".bin"))) + QStringLiteral(".mfw");
+        ParamsDialog params(QStringLiteral("Create MFW from binary"), QString(), 0, nullptr);
+        params.setCaption(QStringLiteral("Create MFW from binary"));
+        params.addParam(QStringLiteral("MFW file name"), proposed, "")
+            ->addParam(QStringLiteral("Encrypt file"), true, ParamsDialog::NO_GROUP)
+            ->addParam(QStringLiteral("Major version:"), QVariant(0), QVariant(0), QVariant(255), 0)
+            ->addParam(QStringLiteral("Minor version:"), QVariant(0), QVariant(0), QVariant(255), 0);
+        if (params.exec() == QDialog::Accepted) {
+            const QString output = params.value(QStringLiteral("MFW file name"), QString(), QString()).toString();
+            const bool encrypt = params.value(QStringLiteral("Encrypt file"), QString(), true).toBool() &&
+                                 m_scrambling_allowed != 0;
+            const unsigned major = params.value(QStringLiteral("Major version:"), QString(), 0).toUInt();
+            const unsigned minor = params.value(QStringLiteral("Minor version:"), QString(), 0).toUInt();
+            if (!createMFW(output, binary, m_device_id, m_model_name, major, minor, encrypt, m_max_length)) {
+                Console::log(DEV_LOG, QStringLiteral("Failed to create firmware from binary file %1!\n")
+                                          .arg(Console::escape(binary)));
+                return;
+            }
+            m_chosen_path = output;
+            Console::log(DEV_LOG, QStringLiteral("Firmware succesfully created."));
+        }
+    }
+    decodeFirmware();
+}
+
+int UploadFirmwareWizard::imageLength() const
+{
+    if (m_max_length >= 0) return m_max_length;
+    const qint64 size = QFileInfo(m_chosen_path).size() - MFW_HEADER_SIZE;
+    if (size <= 0) return 0;  // the load then says the file is too short
+    return size > std::numeric_limits<int>::max() / 2 ? -1 : int(size);
+}
+
+bool UploadFirmwareWizard::loadChosen(MFWHeader &header, QByteArray &buffer) const
+{
+    const int length = imageLength();
+    if (m_chosen_path.isEmpty() || length < 0) return false;
+    buffer = QByteArray(length, char(0xFF));
+    return loadMFW(m_chosen_path, header, buffer);
+}
+
+void UploadFirmwareWizard::decodeFirmware()
+{
+    // A container that does not pass leaves Next off, whatever came before it.
+    ui->read_firmware_page->setComplete(false);
+    MFWHeader h;
+    QByteArray buffer;
+    if (!loadChosen(h, buffer)) {
+        QMessageBox::critical(this, tr("Wrong firmware"), tr("Wrong firmware file!"));
+        return;
+    }
+    qDebug() << "firmware device id" << h.device_id << "wizard device id" << m_device_id;
+    if (h.device_id != m_device_id) {
+        Console::log(DEV_LOG, QStringLiteral("Firmware is not suitable for this kind of device!\n"));
+        QMessageBox::critical(this, QStringLiteral("Firmware upload error"),
+                              QStringLiteral("Firmware is not suitable for this kind of device!"));
+        return;
+    }
+
+    QTreeWidget *tree = ui->details_tree;
+    tree->show();
+    tree->clear();
+    auto row = [tree](const QString &param, const QString &value) {
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{param, value}));
+    };
+    row(QStringLiteral("Description:"), mfwDescription(h));
+    row(QStringLiteral("Version:"), QStringLiteral("%1.%2").arg(mfwMajor(h)).arg(mfwMinor(h)));
+    row(QStringLiteral("Create date:"),
+        QStringLiteral("%1.%2 %3").arg(h.date & 0xFF).arg((h.date >> 8) & 0xFF).arg(h.date >> 16));
+    row(QStringLiteral("Create time:"), QStringLiteral("%1:%2:%3")
+                                            .arg(twoDigits((h.time >> 16) & 0xFF), twoDigits((h.time >> 8) & 0xFF),
+                                                 twoDigits(h.time & 0xFF)));
+    row(QStringLiteral("Encrypted:"), isMFWEncrypted(h) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    tree->resizeColumnToContents(0);
+    tree->resizeColumnToContents(1);
+    ui->read_firmware_page->setComplete(true);
+}
+
+UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
+{
+    auto errorBox = [this](const QString &text) {
+        QMessageBox::critical(this, QStringLiteral("Firmware upload error"), text);
+    };
+    // Failures before anything is written: the reason stays on the page.
+    auto refuse = [this, &errorBox](const QString &text) {
+        Console::log(DEV_LOG, text + QLatin1Char('\n'));
+        ui->upload_label->setText(text);
+        errorBox(text);
+        return Failed;
+    };
+    auto transferFailed = [this, &errorBox] {
+        Console::log(DEV_LOG, QStringLiteral("Firmware upload: FAILED UPLOAD\n"));
+        ui->progress_bar_upload->setValue(0);
+        ui->upload_label->setText(tr("Error while writing firmware to device!"));
+        pump();
+        errorBox(QStringLiteral("Error while writing firmware to device!"));
+        return Failed;
+    };
+
+    Console::log(DEV_LOG, QStringLiteral("Erasing external flash.\n"));
+    ui->upload_label->setText(tr("Erasing external flash, please wait..."));
+    pump();
+    if (stopped()) return Stopped;
+
+    MFWHeader header;
+    QByteArray buffer;
+    // Checked again: the family too, since the file may have changed since.
+    if (!loadChosen(header, buffer) || header.device_id != m_device_id)
+        return refuse(QStringLiteral("Error while checking firmware!"));
+
+    int reply = 0;
+    if (!m_protocol || !m_protocol->eraseExtFlash(reply)) return refuse(QStringLiteral("Error while erasing external flash!"));
+    if (reply > 64) m_page_size = reply;
+    if (m_page_size > kMaxPageSize) m_page_size = kMaxPageSize;
+    if (m_device_id == 16) m_page_size = 256;
+
+    const int total = buffer.size();
+    const int full = total / m_page_size;
+    const int rest = total % m_page_size;
+    if (full + (rest ? 1 : 0) > kMaxPages) {
+        Console::log(DEV_LOG, QStringLiteral("The firmware image has more pages than the instrument can number.\n"));
+        return transferFailed();
+    }
+
+    Console::log(DEV_LOG, QStringLiteral("Writing firmware to device.\n"));
+    ui->upload_label->setText(tr("Writing firmware to device, please wait ..."));
+    ui->progress_bar_upload->setRange(0, full + 1);
+    ui->progress_bar_upload->setValue(0);
+
+    const auto *data = reinterpret_cast<const unsigned char *>(buffer.constData());
+    auto send = [this](int page, const unsigned char *bytes, int length) {
+        for (int t = 0; t < kTries; ++t)
+            if (m_protocol->writeExtFlash(short(page), bytes, unsigned(length))) return true;
+        return false;
+    };
+    for (int j = 0; j < full; ++j) {
+        ui->progress_bar_upload->setValue(j);
+        pump();
+        qDebug() << j << "/" << full;
+        if (!send(j, data + size_t(j) * size_t(m_page_size), m_page_size)) {
+            Console::log(DEV_LOG, QStringLiteral("Error copying data...\n"));
+            return transferFailed();
+        }
+        if (stopped()) break;
+    }
+    if (rest) {
+        pump();
+        if (!send(full, data + (total - rest), rest)) {
+            Console::log(DEV_LOG, QStringLiteral("Error copying data rest...\n"));
+            return transferFailed();
+        }
+    }
+    if (stopped()) return Stopped;
+
+    ui->progress_bar_upload->setValue(ui->progress_bar_upload->maximum());
+    ui->upload_label->setText(tr("Firmware upload: written succesfully."));
+    pump();
+    const auto answer = QMessageBox::question(this, QStringLiteral("Firmware uploaded."),
+                                              QStringLiteral("Do you really want to install the new firmware?"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if (answer != QMessageBox::Yes) return Declined;
+
+    Console::log(DEV_LOG, QStringLiteral("Starting memory flashing process ...\n"));
+    ui->upload_label->setText(QStringLiteral("Starting memory flashing process ..."));
+    ui->progress_bar_upload->setValue(0);
+    pump();
+    std::printf("pred flash raw chsum:%x\n", unsigned(header.raw_checksum));
+    std::fflush(stdout);
+    if (!m_protocol->flashFW(isMFWEncrypted(header), header.raw_checksum)) {
+        Console::log(DEV_LOG, QStringLiteral("Firmware install: FAILURE\n"));
+        ui->upload_label->setText(QStringLiteral("Firmware install: FAILURE"));
+        return Failed;
+    }
+    Console::log(DEV_LOG, QStringLiteral("Firmware install: SUCCESS\n"));
+    ui->upload_label->setText(QStringLiteral("Firmware install: SUCCESS"));
+    ui->progress_bar_upload->setRange(0, 1);
+    ui->progress_bar_upload->setValue(1);
+    pump();
+    return Succeeded;
+}
