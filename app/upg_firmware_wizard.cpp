@@ -153,6 +153,7 @@ void UploadFirmwareWizard::pageIdChanged(int index)
     }
 }
 
+// Back, Next and Finish stay off on the upload page; Cancel only while it runs.
 void UploadFirmwareWizard::setUploadButtons(bool running)
 {
     for (WizardButton b : {BackButton, NextButton, FinishButton}) {
