@@ -438,6 +438,13 @@ void PXX_set_default_bt_pin(const char *pin)
     utils_copy_text(g_bt_pin, sizeof g_bt_pin, pin ? pin : "");
 }
 
+void PXX_get_default_bt_pin(char *out, int size)
+{
+    if (!out || size <= 0) return;
+    std::lock_guard<std::mutex> g(g_pin_lock);
+    utils_copy_text(out, size_t(size), g_bt_pin);
+}
+
 int PXX_make_bt_conn_string(char *buffer, const char *address, const char *name)
 {
     char pin[5];

@@ -121,5 +121,7 @@ int PXX_make_usb_conn_string(char *buffer, const char *prefix, const char *seria
 // The pairing PIN that PXX_make_bt_conn_string writes ("9305" unless set; the
 // application keeps it in its settings). At most 4 characters are used.
 void PXX_set_default_bt_pin(const char *pin);
+// Copies the default PIN into out (size bytes, terminated). A secret: never logged.
+void PXX_get_default_bt_pin(char *out, int size);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "link/transport.h"
 
+#include "link/bt.h"
 #include "link/net.h"
 #include "link/serial.h"
 #include "link/usb_ftdi.h"
@@ -16,13 +17,14 @@ const comm_transport_entry comm_transports[] = {
     {"USBF", &usbftdi_transport},
     {"USBS", &usbftdi_transport},
     {"USRT", &serial_transport},
+    {"BLTH", &bt_transport},
     {"NETW", &net_transport},
 };
 const int comm_transports_num = int(sizeof comm_transports / sizeof comm_transports[0]);
 
 const comm_platform_hooks comm_platform = {
-    nullptr,  // bt_init_stack
-    nullptr,  // bt_shut_stack
+    bt_init_stack,
+    bt_shut,
     comm_usb_register,
     comm_usb_deregister,
 };

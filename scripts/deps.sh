@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qtmultimedia5-dev libqt5svg5-dev
   libqt5multimedia5-plugins qt5-style-plugins qt5-image-formats-plugins
   libqcustomplot-dev libquazip1-qt5-dev libproj-dev
-  libvorbis-dev libogg-dev libusb-1.0-0-dev libftdi1-dev libbluetooth-dev libudev-dev
+  libvorbis-dev libogg-dev libusb-1.0-0-dev libftdi1-dev libbluetooth-dev libudev-dev libsystemd-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth
   libxml2-utils gdal-bin proj-bin sox vorbis-tools libarchive-tools poppler-utils socat

@@ -4,6 +4,7 @@
 
 #include "tests/link/link_fixture.h"
 
+#include "link/bt.h"
 #include "link/usb_ftdi.h"
 #include "link/usb_univ.h"
 
@@ -53,6 +54,51 @@ TEST_F(NoHardware, UsbArrivalNotificationStartsAndStops)
     PXX_shut();
     EXPECT_LT(msSince(start), 2000);
     ASSERT_EQ(PXX_init(nullptr, nullptr, nullptr), 0);
+}
+
+struct Done {
+    std::mutex m;
+    std::condition_variable cv;
+    int done = 0, count = -1;
+    static void onResults(const comm_bt_inquiry_result_t *, int count, int done, void *user)
+    {
+        auto *d = static_cast<Done *>(user);
+        std::lock_guard<std::mutex> g(d->m);
+        d->done += done;
+        d->count = count;
+        d->cv.notify_all();
+    }
+};
+
+TEST_F(NoHardware, BluetoothWithoutAnAdapter)
+{
+    auto start = Clock::now();
+    int available = PXX_bt_is_available();
+    EXPECT_LT(msSince(start), 2000);
+    if (available) GTEST_SKIP() << "a Bluetooth adapter is present; nothing here may use it";
+    Done d;
+    int r = PXX_comm_bt_discover(Done::onResults, &d);
+    ASSERT_TRUE(r == 0 || r == -1);
+    if (r == 0) {
+        std::unique_lock<std::mutex> g(d.m);
+        ASSERT_TRUE(d.cv.wait_for(g, std::chrono::seconds(5), [&] { return d.done > 0; }));
+        EXPECT_EQ(d.done, 1);
+        EXPECT_EQ(d.count, 0);
+    }
+    PXX_comm_bt_discover_cancel();
+
+    // Without a stack the string is refused at once; with one but no adapter, the
+    // connect fails (only where no system bus would see a pairing agent come and go).
+    if (bt_stack() && access("/run/dbus/system_bus_socket", F_OK) == 0) return;
+    Events ev;
+    int id = connectTo("BLTH/00:11:22:33:44:55/1/9305/2000/16769104/VN", ev, false);
+    if (!bt_stack()) {
+        EXPECT_EQ(id, -1);
+    } else {
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(ev.waitClosed(5000));
+        EXPECT_EQ(ev.snapshot(&Events::errors), 1);
+    }
 }
 
 } // namespace
