@@ -201,9 +201,11 @@ void bt_inquiry_thread_proc(bt_inquiry_ctx *ctx)
         if (!ctx->cancel.load() && s->bt_inquiry_start(ctx) == 0) s->bt_inquiry_loop(ctx);
     }
     s->bt_inquiry_shut(ctx);
+    // Over before its end is told, so that a new inquiry asked for on that report is
+    // not refused (it waits for this thread before it clears the table).
+    ctx->running.store(false);
     // The one report of the end, also when the inquiry could not run.
     report(ctx, 1);
-    ctx->running.store(false);
 }
 
 int bt_ms_inquiry_init(bt_inquiry_ctx *ctx)
