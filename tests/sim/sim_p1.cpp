@@ -1,0 +1,49 @@
+#include "tests/sim/sim_p1.h"
+
+namespace orvsim {
+
+P1Records::P1Records()
+{
+    replies[1001] = text("BW21.4", 8);
+    replies[1013] = pattern(44, 11);
+    replies[1109] = le16(1000);
+    replies[1113] = cat({le16(3300), le16(uint16_t(-3280)), le16(4010), le16(12100)});
+    replies[1115] = cat({le16(235), Bytes{9, 9}});  // the value and bytes the console ignores
+    replies[1116] = le16(3710);
+    replies[1117] = le16(uint16_t(-45));
+    replies[1118] = le16(1800);
+    spectrum = p1SpectrumEvent(1, 59000, 60000, 123456, 10);
+}
+
+Bytes p1SpectrumEvent(uint32_t sequence, uint32_t live, uint32_t clock, uint32_t total, uint16_t base)
+{
+    Bytes b = pattern(552, 3);
+    put32(b, 4, sequence);
+    put32(b, 16, live);
+    put32(b, 20, clock);
+    put32(b, 24, total);
+    for (int i = 0; i < 256; ++i) put16(b, 40 + 2 * size_t(i), uint16_t(base + i));
+    return b;
+}
+
+namespace {
+
+Generation p1({1}, [](CommandTable &t) {
+    for (uint16_t code : {1001, 1013, 1109, 1113, 1115, 1116, 1117, 1118}) serve<P1Records>(t, code, 0);
+    store<P1Records>(t, 1022, 1013, 44);
+    store<P1Records>(t, 1108, 1109, 2);
+    for (uint16_t code : {1016, 1026, 1101}) ack<P1Records>(t, code, 0);
+    for (uint16_t code : {1050, 1106, 1107}) ack<P1Records>(t, code, 2);
+    ack<P1Records>(t, 1110, 1);
+    t.on(1019, [](Instrument &in, const Request &r) {
+        if (r.payload.size() != 4) return Reply::error(2);
+        in.pushEvent(2020, in.state<P1Records>().spectrum);
+        return Reply::ok();
+    });
+    // The button test answers with what it was sent.
+    t.on(1104, [](Instrument &, const Request &r) { return Reply::ok(r.payload); });
+});
+
+} // namespace
+
+} // namespace orvsim
