@@ -1,5 +1,6 @@
 #include "device/pxx_seeker.h"
 
+#include "link/bt.h"
 #include "link/comm.h"
 #include "link/net_broadcast.h"
 #include "link/usb_univ.h"
@@ -36,6 +37,20 @@ QString fieldText(const char *field, size_t size)
     return QString::fromUtf8(field, int(n));
 }
 
+// The inquiry thread, with the whole result table after each device found and once
+// more, done, at the end.
+void onInquiry(const comm_bt_inquiry_result_t *results, int count, int done, void *user)
+{
+    auto *s = static_cast<PXXSeeker *>(user);
+    if (!s) return;
+    BTDeviceList list;
+    int n = results ? std::max(0, std::min(count, COMM_BT_INQUIRY_MAX)) : 0;
+    for (int i = 0; i < n; ++i)
+        list.append(qMakePair(fieldText(results[i].name, sizeof results[i].name),
+                              fieldText(results[i].address, sizeof results[i].address)));
+    emit s->discoveredBTDevices(list, done != 0);
+}
+
 } // namespace
 
 PXXSeeker::PXXSeeker(InitFn init) : m_net_timer(new QTimer())
@@ -52,6 +67,7 @@ PXXSeeker::~PXXSeeker()
     m_net_timer->stop();
     m_net_timer.reset();
     // Nothing may call back into the seeker once it is gone.
+    PXX_comm_bt_discover_cancel();
     PXX_net_broadcast_deregister();
     PXX_shut();
 }
@@ -67,15 +83,14 @@ void PXXSeeker::listUSBDevices(QStringList &devices) const
         devices.append(fieldText(places.data() + size_t(i) * COMM_CONN_STRING_SIZE, COMM_CONN_STRING_SIZE));
 }
 
-// The link library has no Bluetooth transport yet: no radio is reported, so an
-// inquiry has nothing to start.
-bool PXXSeeker::isBTAvailable() const { return false; }
+bool PXXSeeker::isBTAvailable() const { return comm_bt_is_available() != 0; }
 
 void PXXSeeker::emitDeviceUSBListChanged() { emit deviceUSBListChanged(); }
 
-void PXXSeeker::discoverBT() {}
+// Whether the inquiry could start is not looked at: the end is reported either way.
+void PXXSeeker::discoverBT() { PXX_comm_bt_discover(onInquiry, this); }
 
-void PXXSeeker::cancelDiscoverBT() const {}
+void PXXSeeker::cancelDiscoverBT() const { PXX_comm_bt_discover_cancel(); }
 
 void PXXSeeker::discoverNet()
 {

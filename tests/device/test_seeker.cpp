@@ -1,12 +1,15 @@
 // The instrument seeker: the link library's start and end, USB changes, and the
 // network list refreshed from discovery answers (all on loopback).
 #include "device/pxx_seeker.h"
+#include "link/bt.h"
+#include "link/bt_ms.h"
 #include "link/comm.h"
 #include "link/log.h"
 #include "link/net_broadcast.h"
 #include "link/pxx_comm.h"
 #include "link/usb_ftdi.h"
 #include "link/usb_univ.h"
+#include "tests/link/fake_bt.h"
 #include "tests/link/fake_ftdi.h"
 #include "tests/link/fake_usb.h"
 #include "tests/sim/sim_discovery.h"
@@ -54,12 +57,16 @@ protected:
         usbuniv_set_backend(&fakeusb::Fake::backend);
         usbftdi_set_backend(&fakeftdi::Fake::backend);
         usb_set_monitor_backend(&fakeusb::Monitor::backend);
+        fakebt::Fake::get().reset();
+        bt_ms_set_backend(&fakebt::Fake::backend);
     }
     void TearDown() override
     {
         usbuniv_set_backend(nullptr);
         usbftdi_set_backend(nullptr);
         usb_set_monitor_backend(nullptr);
+        bt_ms_set_backend(nullptr);
+        fakebt::Fake::get().reset();
         net_broadcast_set_targets(nullptr, 0);
         net_broadcast_set_listen(nullptr, NET_BROADCAST_PORT);
         log_reset_for_tests();
@@ -162,6 +169,69 @@ TEST_F(SeekerTest, UsbChangesAreSignalledFromTheNotificationThread)
     std::thread notifier([] { g_usb_change(g_usb_user); });
     notifier.join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return on_gui == 1; }, 3000));
+}
+
+// Every Bluetooth report, as the dialog receives it (queued, on the GUI thread).
+struct BtReports {
+    std::vector<std::pair<BTDeviceList, bool>> all;
+    bool off_gui = false;
+    QObject receiver;
+    explicit BtReports(PXXSeeker &s)
+    {
+        QObject::connect(&s, &PXXSeeker::discoveredBTDevices, &receiver,
+                         [this](BTDeviceList list, bool done) {
+                             off_gui |= QThread::currentThread() != qApp->thread();
+                             all.emplace_back(list, done);
+                         },
+                         Qt::QueuedConnection);
+    }
+    int doneCount() const
+    {
+        int n = 0;
+        for (const auto &r : all) n += r.second;
+        return n;
+    }
+};
+
+TEST_F(SeekerTest, BluetoothInquiryReportsNamesAndAddressesUntilDone)
+{
+    fakebt::Fake::get().found = {
+        {"00:11:22:33:44:55", PXX_BT_COD, "", "VN-16 0042", false},
+        {"66:77:88:99:AA:BB", 0x5a020c, "", "A phone", true},  // not an instrument
+        {"00:11:22:33:44:66", PXX_BT_COD, "HZ-8 \xC3\xA4", "", false},
+    };
+    PXXSeeker seeker;
+    EXPECT_TRUE(seeker.isBTAvailable());
+    BtReports reports(seeker);
+    seeker.discoverBT();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.doneCount() == 1; }, 10000));
+    QTest::qWait(20);
+    EXPECT_EQ(reports.doneCount(), 1);
+    EXPECT_TRUE(reports.all.back().second);
+    EXPECT_FALSE(reports.off_gui);
+    for (size_t i = 0; i + 1 < reports.all.size(); ++i) EXPECT_FALSE(reports.all[i].second);
+    const BTDeviceList want = {qMakePair(QString("VN-16 0042"), QString("00:11:22:33:44:55")),
+                               qMakePair(QString::fromUtf8("HZ-8 \xC3\xA4"), QString("00:11:22:33:44:66"))};
+    EXPECT_EQ(reports.all.back().first, want);
+}
+
+TEST_F(SeekerTest, CancelledInquiryStillEndsAndNoAdapterIsReported)
+{
+    fakebt::Fake::get().hold_inquiry = true;
+    fakebt::Fake::get().found = {{"00:11:22:33:44:55", PXX_BT_COD, "VN-16", "", false}};
+    {
+        PXXSeeker seeker;
+        BtReports reports(seeker);
+        seeker.discoverBT();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.all.empty(); }, 5000));
+        seeker.cancelDiscoverBT();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.doneCount() == 1; }, 5000));
+        // A seeker that goes while an inquiry runs ends it first.
+        seeker.discoverBT();
+    }
+    fakebt::Fake::get().adapter_id = -1;
+    PXXSeeker seeker;
+    EXPECT_FALSE(seeker.isBTAvailable());
 }
 
 TEST_F(SeekerTest, NetworkListTakesAddressesOrElseTheText)
