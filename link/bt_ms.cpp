@@ -4,6 +4,7 @@
 
 #include "link/log.h"
 #include "link/poll_util.h"
+#include "link/sock_line.h"
 #include "link/utils.h"
 
 #include <atomic>
@@ -28,25 +29,18 @@ const char *kModule = "BT";
 std::atomic<const bt_ms_backend *> g_backend{&bt_ms_bluez_backend};
 
 struct bt_ctx {
-    std::atomic<int> fd{-1};
-    int efd = -1;  // signalled by bt_ms_disconnect
+    sock_line line;
     int id = 0;
     char address[32] = {0};
     int channel = 0;
     int timeout_ms = 0;
-    int wait_mask = 0;
-    int wait_result = 0;
     char pin[32] = {0};  // a secret: never logged
     const bt_ms_backend *lib = nullptr;
 };
 
 bt_ctx *as_ctx(void *p) { return static_cast<bt_ctx *>(p); }
 
-void close_socket(bt_ctx *c)
-{
-    int fd = c->fd.exchange(-1);
-    if (fd >= 0) close(fd);
-}
+sock_line *line_of(void *p) { return &as_ctx(p)->line; }
 
 void wipe(char *p, size_t n)
 {
@@ -95,8 +89,7 @@ int bt_ms_init(void **ctx)
     if (!ctx) return -1;
     bt_ctx *c = new (std::nothrow) bt_ctx();
     if (!c) return -1;
-    c->efd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (c->efd < 0) {
+    if (sock_line_open(&c->line) != 0) {
         delete c;
         return -1;
     }
@@ -109,8 +102,7 @@ int bt_ms_free(void **ctx)
 {
     if (!ctx || !*ctx) return -1;
     bt_ctx *c = as_ctx(*ctx);
-    close_socket(c);
-    if (c->efd >= 0) close(c->efd);
+    sock_line_close(&c->line);
     wipe(c->pin, sizeof c->pin);
     delete c;
     *ctx = nullptr;
@@ -133,7 +125,7 @@ int bt_ms_connect(void *ctx)
         log_error("NetBT socket connection error '%s': %s\n", c->address, std::strerror(errno));
         return -1;
     }
-    c->fd.store(fd);
+    c->line.fd.store(fd);
     char text[18];
     {
         uint8_t air[6];
@@ -149,24 +141,17 @@ int bt_ms_connect(void *ctx)
     } else if (errno != EINPROGRESS && errno != EAGAIN) {
         log_error("NetBT socket connection error '%s': %s\n", c->address, std::strerror(errno));
     } else {
-        pollfd p[2] = {{fd, POLLOUT, 0}, {c->efd, POLLIN, 0}};
-        int r = poll_restarting(p, 2, c->timeout_ms > 0 ? c->timeout_ms : -1);
-        if (r > 0 && (p[1].revents & POLLIN)) {
-            log_error("NetBT socket connection error '%s': %s\n", c->address, "stopped");
-        } else if (r <= 0) {
-            log_error("NetBT socket connection timeout '%s'!", c->address);
-        } else {
-            // A refused or failed pairing is a failed connect, not an open line.
-            int err = 0;
-            socklen_t len = sizeof err;
-            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-            if (err != 0) log_error("NetBT socket connection error '%s': %s\n", c->address, std::strerror(err));
-            else result = 0;
-        }
+        // A refused or failed pairing is a failed connect, not an open line.
+        int err = 0;
+        int r = sock_line_finish_connect(&c->line, c->timeout_ms > 0 ? c->timeout_ms : -1, &err);
+        if (r == 1) log_error("NetBT socket connection error '%s': %s\n", c->address, "stopped");
+        else if (r == 2) log_error("NetBT socket connection timeout '%s'!", c->address);
+        else if (r == 3) log_error("NetBT socket connection error '%s': %s\n", c->address, std::strerror(err));
+        else result = 0;
     }
     if (token > 0) c->lib->agent_unregister(token);
     if (result != 0) {
-        close_socket(c);
+        sock_line_close_socket(&c->line);
         return -1;
     }
     log_write(kModule, "NetBT socket connected to Bluetooth device '%s'.\n", c->address);
@@ -176,107 +161,42 @@ int bt_ms_connect(void *ctx)
 int bt_ms_disconnect(void *ctx)
 {
     bt_ctx *c = as_ctx(ctx);
-    if (!c) return -1;
-    eventfd_signal(c->efd);
-    int fd = c->fd.load();
-    if (fd >= 0) shutdown(fd, SHUT_RDWR);
-    return 0;
+    return c ? sock_line_disconnect(&c->line) : -1;
 }
 
 int bt_ms_read(void *ctx, void *buffer, int *length)
 {
     bt_ctx *c = as_ctx(ctx);
-    if (!c || !buffer || !length || *length <= 0) return -1;
-    int fd = c->fd.load();
-    if (fd < 0) return -1;
-    for (;;) {
-        ssize_t n = recv(fd, buffer, size_t(*length), MSG_DONTWAIT);
-        if (n > 0) {
-            *length = int(n);
-            return 0;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            *length = 0;
-            return 0;
-        }
-        return -1;  // closed by the device, or failed
-    }
+    return c ? sock_line_read(&c->line, buffer, length) : -1;
 }
 
 int bt_ms_write(void *ctx, const void *bytes, int length, int *written, int timeout_ms)
 {
     bt_ctx *c = as_ctx(ctx);
-    if (written) *written = 0;
-    if (!c) return -1;
-    int fd = c->fd.load();
-    if (fd < 0) return -1;
-    if (length == 0) return 0;
-    if (!bytes || length < 0) return -1;
-    pollfd p[2] = {{fd, POLLOUT, 0}, {c->efd, POLLIN, 0}};
-    int r = poll_restarting(p, 2, timeout_ms > 0 ? timeout_ms : -1);
-    if (r <= 0 || (p[1].revents & POLLIN) || !(p[0].revents & POLLOUT)) return -1;
-    for (;;) {
-        ssize_t n = send(fd, bytes, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            if (written) *written = int(n);
-            return 0;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (!c) {
+        if (written) *written = 0;
         return -1;
     }
+    return sock_line_write(&c->line, bytes, length, written, timeout_ms);
 }
 
 int bt_ms_waitset(void *ctx, int mask)
 {
     bt_ctx *c = as_ctx(ctx);
-    if (!c) return -1;
-    c->wait_mask = mask;
-    return 0;
+    return c ? sock_line_waitset(&c->line, mask) : -1;
 }
 
 int bt_ms_waitget(void *ctx, int mask, int *extra)
 {
     bt_ctx *c = as_ctx(ctx);
-    if (extra) *extra = 0;
-    if (!c) return 0;
-    return c->wait_result & mask;
+    if (!c) {
+        if (extra) *extra = 0;
+        return 0;
+    }
+    return sock_line_waitget(&c->line, mask, extra);
 }
 
-int bt_ms_waitfor(void **ctxs, int count, int timeout_ms)
-{
-    if (!ctxs || count <= 0 || count > 64) return -1;
-    pollfd p[128];
-    for (int i = 0; i < count; ++i) {
-        bt_ctx *c = as_ctx(ctxs[i]);
-        if (!c || c->fd.load() < 0) return -1;
-        short ev = 0;
-        if (c->wait_mask & COMM_WAIT_READ) ev |= POLLIN;
-        if (c->wait_mask & COMM_WAIT_WRITE) ev |= POLLOUT;
-        p[2 * i] = {c->fd.load(), ev, 0};
-        p[2 * i + 1] = {c->efd, POLLIN, 0};
-    }
-    int r = poll_restarting(p, nfds_t(2 * count), timeout_ms > 0 ? timeout_ms : -1);
-    if (r < 0) return -1;
-    for (int i = 0; i < count; ++i) {
-        bt_ctx *c = as_ctx(ctxs[i]);
-        short re = p[2 * i].revents;
-        int word = 0;
-        if (p[2 * i + 1].revents & POLLIN) {
-            word = COMM_WAIT_STOP;
-        } else if (re & (POLLIN | POLLOUT)) {
-            if (re & POLLIN) word |= COMM_WAIT_READ;
-            if (re & POLLOUT) word |= COMM_WAIT_WRITE;
-        } else if (re & (POLLERR | POLLHUP | POLLNVAL)) {
-            word = COMM_WAIT_STOP;
-        } else {
-            word = COMM_WAIT_TIMEOUT;
-        }
-        c->wait_result = word;
-    }
-    return 0;
-}
+int bt_ms_waitfor(void **ctxs, int count, int timeout_ms) { return sock_line_waitfor(ctxs, count, timeout_ms, line_of); }
 
 const bt_stack_t bt_ms_stack = {
     bt_ms_set_params,    bt_ms_init,          bt_ms_free,          bt_ms_connect,

@@ -1,7 +1,7 @@
 #include "link/net.h"
 
 #include "link/log.h"
-#include "link/poll_util.h"
+#include "link/sock_line.h"
 #include "link/utils.h"
 
 #include <arpa/inet.h>
@@ -20,25 +20,16 @@
 namespace {
 
 struct net_ctx {
-    std::atomic<int> fd{-1};
-    int efd = -1;  // signalled by net_disconnect
+    sock_line line;
     int id = 0;
     char host[256] = {0};
     int port = 0;
     int timeout_ms = 0;
-    int wait_mask = 0;
-    int wait_result = 0;
 };
 
 net_ctx *as_ctx(void *p) { return static_cast<net_ctx *>(p); }
 
-// Only net_free closes the socket: a disconnect from another thread may use the
-// descriptor up to then, and a closed number could be reused by another open.
-void close_socket(net_ctx *c)
-{
-    int fd = c->fd.exchange(-1);
-    if (fd >= 0) close(fd);
-}
+sock_line *line_of(void *p) { return &as_ctx(p)->line; }
 
 } // namespace
 
@@ -50,8 +41,7 @@ int net_init(void **ctx)
     if (!ctx) return -1;
     net_ctx *c = new (std::nothrow) net_ctx();
     if (!c) return -1;
-    c->efd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (c->efd < 0) {
+    if (sock_line_open(&c->line) != 0) {
         delete c;
         return -1;
     }
@@ -63,8 +53,7 @@ int net_free(void **ctx)
 {
     if (!ctx || !*ctx) return -1;
     net_ctx *c = as_ctx(*ctx);
-    close_socket(c);
-    if (c->efd >= 0) close(c->efd);
+    sock_line_close(&c->line);
     delete c;
     *ctx = nullptr;
     return 0;
@@ -106,7 +95,7 @@ int net_connect(void *ctx)
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    c->fd.store(fd);
+    c->line.fd.store(fd);
     log_write("NET", "Net socket connection in progress to host '%s'...\n", c->host);
     if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
         log_write("NET", "Net socket connected to host '%s'.\n", c->host);
@@ -116,21 +105,17 @@ int net_connect(void *ctx)
         log_error("Net socket connection error '%s': %s\n", c->host, std::strerror(errno));
         return -1;
     }
-    pollfd p[2] = {{fd, POLLOUT, 0}, {c->efd, POLLIN, 0}};
-    int r = poll_restarting(p, 2, c->timeout_ms > 0 ? c->timeout_ms : 0);
-    if (r > 0 && (p[1].revents & POLLIN)) {
+    int err = 0;
+    switch (sock_line_finish_connect(&c->line, c->timeout_ms > 0 ? c->timeout_ms : 0, &err)) {
+    case 0:
+        break;
+    case 1:
         log_error("Net socket connection error '%s': %s\n", c->host, "stopped");
         return -1;
-    }
-    if (r <= 0) {
+    case 2:
         log_error("Net socket connection timeout '%s'!", c->host);
         return -1;
-    }
-    // A refused or unreachable host is a failed connect, not an open line.
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-    if (err != 0) {
+    default:
         log_error("Net socket connection error '%s': %s\n", c->host, std::strerror(err));
         return -1;
     }
@@ -141,108 +126,42 @@ int net_connect(void *ctx)
 int net_disconnect(void *ctx)
 {
     net_ctx *c = as_ctx(ctx);
-    if (!c) return -1;
-    eventfd_signal(c->efd);
-    int fd = c->fd.load();
-    if (fd >= 0) shutdown(fd, SHUT_RDWR);
-    return 0;
+    return c ? sock_line_disconnect(&c->line) : -1;
 }
 
 int net_read(void *ctx, void *buffer, int *length)
 {
     net_ctx *c = as_ctx(ctx);
-    if (!c || !buffer || !length || *length <= 0) return -1;
-    int fd = c->fd.load();
-    if (fd < 0) return -1;
-    for (;;) {
-        ssize_t n = recv(fd, buffer, size_t(*length), MSG_DONTWAIT);
-        if (n > 0) {
-            *length = int(n);
-            return 0;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            *length = 0;
-            return 0;
-        }
-        return -1;  // closed by the peer, or failed
-    }
+    return c ? sock_line_read(&c->line, buffer, length) : -1;
 }
 
 int net_write(void *ctx, const void *bytes, int length, int *written, int timeout_ms)
 {
     net_ctx *c = as_ctx(ctx);
-    if (written) *written = 0;
-    if (!c) return -1;
-    int fd = c->fd.load();
-    if (fd < 0) return -1;
-    if (length == 0) return 0;
-    if (!bytes || length < 0) return -1;
-    pollfd p[2] = {{fd, POLLOUT, 0}, {c->efd, POLLIN, 0}};
-    int r = poll_restarting(p, 2, timeout_ms > 0 ? timeout_ms : -1);
-    if (r <= 0 || (p[1].revents & POLLIN) || !(p[0].revents & POLLOUT)) return -1;
-    for (;;) {
-        ssize_t n = send(fd, bytes, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            if (written) *written = int(n);
-            return 0;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (!c) {
+        if (written) *written = 0;
         return -1;
     }
+    return sock_line_write(&c->line, bytes, length, written, timeout_ms);
 }
 
 int net_waitset(void *ctx, int mask)
 {
     net_ctx *c = as_ctx(ctx);
-    if (!c) return -1;
-    c->wait_mask = mask;
-    return 0;
+    return c ? sock_line_waitset(&c->line, mask) : -1;
 }
 
 int net_waitget(void *ctx, int mask, int *extra)
 {
     net_ctx *c = as_ctx(ctx);
-    if (extra) *extra = 0;
-    if (!c) return 0;
-    return c->wait_result & mask;
+    if (!c) {
+        if (extra) *extra = 0;
+        return 0;
+    }
+    return sock_line_waitget(&c->line, mask, extra);
 }
 
-int net_waitfor(void **ctxs, int count, int timeout_ms)
-{
-    if (!ctxs || count <= 0 || count > 64) return -1;
-    pollfd p[128];
-    for (int i = 0; i < count; ++i) {
-        net_ctx *c = as_ctx(ctxs[i]);
-        if (!c || c->fd.load() < 0) return -1;
-        short ev = 0;
-        if (c->wait_mask & COMM_WAIT_READ) ev |= POLLIN;
-        if (c->wait_mask & COMM_WAIT_WRITE) ev |= POLLOUT;
-        p[2 * i] = {c->fd.load(), ev, 0};
-        p[2 * i + 1] = {c->efd, POLLIN, 0};
-    }
-    int r = poll_restarting(p, nfds_t(2 * count), timeout_ms > 0 ? timeout_ms : -1);
-    if (r < 0) return -1;
-    for (int i = 0; i < count; ++i) {
-        net_ctx *c = as_ctx(ctxs[i]);
-        short re = p[2 * i].revents;
-        int word = 0;
-        if (p[2 * i + 1].revents & POLLIN) {
-            word = COMM_WAIT_STOP;
-        } else if (re & (POLLIN | POLLOUT)) {
-            // Queued bytes are read first; the read then meets a close or an error.
-            if (re & POLLIN) word |= COMM_WAIT_READ;
-            if (re & POLLOUT) word |= COMM_WAIT_WRITE;
-        } else if (re & (POLLERR | POLLHUP | POLLNVAL)) {
-            word = COMM_WAIT_STOP;
-        } else {
-            word = COMM_WAIT_TIMEOUT;
-        }
-        c->wait_result = word;
-    }
-    return 0;
-}
+int net_waitfor(void **ctxs, int count, int timeout_ms) { return sock_line_waitfor(ctxs, count, timeout_ms, line_of); }
 
 const comm_transport_ops net_transport = {
     "NET",       net_init,    net_free,     net_connect, net_disconnect, net_read, net_write,
