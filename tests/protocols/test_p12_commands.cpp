@@ -1,0 +1,412 @@
+// The P12 command set and P12Protocol's requests, byte for byte, end to end through
+// the link library to the simulator.
+#include "protocols/p12_comm.h"
+#include "protocols/p12_protocol.h"
+#include "tests/protocols/hh_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace hhtest;
+
+namespace {
+
+class P12Commands : public devicetest::DeviceTest {};
+
+struct Row {
+    int code, request, reply, timeout;
+};
+
+// The P12 commands as the instruments know them: code, request and reply bytes,
+// time-out in ms.
+const std::map<std::string, Row> &expectedP12()
+{
+    static const std::map<std::string, Row> t = {
+        {"get_versions", {8001, 0, 415, 1000}}, {"get_date_time", {8002, 0, 24, 1000}},
+        {"set_date_time", {8003, 24, 0, 1000}}, {"get_serial_number", {8007, 0, 4, 1000}},
+        {"set_gui_serial", {8011, 8, 0, 1000}}, {"get_event_filter", {8015, 0, 8, 1000}},
+        {"set_event_filter", {8016, 8, 0, 1000}}, {"get_inhibition", {8017, 0, 4, 1000}},
+        {"set_inhibition", {8018, 4, 0, 1000}}, {"restart", {8021, 0, 0, 1000}},
+        {"setup_display", {8031, 4, 0, 1000}}, {"emulate_key", {8041, 4, 0, 1000}},
+        {"get_params", {8201, 0, 1398, 1000}}, {"set_params", {8202, 1398, 0, 8000}},
+        {"get_status", {8203, 0, 372, 1000}}, {"get_gps_power", {8204, 0, 4, 1000}},
+        {"set_gps_power", {8205, 4, 0, 1000}}, {"reacquire_background", {8210, 0, 0, 1000}},
+        {"set_bg_stab", {8211, 4, 0, 1000}}, {"confirm_alarms", {8215, 4, 0, 1000}},
+        {"set_default_params", {8220, 0, 0, 1000}}, {"load_default_params", {8221, 0, 0, 1000}},
+        {"load_gamma_backup_params", {8225, 0, 0, 1000}}, {"set_leds", {8301, 4, 0, 1000}},
+        {"get_leds", {8302, 0, 4, 1000}}, {"start_cs_stab_acc_spectrum", {8304, 0, 0, 1000}},
+        {"stop_cs_stab_acc_spectrum", {8305, 0, 0, 1000}}, {"clear_accumulated_spectrum", {8306, 0, 0, 1000}},
+        {"start_accumulated_spectrum", {8307, 4, 0, 1000}}, {"stop_accumulated_spectrum", {8308, 0, 0, 1000}},
+        {"start_assay_acc_spectrum", {8309, 0, 0, 1000}}, {"stop_assay_acc_spectrum", {8310, 0, 0, 1000}},
+        {"record_survey", {8311, 4, 0, 1000}}, {"delete_record_id", {8312, 12, 0, 1000}},
+        {"store_assay", {8313, 0, 0, 1000}}, {"store_ident", {8314, 0, 0, 10000}},
+        {"assign_note", {8315, 8, 0, 1000}}, {"get_memory_usage", {8319, 0, 92, 1000}},
+        {"save_calib_log", {8320, 280, 0, 1000}}, {"check_calib_date", {8321, 4, 10, 1000}},
+        {"start_ident_acc_spectrum", {8325, 4, 0, 1000}}, {"stop_ident_acc_spectrum", {8326, 0, 0, 1000}},
+        {"start_record_audio", {8330, 0, 4, 1000}}, {"stop_record_audio", {8331, 0, 0, 1000}},
+        {"play_audio", {8332, 4, 0, 1000}}, {"stop_audio", {8333, 0, 0, 1000}},
+        {"prepare_note_db", {8334, 4, 4, 1000}}, {"get_calibration_method_names", {8345, 0, 324, 1000}},
+        {"get_calibration_methods", {8346, 16, 1012, 1000}}, {"save_calibration_methods", {8349, 1012, 0, 1000}},
+        {"save_calibration_spect", {8350, 22, 0, 1000}}, {"upload_calibration_spectrum", {8352, 4270, 0, 1000}},
+        {"download_calibration_spectrum", {8353, 22, 4270, 1000}}, {"set_linearization_spect", {8360, 4, 0, 1000}},
+        {"linearizate", {8361, 0, 0, 1000}}, {"set_hv", {8370, 4, 0, 1000}},
+        {"power_off", {8400, 0, 0, 1000}}, {"welcome", {8401, 0, 0, 1000}},
+        {"tx_buff_info", {8410, 4, 8, 3000}}, {"tx_buff_prepare", {8411, 68, 68, 20000}},
+        {"tx_buff_get", {8412, 12, 8178, 3000}}, {"set_adc_param", {8420, 8, 0, 1000}},
+        {"get_motion_sensor_data", {8421, 0, 44, 1000}}, {"get_ethernet_list", {8423, 0, 2117, 1000}},
+        {"get_usb_gadget_list", {8424, 0, 2117, 1000}}, {"get_wifi_ipv4_list", {8425, 255, 1653, 1000}},
+        {"get_wifi_ipv6_list", {8426, 255, 1837, 1000}}, {"connect_wifi", {8427, 257, 0, 1000}},
+        {"set_wifi", {8428, 4, 0, 1000}}, {"set_connect_code", {8429, 255, 0, 1000}},
+        {"wifi_scan", {8431, 0, 0, 1000}}, {"remove_wifi", {8432, 255, 0, 1000}},
+        {"set_ipv4", {8435, 140, 0, 1000}}, {"set_ipv6", {8436, 232, 0, 1000}},
+        {"set_nameservers", {8437, 52, 0, 1000}}, {"set_wifi_autoconnect", {8438, 66, 0, 1000}},
+        {"send_assay_results", {8450, 0, 0, 1000}}, {"assay_calculation", {8455, 0, 0, 1000}},
+        {"identify_calculation", {8456, 0, 0, 1000}}, {"set_lookup_table", {8460, 4, 0, 1000}},
+        {"session_to_maintainer", {8470, 0, 0, 1000}}, {"get_nuclide_library", {8480, 4, 14444, 1000}},
+        {"set_nuclide_library", {8481, 14444, 0, 1000}}, {"write_log", {8510, 255, 0, 1000}},
+        {"init_calib_methods", {8520, 0, 0, 10000}}, {"get_expanded_stab_spect", {8530, 4, 6124, 1000}},
+        {"get_meas_state", {8531, 0, 8, 1000}}, {"set_remote_control", {8540, 4, 0, 1000}},
+        {"set_core_info", {8550, 340, 0, 1000}}, {"set_assay_core_depth", {8551, 68, 0, 1000}},
+        {"get_virtual_components", {8560, 4, 776, 1000}}, {"set_virtual_components", {8561, 776, 0, 1000}},
+        {"update_cloud_assay_id", {8565, 264, 0, 5000}}, {"download_joblist_from_cloud", {8566, 0, 0, 1000}},
+        {"delete_cloud_records", {8567, 0, 0, 1000}}, {"bt_inquiry_start", {8570, 0, 0, 1000}},
+        {"bt_inquiry_stop", {8571, 0, 0, 1000}}, {"bt_inquiry_get_results", {8572, 0, 2308, 1000}},
+        {"bt_connect", {8573, 36, 0, 1000}},
+    };
+    return t;
+}
+
+// Calls a wrapper of any shape without waiting, with a request of 0xC3 bytes.
+uint8_t g_request[20000];
+uint8_t g_reply[20000];
+int g_status;
+int g_wait;
+int call_N(int (*fn)(int, int), int conn) { return fn(conn, g_wait); }
+int call_Q(int (*fn)(int, const void *, int), int conn) { return fn(conn, g_request, g_wait); }
+int call_R(int (*fn)(int, void *, int), int conn) { return fn(conn, g_reply, g_wait); }
+int call_QR(int (*fn)(int, const void *, void *, int), int conn) { return fn(conn, g_request, g_reply, g_wait); }
+int call_NS(int (*fn)(int, int *, int), int conn) { return fn(conn, &g_status, g_wait); }
+int call_QS(int (*fn)(int, const void *, int *, int), int conn) { return fn(conn, g_request, &g_status, g_wait); }
+int call_RS(int (*fn)(int, void *, int *, int), int conn) { return fn(conn, g_reply, &g_status, g_wait); }
+int call_QRS(int (*fn)(int, const void *, void *, int *, int), int conn)
+{
+    return fn(conn, g_request, g_reply, &g_status, g_wait);
+}
+int call_VR(int (*fn)(int, int, void *, int), int conn) { return fn(conn, int(0xC3C3C3C3u), g_reply, g_wait); }
+
+TEST_F(P12Commands, EveryWrapperSendsItsCodeSizeAndTimeOut)
+{
+    Instrument<P12Protocol> hz8(12);
+    ASSERT_TRUE(hz8.ready());
+    std::memset(g_request, 0xC3, sizeof g_request);
+    int conn = hz8.dev.connId();
+    const int before = hz8.sim.requestCount();
+
+    std::vector<std::string> names;
+    g_wait = 0;
+#define P12_CALL(name, id, code, req, rep, to, shape)                               \
+    EXPECT_EQ(call_##shape(P12_##name, conn), 0) << #name;                          \
+    names.push_back(#name);
+    P12_COMMANDS(P12_CALL)
+#undef P12_CALL
+    ASSERT_EQ(names.size(), 99u);
+    ASSERT_EQ(expectedP12().size(), 99u);
+    ASSERT_TRUE(hz8.sim.waitForRequests(before + int(names.size()), -1, 5000));
+
+    std::vector<orvsim::Request> all = hz8.sim.requests(), seen(all.begin() + before, all.end());
+    ASSERT_EQ(seen.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        auto it = expectedP12().find(names[i]);
+        ASSERT_NE(it, expectedP12().end());
+        EXPECT_EQ(seen[i].code, it->second.code);
+        EXPECT_EQ(seen[i].param, uint16_t(it->second.timeout));
+        EXPECT_EQ(int(seen[i].payload.size()), it->second.request);
+    }
+    // The transfer's info request is the value itself.
+    auto info = hz8.last(8410);
+    EXPECT_EQ(info.payload, (Bytes{0xC3, 0xC3, 0xC3, 0xC3}));
+
+    // Waiting, each reply of the instrument's size is taken: the sizes agree.
+    hz8.sim.setHandler(8021, [](orvsim::Instrument &, const orvsim::Request &) { return orvsim::Reply::ok(); });
+    hz8.edit([](orvsim::HandheldState &h) {
+        h.methods[std::string(16, char(0xC3))] = Bytes(1012, 1);
+        h.calib_spectra[Bytes(22, 0xC3)] = Bytes(4270, 2);
+    });
+    g_wait = 1;
+    const std::map<std::string, int> fails = {
+        {"get_serial_number", 1},  // the instrument's serial reply has 8 bytes
+        {"tx_buff_get", 1},        // no transfer of that token
+    };
+#define P12_CALL(name, id, code, req, rep, to, shape)                                              \
+    {                                                                                              \
+        auto f = fails.find(#name);                                                                \
+        EXPECT_EQ(call_##shape(P12_##name, conn), f == fails.end() ? 0 : f->second) << #name;      \
+    }
+    P12_COMMANDS(P12_CALL)
+#undef P12_CALL
+}
+
+TEST_F(P12Commands, WrapperResultsAndStatus)
+{
+    Instrument<P12Protocol> hz8(12);
+    ASSERT_TRUE(hz8.ready());
+    int conn = hz8.dev.connId();
+
+    // No answer within 1000 ms: 255, the reply buffer untouched.
+    hz8.sim.addFault({orvsim::FaultKind::Silence, 1, 8203, 0});
+    std::vector<uint8_t> status(372, 0xEE);
+    EXPECT_EQ(P12_get_status(conn, status.data(), 1), 255);
+    EXPECT_EQ(status, std::vector<uint8_t>(372, 0xEE));
+
+    // A non-zero status byte: 1, and the status pointer receives it.
+    hz8.sim.addFault({orvsim::FaultKind::Status, 1, 8225, 7});
+    int st = 0;
+    EXPECT_EQ(P12_load_gamma_backup_params(conn, &st, 1), 1);
+    EXPECT_EQ(st, 7);
+
+    // A refusal frame with a status pointer: 1, the refusal's status byte stored.
+    hz8.sim.setHandler(8345, [](orvsim::Instrument &, const orvsim::Request &) {
+        orvsim::Reply r = orvsim::Reply::refuse();
+        r.status = 9;
+        return r;
+    });
+    st = 0;
+    std::vector<uint8_t> names(324, 0xEE);
+    EXPECT_EQ(P12_get_calibration_method_names(conn, names.data(), &st, 1), 1);
+    EXPECT_EQ(st, 9);
+    EXPECT_EQ(names, std::vector<uint8_t>(324, 0xEE));
+
+    // A reply of the wrong size is no success, and nothing of it is taken.
+    hz8.sim.addFault({orvsim::FaultKind::Short, 1, 8203, 371});
+    EXPECT_EQ(P12_get_status(conn, status.data(), 1), 1);
+    hz8.sim.addFault({orvsim::FaultKind::Oversize, 1, 8203, 1});
+    EXPECT_EQ(P12_get_status(conn, status.data(), 1), 1);
+    EXPECT_EQ(status, std::vector<uint8_t>(372, 0xEE));
+    EXPECT_EQ(P12_get_status(conn, status.data(), 1), 0);
+    EXPECT_EQ(status, std::vector<uint8_t>(372, 0));
+
+    // A connection that is not there.
+    EXPECT_NE(P12_get_status(-1, status.data(), 1), 0);
+    EXPECT_EQ(P12_tx_buff_info(conn, 0, g_reply, 1), 0);
+    EXPECT_EQ(hz8.last(8410).payload, (Bytes{0, 0, 0, 0}));
+}
+
+TEST_F(P12Commands, IdentifiedByItsSerialLetter)
+{
+    Instrument<P12Protocol> hz8(12);
+    ASSERT_TRUE(hz8.ready());
+    EXPECT_EQ(hz8.dev.type(), 12);
+    EXPECT_EQ(hz8.protocol->type(), 12);
+    EXPECT_EQ(PXX_get_cmd_num_try(hz8.dev.connId()), 3);
+
+    // A serial of another letter is not P12, though the test leaves its type and tries.
+    uint8_t frame[32];
+    int n = PXX_build_frame(frame, sizeof frame, 9007, 0, "H1234567", 8);
+    ASSERT_GT(n, 0);
+    int type = 0;
+    EXPECT_EQ(P12_test_probe(hz8.dev.connId(), reinterpret_cast<const PXX_frame *>(frame), &type, 0), 0);
+    EXPECT_EQ(type, 12);
+    n = PXX_build_frame(frame, sizeof frame, 9007, 0, "C1234567", 8);
+    EXPECT_EQ(P12_test_probe(hz8.dev.connId(), reinterpret_cast<const PXX_frame *>(frame), &type, 0), 1);
+}
+
+// One method call and the request it must send.
+struct Case {
+    const char *what;
+    std::function<bool(P12Protocol &)> call;
+    int code;
+    Bytes payload;
+};
+
+Bytes ipv4Service70()
+{
+    return cat({Bytes(64, 'S'), zeros(16), text("10.0.0.2", 20), text("255.255.255.0", 20), text("10.0.0.1", 20)});
+}
+
+TEST_F(P12Commands, MethodRequestsByteForByte)
+{
+    Instrument<P12Protocol> hz8(12);
+    ASSERT_TRUE(hz8.ready());
+    P12_spectrum_data spectrum;
+    std::memset(&spectrum, 0x77, sizeof spectrum);
+    spectrum.channels = 3;
+    spectrum.clock_time = 0x1122334455667788ull;
+    spectrum.live_time = 0x0102030405060708ull;
+    spectrum.counts[0] = 10;
+    spectrum.counts[1] = 20;
+    spectrum.counts[2] = 30;
+    Bytes upload(4270, 0);
+    upload[0] = 0xEA, upload[1] = 0xFD;  // slot 65002
+    std::memcpy(upload.data() + 2, "Uranium", 7);
+    upload[18] = 1;  // layout 1
+    upload[50] = 3;
+    std::memcpy(upload.data() + 156, &spectrum.clock_time, 8);
+    std::memcpy(upload.data() + 164, &spectrum.live_time, 8);
+    upload[174] = 10, upload[178] = 20, upload[182] = 30;
+
+    const std::vector<Case> cases = {
+        {"setLeds(1)", [](P12Protocol &p) { return p.setLeds(1); }, 8301, hex("01 02 00 00")},
+        {"setLeds(2)", [](P12Protocol &p) { return p.setLeds(2); }, 8301, hex("41 00 00 00")},
+        {"setLeds(3)", [](P12Protocol &p) { return p.setLeds(3); }, 8301, hex("41 02 00 00")},
+        {"setLeds(0)", [](P12Protocol &p) { return p.setLeds(0); }, 8301, hex("01 00 00 00")},
+        {"emulateKey", [](P12Protocol &p) { return p.emulateKey(103); }, 8041, hex("67 00 00 00")},
+        {"startAccumulatedSpectrum", [](P12Protocol &p) { return p.startAccumulatedSpectrum(300); }, 8307,
+         hex("2C 01 00 00")},
+        {"setBgStab", [](P12Protocol &p) { return p.setBgStab(1); }, 8211, hex("01 00 00 00")},
+        {"setEventFilter", [](P12Protocol &p) { return p.setEventFilter(4); }, 8016, hex("04000000 00000000")},
+        {"setInhibition", [](P12Protocol &p) { return p.setInhibition(0x1234, 0x10005); }, 8018, hex("3412 0500")},
+        {"setAdcParameter", [](P12Protocol &p) { return p.setAdcParameter(7, -1); }, 8420,
+         hex("07000000 FFFFFFFF")},
+        {"assignNote", [](P12Protocol &p) { return p.assignNote(1, 2); }, 8315, hex("01000000 02000000")},
+        {"setGuiSerial", [](P12Protocol &p) { return p.setGuiSerial("C123456789"); }, 8011, text("C1234567", 8)},
+        {"removeWifi", [](P12Protocol &p) { return p.removeWifi("home"); }, 8432, text("home", 255)},
+        {"writeLog", [](P12Protocol &p) { return p.writeLog(QString(300, 'x')); }, 8510, Bytes(255, 'x')},
+        {"connectWifi", [](P12Protocol &p) { return p.connectWifi("net", 0x10002); }, 8427,
+         cat({hex("0200"), text("net", 255)})},
+        {"setAutoconnect", [](P12Protocol &p) { return p.setAutoconnect("net", 1); }, 8438,
+         cat({text("net", 64), hex("0100")})},
+        {"setIpv4", [](P12Protocol &p) {
+             return p.setIpv4(QString(70, 'S'), "", "10.0.0.2", "255.255.255.0", "10.0.0.1");
+         }, 8435, ipv4Service70()},
+        {"setIpv6", [](P12Protocol &p) { return p.setIpv6("a", QString(20, 'b'), "c", "", "e"); }, 8436,
+         cat({text("a", 64), Bytes(16, 'b'), text("c", 64), zeros(8), text("e", 64), zeros(16)})},
+        {"setNameServers", [](P12Protocol &p) { return p.setNameServers("", "8.8.8.8"); }, 8437,
+         cat({text("8.8.8.8", 20), zeros(32)})},
+        {"saveCalibLog", [](P12Protocol &p) { return p.saveCalibLog(5, "done"); }, 8320,
+         cat({zeros(4), hex("FFFFFFFF"), hex("05000000"), zeros(12), text("done", 256)})},
+        {"setAssayCoreDepth", [](P12Protocol &p) { return p.setAssayCoreDepth(0.5f); }, 8551,
+         cat({hex("0000003F"), zeros(64)})},
+        {"updateCloudAssayId", [](P12Protocol &p) {
+             int st = 0;
+             return p.updateCloudAssayId(1, 2, 3, &st);
+         }, 8565, cat({hex("01000000 03000000 02000000"), zeros(252)})},
+        {"btConnect", [](P12Protocol &p) { return p.btConnect(2, "00:11:22:33:44:55"); }, 8573,
+         cat({hex("02000000"), text("00:11:22:33:44:55", 32)})},
+        {"saveCalibSpect", [](P12Protocol &p) {
+             int st = 0;
+             return p.saveCalibSpect("Th", 3, 4, st);
+         }, 8350, cat({hex("0300"), text("Th", 16), hex("0400 0000")})},
+        {"getCalibMethods", [](P12Protocol &p) {
+             P12_calibration_methods m;
+             int st = 0;
+             p.getCalibMethods(QString(20, 'M'), m, st);
+             return true;
+         }, 8346, Bytes(16, 'M')},
+        {"downloadCalibSpect", [](P12Protocol &p) {
+             P12_calib_spectrum s;
+             int st = 0;
+             p.downloadCalibSpect(3, 65000, 1, s, st);
+             return true;
+         }, 8353, cat({hex("E8FD"), zeros(16), hex("0300 0100")})},
+        {"uploadCalibSpect", [spectrum](P12Protocol &p) {
+             int st = 0;
+             return p.uploadCalibSpect(spectrum, "Uranium", 65002, 1, st);
+         }, 8352, upload},
+        {"deleteRecord purge", [](P12Protocol &p) { return p.deleteRecord(0, 0, 1, 1); }, 8312,
+         hex("00000000 00000000 0100 0100")},
+        {"deleteRecord one", [](P12Protocol &p) { return p.deleteRecord(11, 0x0102, 0x10000, 0); }, 8312,
+         hex("0B000000 02010000 0000 0000")},
+        {"getVirtualComponents", [](P12Protocol &p) {
+             P12_virtual_components v;
+             return p.getVirtualComponents(2, &v);
+         }, 8560, hex("02000000")},
+        {"getExpandedStabSpect", [](P12Protocol &p) {
+             auto d = std::make_unique<P12_expanded_spectrum_data>();
+             return p.getExpandedStabSpect(77, d.get());
+         }, 8530, hex("4D000000")},
+        {"getNuclideLibrary", [](P12Protocol &p) {
+             auto e = std::make_unique<P12_nuclib_entry>();
+             return p.getNuclideLibrary(e.get(), 9);
+         }, 8480, hex("09000000")},
+        {"stopAssay", [](P12Protocol &p) { return p.stopAssay(); }, 8310, {}},
+        {"startAssay", [](P12Protocol &p) { return p.startAssay(); }, 8309, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int before = hz8.sim.requestCount(c.code);
+        EXPECT_TRUE(c.call(*hz8.protocol));
+        ASSERT_EQ(hz8.sim.requestCount(c.code), before + 1);
+        EXPECT_EQ(hz8.last(c.code).payload, c.payload);
+    }
+
+    // getLeds sends nothing.
+    int all = hz8.sim.requestCount();
+    EXPECT_FALSE(hz8.protocol->getLeds());
+    EXPECT_EQ(hz8.sim.requestCount(), all);
+    // A spectrum of more channels than the record holds is not sent.
+    spectrum.channels = 1025;
+    int st = 0;
+    EXPECT_FALSE(hz8.protocol->uploadCalibSpect(spectrum, "Uranium", 1, 0, st));
+    EXPECT_EQ(hz8.sim.requestCount(), all);
+}
+
+TEST_F(P12Commands, RepliesReachTheCallersRecords)
+{
+    Instrument<P12Protocol> hz8(12);
+    ASSERT_TRUE(hz8.ready());
+    P12_memory_usage usage;
+    std::memset(&usage, 0, sizeof usage);
+    usage.ident_1 = 5;
+    usage.assay_2 = 9;
+    Bytes versions(415, 0);
+    std::memcpy(versions.data(), "0.52", 4);
+    hz8.edit([&](orvsim::HandheldState &h) {
+        h.records[8001] = versions;
+        h.records[8319] = bytesOf(usage);
+        h.records[8015] = hex("07000000 FFFFFFFF");
+        h.records[8017] = hex("3412 FFFF");
+        h.records[8204] = hex("01000000");
+        h.indexed[{8334, 4}] = hex("2A000000");
+    });
+    P12_versions v;
+    ASSERT_TRUE(hz8.protocol->getVersions(v));
+    EXPECT_EQ(hh::readText(v.text, sizeof v.text), "0.52");
+    P12_memory_usage u;
+    ASSERT_TRUE(hz8.protocol->getMemoryUsage(u));
+    EXPECT_EQ(+u.ident_1, 5u);
+    EXPECT_EQ(+u.assay_2, 9u);
+
+    int f = -1, a = -1, b = -1, g = -1, n = -1;
+    EXPECT_TRUE(hz8.protocol->getEventFilter(f));
+    EXPECT_EQ(f, 7);
+    EXPECT_TRUE(hz8.protocol->getInhitibion(a, b));
+    EXPECT_EQ(a, 0x1234);
+    EXPECT_EQ(b, 0xFFFF);  // zero-extended
+    EXPECT_TRUE(hz8.protocol->getGpsPower(g));
+    EXPECT_EQ(g, 1);
+    EXPECT_TRUE(hz8.protocol->prepareNoteDB(4, n));
+    EXPECT_EQ(n, 42);
+
+    // After a failure the filter and the inhibition read 0; other outputs keep theirs.
+    hz8.sim.addFault({orvsim::FaultKind::Refuse, -1, -1, 0});
+    EXPECT_FALSE(hz8.protocol->getEventFilter(f));
+    EXPECT_EQ(f, 0);
+    EXPECT_FALSE(hz8.protocol->getInhitibion(a, b));
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_FALSE(hz8.protocol->getGpsPower(g));
+    EXPECT_EQ(g, 1);
+    std::memset(&v, 0x5A, sizeof v);
+    EXPECT_FALSE(hz8.protocol->getVersions(v));
+    EXPECT_EQ(uint8_t(v.text[0]), 0x5A);
+}
+
+TEST_F(P12Commands, UnboundObjectFailsWithoutSending)
+{
+    P12Protocol p;
+    EXPECT_EQ(p.type(), 12);
+    P12_params params;
+    EXPECT_FALSE(p.getParams(params));
+    EXPECT_FALSE(p.powerOff());
+    EXPECT_FALSE(p.setIpv4("a", "b", "c", "d", "e"));
+    char buf[16];
+    int items = 5, bytes = 5;
+    EXPECT_FALSE(p.txBuffDownload(1, 0, 2, 10000, 0, 0, &items, nullptr, nullptr, buf, sizeof buf, &bytes));
+    EXPECT_EQ(items, 0);
+    EXPECT_EQ(bytes, 0);
+    EXPECT_FALSE(p.deleteRecord(1, 1, 0, 0));
+}
+
+} // namespace
