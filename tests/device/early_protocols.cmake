@@ -1,5 +1,5 @@
 # The early generations end to end against the simulator.
-foreach(_gen p1 p2 p4)
+foreach(_gen p1 p2 p4 pha p5 p7 p9)
   orvane_test(test_device_${_gen} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${_gen}_protocol.cpp
                                           ${CMAKE_CURRENT_LIST_DIR}/early_fixture.h
               LIBS orvane_device orvane_sim QT)

@@ -4,6 +4,10 @@
 // shape its signal promises.
 #include "device/p1_protocol.h"
 #include "device/p2_protocol.h"
+#include "device/p5_protocol.h"
+#include "device/p7_protocol.h"
+#include "device/p9_protocol.h"
+#include "device/pha_protocol.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > 1 + PXX_MAX_PAYLOAD) return 0;
     const uint8_t *p = data + 1;
     const size_t n = size - 1;
-    switch (data[0] % 3) {
+    switch (data[0] % 7) {
     case 0: {
         auto f = frame(P1_EVENT_SPECTRUM, p, n);
         auto s = P1Protocol::decodeSpectrum(1, reinterpret_cast<const PXX_frame *>(f.data()));
@@ -57,6 +61,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto t = P2Protocol::decodeGmNeut(1, reinterpret_cast<const PXX_frame *>(f.data()));
         check(bool(t) == (n >= sizeof(P2_gm_neut_total)));
         if (t) check(std::memcmp(t.get(), p, sizeof *t) == 0);
+        break;
+    }
+    case 3: {
+        auto f = frame(PHA_CMD_MESSAGE, p, n);
+        PHA_message m;
+        bool ok = PHAProtocol::decodeMessage(1, reinterpret_cast<const PXX_frame *>(f.data()), m);
+        check(ok == (n >= 4));
+        if (ok) check(m.length <= PHA_TEXT_MAX && m.length <= n - 4 && std::memcmp(m.text, p + 4, m.length) == 0);
+        break;
+    }
+    case 4: {
+        auto f = frame(P5_EVENT_LIVE_MEAS, p, n);
+        auto r = P5Protocol::decodeLiveMeas(1, reinterpret_cast<const PXX_frame *>(f.data()));
+        check(bool(r) == (n >= sizeof(P5_live_meas_data)));
+        break;
+    }
+    case 5: {
+        auto f = frame(P7_EVENT_SPECTRUM, p, n);
+        auto s = P7Protocol::decodeSpectrum(1, reinterpret_cast<const PXX_frame *>(f.data()));
+        check(bool(s) == (n >= sizeof(P7_mca_spect)));
+        if (s) check(s->size() == P7_SPECTRUM_CHANNELS && s->data()[P7_SPECTRUM_CHANNELS - 1] == 0);
+        break;
+    }
+    case 6: {
+        auto f = frame(P9_EVENT_SPECTRUM, p, n);
+        auto r = P9Protocol::decodeSpectrum(1, reinterpret_cast<const PXX_frame *>(f.data()));
+        check(bool(r) == (n >= sizeof(P9_mca_spect)));
         break;
     }
     }

@@ -17,9 +17,11 @@
 
 #include "tests/sim/sim.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <string>
 
 namespace orvsim {
 
