@@ -1,6 +1,9 @@
 #include "deviceui/device_ui.h"
 
+#include "device/p1_protocol.h"
+#include "device/p2_protocol.h"
 #include "device/p3_protocol.h"
+#include "device/p4_protocol.h"
 #include "device/protocol.h"
 #include "device/pxx_device.h"
 #include "deviceui/p3base_device_ui.h"
@@ -92,7 +95,10 @@ DeviceUI *DeviceUI::match(PXXDevice &device, MatchStatus *status)
     // Each family replaces its buildGeneric line by build<ItsDeviceUI, ...> with the
     // same protocols in the same order.
     switch (device.type()) {
+    case 1: return buildGeneric<P1Protocol, P3Protocol>(device, "BW-21", status);
+    case 2: return buildGeneric<P2Protocol, P3Protocol>(device, "VN-12", status);
     case 3: return build<UnknownDeviceUI, P3Protocol>(device, status);
+    case 4: return buildGeneric<P2Protocol, P3Protocol, P4Protocol>(device, "BW-3x", status);
     default: return nullptr;
     }
 }

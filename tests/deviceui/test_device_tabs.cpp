@@ -64,12 +64,16 @@ struct TabCase {
     int type;
     const char *tab_class; // null: no tab
     std::vector<int> protocols;
+    const char *model = ""; // of the shared tab
 };
 
 // Every device type that the simulator can play. Types whose generation has no
 // protocol class in this build yet get no tab.
 const TabCase kTabCases[] = {
+    {1, "GenericDeviceUI", {1, 3}, "BW-21"},
+    {2, "GenericDeviceUI", {2, 3}, "VN-12"},
     {3, "UnknownDeviceUI", {3}},
+    {4, "GenericDeviceUI", {2, 3, 4}, "BW-3x"},
     {18, nullptr, {}},
     {22, nullptr, {}},
 };
@@ -102,6 +106,16 @@ TEST_F(DeviceTabs, EachDeviceTypeGetsItsProtocolsAndTab)
         if (auto *base = qobject_cast<P3BaseDeviceUI *>(tab)) {
             const auto &list = panel->device()->protocols();
             EXPECT_NE(std::find(list.begin(), list.end(), base->p3Protocol()), list.end());
+        }
+        if (auto *generic = qobject_cast<GenericDeviceUI *>(tab)) {
+            EXPECT_EQ(generic->devClass(), QString::fromLatin1(c.model));
+            const auto &list = panel->device()->protocols();
+            ASSERT_EQ(generic->protocols().size() + 1, list.size());
+            for (const auto &p : generic->protocols())
+                EXPECT_NE(std::find(list.begin(), list.end(), p), list.end());
+            EXPECT_EQ(generic->form()->summary_tab_widget->count(), 1);
+            ASSERT_GE(generic->form()->device_summary->topLevelItemCount(), 1);
+            EXPECT_EQ(generic->form()->device_summary->topLevelItem(0)->text(1), QString::fromLatin1(c.model));
         }
         panel.reset();
         drain();

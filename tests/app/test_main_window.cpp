@@ -1,0 +1,332 @@
+// The main window end to end: start-up, connecting simulated instruments from the
+// connection dialog over TCP and a pty, reconnection at the next start and after
+// a restart, and the tabs.
+#include "app/connect_dialog.h"
+#include "app/main_window.h"
+#include "app/orv_tab_widget.h"
+#include "app/passphrase.h"
+#include "app/upgrade_dialog.h"
+#include "deviceui/p3base_device_ui.h"
+#include "deviceui/unknown_device_ui.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/deviceui/modal.h"
+#include "tests/sim/sim.h"
+#include "tests/sim/sim_p3.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
+
+using shelltest::drain;
+using ::testing::HasSubstr;
+
+namespace {
+
+int failingInit(PXX_wait_fn, comm_usb_change_fn, void *) { return -1; }
+
+class MainWindowTest : public shelltest::ShellTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        ShellTest::TearDown();
+    }
+    MainWindow &start()
+    {
+        window = std::make_unique<MainWindow>();
+        return *window;
+    }
+    QString console() const
+    {
+        drain();
+        return window->findChild<QTextEdit *>("console")->toPlainText();
+    }
+    bool waitConsole(const QString &text, int ms = 5000) const
+    {
+        return QTest::qWaitFor([&] { return window->findChild<QTextEdit *>("console")->toPlainText().contains(text); }, ms);
+    }
+    std::vector<DevicePanel *> panels() const
+    {
+        std::vector<DevicePanel *> out;
+        OrvTabWidget *tabs = window->tabWidget();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (auto *p = qobject_cast<DevicePanel *>(tabs->widget(i))) out.push_back(p);
+        return out;
+    }
+    // Waits until `n` pages are connected device panels.
+    bool waitConnected(size_t n, int ms = 8000) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                auto ps = panels();
+                size_t c = 0;
+                for (DevicePanel *p : ps) c += p->status() == DevicePanel::CONNECTED;
+                return c == n && ps.size() == n;
+            },
+            ms);
+    }
+    void connectTo(const QString &conn)
+    {
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "onConnectRequest", Q_ARG(QString, conn), Q_ARG(int, 0)));
+    }
+    // Opens the connection dialog from the toolbar action and lets `fill` choose.
+    void connectFromDialog(std::function<void(ConnectDialog *)> fill)
+    {
+        testsupport::whenModal<ConnectDialog>(std::move(fill));
+        window->findChild<QAction *>("action_connect")->trigger();
+        drain();
+    }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartsWithEmptySettings)
+{
+    MainWindow &w = start();
+    EXPECT_EQ(w.windowTitle(), "Orvane v" + MainWindow::version());
+    EXPECT_EQ(MainWindow::version().split('.').size(), 3);
+    EXPECT_EQ(w.statusLabel()->text(), "No device connected");
+    EXPECT_THAT(console().toStdString(),
+                HasSubstr("--- Maltrove console, version: " + MainWindow::version().toStdString() + " ---"));
+    EXPECT_EQ(w.tabWidget()->count(), 0);
+    EXPECT_FALSE(w.findChild<QAction *>("action_disconnect")->isEnabled());
+    EXPECT_TRUE(w.findChild<QAction *>("action_preferences")->isEnabled());
+    EXPECT_THAT(w.tabWidget()->styleSheet().toStdString(), HasSubstr("radioactive.svg"));
+    EXPECT_EQ(w.findChild<QSplitter *>("splitter")->orientation(), Qt::Vertical);
+    EXPECT_TRUE(w.findChild<QTextEdit *>("console")->isReadOnly());
+    EXPECT_TRUE(w.lastDevice().isEmpty());
+
+    // The lock file the updater waits on is held while the program runs.
+    const QString lock = MainWindow::lockFilePath();
+    EXPECT_TRUE(lock.startsWith(QString::fromStdString(runtime->path())));
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+    window.reset();
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+TEST_F(MainWindowTest, LinkLibraryThatCannotStartStopsTheStart)
+{
+    try {
+        MainWindow w(failingInit);
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "PXX initialization failed!");
+    }
+}
+
+TEST_F(MainWindowTest, ConnectsAnInstrumentFromTheNetTab)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    ASSERT_GT(sim.listenTcp(), 0);
+    MainWindow &w = start();
+    connectFromDialog([&](ConnectDialog *d) {
+        d->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(ConnectDialog::NET_TAB);
+        d->findChild<QCheckBox *>("checkbox_net")->setChecked(true);
+        d->findChild<QLineEdit *>("edit_net")->setText("127.0.0.1");
+        d->findChild<QCheckBox *>("checkbox_port")->setChecked(false);
+        d->findChild<QLineEdit *>("edit_port")->setText(QString::number(sim.port()));
+        d->findChild<QPushButton *>("connectButton")->click();
+    });
+    ASSERT_TRUE(waitConnected(1));
+    ASSERT_TRUE(waitConsole("Device '127.0.0.1': CONNECTED."));
+    DevicePanel *panel = panels().front();
+    EXPECT_EQ(w.tabWidget()->tabText(0), "127.0.0.1");
+    EXPECT_STREQ(panel->deviceUI()->metaObject()->className(), "UnknownDeviceUI");
+    EXPECT_EQ(w.statusLabel()->text(), "<b>1</b> device connected. ");
+    EXPECT_EQ(w.lastDevice(), "NETW/127.0.0.1/" + QString::number(sim.port()) + "/1000");
+    drain();
+    EXPECT_TRUE(w.findChild<QAction *>("action_disconnect")->isEnabled());
+    EXPECT_TRUE(w.tabWidget()->styleSheet().isEmpty());
+
+    // Closing the tab disconnects and brings the background back.
+    QPointer<DevicePanel> gone(panel);
+    emit w.tabWidget()->tabCloseRequested(0);
+    drain();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(w.tabWidget()->count(), 0);
+    EXPECT_EQ(w.statusLabel()->text(), "No device connected.");
+    EXPECT_FALSE(w.findChild<QAction *>("action_disconnect")->isEnabled());
+    EXPECT_THAT(w.tabWidget()->styleSheet().toStdString(), HasSubstr("radioactive.svg"));
+}
+
+TEST_F(MainWindowTest, ConnectsAnInstrumentFromTheComTab)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    const QString path = QString::fromStdString(sim.openPty());
+    ASSERT_FALSE(path.isEmpty());
+    start();
+    connectFromDialog([&](ConnectDialog *d) {
+        d->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(ConnectDialog::COM_TAB);
+        auto *edit = d->findChild<QLineEdit *>("custom_com");
+        edit->setText(QFileInfo(path).absolutePath() + "/");
+        edit->setText(path);
+        d->findChild<QPushButton *>("connectButton")->click();
+    });
+    ASSERT_TRUE(waitConnected(1));
+    DevicePanel *panel = panels().front();
+    EXPECT_EQ(panel->name(), path);
+    EXPECT_EQ(panel->connString(), "USRT/(" + path + ")/115200/8/1/0/0");
+    EXPECT_STREQ(panel->deviceUI()->metaObject()->className(), "UnknownDeviceUI");
+    EXPECT_TRUE(waitConsole("Device '" + path + "': CONNECTED."));
+}
+
+TEST_F(MainWindowTest, LastInstrumentReconnectsAtTheNextStart)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    ASSERT_GT(sim.listenTcp(), 0);
+    const QString conn = QString::fromStdString(sim.tcpConnString());
+    start();
+    connectTo(conn);
+    ASSERT_TRUE(waitConnected(1));
+    window->close();
+    window.reset();
+    EXPECT_EQ(QSettings().value("MainWindow/last usb device").toString(), conn);
+
+    start();
+    // Cleared until the instrument is back.
+    EXPECT_TRUE(window->lastDevice().isEmpty());
+    ASSERT_TRUE(waitConnected(1));
+    EXPECT_EQ(panels().front()->connString(), conn);
+    EXPECT_EQ(window->lastDevice(), conn);
+
+    // An instrument that is gone is tried once and then forgotten.
+    window->close();
+    window.reset();
+    sim.stop();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tabWidget()->count() == 0; }, 8000));
+    window->close();
+    EXPECT_EQ(QSettings().value("MainWindow/last usb device").toString(), "");
+}
+
+TEST_F(MainWindowTest, RestartReopensOnlyTheRestartedInstrumentsTab)
+{
+    orvsim::Simulator net(orvsim::configForType(3));
+    ASSERT_GT(net.listenTcp(), 0);
+    orvsim::Simulator serial(orvsim::configForType(3));
+    ASSERT_FALSE(serial.openPty().empty());
+    MainWindow &w = start();
+    connectTo(QString::fromStdString(net.tcpConnString()));
+    ASSERT_TRUE(waitConnected(1));
+    connectTo(QString::fromStdString(serial.ptyConnString()));
+    ASSERT_TRUE(waitConnected(2));
+    EXPECT_EQ(w.statusLabel()->text(), "<b>2</b> devices connected. ");
+
+    QPointer<DevicePanel> restarted = panels()[0];
+    QPointer<DevicePanel> other = panels()[1];
+    w.tabWidget()->setCurrentWidget(other);
+    auto *tab = qobject_cast<P3BaseDeviceUI *>(restarted->deviceUI());
+    ASSERT_NE(tab, nullptr);
+    tab->restart();
+    ASSERT_TRUE(net.waitForRequests(1, 8021, 2000));
+
+    // After the network delay the restarted instrument's tab is reopened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.isNull(); }, 5000));
+    ASSERT_TRUE(waitConnected(2));
+    EXPECT_FALSE(other.isNull());
+    EXPECT_EQ(w.tabWidget()->currentWidget(), other.data());
+    auto ps = panels();
+    EXPECT_EQ(ps[0], other.data());
+    EXPECT_EQ(ps[1]->connString(), QString::fromStdString(net.tcpConnString()));
+    EXPECT_EQ(serial.requestCount(8021), 0);
+}
+
+TEST_F(MainWindowTest, SecondTabForTheSameInstrumentIsRefused)
+{
+    orvsim::Simulator sim(orvsim::configForType(18));
+    ASSERT_GT(sim.listenTcp(), 0);
+    MainWindow &w = start();
+    connectTo(QString::fromStdString(sim.tcpConnString()));
+    connectTo(QString::fromStdString(sim.tcpConnString()));
+    ASSERT_TRUE(waitConnected(1));
+    drain();
+    EXPECT_EQ(w.tabWidget()->count(), 1);
+    // A refused string adds nothing.
+    connectTo("XXXX/nothing");
+    EXPECT_EQ(w.tabWidget()->count(), 1);
+}
+
+TEST_F(MainWindowTest, GeometryIsStoredAtTheClose)
+{
+    start();
+    window->resize(640, 400);
+    window->close();
+    QSettings s;
+    EXPECT_EQ(s.value("MainWindow/size").toSize(), QSize(640, 400));
+    EXPECT_TRUE(s.contains("MainWindow/pos"));
+    EXPECT_TRUE(s.contains("MainWindow/splitter"));
+    window.reset();
+    start();
+    EXPECT_EQ(window->size(), QSize(640, 400));
+}
+
+TEST_F(MainWindowTest, StoredModeIsRestoredAtStart)
+{
+    SessionSettings::setValue(QString::fromLatin1(Permissions::SESSION_KEY), 2);
+    ASSERT_TRUE(Passphrase::persistMode());
+    SessionSettings::remove(QString::fromLatin1(Permissions::SESSION_KEY));
+    start();
+    EXPECT_EQ(Permissions::current(), Permissions::MASTER);
+}
+
+TEST_F(MainWindowTest, SilentUpdateCheckRunsWhenAsked)
+{
+    QSettings().setValue("Application/AutoUpdate", 1);
+    // Nothing listens there: the check fails and says so, also when silent.
+    QSettings().setValue("Application/WebSource", "http://127.0.0.1:9/data");
+    QString text;
+    testsupport::whenModal<QMessageBox>([&](QMessageBox *box) {
+        text = box->text();
+        box->accept();
+    });
+    start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 8000));
+}
+
+TEST(MainWindowStrings, RestartDelays)
+{
+    EXPECT_EQ(MainWindow::restartDelay("NETW/10.0.0.7/4444/1000"), 2000);
+    EXPECT_EQ(MainWindow::restartDelay("NETW/BC/4444/1000"), 2000);
+    EXPECT_EQ(MainWindow::restartDelay("USBF/C0000012"), 15000);
+    EXPECT_EQ(MainWindow::restartDelay("USBF/B0000011"), 15000);
+    EXPECT_EQ(MainWindow::restartDelay("USBF/F0000015"), 1700);
+    EXPECT_EQ(MainWindow::restartDelay(""), 1700);
+}
+
+TEST(MainWindowStrings, LastConnectionIsStoredWithoutPin)
+{
+    const QString bt = "BLTH/00:11:22:33:44:55/1/4321/60000/16769104/VN-16 Unit";
+    const QString stored = MainWindow::storableConnString(bt);
+    EXPECT_THAT(stored.toStdString(), ::testing::Not(HasSubstr("4321")));
+    EXPECT_EQ(stored, "BLTH/00:11:22:33:44:55/1/****/60000/16769104/VN-16 Unit");
+    // Connecting again takes the installation's pairing PIN.
+    PXX_set_default_bt_pin("7777");
+    EXPECT_EQ(MainWindow::connectableConnString(stored), "BLTH/00:11:22:33:44:55/1/7777/60000/16769104/VN-16 Unit");
+    PXX_set_default_bt_pin("9305");
+    EXPECT_EQ(MainWindow::storableConnString("NETW/10.0.0.7/4444/1000"), "NETW/10.0.0.7/4444/1000");
+    EXPECT_EQ(MainWindow::connectableConnString("USBF/C0000012"), "USBF/C0000012");
+}
+
+} // namespace
