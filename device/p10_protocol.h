@@ -1,0 +1,130 @@
+#ifndef ORVANE_DEVICE_P10_PROTOCOL_H
+#define ORVANE_DEVICE_P10_PROTOCOL_H
+
+#include "device/p10_comm.h"
+#include "device/p10_spectrum.h"
+#include "device/p8_protocol.h"
+
+#include <QMetaType>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+Q_DECLARE_METATYPE(P10_status)
+Q_DECLARE_METATYPE(P10_stab_log_entry)
+
+namespace detail {
+
+// Reads status, live spectra and stabilisation-log entries on the device's idle
+// thread. Each read holds the protocol's mutex; results leave as queued signals.
+class P10AsyncHandler : public QObject {
+    Q_OBJECT
+public:
+    // Reads "run/status" once as the status last published (all zero when that fails).
+    P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex);
+    ~P10AsyncHandler() override;
+
+public slots:
+    // One pass: the status, then the spectra when the spectrum counter grew, the
+    // newest log entry when the log counter grew, and the status itself when its
+    // counter grew.
+    void readStatus();
+    // Log entry (index, base), unless the instrument is busy with its log.
+    void stabLogRead(uint32_t index, uint32_t base);
+
+signals:
+    void spectrumSecLin(std::shared_ptr<Spectrum> spectrum);
+    void spectrumSecRaw(std::shared_ptr<Spectrum> spectrum);
+    void spectrumStab(std::shared_ptr<Spectrum> spectrum);
+    void statusChanged(P10_status status);
+    void stabEntryAdded(P10_stab_log_entry entry);
+    void stabLogEntry(P10_stab_log_entry entry);
+
+private:
+    std::shared_ptr<Spectrum> readSpectrum(int kind);
+
+    int m_conn;
+    P10_status m_status;
+    std::shared_ptr<std::recursive_mutex> m_mutex;
+};
+
+} // namespace detail
+
+// The VN-20 generation (device type 9) on its device files. Synchronous methods for
+// the GUI thread; status, spectra and stabilisation-log entries arrive as signals
+// from a worker on the device's idle thread, which makes one pass after each
+// status-information event announcing a new status (state 88). State 0 in that
+// event closes the connection.
+class P10Protocol : public P8Protocol {
+    Q_OBJECT
+public:
+    // The instrument's stabilisation states, written to and read from "run/stab".
+    enum StabState : uint32_t {
+        StabOff = 0,          // while an uncorrected spectrum is measured
+        StabOn = 1,           // the normal state
+        StabSuppressed = 2,   // while the console measures
+        StabOnStabilised = 9, // after an accepted stabilisation
+    };
+    // Kinds of the files getFilePath names.
+    enum DeviceFilePaths {
+        SpecSecLin = 1,   // "run/spec/sec512"
+        SpecSecRaw = 2,   // "run/spec/sec1024"
+        SpecStab = 4,     // "run/spec/stab512"
+        StatusFile = 8,   // "run/status"
+    };
+
+    P10Protocol();
+    ~P10Protocol() override;
+
+    int type() const override { return 9; }
+    // Hooks event 9405; with a thread, creates the worker there.
+    void bind(int connId, QThread *thread) override;
+    void unbind() override;
+
+    bool getParams(P10_params &params) const;
+    bool setParams(const P10_params &params) const;
+    bool getMCAParams(P10_mca_params &mca) const;
+    bool setMCAParams(const P10_mca_params &mca) const;
+    bool getStab(StabState &state) const;
+    bool setStab(StabState state) const;
+    bool getStatus(P10_status &status);
+    bool readStatus(P10_status &status) const;
+    bool stabLogClear() const;
+    bool stabLogInfo(unsigned int &busy, unsigned int &count, unsigned int &head, unsigned int &oldestId) const;
+    // Zeroes the entry, then reads entry (index, base).
+    bool stabLogRead(unsigned int index, unsigned int base, P10_stab_log_entry &entry) const;
+    // Hands the read to the worker: true when there is one; the entry arrives as
+    // stabLogEntry.
+    bool stabLogRead(unsigned int index, unsigned int base) const;
+    // See P10_energy_calib; false (nothing changed) when it has no result.
+    bool energyCalib(float wantA, float wantB, float foundA, float foundB, float exponent, unsigned short &hv,
+                     short &offset, short &gain, int &hvChanged) const;
+
+    QString getModelName(int) const { return QStringLiteral("VN-20"); }
+    // The file of the first kind bit set (1, 2, 4, 8); empty when none is.
+    static QString getFilePath(DeviceFilePaths kind);
+    // False for an all-zero entry and for one whose byte sum equals its id.
+    static bool isLogEntryValid(const P10_stab_log_entry &entry);
+
+public slots:
+    bool receiveData(QVariant &data) override;
+
+signals:
+    void spectrumSecLin(std::shared_ptr<Spectrum> spectrum);
+    void spectrumSecRaw(std::shared_ptr<Spectrum> spectrum);
+    void spectrumStab(std::shared_ptr<Spectrum> spectrum);
+    void statusChanged(P10_status status);
+    void stabEntryAdded(P10_stab_log_entry entry);
+    void stabLogEntry(P10_stab_log_entry entry);
+    // Requests to the worker.
+    void readStatus();
+    void stabLogEntryRead(uint32_t index, uint32_t base);
+
+private:
+    QPointer<detail::P10AsyncHandler> m_worker;
+};
+
+#endif
