@@ -3,6 +3,9 @@
 #include "device/p10_comm.h"
 #include "device/p10_protocol.h"
 #include "device/p8_comm.h"
+#include "device/p23_protocol.h"
+#include "device/p6_comm.h"
+#include "device/p6_protocol.h"
 #include "device/p8_protocol.h"
 
 #include <cstddef>
@@ -30,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ++data;
     --size;
     const int len = int(size);
-    switch (which % 5) {
+    switch (which % 6) {
     case 0: {
         P8_file_reply r;
         std::memset(&r, 0xA5, sizeof r);
@@ -71,6 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Event handlers with no device to post to: decoding and the length check only.
         std::vector<uint8_t> f = frame(P8_EVENT_STATUS_INFO, data, size);
         detail::P8EventStatusInfo(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
+        f = frame(P6_EVENT_LIVE_MEAS, data, size);
+        detail::P6EventSpect(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
+        f = frame(P23_EVENT_STATUS, data, size);
+        detail::P23EventStatus(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
+        break;
+    }
+    case 5: {
+        // A file-read reply of the QX-03v2: never more than arrived or was wanted.
+        std::vector<uint8_t> out(P6_READ_MAX);
+        const uint32_t wanted = size >= 2 ? uint32_t(data[0] | data[1] << 8) % (P6_READ_MAX + 1) : 0;
+        int n = P6_decode_read_reply(data, len, out.data(), wanted);
+        if (n < -1 || (n >= 0 && size < 4) || (n > 0 && (uint32_t(n) > wanted || size_t(n) + 4 > size)))
+            __builtin_trap();
         break;
     }
     }

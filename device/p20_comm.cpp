@@ -1,0 +1,128 @@
+#include "device/p20_comm.h"
+
+#include "link/log.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+const int kTimeout = 200;
+
+// A request to a node; a fixed reply is copied out only when all of it arrived.
+int request(int conn, uint16_t addr, int code, const void *payload, int payload_len, void *record, int size,
+            int timeout, int wait)
+{
+    std::unique_ptr<uint8_t[]> buf;
+    if (record && size > 0) {
+        buf.reset(new (std::nothrow) uint8_t[size_t(size)]);
+        if (!buf) return -1;
+    }
+    int got = 0;
+    int r = PXX_send_cmd(conn, code, addr, payload, payload_len, buf.get(), buf ? size : 0, &got, nullptr, nullptr,
+                         timeout, wait);
+    if (r != PXX_RESULT_OK || !wait || !buf) return r;
+    if (got < size) {
+        log_write("P20", "%d:Reply to %d from node %u has %d bytes, %d expected\n", conn, code, unsigned(addr), got,
+                  size);
+        return PXX_RESULT_REFUSED;
+    }
+    std::memcpy(record, buf.get(), size_t(size));
+    return 0;
+}
+
+template <class T>
+int get(int conn, uint16_t addr, int code, T *record, int wait)
+{
+    if (!record) return -2;
+    return request(conn, addr, code, nullptr, 0, record, int(sizeof *record), kTimeout, wait);
+}
+
+template <class T>
+int put(int conn, uint16_t addr, int code, const T *record, int wait)
+{
+    if (!record) return -2;
+    return request(conn, addr, code, record, int(sizeof *record), nullptr, 0, kTimeout, wait);
+}
+
+} // namespace
+
+int P20_get_fw_version(int conn, uint16_t addr, char *version, int wait)
+{
+    if (!version) return -2;
+    std::memset(version, 0, 8);
+    int got = 0;
+    return PXX_send_cmd(conn, 8001, addr, nullptr, 0, version, 8, &got, nullptr, nullptr, kTimeout, wait);
+}
+
+int P20_set_serial(int conn, uint16_t addr, const char *serial, int wait)
+{
+    if (!serial) return -2;
+    return request(conn, addr, 8104, serial, 8, nullptr, 0, kTimeout, wait);
+}
+
+int P20_get_serial(int conn, uint16_t addr, char *serial, int wait)
+{
+    if (serial) std::memset(serial, 0, 8);
+    int got = 0;
+    return PXX_send_cmd(conn, 8007, addr, nullptr, 0, serial, serial ? 8 : 0, &got, nullptr, nullptr, kTimeout,
+                        wait);
+}
+
+int P20_erase_ext_flash(int conn, uint16_t addr, uint8_t *value, int wait)
+{
+    if (!value) return -2;
+    return request(conn, addr, 8100, nullptr, 0, value, 4, 60000, wait);
+}
+
+int P20_read_ext_flash(int conn, uint16_t addr, uint16_t block, uint8_t *data, int wait)
+{
+    if (!data) return -2;
+    uint8_t b[2] = {uint8_t(block), uint8_t(block >> 8)};
+    return request(conn, addr, 8101, b, 2, data, 64, 500, wait);
+}
+
+int P20_write_ext_flash(int conn, uint16_t addr, uint16_t block, const uint8_t *data, unsigned length, int wait)
+{
+    if (length > P20_EXT_FLASH_WRITE_MAX || (length > 0 && !data)) return -2;
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[length + 2]);
+    if (!buf) return -1;
+    buf[0] = uint8_t(block);
+    buf[1] = uint8_t(block >> 8);
+    if (length > 0) std::memcpy(buf.get() + 2, data, length);
+    return request(conn, addr, 8102, buf.get(), int(length + 2), nullptr, 0, 500, wait);
+}
+
+int P20_flash_FW(int conn, uint16_t addr, uint32_t flag, uint32_t value, int wait)
+{
+    uint32_t w[2] = {flag, value};
+    return request(conn, addr, 8103, w, 8, nullptr, 0, 30000, wait);
+}
+
+int P20_restart(int conn, uint16_t addr, int wait) { return request(conn, addr, 8021, nullptr, 0, nullptr, 0, kTimeout, wait); }
+
+int P20_get_error_log(int conn, uint16_t addr, P20_error_log *log, int wait) { return get(conn, addr, 8415, log, wait); }
+
+int P20_reset_error_log(int conn, uint16_t addr, int wait)
+{
+    return request(conn, addr, 8416, nullptr, 0, nullptr, 0, kTimeout, wait);
+}
+
+int P20_hmi_get_status(int conn, uint16_t addr, P20_hmi_status *s, int wait) { return get(conn, addr, 8301, s, wait); }
+int P20_hmi_get_params(int conn, uint16_t addr, P20_hmi_params *p, int wait) { return get(conn, addr, 8201, p, wait); }
+int P20_hmi_set_params(int conn, uint16_t addr, const P20_hmi_params *p, int wait) { return put(conn, addr, 8202, p, wait); }
+int P20_heater_get_status(int conn, uint16_t addr, P20_heater_status *s, int wait) { return get(conn, addr, 8302, s, wait); }
+int P20_heater_get_params(int conn, uint16_t addr, P20_heater_params *p, int wait) { return get(conn, addr, 8201, p, wait); }
+int P20_heater_set_params(int conn, uint16_t addr, const P20_heater_params *p, int wait) { return put(conn, addr, 8202, p, wait); }
+int P20_evap_get_status(int conn, uint16_t addr, P20_evap_status *s, int wait) { return get(conn, addr, 8304, s, wait); }
+int P20_evap_get_params(int conn, uint16_t addr, P20_evap_params *p, int wait) { return get(conn, addr, 8201, p, wait); }
+int P20_evap_set_params(int conn, uint16_t addr, const P20_evap_params *p, int wait) { return put(conn, addr, 8202, p, wait); }
+int P20_cond_get_status(int conn, P20_cond_status *s, int wait) { return get(conn, P20_COND_ADDRESS, 8303, s, wait); }
+int P20_cond_get_params(int conn, P20_cond_params *p, int wait) { return get(conn, P20_COND_ADDRESS, 8201, p, wait); }
+int P20_cond_set_params(int conn, const P20_cond_params *p, int wait) { return put(conn, P20_COND_ADDRESS, 8202, p, wait); }
+
+int P20_hmi_set_manual_mode(int conn, uint16_t addr, const P20_hmi_mode_manual *m, int wait) { return put(conn, addr, 8411, m, wait); }
+int P20_heater_set_manual_mode(int conn, uint16_t addr, const P20_heater_mode_manual *m, int wait) { return put(conn, addr, 8412, m, wait); }
+int P20_cond_set_manual_mode(int conn, const P20_cond_mode_manual *m, int wait) { return put(conn, P20_COND_ADDRESS, 8413, m, wait); }
+int P20_evap_set_manual_mode(int conn, uint16_t addr, const P20_evap_mode_manual *m, int wait) { return put(conn, addr, 8414, m, wait); }

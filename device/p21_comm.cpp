@@ -1,0 +1,153 @@
+#include "device/p21_comm.h"
+
+#include "link/log.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// A request to a node; a fixed reply is copied out only when all of it arrived.
+int request(int conn, uint16_t addr, int code, const void *payload, int payload_len, void *record, int size,
+            int timeout, int wait)
+{
+    std::unique_ptr<uint8_t[]> buf;
+    if (record && size > 0) {
+        buf.reset(new (std::nothrow) uint8_t[size_t(size)]);
+        if (!buf) return -1;
+    }
+    int got = 0;
+    int r = PXX_send_cmd(conn, code, addr, payload, payload_len, buf.get(), buf ? size : 0, &got, nullptr, nullptr,
+                         timeout, wait);
+    if (r != PXX_RESULT_OK || !wait || !buf) return r;
+    if (got < size) {
+        log_write("P21", "%d:Reply to %d from node %u has %d bytes, %d expected\n", conn, code, unsigned(addr), got,
+                  size);
+        return PXX_RESULT_REFUSED;
+    }
+    std::memcpy(record, buf.get(), size_t(size));
+    return 0;
+}
+
+template <class T>
+int get(int conn, uint16_t addr, int code, T *record, int timeout, int wait)
+{
+    if (!record) return -2;
+    return request(conn, addr, code, nullptr, 0, record, int(sizeof *record), timeout, wait);
+}
+
+template <class T>
+int put(int conn, uint16_t addr, int code, const T *record, int timeout, int wait)
+{
+    if (!record) return -2;
+    return request(conn, addr, code, record, int(sizeof *record), nullptr, 0, timeout, wait);
+}
+
+int text(int conn, uint16_t addr, int code, char *out, int timeout, int wait)
+{
+    if (out) std::memset(out, 0, 8);
+    int got = 0;
+    return PXX_send_cmd(conn, code, addr, nullptr, 0, out, out ? 8 : 0, &got, nullptr, nullptr, timeout, wait);
+}
+
+} // namespace
+
+int P21_get_fw_version(int conn, uint16_t addr, char *version, int wait)
+{
+    if (!version) return -2;
+    return text(conn, addr, 8001, version, 250, wait);
+}
+
+int P21_set_serial(int conn, uint16_t addr, const char *serial, int wait)
+{
+    if (!serial) return -2;
+    return request(conn, addr, 8104, serial, 8, nullptr, 0, 250, wait);
+}
+
+int P21_get_serial(int conn, uint16_t addr, char *serial, int wait) { return text(conn, addr, 8007, serial, 500, wait); }
+int P21_get_time(int conn, uint16_t addr, P21_time_t *t, int wait) { return get(conn, addr, 8002, t, 1000, wait); }
+int P21_set_time(int conn, uint16_t addr, const P21_time_t *t, int wait) { return put(conn, addr, 8003, t, 1000, wait); }
+
+int P21_erase_ext_flash(int conn, uint16_t addr, uint8_t *value, int wait)
+{
+    if (!value) return -2;
+    return request(conn, addr, 8100, nullptr, 0, value, 4, 20000, wait);
+}
+
+int P21_read_ext_flash(int conn, uint16_t addr, uint16_t block, uint8_t *data, int wait)
+{
+    if (!data) return -2;
+    uint8_t b[2] = {uint8_t(block), uint8_t(block >> 8)};
+    return request(conn, addr, 8101, b, 2, data, 64, 1000, wait);
+}
+
+int P21_write_ext_flash(int conn, uint16_t addr, uint16_t block, const uint8_t *data, unsigned length, int wait)
+{
+    if (length > P21_EXT_FLASH_WRITE_MAX || (length > 0 && !data)) return -2;
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[length + 2]);
+    if (!buf) return -1;
+    buf[0] = uint8_t(block);
+    buf[1] = uint8_t(block >> 8);
+    if (length > 0) std::memcpy(buf.get() + 2, data, length);
+    return request(conn, addr, 8102, buf.get(), int(length + 2), nullptr, 0, 1000, wait);
+}
+
+int P21_flash_FW(int conn, uint16_t addr, uint32_t flag, uint32_t value, int wait)
+{
+    uint32_t w[2] = {flag, value};
+    return request(conn, addr, 8103, w, 8, nullptr, 0, 30000, wait);
+}
+
+int P21_ctrl_get_status(int c, uint16_t a, P21_ctrl_status_t *s, int w) { return get(c, a, 8301, s, 1000, w); }
+int P21_ctrl_get_status_evap_water(int c, uint16_t a, P21_ctrl_status_evap_water_t *s, int w) { return get(c, a, 8302, s, 1000, w); }
+int P21_ctrl_get_status_evap_air1(int c, uint16_t a, P21_ctrl_status_evap_air1_t *s, int w) { return get(c, a, 8303, s, 1000, w); }
+int P21_ctrl_get_status_evap_air2(int c, uint16_t a, P21_ctrl_status_evap_air2_t *s, int w) { return get(c, a, 8304, s, 1000, w); }
+int P21_ctrl_get_status_cond(int c, uint16_t a, P21_ctrl_status_cond_t *s, int w) { return get(c, a, 8305, s, 1000, w); }
+int P21_ctrl_get_status_fvz(int c, uint16_t a, P21_ctrl_status_fvz_t *s, int w) { return get(c, a, 8306, s, 1000, w); }
+int P21_hmi_ac_get_status(int c, uint16_t a, P21_hmi_ac_status_t *s, int w) { return get(c, a, 8307, s, 1000, w); }
+int P21_hmi_fvz_get_status(int c, uint16_t a, P21_hmi_fvz_status_t *s, int w) { return get(c, a, 8308, s, 1000, w); }
+int P21_hmi_ac2_get_status(int c, uint16_t a, P21_hmi_ac_status_t *s, int w) { return get(c, a, 8309, s, 1000, w); }
+int P21_hmi_fvz2_get_status(int c, uint16_t a, P21_hmi_fvz_status_t *s, int w) { return get(c, a, 8310, s, 1000, w); }
+
+int P21_ctrl_get_params_general(int c, uint16_t a, uint8_t *p, int w)
+{
+    if (!p) return -2;
+    return request(c, a, 8202, nullptr, 0, p, P21_PARAMS_GENERAL_SIZE, 1000, w);
+}
+int P21_ctrl_get_params_evap_water(int c, uint16_t a, P21_ctrl_params_evap_water_t *p, int w) { return get(c, a, 8203, p, 1000, w); }
+int P21_ctrl_get_params_evap_air1(int c, uint16_t a, P21_ctrl_params_evap_air1_t *p, int w) { return get(c, a, 8204, p, 1000, w); }
+int P21_ctrl_get_params_evap_air2(int c, uint16_t a, P21_ctrl_params_evap_air2_t *p, int w) { return get(c, a, 8205, p, 1000, w); }
+int P21_ctrl_get_params_cond(int c, uint16_t a, P21_ctrl_params_cond_t *p, int w) { return get(c, a, 8206, p, 1000, w); }
+int P21_ctrl_get_params_fvz(int c, uint16_t a, P21_ctrl_params_fvz_t *p, int w) { return get(c, a, 8207, p, 1000, w); }
+int P21_hmi_ac_get_params(int c, uint16_t a, P21_hmi_ac_params_t *p, int w) { return get(c, a, 8208, p, 1000, w); }
+int P21_hmi_fvz_get_params(int c, uint16_t a, P21_hmi_fvz_params_t *p, int w) { return get(c, a, 8209, p, 1000, w); }
+
+int P21_ctrl_set_params_general(int c, uint16_t a, const uint8_t *p, int w)
+{
+    if (!p) return -2;
+    return request(c, a, 8212, p, P21_PARAMS_GENERAL_SIZE, nullptr, 0, 4000, w);
+}
+int P21_ctrl_set_params_evap_water(int c, uint16_t a, const P21_ctrl_params_evap_water_t *p, int w) { return put(c, a, 8213, p, 4000, w); }
+int P21_ctrl_set_params_evap_air1(int c, uint16_t a, const P21_ctrl_params_evap_air1_t *p, int w) { return put(c, a, 8214, p, 4000, w); }
+int P21_ctrl_set_params_evap_air2(int c, uint16_t a, const P21_ctrl_params_evap_air2_t *p, int w) { return put(c, a, 8215, p, 4000, w); }
+int P21_ctrl_set_params_cond(int c, uint16_t a, const P21_ctrl_params_cond_t *p, int w) { return put(c, a, 8216, p, 4000, w); }
+int P21_ctrl_set_params_fvz(int c, uint16_t a, const P21_ctrl_params_fvz_t *p, int w) { return put(c, a, 8217, p, 4000, w); }
+int P21_hmi_ac_set_params(int c, uint16_t a, const P21_hmi_ac_params_t *p, int w) { return put(c, a, 8218, p, 2000, w); }
+int P21_hmi_fvz_set_params(int c, uint16_t a, const P21_hmi_fvz_params_t *p, int w) { return put(c, a, 8219, p, 2000, w); }
+
+int P21_ctrl_set_override_mode(int c, uint16_t a, const P21_ctrl_mode_override_t *m, int w) { return put(c, a, 8413, m, 200, w); }
+int P21_hmi_ac_set_override_mode(int c, uint16_t a, const P21_hmi_ac_mode_override_t *m, int w) { return put(c, a, 8413, m, 200, w); }
+int P21_hmi_fvz_set_override_mode(int c, uint16_t a, const P21_hmi_fvz_mode_override_t *m, int w) { return put(c, a, 8413, m, 200, w); }
+
+int P21_get_log_info(int c, uint16_t a, P21_log_info_t *info, int w) { return get(c, a, 8022, info, 1000, w); }
+
+int P21_get_log_entry(int c, uint16_t a, uint32_t index, P21_log_entry_t *entry, int w)
+{
+    if (!entry) return -2;
+    return request(c, a, 8023, &index, 4, entry, int(sizeof *entry), 1000, w);
+}
+
+int P21_reset_log(int c, uint16_t a, int w) { return request(c, a, 8024, nullptr, 0, nullptr, 0, 80000, w); }
+
+int P21_restart(int c, uint16_t a) { return request(c, a, 8021, nullptr, 0, nullptr, 0, 1000, 0); }
