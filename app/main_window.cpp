@@ -11,6 +11,7 @@
 #include "device/spectrum.h"
 #include "link/comm.h"
 #include "link/pxx_comm.h"
+#include "spectrum/spectrum_panel.h"
 
 #include "ui_main_window.h"
 
@@ -311,13 +312,11 @@ void MainWindow::addSpectrumTab(QWidget *page)
     tabWidget()->addTab(page, QStringLiteral("Spectrum_%1").arg(m_spectrum_count));
 }
 
-void MainWindow::panelSpectrum() { panelSpectrum(-1, nullptr); }
+void MainWindow::panelSpectrum() { addSpectrumTab(new SpectrumPanel(-1, nullptr)); }
 
 void MainWindow::panelSpectrum(int index, std::shared_ptr<Spectrum> spectrum)
 {
-    (void)index;
-    (void)spectrum;
-    Console::log("MAIN", QStringLiteral("Spectrum tabs are not available in this build.\n"));
+    addSpectrumTab(new SpectrumPanel(index, std::move(spectrum)));
 }
 
 void MainWindow::showConsole(bool status) { m_ui->console->setVisible(status); }

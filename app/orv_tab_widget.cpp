@@ -2,6 +2,9 @@
 
 #include "app/console.h"
 #include "device/spectrum.h"
+#include "deviceui/gendlg.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/spectrum_panel.h"
 #include "spectrum/simple_spectrum_serializer.h"
 
 #include <QByteArray>
@@ -118,10 +121,27 @@ void OrvTabWidget::dropEvent(QDropEvent *event)
     }
 }
 
-bool OrvTabWidget::dropOnSpectrumPage(int, const std::shared_ptr<Spectrum> &)
+int OrvTabWidget::chooseSlot(int tabIndex)
 {
-    // No page of this build is a spectrum page yet.
-    return false;
+    // The graph has ten slots; a tab further right starts at the last one.
+    int slot = qBound(0, tabIndex, GRAPH_SLOTS - 1);
+    QStringList entries;
+    for (int i = 1; i <= GRAPH_SLOTS; ++i) entries << QString::number(i);
+    TGenericDialog dialog(this, tr("spectrum slot"), tr("Ok"), tr("Cancel"), QSize(230, -1));
+    dialog.panel()->addChoiceInt(tr("spectrum slot"), entries, &slot, 0, 8, nullptr, QString(), 0);
+    dialog.execute(true);
+    // Cancel keeps the starting entry; either way the spectrum is shown.
+    return qBound(0, slot, GRAPH_SLOTS - 1);
+}
+
+bool OrvTabWidget::dropOnSpectrumPage(int tabIndex, const std::shared_ptr<Spectrum> &spectrum)
+{
+    auto *page = qobject_cast<SpectrumPanel *>(widget(tabIndex));
+    if (!page) return false;
+    const int slot = chooseSlot(tabIndex);
+    page->spectGraph()->showSpectrum(slot, spectrum, nullptr);
+    page->loadedSpectrum(slot, spectrum->property("label").toString());
+    return true;
 }
 
 void OrvTabWidget::tabInserted(int) { updateTabBar(); }

@@ -43,6 +43,8 @@ private:
     // Shows the spectrum in a slot of a spectrum page; false when the page is
     // no spectrum page.
     bool dropOnSpectrumPage(int tabIndex, const std::shared_ptr<Spectrum> &spectrum);
+    // Asks which graph slot (0 to 9) a spectrum dropped on tab `tabIndex` goes to.
+    int chooseSlot(int tabIndex);
 
     qint32 m_drop_allowed = 0;
 };

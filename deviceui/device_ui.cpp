@@ -4,10 +4,13 @@
 #include "device/p2_protocol.h"
 #include "device/p3_protocol.h"
 #include "device/p4_protocol.h"
+#include "device/p7_protocol.h"
+#include "device/p9_protocol.h"
 #include "device/protocol.h"
 #include "device/pxx_device.h"
 #include "deviceui/p3base_device_ui.h"
 #include "deviceui/unknown_device_ui.h"
+#include "protocols/p12_protocol.h"
 
 #include <tuple>
 #include <utility>
@@ -99,6 +102,9 @@ DeviceUI *DeviceUI::match(PXXDevice &device, MatchStatus *status)
     case 2: return buildGeneric<P2Protocol, P3Protocol>(device, "VN-12", status);
     case 3: return build<UnknownDeviceUI, P3Protocol>(device, status);
     case 4: return buildGeneric<P2Protocol, P3Protocol, P4Protocol>(device, "BW-3x", status);
+    case 6: return buildGeneric<P3Protocol, P7Protocol>(device, "HZ-4", status);
+    case 8: return buildGeneric<P3Protocol, P9Protocol>(device, "VN-3", status);
+    case 12: return buildGeneric<P3Protocol, P12Protocol>(device, "HZ-8", status);
     default: return nullptr;
     }
 }

@@ -8,6 +8,8 @@
 #include "app/upgrade_dialog.h"
 #include "deviceui/p3base_device_ui.h"
 #include "deviceui/unknown_device_ui.h"
+#include "spectrum/simple_spectrum_serializer.h"
+#include "spectrum/spectrum_panel.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/deviceui/modal.h"
 #include "tests/sim/sim.h"
@@ -20,6 +22,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QTabBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -266,6 +271,52 @@ TEST_F(MainWindowTest, SecondTabForTheSameInstrumentIsRefused)
     // A refused string adds nothing.
     connectTo("XXXX/nothing");
     EXPECT_EQ(w.tabWidget()->count(), 1);
+}
+
+TEST_F(MainWindowTest, SpectrumTabsAreNumberedOnceEach)
+{
+    MainWindow &w = start();
+    QAction *spectrum = w.findChild<QAction *>("action_spectrum");
+    spectrum->trigger();
+    spectrum->trigger();
+    ASSERT_EQ(w.tabWidget()->count(), 2);
+    EXPECT_EQ(w.tabWidget()->tabText(0), "Spectrum_1");
+    EXPECT_EQ(w.tabWidget()->tabText(1), "Spectrum_2");
+    EXPECT_NE(qobject_cast<SpectrumPanel *>(w.tabWidget()->widget(0)), nullptr);
+    w.tabWidget()->setCurrentIndex(1);
+    drain();
+    // Disconnect is for device tabs only.
+    EXPECT_FALSE(w.findChild<QAction *>("action_disconnect")->isEnabled());
+    emit w.tabWidget()->tabCloseRequested(1);
+    drain();
+    ASSERT_EQ(w.tabWidget()->count(), 1);
+
+    // A spectrum dropped beside the tab opens the next one, showing it.
+    auto source = std::make_shared<Spectrum>();
+    source->setData({5, 6, 7});
+    source->setProperty("label", "dropped");
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << SimpleSpectrumSerializer(source);
+    }
+    QMimeData data;
+    data.setData("application/x-orvane", bytes);
+    w.show();
+    drain();
+    const QPoint corner(10, 10);
+    QDragEnterEvent enter(corner, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.tabWidget(), &enter);
+    QDragMoveEvent move(corner, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.tabWidget(), &move);
+    QDropEvent drop(corner, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.tabWidget(), &drop);
+    ASSERT_EQ(w.tabWidget()->count(), 2);
+    EXPECT_EQ(w.tabWidget()->tabText(1), "Spectrum_3");
+    EXPECT_EQ(w.tabWidget()->currentIndex(), 1);
+    auto *page = qobject_cast<SpectrumPanel *>(w.tabWidget()->widget(1));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->slotName(0), "dropped");
 }
 
 TEST_F(MainWindowTest, GeometryIsStoredAtTheClose)

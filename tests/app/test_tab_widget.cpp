@@ -2,7 +2,10 @@
 #include "app/console.h"
 #include "app/orv_tab_widget.h"
 #include "device/spectrum.h"
+#include "deviceui/gendlg.h"
 #include "spectrum/simple_spectrum_serializer.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/spectrum_panel.h"
 #include "tests/app/console_wait.h"
 #include "tests/deviceui/modal.h"
 
@@ -10,7 +13,9 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QComboBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTextEdit>
@@ -202,6 +207,71 @@ TEST_F(TabWidget, TwoPagesTakeDropsBesideTheTabs)
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(tabs.count(), 3);
     EXPECT_EQ(tabs.currentIndex(), 2);
+}
+
+// Answers the slot question: `entry` 1 to 10 with Ok, or 0 for Cancel; records
+// where the choice started.
+void answerSlot(int entry, int *startedAt)
+{
+    testsupport::whenModal<TGenericDialog>([entry, startedAt](TGenericDialog *d) {
+        auto *combo = d->findChild<QComboBox *>();
+        if (startedAt) *startedAt = combo ? combo->currentIndex() : -1;
+        for (QPushButton *b : d->findChildren<QPushButton *>()) {
+            if (entry > 0 && b->text() == "Ok") {
+                combo->setCurrentIndex(entry - 1);
+                b->click();
+                return;
+            }
+            if (entry == 0 && b->text() == "Cancel") {
+                b->click();
+                return;
+            }
+        }
+    });
+}
+
+TEST_F(TabWidget, DropOnASpectrumTabAsksForTheSlot)
+{
+    addPage("device");
+    auto *page = new SpectrumPanel(-1, nullptr);
+    tabs.addTab(page, "Spectrum_1");
+    QCoreApplication::processEvents();
+    QSignalSpy spy(&tabs, &OrvTabWidget::createSpectrum);
+    const QPoint onSpectrum = tabs.tabBar()->mapTo(&tabs, tabs.tabBar()->tabRect(1).center());
+
+    int startedAt = -1;
+    answerSlot(4, &startedAt);
+    EXPECT_TRUE(dropAt(onSpectrum, encode(Payload())));
+    EXPECT_EQ(startedAt, 1); // the entry of the tab's own position
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(tabs.currentIndex(), 1);
+    EXPECT_EQ(page->slotName(3), Payload().label);
+    EXPECT_EQ(page->spectGraph()->currentSpect, 3);
+    EXPECT_EQ(page->spectGraph()->spect[3].channels, 5);
+    EXPECT_EQ(page->spectGraph()->spect[3].data[4], 100000);
+
+    // Cancel still shows it, in the starting slot.
+    Payload other;
+    other.label = "second";
+    answerSlot(0, nullptr);
+    EXPECT_TRUE(dropAt(onSpectrum, encode(other)));
+    EXPECT_EQ(page->slotName(1), "second");
+}
+
+TEST_F(TabWidget, SpectrumTabBeyondTheTenthStartsAtTheLastSlot)
+{
+    for (int i = 0; i < 11; ++i) addPage(QString("device %1").arg(i));
+    auto *page = new SpectrumPanel(-1, nullptr);
+    tabs.addTab(page, "S");
+    tabs.tabBar()->setCurrentIndex(11);
+    QCoreApplication::processEvents();
+    const QRect r = tabs.tabBar()->tabRect(11);
+    ASSERT_TRUE(r.isValid());
+    int startedAt = -1;
+    answerSlot(0, &startedAt);
+    EXPECT_TRUE(dropAt(tabs.tabBar()->mapTo(&tabs, r.center()), encode(Payload())));
+    EXPECT_EQ(startedAt, 9);
+    EXPECT_EQ(page->slotName(9), Payload().label);
 }
 
 TEST_F(TabWidget, NoPageAndForeignDataTakeNothing)

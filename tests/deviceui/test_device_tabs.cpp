@@ -74,6 +74,9 @@ const TabCase kTabCases[] = {
     {2, "GenericDeviceUI", {2, 3}, "VN-12"},
     {3, "UnknownDeviceUI", {3}},
     {4, "GenericDeviceUI", {2, 3, 4}, "BW-3x"},
+    {6, "GenericDeviceUI", {3, 6}, "HZ-4"},
+    {8, "GenericDeviceUI", {3, 8}, "VN-3"},
+    {12, "GenericDeviceUI", {3, 12}, "HZ-8"},
     {18, nullptr, {}},
     {22, nullptr, {}},
 };
@@ -277,8 +280,8 @@ TEST_F(UnknownTab, WriteSetsTheSerialRestartsAndReconnects)
     std::string written;
     sim.withInstrument([&](orvsim::Instrument &in) { written = orvsim::p3State(in).serial; });
     EXPECT_EQ(written, "80001234");
-    ASSERT_TRUE(sim.waitForRequests(1, 8021, 2000));
-    EXPECT_EQ(restarts(), 1);
+    // The request is counted before its handler has run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restarts() == 1; }, 2000));
     ASSERT_EQ(host.restarts.size(), 1u);
     EXPECT_EQ(host.restarts[0].first, QString::fromStdString(sim.tcpConnString()));
     EXPECT_EQ(host.restarts[0].second, panel.data());
