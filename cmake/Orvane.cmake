@@ -54,6 +54,18 @@ function(orvane_library folder)
     # passes through the autogen targets, which CMake refuses.
     set_target_properties(orvane_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}
                           AUTOGEN_ORIGIN_DEPENDS OFF)
+    # moc and uic rerun only when a file they already know changes, so a header or form
+    # added to an existing build tree would never get its generated code: when the
+    # globbed list changes, their stamp goes and the next build runs them again.
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/orvane_${folder}_sources.txt)
+    set(old_listing "")
+    if(EXISTS ${list_file})
+      file(READ ${list_file} old_listing)
+    endif()
+    if(NOT old_listing STREQUAL "${srcs}")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/orvane_${folder}_autogen/timestamp)
+      file(WRITE ${list_file} "${srcs}")
+    endif()
   else()
     # A folder without code yet still gives a target others can link to.
     add_library(orvane_${folder} INTERFACE)

@@ -174,6 +174,10 @@ TEST_P(P3FailureTest, OutputsStayUntouched)
     const FailureCase &c = GetParam();
     auto fault = [&](int code) { sim_->addFault({c.kind, c.count, code, c.value}); };
 
+    // An identification probe still on its way would use up the first 8007 fault; the
+    // line keeps its order, so once this answer is back every probe has been answered.
+    ASSERT_FALSE(p3_->getSerial().isEmpty());
+
     fault(8007);
     EXPECT_TRUE(p3_->getSerial().isEmpty());
     fault(8001);
