@@ -3,7 +3,11 @@
 #include "device/p1_protocol.h"
 #include "device/p2_protocol.h"
 #include "device/p3_protocol.h"
+#include "device/p10_protocol.h"
+#include "device/p13_protocol.h"
+#include "device/p19_protocol.h"
 #include "device/p4_protocol.h"
+#include "device/p6_protocol.h"
 #include "device/p7_protocol.h"
 #include "device/p9_protocol.h"
 #include "device/protocol.h"
@@ -102,9 +106,14 @@ DeviceUI *DeviceUI::match(PXXDevice &device, MatchStatus *status)
     case 2: return buildGeneric<P2Protocol, P3Protocol>(device, "VN-12", status);
     case 3: return build<UnknownDeviceUI, P3Protocol>(device, status);
     case 4: return buildGeneric<P2Protocol, P3Protocol, P4Protocol>(device, "BW-3x", status);
+    case 5:
+    case 10: return buildGeneric<P3Protocol, P6Protocol>(device, "QX-03v2", status);
     case 6: return buildGeneric<P3Protocol, P7Protocol>(device, "HZ-4", status);
     case 8: return buildGeneric<P3Protocol, P9Protocol>(device, "VN-3", status);
+    case 9: return buildGeneric<P3Protocol, P10Protocol>(device, "VN-20", status);
     case 12: return buildGeneric<P3Protocol, P12Protocol>(device, "HZ-8", status);
+    case 13: return buildGeneric<P3Protocol, P13Protocol>(device, "QX-07", status);
+    case 72: return buildGeneric<P3Protocol, P19Protocol>(device, "ORV-485", status);
     default: return nullptr;
     }
 }

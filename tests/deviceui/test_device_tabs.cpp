@@ -67,18 +67,32 @@ struct TabCase {
     const char *model = ""; // of the shared tab
 };
 
-// Every device type that the simulator can play. Types whose generation has no
-// protocol class in this build yet get no tab.
+// Every device type that the simulator can play, with the protocols registered
+// (by type code, in order) and the tab built.
 const TabCase kTabCases[] = {
     {1, "GenericDeviceUI", {1, 3}, "BW-21"},
     {2, "GenericDeviceUI", {2, 3}, "VN-12"},
     {3, "UnknownDeviceUI", {3}},
     {4, "GenericDeviceUI", {2, 3, 4}, "BW-3x"},
+    {5, "GenericDeviceUI", {3, 10}, "QX-03v2"},
     {6, "GenericDeviceUI", {3, 6}, "HZ-4"},
     {8, "GenericDeviceUI", {3, 8}, "VN-3"},
+    {9, "GenericDeviceUI", {3, 9}, "VN-20"},
+    {10, "GenericDeviceUI", {3, 10}, "QX-03v2"},
     {12, "GenericDeviceUI", {3, 12}, "HZ-8"},
+    {13, "GenericDeviceUI", {3, 13}, "QX-07"},
+    {72, "GenericDeviceUI", {3, 72}, "ORV-485"},
     {18, nullptr, {}},
     {22, nullptr, {}},
+    // Generations not built yet: no row in the factory so far.
+    {11, nullptr, {}},
+    {14, nullptr, {}},
+    {15, nullptr, {}},
+    {16, nullptr, {}},
+    {17, nullptr, {}},
+    {20, nullptr, {}},
+    {21, nullptr, {}},
+    {23, nullptr, {}},
 };
 
 TEST_F(DeviceTabs, EachDeviceTypeGetsItsProtocolsAndTab)
