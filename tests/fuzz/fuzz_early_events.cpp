@@ -2,6 +2,9 @@
 // the connection thread hands frames to their handlers. The first input byte picks
 // the event; no decoder may read past the payload, and what comes out keeps the
 // shape its signal promises.
+#include "device/p16_protocol.h"
+#include "device/p17_protocol.h"
+#include "device/p18_protocol.h"
 #include "device/p1_protocol.h"
 #include "device/p2_protocol.h"
 #include "device/p5_protocol.h"
@@ -37,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > 1 + PXX_MAX_PAYLOAD) return 0;
     const uint8_t *p = data + 1;
     const size_t n = size - 1;
-    switch (data[0] % 7) {
+    switch (data[0] % 11) {
     case 0: {
         auto f = frame(P1_EVENT_SPECTRUM, p, n);
         auto s = P1Protocol::decodeSpectrum(1, reinterpret_cast<const PXX_frame *>(f.data()));
@@ -88,6 +91,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto f = frame(P9_EVENT_SPECTRUM, p, n);
         auto r = P9Protocol::decodeSpectrum(1, reinterpret_cast<const PXX_frame *>(f.data()));
         check(bool(r) == (n >= sizeof(P9_mca_spect)));
+        break;
+    }
+    case 7: {
+        auto f = frame(P16_EVENT_SPECTRUM, p, n);
+        std::shared_ptr<Spectrum> a, b;
+        bool ok = P16Protocol::decodeSpectra(1, reinterpret_cast<const PXX_frame *>(f.data()), a, b);
+        check(ok == (n >= sizeof(P16_spectrum_event)));
+        if (ok) check(a->size() == 1024 && b->size() == 256 && a->data()[1023] == 0 && b->data()[255] == 0);
+        break;
+    }
+    case 8: {
+        auto f = frame(P17_EVENT_SPECTRUM, p, n);
+        auto r = P17Protocol::decodeSpectrum(1, reinterpret_cast<const PXX_frame *>(f.data()));
+        check(bool(r) == (n >= sizeof(P17_spect16d)));
+        break;
+    }
+    case 9: {
+        auto f = frame(P18_EVENT_STATUS, p, n);
+        auto r = P18Protocol::decodeStatus(1, reinterpret_cast<const PXX_frame *>(f.data()));
+        check(bool(r) == (n >= sizeof(P18_status)));
+        break;
+    }
+    case 10: {
+        auto f = frame(P18_EVENT_FRAME, p, n);
+        auto r = P18Protocol::decodeFrame(1, reinterpret_cast<const PXX_frame *>(f.data()));
+        check(bool(r) == (n >= sizeof(P18_frame)));
         break;
     }
     }

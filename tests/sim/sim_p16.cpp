@@ -1,0 +1,87 @@
+#include "tests/sim/sim_p16.h"
+
+#include <algorithm>
+
+namespace orvsim {
+
+Bytes p16SpectrumEvent(float fwhm, uint32_t clock, uint32_t live, uint32_t total, uint32_t sequence, uint16_t base)
+{
+    Bytes b = pattern(3784, 131);
+    for (int i = 0; i < 1024; ++i) put16(b, 2 * size_t(i), uint16_t(base + i));
+    for (int i = 0; i < 256; ++i) put16(b, 3000 + 2 * size_t(i), uint16_t(base + 2 * i));
+    putf(b, 3752, fwhm);
+    put32(b, 3756, clock);
+    put32(b, 3760, live);
+    put32(b, 3776, total);
+    put32(b, 3780, sequence);
+    return b;
+}
+
+P16Records::P16Records()
+{
+    replies[8201] = pattern(328, 132);
+    replies[8203] = pattern(120, 133);
+    replies[8013] = lef(812.5f);
+    replies[8015] = lef(1.0625f);
+    replies[8106] = pattern(12, 134);
+    flash = pattern(65536, 135);
+    coeffs.assign(10736, 0);
+    spectrum = p16SpectrumEvent(7.25f, 300, 290, 123456, 17, 5);
+}
+
+namespace {
+
+Generation p16({16}, [](CommandTable &t) {
+    for (uint16_t code : {8201, 8203, 8013, 8015, 8106}) serve<P16Records>(t, code, 0);
+    store<P16Records>(t, 8202, 8201, 328);
+    store<P16Records>(t, 8014, 8013, 4);
+    store<P16Records>(t, 8016, 8015, 4);
+    for (uint16_t code : {8012, 8018, 8112}) ack<P16Records>(t, code, 0);
+    ack<P16Records>(t, 8107, 4);
+    t.on(8011, [](Instrument &in, const Request &r) {
+        if (r.payload.size() != 4) return Reply::error(2);
+        in.pushEvent(9000, in.state<P16Records>().spectrum);
+        return Reply::ok();
+    });
+    t.on(8017, [](Instrument &in, const Request &r) {
+        if (!r.payload.empty()) return Reply::error(2);
+        in.pushEvent(9001, pattern(64, 136));
+        return Reply::ok();
+    });
+    t.on(8109, [](Instrument &in, const Request &r) {
+        if (r.payload.size() < 4 || r.payload.size() != 4 + size_t(get16(r.payload, 2))) return Reply::error(2);
+        Bytes &f = in.state<P16Records>().flash;
+        std::copy(r.payload.begin() + 4, r.payload.end(), f.begin() + get16(r.payload, 0));
+        return Reply::ok();
+    });
+    t.on(8108, [](Instrument &in, const Request &r) {
+        if (r.payload.size() != 4) return Reply::error(2);
+        const Bytes &f = in.state<P16Records>().flash;
+        size_t at = get16(r.payload, 0), n = std::min<size_t>(get16(r.payload, 2), f.size() - at);
+        return Reply::ok(Bytes(f.begin() + long(at), f.begin() + long(at + n)));
+    });
+    t.on(8110, [](Instrument &in, const Request &r) {
+        if (r.payload.size() < 4 || r.payload.size() != 4 + size_t(get16(r.payload, 2))) return Reply::error(2);
+        Bytes &c = in.state<P16Records>().coeffs;
+        size_t at = size_t(get16(r.payload, 0)) * 256;
+        if (at + r.payload.size() - 4 > c.size()) return Reply::error(3);
+        std::copy(r.payload.begin() + 4, r.payload.end(), c.begin() + long(at));
+        return Reply::ok();
+    });
+    t.on(8111, [](Instrument &in, const Request &r) {
+        if (r.payload.size() != 4) return Reply::error(2);
+        const Bytes &c = in.state<P16Records>().coeffs;
+        size_t at = size_t(get16(r.payload, 0)) * 256, n = get16(r.payload, 2);
+        if (at + n > c.size()) return Reply::error(3);
+        return Reply::ok(Bytes(c.begin() + long(at), c.begin() + long(at + n)));
+    });
+    t.on(8112, [](Instrument &in, const Request &r) {
+        if (!r.payload.empty()) return Reply::error(2);
+        ++in.state<P16Records>().commits;
+        return Reply::ok();
+    });
+});
+
+} // namespace
+
+} // namespace orvsim
