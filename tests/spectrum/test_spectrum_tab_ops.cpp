@@ -7,6 +7,7 @@
 #include "tests/spectrum/qstring_print.h"
 #include "tests/spectrum/tab_test_util.h"
 #include "tests/support/qt_test_env.h"
+#include "tests/support/temp_dir.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -28,11 +29,18 @@ protected:
     void SetUp() override
     {
         testsupport::clearSettings();
+        // The spectrum comes in as a .spc file, the way an operator opens one.
         counts = linesAt({{186, 8000}, {352, 9000}, {609, 12000}, {1460, 15000}}, 30);
-        tab = std::make_unique<SpectrumPanel>(0, spectrumOf(counts, "natural"));
+        const QString path = QString::fromStdString(dir.file("natural.spc"));
+        ASSERT_TRUE(writeSpc(path, spectrumOf(counts, QString())));
+        tab = std::make_unique<SpectrumPanel>(-1, nullptr);
         tab->resize(1200, 700);
         tab->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        answerSlotQuestion(0);
+        tab->spectGraph()->openFile(path);
+        ASSERT_EQ(tab->slotName(0), "natural.spc");
+        tab->loadedSpectrum(0, "natural");
     }
     void click(const char *name) { tab->findChild<QPushButton *>(name)->click(); }
     TGraphSpectrum &slot(int s) { return tab->spectGraph()->spect[s]; }
@@ -49,6 +57,7 @@ protected:
     }
     std::vector<int> counts_of(int s) { return std::vector<int>(slot(s).data, slot(s).data + slot(s).channels); }
 
+    testsupport::TempDir dir;
     QVector<int> counts;
     std::unique_ptr<SpectrumPanel> tab;
 };
