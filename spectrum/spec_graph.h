@@ -17,7 +17,6 @@
 #include <QLine>
 #include <QPen>
 #include <QBrush>
-#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -329,8 +328,6 @@ private:
     QAction *m_act_channel = nullptr, *m_act_kev = nullptr, *m_act_save = nullptr;
 
     QVector<int> m_column_rows;   // per shown slot and pixel column: the row of its outline
-    QByteArray m_runs;            // per pixel column: runs of rows covered by one set of slots
-    QVector<int> m_run_counts;
     QVector<QRect> m_label_boxes;
 };
 

@@ -664,23 +664,11 @@ void specGraphWidget::drawColumns()
         return under;
     };
 
-    // Fills, in two steps: per column the runs of rows covered by one set of
-    // slots, then the pixels, in blocks of 16 columns walked row by row so
-    // that each row's pixels of a block are written together.
-    struct Run {
-        int start, end;   // rows [start, end)
-        unsigned mask;
-        QRgb plain;
-    };
-    const int kMaxRuns = 2 * GRAPH_SLOTS + 1;
-    const int runBytes = ncols * kMaxRuns * static_cast<int>(sizeof(Run));
-    if (m_runs.size() < runBytes) m_runs.resize(runBytes);
-    Run *runs = reinterpret_cast<Run *>(m_runs.data());
-    if (m_run_counts.size() < ncols) m_run_counts.resize(ncols);
-    int *runCount = m_run_counts.data();
+    // Fills, composed per column over runs of rows covered by the same slots.
     int edges[2 * GRAPH_SLOTS + 2];
     for (int c = 0; c < ncols; ++c) {
-        runCount[c] = 0;
+        const int x = c0 + c;
+        if (x < 0 || x >= width) continue;
         int nedges = 0;
         for (int k = 0; k < nshown; ++k) {
             const int r = m_column_rows[k * ncols + c];
@@ -691,57 +679,28 @@ void specGraphWidget::drawColumns()
         edges[nedges++] = baseRow;
         std::sort(edges, edges + nedges);
         nedges = static_cast<int>(std::unique(edges, edges + nedges) - edges);
-        Run *col = runs + c * kMaxRuns;
         for (int e = 0; e + 1 < nedges; ++e) {
-            const int ra = std::max(edges[e], 0), rb = std::min(edges[e + 1], height);
-            if (ra >= rb) continue;
+            const int ra = edges[e], rb = edges[e + 1];   // rows [ra, rb)
             // Which slots cover this run: their range runs from the outline to the baseline.
             unsigned mask = 0;
             for (int k = 0; k < nshown; ++k) {
                 const int r = m_column_rows[k * ncols + c];
                 if (r == kNone) continue;
                 const int lo = std::min(r, baseRow), hi = std::max(r, baseRow);
-                if (lo <= edges[e] && edges[e + 1] <= hi) mask |= 1u << k;
+                if (lo <= ra && rb <= hi) mask |= 1u << k;
             }
             if (!mask) continue;
             if (!plainKnown[mask]) {
                 plainOf[mask] = compose(background, mask);
                 plainKnown[mask] = true;
             }
-            col[runCount[c]++] = {ra, rb, mask, plainOf[mask]};
-        }
-    }
-    const int kBlock = 16;
-    for (int b0 = 0; b0 < ncols; b0 += kBlock) {
-        const int b1 = std::min(ncols, b0 + kBlock);
-        int next[kBlock];
-        int yFirst = INT32_MAX, yLast = INT32_MIN;
-        for (int c = b0; c < b1; ++c) {
-            next[c - b0] = 0;
-            const int x = c0 + c;
-            if (runCount[c] == 0 || x < 0 || x >= width) {
-                runCount[c] = 0;
-                continue;
-            }
-            const Run *col = runs + c * kMaxRuns;
-            yFirst = std::min(yFirst, col[0].start);
-            yLast = std::max(yLast, col[runCount[c] - 1].end);
-        }
-        for (int y = yFirst; y < yLast; ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
-            for (int c = b0; c < b1; ++c) {
-                const int n = runCount[c];
-                int &p = next[c - b0];
-                if (p >= n) continue;
-                const Run *col = runs + c * kMaxRuns;
-                while (p < n && y >= col[p].end) ++p;
-                if (p >= n || y < col[p].start) continue;
-                QRgb &d = line[c0 + c];
+            const QRgb plain = plainOf[mask];
+            for (int y = std::max(ra, 0); y < std::min(rb, height); ++y) {
+                QRgb &d = pixel(x, y);
                 if (d == background) {
-                    d = col[p].plain;
+                    d = plain;
                     continue;
                 }
-                const unsigned mask = col[p].mask;
                 CacheEntry &ce = cache[(d ^ (d >> 11) ^ (mask * 2654435761u >> 7)) & 63];
                 if (ce.mask != mask || ce.under != d) {
                     ce.under = d;
