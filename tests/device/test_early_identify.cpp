@@ -45,7 +45,9 @@ TEST_P(EarlyIdentify, ByItsAnswer)
     EXPECT_EQ(p->type(), g.protocol_type);
     // Those told by the serial number's first letter give it back whole; the P1 and
     // P2 boards are told by their high-voltage and version answers alone.
-    if (g.type > 2) EXPECT_EQ(p3->getSerial().toStdString(), orvsim::configForType(g.type).serial);
+    if (g.type > 2) {
+        EXPECT_EQ(p3->getSerial().toStdString(), orvsim::configForType(g.type).serial);
+    }
 }
 
 template <class P>
