@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string.h>
 
 namespace {
 
@@ -12,6 +13,17 @@ const int kAddress = 0;  // the header then carries the time-out
 const int kSmallReply = 512;
 
 const char *module_of(const HH_command_set *set) { return set && set->module ? set->module : "HH"; }
+
+// Replies may hold secrets (a user record carries its password): the buffers they
+// pass through are cleared before they go.
+struct Wipe {
+    void *p;
+    size_t n;
+    ~Wipe()
+    {
+        if (p) explicit_bzero(p, n);
+    }
+};
 
 } // namespace
 
@@ -68,9 +80,15 @@ int HH_send(int conn, const HH_cmd *cmd, const void *request, void *reply, int *
         if (!big) return PXX_RESULT_WRITE_FAILED;
         tmp = big.get();
     }
+    Wipe wipe{tmp, size_t(room)};
     int got = 0;
     int r = HH_send_var(conn, cmd, request, tmp, room, &got, 0, status, result, wait);
     if (r != PXX_RESULT_OK) return r;
+    // A chunk reply holds its head and up to the command's size.
+    if (cmd->id == HH_CMD_TX_BUFF_GET && got >= HH_TX_CHUNK_HEAD && got <= cmd->reply) {
+        std::memcpy(reply, tmp, size_t(got));
+        return PXX_RESULT_OK;
+    }
     if (got != cmd->reply) {
         log_write("HH", "%d:Reply to %u has %s%d bytes, %d expected\n", conn, unsigned(cmd->code),
                   got > cmd->reply ? "more than " : "", got > cmd->reply ? cmd->reply : got, cmd->reply);
@@ -172,6 +190,7 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
     // Step 3: the chunks, each appended where the last one ended.
     std::unique_ptr<uint8_t[]> rep(new (std::nothrow) uint8_t[HH_TX_CHUNK_REPLY + 1]);
     if (!rep) return fail(HH_TX_NO_MEMORY);
+    Wipe wipe{rep.get(), size_t(HH_TX_CHUNK_REPLY + 1)};
     long long offset = 0;
     for (;;) {
         HH_tx_chunk_request req{};

@@ -92,10 +92,6 @@ public:
     static std::shared_ptr<Spectrum> spectrumFromPayload(int conn, const uint8_t *payload, int length,
                                                          int layout, int fixedType, const char *module);
 
-protected:
-    // Hooks the events in order (bind calls it after Protocol::bind).
-    void hookEvents(const HHEventHook *hooks, int count) const;
-
     // receiveData helpers.
     static bool isNumberList(const QVariant &data);
     // True when the list's key matches (any case); value: its number, 0 when it is none.
@@ -112,6 +108,23 @@ protected:
         HH_put_u16(p, uint16_t(v - 1000));
         return true;
     }
+    template <class R>
+    static std::shared_ptr<R> recordIn(const QVariant &data)
+    {
+        return recordOf<R>(data);
+    }
+
+protected:
+    // Registers std::shared_ptr<T> under "std::shared_ptr<name>" and the older
+    // spelling "std::tr1::shared_ptr<name>" of the consoles' queued connections.
+    template <class T>
+    static void registerRecord(const char *name)
+    {
+        registerRecordType<T>(QByteArray("std::shared_ptr<").append(name).append('>').constData());
+        registerRecordType<T>(QByteArray("std::tr1::shared_ptr<").append(name).append('>').constData());
+    }
+    // Hooks the events in order (bind calls it after Protocol::bind).
+    void hookEvents(const HHEventHook *hooks, int count) const;
 
 private:
     template <class R>

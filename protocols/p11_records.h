@@ -138,4 +138,128 @@ static_assert(offsetof(P11_identify_entry, templates_version) == 13928, "P11_ide
 static_assert(offsetof(P11_identify_entry, templates_count) == 13932, "P11_identify_entry layout");
 static_assert(offsetof(P11_identify_entry, templates) == 13936, "P11_identify_entry layout");
 
+// ---- Records of the protocol (P11Protocol) ------------------------------------------
+
+#pragma pack(push, 1)
+
+// 8201 reply, 8202 request; the other fields are the PL-2 parameter page's.
+typedef struct P11_params {
+    uint16_t ident_time;        // 0: identify time, also the length of an accumulation
+    uint8_t data[1406];         // 2
+} P11_params;
+
+typedef struct P11_status { uint8_t data[356]; } P11_status;      // 8203 reply, event 10007
+// 8001 reply: the firmware version text first; from byte 128 a text of which the
+// stabilisation file takes at most 5 bytes.
+typedef struct P11_versions { char text[447]; } P11_versions;
+// 8002 and 8012 replies, 8003 and 8013 requests: one record for the time and the date.
+typedef struct P11_date_time { uint8_t data[24]; } P11_date_time;
+typedef struct P11_motion_sensor { uint8_t data[44]; } P11_motion_sensor;
+typedef struct P11_wifi_ipv4_list { uint8_t data[1653]; } P11_wifi_ipv4_list;
+typedef struct P11_wifi_ipv6_list { uint8_t data[1837]; } P11_wifi_ipv6_list;
+typedef struct P11_usb_gadget_list { uint8_t data[2117]; } P11_usb_gadget_list;
+typedef struct P11_check_calib { uint8_t data[10]; } P11_check_calib;
+typedef struct P11_memory_usage { uint8_t data[88]; } P11_memory_usage;
+typedef struct P11_list_files { uint8_t data[1348]; } P11_list_files;   // 8480 reply
+
+// Event 10003: a key pressed on the instrument (Linux input key codes).
+typedef struct P11_keyboard_data {
+    uint8_t reserved_0[4];      // 0
+    uint32_t key;               // 4
+} P11_keyboard_data;
+
+// Event 10005.
+typedef struct P11_total_data {
+    uint8_t reserved_0[2];      // 0
+    int32_t gamma;              // 2
+    int32_t geiger;             // 6
+    uint8_t reserved_10[4];     // 10
+    int32_t neutrons;           // 14
+    uint8_t reserved_18[24];    // 18
+} P11_total_data;
+
+#define P11_PULSE_MAX_SAMPLES 2048
+
+// Event 10006: neutron ADC samples.
+typedef struct P11_pulse_data {
+    uint8_t reserved_0[2];      // 0
+    uint16_t count;             // 2: at most 2048 (see P11_pulse_count)
+    uint8_t reserved_4[24];     // 4
+    int32_t samples[P11_PULSE_MAX_SAMPLES];  // 28
+} P11_pulse_data;
+
+// Event 10012; kind 1: the instrument is retrieving indices.
+typedef struct P11_progress_indication {
+    uint32_t kind;              // 0
+    uint32_t progress;          // 4: percent
+    uint32_t flag;              // 8: 0 = show the progress
+    uint8_t reserved_12[8];     // 12
+} P11_progress_indication;
+
+typedef struct P11_connman_data { uint8_t data[638]; } P11_connman_data;   // event 10013
+typedef struct P11_cs_calib_data { uint8_t data[12]; } P11_cs_calib_data; // event 10015
+
+// The spectrum of events 10002 and 10008 (no kind word); decoded into a Spectrum.
+typedef struct P11_spectrum_data {
+    uint32_t channels;          // 0: at most 1024
+    uint16_t fwhm_cs137;        // 4: hundredths
+    uint16_t sequence_number;   // 6
+    uint32_t acc_total;         // 8: accumulated total count (10008)
+    float dose;                 // 12
+    uint8_t reserved_16[2];     // 16
+    int32_t geiger_total;       // 18
+    int32_t neutrons_total;     // 22
+    float dr_sum;               // 26: summed dose rate
+    uint8_t reserved_30[12];    // 30
+    int32_t cs_calib_status;    // 42
+    int32_t cs_calib_result;    // 46
+    uint8_t reserved_50[60];    // 50
+    uint32_t clock_time;        // 110
+    uint32_t live_time;         // 114
+    uint8_t reserved_118[46];   // 118
+    uint32_t total_count;       // 164
+    uint8_t reserved_168[60];   // 168
+    uint32_t counts[1024];      // 228
+} P11_spectrum_data;
+
+#pragma pack(pop)
+
+// Lists and record kinds of the PL-2 record store.
+enum P11_list { P11_LIST_SURVEY = 1, P11_LIST_IDENTIFY = 2, P11_LIST_LOG = 3, P11_LIST_ALARM = 4,
+                P11_LIST_STAB = 6, P11_LIST_CALIB = 7, P11_LIST_IDENT_SPECTRA = 8, P11_LIST_USERS = 10 };
+enum P11_kind { P11_KIND_IDS = 1, P11_KIND_IDENTIFY = 2, P11_KIND_SURVEY = 3, P11_KIND_ALARM = 4,
+                P11_KIND_LOG = 5, P11_KIND_NOTE = 6, P11_KIND_SCREEN = 8, P11_KIND_STAB = 9, P11_KIND_CALIB = 10,
+                P11_KIND_USER = 13, P11_KIND_IDENT_SPECTRUM = 14, P11_KIND_METADATA = 15 };
+
+inline int P11_pulse_count(const P11_pulse_data &p)
+{
+    return p.count > P11_PULSE_MAX_SAMPLES ? P11_PULSE_MAX_SAMPLES : int(p.count);
+}
+
+// Clears a user record once a page no longer needs it, so that its password does
+// not stay in memory.
+void P11_wipe_user(P11_users_entry *user);
+
+static_assert(sizeof(P11_params) == 1408, "P11_params is 1408 bytes");
+static_assert(sizeof(P11_status) == 356, "P11_status is 356 bytes");
+static_assert(sizeof(P11_versions) == 447, "P11_versions is 447 bytes");
+static_assert(sizeof(P11_date_time) == 24, "P11_date_time is 24 bytes");
+static_assert(sizeof(P11_motion_sensor) == 44, "P11_motion_sensor is 44 bytes");
+static_assert(sizeof(P11_wifi_ipv4_list) == 1653, "P11_wifi_ipv4_list is 1653 bytes");
+static_assert(sizeof(P11_wifi_ipv6_list) == 1837, "P11_wifi_ipv6_list is 1837 bytes");
+static_assert(sizeof(P11_usb_gadget_list) == 2117, "P11_usb_gadget_list is 2117 bytes");
+static_assert(sizeof(P11_check_calib) == 10, "P11_check_calib is 10 bytes");
+static_assert(sizeof(P11_memory_usage) == 88, "P11_memory_usage is 88 bytes");
+static_assert(sizeof(P11_list_files) == 1348, "P11_list_files is 1348 bytes");
+static_assert(sizeof(P11_keyboard_data) == 8, "P11_keyboard_data is 8 bytes");
+static_assert(sizeof(P11_total_data) == 42, "P11_total_data is 42 bytes");
+static_assert(offsetof(P11_total_data, neutrons) == 14, "P11_total_data layout");
+static_assert(sizeof(P11_pulse_data) == 8220, "P11_pulse_data is 8220 bytes");
+static_assert(sizeof(P11_progress_indication) == 20, "P11_progress_indication is 20 bytes");
+static_assert(sizeof(P11_connman_data) == 638, "P11_connman_data is 638 bytes");
+static_assert(sizeof(P11_cs_calib_data) == 12, "P11_cs_calib_data is 12 bytes");
+static_assert(offsetof(P11_spectrum_data, clock_time) == 110, "P11_spectrum_data layout");
+static_assert(offsetof(P11_spectrum_data, total_count) == 164, "P11_spectrum_data layout");
+static_assert(offsetof(P11_spectrum_data, counts) == 228, "P11_spectrum_data layout");
+
 #endif

@@ -12,7 +12,9 @@
 
 #include "protocols/hh_wrappers.h"
 
-#define P12_COMMANDS(X) \
+// The commands P12 shares with P22, which differs only in the sizes of its
+// parameter and calibration-method records.
+#define HH_P12_SHARED_COMMANDS(X, PARAMS, METHODS) \
     X(get_versions, GET_VERSIONS, 8001, 0, 415, 1000, R) \
     X(get_date_time, GET_DATE_TIME, 8002, 0, 24, 1000, R) \
     X(set_date_time, SET_DATE_TIME, 8003, 24, 0, 1000, Q) \
@@ -25,13 +27,12 @@
     X(restart, RESTART, 8021, 0, 0, 1000, N) \
     X(setup_display, SETUP_DISPLAY, 8031, 4, 0, 1000, Q) \
     X(emulate_key, EMULATE_KEY, 8041, 4, 0, 1000, Q) \
-    X(get_params, GET_PARAMS, 8201, 0, 1398, 1000, R) \
-    X(set_params, SET_PARAMS, 8202, 1398, 0, 8000, Q) \
+    X(get_params, GET_PARAMS, 8201, 0, PARAMS, 1000, R) \
+    X(set_params, SET_PARAMS, 8202, PARAMS, 0, 8000, Q) \
     X(get_status, GET_STATUS, 8203, 0, 372, 1000, R) \
     X(get_gps_power, GET_GPS_POWER, 8204, 0, 4, 1000, R) \
     X(set_gps_power, SET_GPS_POWER, 8205, 4, 0, 1000, Q) \
     X(reacquire_background, REACQUIRE_BACKGROUND, 8210, 0, 0, 1000, N) \
-    X(set_bg_stab, SET_BG_STAB, 8211, 4, 0, 1000, Q) \
     X(confirm_alarms, CONFIRM_ALARMS, 8215, 4, 0, 1000, Q) \
     X(set_default_params, SET_DEFAULT_PARAMS, 8220, 0, 0, 1000, N) \
     X(load_default_params, LOAD_DEFAULT_PARAMS, 8221, 0, 0, 1000, N) \
@@ -61,8 +62,8 @@
     X(stop_audio, STOP_AUDIO, 8333, 0, 0, 1000, N) \
     X(prepare_note_db, PREPARE_NOTE_DB, 8334, 4, 4, 1000, QR) \
     X(get_calibration_method_names, GET_CALIBRATION_METHOD_NAMES, 8345, 0, 324, 1000, RS) \
-    X(get_calibration_methods, GET_CALIBRATION_METHODS, 8346, 16, 1012, 1000, QRS) \
-    X(save_calibration_methods, SAVE_CALIBRATION_METHODS, 8349, 1012, 0, 1000, QS) \
+    X(get_calibration_methods, GET_CALIBRATION_METHODS, 8346, 16, METHODS, 1000, QRS) \
+    X(save_calibration_methods, SAVE_CALIBRATION_METHODS, 8349, METHODS, 0, 1000, QS) \
     X(save_calibration_spect, SAVE_CALIBRATION_SPECT, 8350, 22, 0, 1000, QS) \
     X(upload_calibration_spectrum, UPLOAD_CALIBRATION_SPECTRUM, 8352, 4270, 0, 1000, QS) \
     X(download_calibration_spectrum, DOWNLOAD_CALIBRATION_SPECTRUM, 8353, 22, 4270, 1000, QRS) \
@@ -76,7 +77,6 @@
     X(tx_buff_get, TX_BUFF_GET, 8412, 12, 8178, 3000, QRS) \
     X(set_adc_param, SET_ADC_PARAM, 8420, 8, 0, 1000, Q) \
     X(get_motion_sensor_data, GET_MOTION_SENSOR_DATA, 8421, 0, 44, 1000, R) \
-    X(get_ethernet_list, GET_ETHERNET_LIST, 8423, 0, 2117, 1000, R) \
     X(get_usb_gadget_list, GET_USB_GADGET_LIST, 8424, 0, 2117, 1000, R) \
     X(get_wifi_ipv4_list, GET_WIFI_IPV4_LIST, 8425, 255, 1653, 1000, QR) \
     X(get_wifi_ipv6_list, GET_WIFI_IPV6_LIST, 8426, 255, 1837, 1000, QR) \
@@ -112,6 +112,11 @@
     X(bt_inquiry_stop, BT_INQUIRY_STOP, 8571, 0, 0, 1000, N) \
     X(bt_inquiry_get_results, BT_INQUIRY_GET_RESULTS, 8572, 0, 2308, 1000, R) \
     X(bt_connect, BT_CONNECT, 8573, 36, 0, 1000, Q)
+
+#define P12_COMMANDS(X) \
+    HH_P12_SHARED_COMMANDS(X, 1398, 1012) \
+    X(get_ethernet_list, GET_ETHERNET_LIST, 8423, 0, 2117, 1000, R) \
+    X(set_bg_stab, SET_BG_STAB, 8211, 4, 0, 1000, Q)
 
 #define P12_DECLARE(name, id, code, req, rep, to, shape) HH_DECL_##shape(P12_##name);
 P12_COMMANDS(P12_DECLARE)

@@ -1,196 +1,214 @@
 #ifndef ORVANE_PROTOCOLS_P12_FAMILY_H
 #define ORVANE_PROTOCOLS_P12_FAMILY_H
 
-// The command methods of P12Protocol over a generation's records, so that the
-// generations with P12's command set (P22, and P14 with its differences) are the
-// same code on their own command tables. R names the generation's record types:
-// params, status, versions, memory_usage, date_time, motion_sensor, ethernet_list,
-// usb_gadget_list, wifi_ipv4_list, wifi_ipv6_list, bt_inquiry_results, connect_code,
-// core_info_entry, nuclib_entry, virtual_components, calibration_method_name,
-// calibration_methods, calib_spectrum, spectrum_data, expanded_spectrum_data,
-// check_calib.
+// The command methods of P12Protocol over a generation's records (see
+// hh_record_commands.h), so that the generations with P12's command set (P22, and P14
+// with its differences) are the same code on their own command tables. A method whose
+// record the generation lacks is hidden by the generation's class.
 
-#include "protocols/hh_protocol.h"
+#include "protocols/hh_record_commands.h"
 
 namespace detail {
 
 template <class R>
-class P12Family : protected HHCommands {
+class P12Family : protected HHRecordCommands<R> {
+    typedef HHRecordCommands<R> Base;
+
 public:
-    using HHCommands::assayCalculation;
-    using HHCommands::assignNote;
-    using HHCommands::btConnect;
-    using HHCommands::btInquiryStart;
-    using HHCommands::btInquiryStop;
-    using HHCommands::clearAccumulatedSpectrum;
-    using HHCommands::confirmAlarms;
-    using HHCommands::connectWifi;
-    using HHCommands::deleteCloudRecords;
-    using HHCommands::deleteRecord;
-    using HHCommands::downloadJoblistFromCloud;
-    using HHCommands::emulateKey;
-    using HHCommands::getEventFilter;
-    using HHCommands::getGpsPower;
-    using HHCommands::getInhitibion;
-    using HHCommands::getLeds;
-    using HHCommands::identifyCalculation;
-    using HHCommands::initCalibMethods;
-    using HHCommands::linearizate;
-    using HHCommands::loadDefaultParams;
-    using HHCommands::loadGammaBackupParams;
-    using HHCommands::playAudio;
-    using HHCommands::powerOff;
-    using HHCommands::prepareNoteDB;
-    using HHCommands::reaquireBg;
-    using HHCommands::recordSurvey;
-    using HHCommands::removeWifi;
-    using HHCommands::requestAssayResult;
-    using HHCommands::restart;
-    using HHCommands::saveCalibLog;
-    using HHCommands::sessionToMaintainer;
-    using HHCommands::setAdcParameter;
-    using HHCommands::setAssayCoreDepth;
-    using HHCommands::setAutoconnect;
-    using HHCommands::setBgStab;
-    using HHCommands::setDefaultParams;
-    using HHCommands::setEventFilter;
-    using HHCommands::setGpsPower;
-    using HHCommands::setGuiSerial;
-    using HHCommands::setHv;
-    using HHCommands::setInhibition;
-    using HHCommands::setIpv4;
-    using HHCommands::setIpv6;
-    using HHCommands::setLeds;
-    using HHCommands::setLinearizationSpect;
-    using HHCommands::setLookupTable;
-    using HHCommands::setNameServers;
-    using HHCommands::setRemoteControl;
-    using HHCommands::setupDisplay;
-    using HHCommands::setWifi;
-    using HHCommands::startAccumulatedSpectrum;
-    using HHCommands::startCsStab;
-    using HHCommands::startIdent;
-    using HHCommands::startRecordAudio;
-    using HHCommands::stopAccumulatedSpectrum;
-    using HHCommands::stopAssay;
-    using HHCommands::stopAudio;
-    using HHCommands::stopCsStab;
-    using HHCommands::stopIdent;
-    using HHCommands::stopRecordAudio;
-    using HHCommands::storeAssay;
-    using HHCommands::storeIdent;
-    using HHCommands::txBuffDownload;
-    using HHCommands::updateCloudAssayId;
-    using HHCommands::welcome;
-    using HHCommands::wifiScan;
-    using HHCommands::writeLog;
+    using Base::assayCalculation;
+    using Base::assignNote;
+    using Base::btConnect;
+    using Base::btInquiryResults;
+    using Base::btInquiryStart;
+    using Base::btInquiryStop;
+    using Base::checkCalibDate;
+    using Base::clearAccumulatedSpectrum;
+    using Base::confirmAlarms;
+    using Base::connectWifi;
+    using Base::deleteCloudRecords;
+    using Base::deleteRecord;
+    using Base::downloadJoblistFromCloud;
+    using Base::emulateKey;
+    using Base::getCalibMethods;
+    using Base::getCalibrationMethodNames;
+    using Base::getDateTime;
+    using Base::getEthernetList;
+    using Base::getEventFilter;
+    using Base::getExpandedStabSpect;
+    using Base::getGpsPower;
+    using Base::getInhitibion;
+    using Base::getLeds;
+    using Base::getMemoryUsage;
+    using Base::getMotionSensorData;
+    using Base::getNuclideLibrary;
+    using Base::getParams;
+    using Base::getStatus;
+    using Base::getUsbGadgetList;
+    using Base::getVersions;
+    using Base::getVirtualComponents;
+    using Base::getWifiIpv4List;
+    using Base::getWifiIpv6List;
+    using Base::identifyCalculation;
+    using Base::initCalibMethods;
+    using Base::linearizate;
+    using Base::loadDefaultParams;
+    using Base::loadGammaBackupParams;
+    using Base::playAudio;
+    using Base::powerOff;
+    using Base::prepareNoteDB;
+    using Base::reaquireBg;
+    using Base::recordSurvey;
+    using Base::removeWifi;
+    using Base::requestAssayResult;
+    using Base::restart;
+    using Base::saveCalibLog;
+    using Base::saveCalibMethods;
+    using Base::sessionToMaintainer;
+    using Base::setAdcParameter;
+    using Base::setAssayCoreDepth;
+    using Base::setAutoconnect;
+    using Base::setBgStab;
+    using Base::setConnectCode;
+    using Base::setCoreInfo;
+    using Base::setDateTime;
+    using Base::setDefaultParams;
+    using Base::setEventFilter;
+    using Base::setGpsPower;
+    using Base::setGuiSerial;
+    using Base::setHv;
+    using Base::setInhibition;
+    using Base::setIpv4;
+    using Base::setIpv6;
+    using Base::setLeds;
+    using Base::setLinearizationSpect;
+    using Base::setLookupTable;
+    using Base::setNameServers;
+    using Base::setNuclideLibrary;
+    using Base::setParams;
+    using Base::setRemoteControl;
+    using Base::setVirtualComponents;
+    using Base::setWifi;
+    using Base::setupDisplay;
+    using Base::startAccumulatedSpectrum;
+    using Base::startCsStab;
+    using Base::startIdent;
+    using Base::startRecordAudio;
+    using Base::stopAccumulatedSpectrum;
+    using Base::stopAssay;
+    using Base::stopAudio;
+    using Base::stopCsStab;
+    using Base::stopIdent;
+    using Base::stopRecordAudio;
+    using Base::storeAssay;
+    using Base::storeIdent;
+    using Base::txBuffDownload;
+    using Base::updateCloudAssayId;
+    using Base::uploadCalibSpect;
+    using Base::welcome;
+    using Base::wifiScan;
+    using Base::writeLog;
 
-    bool startAssay() const { return hhNone(HH_CMD_START_ASSAY_ACC_SPECTRUM); }
-
-    // The caller's record is the reply or the request, whole.
-    bool getParams(typename R::params &p) const { return hhGet(HH_CMD_GET_PARAMS, &p, sizeof p); }
-    bool setParams(typename R::params &p) const { return hhPut(HH_CMD_SET_PARAMS, &p, sizeof p); }
-    bool getStatus(typename R::status &s) const { return hhGet(HH_CMD_GET_STATUS, &s, sizeof s); }
-    bool getVersions(typename R::versions &v) const { return hhGet(HH_CMD_GET_VERSIONS, &v, sizeof v); }
-    bool getMemoryUsage(typename R::memory_usage &m) const
-    {
-        return hhGet(HH_CMD_GET_MEMORY_USAGE, &m, sizeof m);
-    }
-    bool getDateTime(typename R::date_time &t) const { return hhGet(HH_CMD_GET_DATE_TIME, &t, sizeof t); }
-    bool setDateTime(typename R::date_time &t) const { return hhPut(HH_CMD_SET_DATE_TIME, &t, sizeof t); }
-    bool getMotionSensorData(typename R::motion_sensor &m) const
-    {
-        return hhGet(HH_CMD_GET_MOTION_SENSOR_DATA, &m, sizeof m);
-    }
-    bool getEthernetList(typename R::ethernet_list *l) const
-    {
-        return l && hhGet(HH_CMD_GET_ETHERNET_LIST, l, sizeof *l);
-    }
-    bool getUsbGadgetList(typename R::usb_gadget_list *l) const
-    {
-        return l && hhGet(HH_CMD_GET_USB_GADGET_LIST, l, sizeof *l);
-    }
-    bool btInquiryResults(typename R::bt_inquiry_results *r) const
-    {
-        return r && hhGet(HH_CMD_BT_INQUIRY_GET_RESULTS, r, sizeof *r);
-    }
-    bool setConnectCode(typename R::connect_code *c) const
-    {
-        return c && hhPut(HH_CMD_SET_CONNECT_CODE, c, sizeof *c);
-    }
-    bool setCoreInfo(typename R::core_info_entry *e) const { return e && hhPut(HH_CMD_SET_CORE_INFO, e, sizeof *e); }
-    bool setNuclideLibrary(typename R::nuclib_entry *e) const
-    {
-        return e && hhPut(HH_CMD_SET_NUCLIDE_LIBRARY, e, sizeof *e);
-    }
-    bool setVirtualComponents(typename R::virtual_components *v) const
-    {
-        return v && hhPut(HH_CMD_SET_VIRTUAL_COMPONENTS, v, sizeof *v);
-    }
-    bool getCalibrationMethodNames(typename R::calibration_method_name &n, int &status) const
-    {
-        return hhGet(HH_CMD_GET_CALIBRATION_METHOD_NAMES, &n, sizeof n, &status);
-    }
-    bool saveCalibMethods(typename R::calibration_methods &m, int &status) const
-    {
-        return hhPut(HH_CMD_SAVE_CALIBRATION_METHODS, &m, sizeof m, &status);
-    }
-
-    // A 32-bit request, the reply into the caller's record.
-    bool getExpandedStabSpect(int n, typename R::expanded_spectrum_data *d) const
-    {
-        return d && hhValueGet(HH_CMD_GET_EXPANDED_STAB_SPECT, uint32_t(n), d, sizeof *d);
-    }
-    bool getVirtualComponents(int n, typename R::virtual_components *v) const
-    {
-        return v && hhValueGet(HH_CMD_GET_VIRTUAL_COMPONENTS, uint32_t(n), v, sizeof *v);
-    }
-    bool getNuclideLibrary(typename R::nuclib_entry *e, int id) const
-    {
-        return e && hhValueGet(HH_CMD_GET_NUCLIDE_LIBRARY, uint32_t(id), e, sizeof *e);
-    }
-    bool checkCalibDate(int v, typename R::check_calib *c) const
-    {
-        return c && hhValueGet(HH_CMD_CHECK_CALIB_DATE, uint32_t(v), c, sizeof *c);
-    }
-
-    // The text in the 255-byte field, the reply into the caller's record.
-    bool getWifiIpv4List(const QString &service, typename R::wifi_ipv4_list *l) const
-    {
-        return l && hhTextGet(HH_CMD_GET_WIFI_IPV4_LIST, service, l, sizeof *l);
-    }
-    bool getWifiIpv6List(const QString &service, typename R::wifi_ipv6_list *l) const
-    {
-        return l && hhTextGet(HH_CMD_GET_WIFI_IPV6_LIST, service, l, sizeof *l);
-    }
-
-    // Calibration methods and their spectra.
-    bool getCalibMethods(const QString &name, typename R::calibration_methods &m, int &status) const
-    {
-        return hhTextGet(HH_CMD_GET_CALIBRATION_METHODS, name, &m, sizeof m, &status);
-    }
+    bool startAssay() const { return this->hhNone(HH_CMD_START_ASSAY_ACC_SPECTRUM); }
     // a at 0, the name at 2, b at 18.
     bool saveCalibSpect(const QString &name, int a, int b, int &status) const
     {
-        return hhCalibSpect(HH_CMD_SAVE_CALIBRATION_SPECT, uint16_t(a), &name, uint16_t(b), 0, nullptr, 0,
+        return this->hhCalibSpect(HH_CMD_SAVE_CALIBRATION_SPECT, uint16_t(a), &name, uint16_t(b), 0, nullptr, 0,
                             status);
     }
     // The slot at 0, no name, the method's slot number at 18, the layout at 20
     // (0 = 1024 channels, 1 = 256 channels).
     bool downloadCalibSpect(int methodIndex, int slot, int layout, typename R::calib_spectrum &s, int &status) const
     {
-        return hhCalibSpect(HH_CMD_DOWNLOAD_CALIBRATION_SPECTRUM, uint16_t(slot), nullptr, uint16_t(methodIndex),
+        return this->hhCalibSpect(HH_CMD_DOWNLOAD_CALIBRATION_SPECTRUM, uint16_t(slot), nullptr, uint16_t(methodIndex),
                             uint16_t(layout), &s, sizeof s, status);
-    }
-    bool uploadCalibSpect(typename R::spectrum_data spectrum, const QString &name, int slot, int layout,
-                          int &status) const
-    {
-        return hhUploadCalibSpect(&spectrum, sizeof spectrum, name, slot, layout, status);
     }
 
 protected:
-    P12Family(const Protocol *owner, const HH_command_set &set) : HHCommands(owner, set) {}
+    P12Family(const Protocol *owner, const HH_command_set &set) : Base(owner, set) {}
 };
+
+// The sixteen events of P12 and P22, in the order they are hooked. R also names the
+// event records: keyboard_data, total_data, pulse_data, progress_indication,
+// assay_results, identify_results, message_event.
+template <class R, int Type>
+const HHEventHook *p12FamilyEvents(int &count)
+{
+    static const HHEventHook hooks[] = {
+        {10002, &HHProtocol::spectrumEvent<Type, HH_SPECTRUM_P12>},
+        {10003, &HHProtocol::recordEvent<typename R::keyboard_data, Type>},
+        {10005, &HHProtocol::recordEvent<typename R::total_data, Type>},
+        {10004, &HHProtocol::intEvent<Type, hh::kGamma20Hz>},
+        {10006, &HHProtocol::recordEvent<typename R::pulse_data, Type>},
+        {10007, &HHProtocol::recordEvent<typename R::status, Type>},
+        {10010, &HHProtocol::intEvent<Type, hh::kLightSensor>},
+        {10011, &HHProtocol::intEvent<Type, hh::kAlarms>},
+        {10012, &HHProtocol::recordEvent<typename R::progress_indication, Type>},
+        {10013, &HHProtocol::intEvent<Type, hh::kConnman>},
+        {10014, &HHProtocol::recordEvent<typename R::assay_results, Type>},
+        {10017, &HHProtocol::onflyEvent<typename R::assay_results, Type>},
+        {10009, &HHProtocol::recordEvent<typename R::identify_results, Type>},
+        {10015, &HHProtocol::intEvent<Type, hh::kCsStabResults>},
+        {10016, &HHProtocol::recordEvent<typename R::message_event, Type>},
+        {10018, &HHProtocol::intEvent<Type, hh::kBtManager>},
+    };
+    count = int(sizeof hooks / sizeof hooks[0]);
+    return hooks;
+}
+
+// receiveData of P12 and P22: the signal of the variant's record, key or spectrum.
+template <class P, class R>
+bool p12FamilyReceive(P &p, QVariant &data)
+{
+    if (HHProtocol::isNumberList(data)) {
+        // Every key is tried; an instrument's list carries one.
+        int v = 0;
+        bool known = false;
+        if (HHProtocol::numberOf(data, hh::kAlarms, v)) { known = true; emit p.alarmData(v); }
+        if (HHProtocol::numberOf(data, hh::kGamma20Hz, v)) { known = true; emit p.total20HzData(v); }
+        if (HHProtocol::numberOf(data, hh::kLightSensor, v)) { known = true; emit p.lightSensorMonoData(v); }
+        if (HHProtocol::numberOf(data, hh::kCsStabResults, v)) { known = true; emit p.csStabResultsData(v); }
+        if (HHProtocol::numberOf(data, hh::kBtManager, v)) { known = true; emit p.btManagerData(v); }
+        if (HHProtocol::numberOf(data, hh::kConnman, v)) { known = true; emit p.connmanData(v); }
+        return known;
+    }
+    if (auto s = HHProtocol::spectrumOf(data)) {
+        switch (s->type()) {
+        case 1: emit p.spectrumData(s); break;
+        case 3: emit p.assaySpectrumData(s); break;
+        case 6: emit p.identSpectrumData(s); break;
+        case 4: emit p.csStabSpectrumData(s); break;
+        case 2: emit p.accumulatedSpectrumData(s); break;
+        case 5: emit p.bgCalibSpectrumData(s); break;
+        default: break;
+        }
+        return true;
+    }
+    if (auto r = HHProtocol::recordIn<typename R::assay_results>(data)) {
+        if (HHProtocol::takeOnflyMark(r.get()))
+            emit p.onflyAssayResultsData(r);
+        else
+            emit p.assayResultsData(r);
+        return true;
+    }
+    if (auto r = HHProtocol::recordIn<typename R::total_data>(data)) {
+        emit p.totalData(r);
+    } else if (auto r = HHProtocol::recordIn<typename R::keyboard_data>(data)) {
+        emit p.keyboardData(r);
+    } else if (auto r = HHProtocol::recordIn<typename R::pulse_data>(data)) {
+        emit p.pulseData(r);
+    } else if (auto r = HHProtocol::recordIn<typename R::status>(data)) {
+        emit p.statusData(r);
+    } else if (auto r = HHProtocol::recordIn<typename R::progress_indication>(data)) {
+        emit p.progressData(r);
+    } else if (auto r = HHProtocol::recordIn<typename R::message_event>(data)) {
+        emit p.messageData(r);
+    } else if (auto r = HHProtocol::recordIn<typename R::identify_results>(data)) {
+        emit p.identifyResultsData(r);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 } // namespace detail
 

@@ -18,7 +18,7 @@ Q_DECLARE_METATYPE(std::shared_ptr<P12_identify_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P12_message_event>)
 
 namespace detail {
-struct P12Records {
+struct P12Records : HHNoRecords {
     typedef P12_params params;
     typedef P12_status status;
     typedef P12_versions versions;
@@ -40,6 +40,13 @@ struct P12Records {
     typedef P12_spectrum_data spectrum_data;
     typedef P12_expanded_spectrum_data expanded_spectrum_data;
     typedef P12_check_calib check_calib;
+    typedef P12_keyboard_data keyboard_data;
+    typedef P12_total_data total_data;
+    typedef P12_pulse_data pulse_data;
+    typedef P12_progress_indication progress_indication;
+    typedef P12_assay_results assay_results;
+    typedef P12_identify_results identify_results;
+    typedef P12_message_event message_event;
 };
 } // namespace detail
 

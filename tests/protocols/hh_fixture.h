@@ -87,6 +87,18 @@ public:
     bool bound = false;
 };
 
+// The protocol types of the device events posted to a device, in order.
+class PostedTypes : public QObject {
+public:
+    explicit PostedTypes(QObject *device) { device->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == PXXDeviceEvent::EventType) types.push_back(static_cast<PXXDeviceEvent *>(e)->protocolType());
+        return false;
+    }
+    std::vector<int> types;
+};
+
 inline Bytes pattern(size_t n, uint32_t seed)
 {
     std::mt19937 g(seed);

@@ -1,5 +1,7 @@
 #include "tests/sim/sim_handheld.h"
 
+#include "tests/sim/sim_p3.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -212,7 +214,13 @@ void fillHandheld(CommandTable &table, const std::vector<HandheldCommand> &comma
             }
             auto it = h.records.find(c.code);
             if (it != h.records.end()) return Reply::ok(it->second);
-            return Reply::ok(Bytes(size_t(c.reply), 0));
+            Bytes out(size_t(c.reply), 0);
+            // The versions record begins with the firmware version the shared command reads.
+            if (c.code == 8001) {
+                const std::string &v = p3State(in).fw_version;
+                std::memcpy(out.data(), v.data(), std::min(out.size(), v.size()));
+            }
+            return Reply::ok(out);
         });
     }
     if (codes.info) table.on(codes.info, [codes](Instrument &in, const Request &r) { return onInfo(handheldState(in), r, codes); });

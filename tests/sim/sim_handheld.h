@@ -107,9 +107,13 @@ struct HandheldCodes {
 };
 // Fills a generation's table: requests of the wrong size are answered with status 2;
 // gets answer indexed[{code, request}] for a 4-byte request, else records[code]
-// (zeros of the reply size when unset); a set updates the get of its pair (8202 ->
+// (zeros of the reply size when unset; the versions record 8001 then begins with the
+// shared command set's firmware version, sim_p3.h); a set updates the get of its pair (8202 ->
 // 8201, 8016 -> 8015, 8018 -> 8017, 8205 -> 8204, 8301 -> 8302).
 void fillHandheld(CommandTable &table, const std::vector<HandheldCommand> &commands, const HandheldCodes &codes);
+
+// The P12 commands (sim_p12.cpp), which P22 shares with other sizes.
+const std::vector<HandheldCommand> &p12Commands();
 
 // Little-endian building blocks for tests.
 Bytes le32s(const std::vector<uint32_t> &v);

@@ -4,7 +4,6 @@
 #include "tests/sim/sim_handheld.h"
 
 namespace orvsim {
-namespace {
 
 const std::vector<HandheldCommand> &p12Commands()
 {
@@ -30,6 +29,8 @@ const std::vector<HandheldCommand> &p12Commands()
     };
     return t;
 }
+
+namespace {
 
 Generation p12({12}, [](CommandTable &t) { fillHandheld(t, p12Commands(), HandheldCodes()); });
 
