@@ -5,6 +5,8 @@
 #include "device/p3_protocol.h"
 #include "device/p10_protocol.h"
 #include "device/p13_protocol.h"
+#include "device/p16_protocol.h"
+#include "device/p17_protocol.h"
 #include "device/p19_protocol.h"
 #include "device/p4_protocol.h"
 #include "device/p6_protocol.h"
@@ -14,7 +16,13 @@
 #include "device/pxx_device.h"
 #include "deviceui/p3base_device_ui.h"
 #include "deviceui/unknown_device_ui.h"
+#include "protocols/p11_protocol.h"
 #include "protocols/p12_protocol.h"
+#include "protocols/p14_protocol.h"
+#include "protocols/p15_protocol.h"
+#include "protocols/p22_protocol.h"
+#include "protocols/p24_protocol.h"
+#include "protocols/p25_protocol.h"
 
 #include <tuple>
 #include <utility>
@@ -111,8 +119,16 @@ DeviceUI *DeviceUI::match(PXXDevice &device, MatchStatus *status)
     case 6: return buildGeneric<P3Protocol, P7Protocol>(device, "HZ-4", status);
     case 8: return buildGeneric<P3Protocol, P9Protocol>(device, "VN-3", status);
     case 9: return buildGeneric<P3Protocol, P10Protocol>(device, "VN-20", status);
+    case 11: return buildGeneric<P3Protocol, P11Protocol>(device, "PL-2", status);
     case 12: return buildGeneric<P3Protocol, P12Protocol>(device, "HZ-8", status);
     case 13: return buildGeneric<P3Protocol, P13Protocol>(device, "QX-07", status);
+    case 14: return buildGeneric<P3Protocol, P14Protocol>(device, "VN-20A", status);
+    case 15: return buildGeneric<P3Protocol, P15Protocol>(device, "VN-16", status);
+    case 16: return buildGeneric<P3Protocol, P16Protocol>(device, "VN-14", status);
+    case 17: return buildGeneric<P3Protocol, P17Protocol>(device, "F77-A V2", status);
+    case 20: return buildGeneric<P3Protocol, P25Protocol>(device, "VN-19BG", status);
+    case 21: return buildGeneric<P3Protocol, P24Protocol>(device, "VN-17", status);
+    case 23: return buildGeneric<P3Protocol, P22Protocol>(device, "VN-8MK2", status);
     case 72: return buildGeneric<P3Protocol, P19Protocol>(device, "ORV-485", status);
     default: return nullptr;
     }

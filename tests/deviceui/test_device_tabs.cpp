@@ -79,20 +79,19 @@ const TabCase kTabCases[] = {
     {8, "GenericDeviceUI", {3, 8}, "VN-3"},
     {9, "GenericDeviceUI", {3, 9}, "VN-20"},
     {10, "GenericDeviceUI", {3, 10}, "QX-03v2"},
+    {11, "GenericDeviceUI", {3, 11}, "PL-2"},
     {12, "GenericDeviceUI", {3, 12}, "HZ-8"},
     {13, "GenericDeviceUI", {3, 13}, "QX-07"},
+    {14, "GenericDeviceUI", {3, 14}, "VN-20A"},
+    {15, "GenericDeviceUI", {3, 15}, "VN-16"},
+    {16, "GenericDeviceUI", {3, 16}, "VN-14"},
+    {17, "GenericDeviceUI", {3, 17}, "F77-A V2"},
+    {20, "GenericDeviceUI", {3, 20}, "VN-19BG"},
+    {21, "GenericDeviceUI", {3, 21}, "VN-17"},
+    {23, "GenericDeviceUI", {3, 23}, "VN-8MK2"},
     {72, "GenericDeviceUI", {3, 72}, "ORV-485"},
     {18, nullptr, {}},
     {22, nullptr, {}},
-    // Generations not built yet: no row in the factory so far.
-    {11, nullptr, {}},
-    {14, nullptr, {}},
-    {15, nullptr, {}},
-    {16, nullptr, {}},
-    {17, nullptr, {}},
-    {20, nullptr, {}},
-    {21, nullptr, {}},
-    {23, nullptr, {}},
 };
 
 TEST_F(DeviceTabs, EachDeviceTypeGetsItsProtocolsAndTab)
