@@ -36,8 +36,17 @@ if command -v clang++ >/dev/null 2>&1; then
       [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
       echo "-- $f"
       exe=$(find build/fuzz -type f -name "$f" -perm -u+x | head -n 1)
-      "$exe" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -n 2
-      rm -rf "$work"
+      log="$work.log"
+      if ! "$exe" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+           -artifact_prefix="$work/" "$work" >"$log" 2>&1; then
+        tail -n 60 "$log"
+        for a in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+          [ -f "$a" ] && { echo "input ($a):"; base64 -w0 "$a"; echo; }
+        done
+        exit 1
+      fi
+      tail -n 2 "$log"
+      rm -rf "$work" "$log"
     done
   fi
 fi

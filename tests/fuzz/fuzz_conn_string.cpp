@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::strlen(p.address) > COMM_NET_ADDR_MAX || std::strlen(p.pin) > COMM_BT_PIN_MAX)
             abort();
         if (std::strcmp(p.prefix, "NETW") == 0 && (p.port < 1 || p.port > 65535)) abort();
-        if (p.has_line_settings && (p.data_bits < 5 || p.data_bits > 8)) abort();
+        // The FTDI serial mode takes any word length and opens others with 8.
+        if (std::strcmp(p.prefix, "USRT") == 0 && p.has_line_settings &&
+            (p.data_bits < 5 || p.data_bits > 8))
+            abort();
     }
     char out[COMM_CONN_STRING_SIZE];
     comm_get_devid_string(s.c_str(), out);
