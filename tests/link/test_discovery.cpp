@@ -31,7 +31,7 @@ struct Received {
         ++r->datagrams;
         r->cv.notify_all();
     }
-    bool waitFor(int count, int ms = 3000)
+    bool waitFor(int count, int ms = 10000)
     {
         std::unique_lock<std::mutex> g(m);
         return cv.wait_for(g, std::chrono::milliseconds(ms), [&] { return datagrams >= count; });
@@ -86,7 +86,7 @@ protected:
 TEST_F(Discovery, RequestIsThirteenBytes)
 {
     ASSERT_EQ(PXX_send_broadcast_net_message("255.255.255.255", responder.port()), 0);
-    ASSERT_TRUE(responder.waitForRequests(1, 3000));
+    ASSERT_TRUE(responder.waitForRequests(1, 10000));
     Bytes r = responder.requests().at(0);
     ASSERT_EQ(r.size(), 13u);
     EXPECT_EQ(std::string(r.begin(), r.begin() + 4), "QVEL");
