@@ -31,6 +31,8 @@ namespace {
 const char *const kGroup = "MainWindow";
 const char *const kLastDevice = "last usb device";
 const int kNextReconnectMs = 1700;
+const char *const kBtPinKey = "Bluetooth/DefaultPin";
+const char *const kDefaultBtPin = "9305";
 
 } // namespace
 
@@ -38,6 +40,12 @@ MainWindow::MainWindow(PXXSeeker::InitFn init)
 {
     // Throws when the link library cannot start; nothing else exists yet.
     m_seeker = std::make_shared<PXXSeeker>(init);
+    // The pairing PIN is the installation's, not the program's.
+    PXX_set_default_bt_pin(QSettings()
+                               .value(QLatin1String(kBtPinKey), QLatin1String(kDefaultBtPin))
+                               .toString()
+                               .toLatin1()
+                               .constData());
 
     m_ui = new Ui_MainWindow();
     m_status_label = new QLabel(tr("No device connected"));

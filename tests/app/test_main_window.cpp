@@ -131,6 +131,22 @@ TEST_F(MainWindowTest, StartsWithEmptySettings)
     EXPECT_FALSE(QFileInfo::exists(lock));
 }
 
+TEST_F(MainWindowTest, BluetoothPinComesFromTheSettings)
+{
+    char pin[8];
+    QSettings().setValue("Bluetooth/DefaultPin", "4711");
+    start();
+    PXX_get_default_bt_pin(pin, sizeof pin);
+    EXPECT_STREQ(pin, "4711");
+    window.reset();
+
+    // Without the setting the instruments' own default holds.
+    QSettings().remove("Bluetooth/DefaultPin");
+    start();
+    PXX_get_default_bt_pin(pin, sizeof pin);
+    EXPECT_STREQ(pin, "9305");
+}
+
 TEST_F(MainWindowTest, LinkLibraryThatCannotStartStopsTheStart)
 {
     try {
