@@ -4,25 +4,14 @@
 // share of the time spent outside the socket can be told:
 //     outside_socket = 1 - bare time / transfer time.
 
-#include "link/pdb_comm.h"
-#include "link/pxx_comm.h"
+#include "bench/bench_loopback.h"
 #include "protocols/p12_comm.h"
-#include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,74 +19,33 @@ namespace {
 const int kRecords = 1000;
 const int kRecordSize = 4096;
 
-std::unique_ptr<orvsim::Simulator> g_sim;
+benchlink::SimLink g_link;
 int g_conn = -1;
-std::mutex g_lock;
-std::condition_variable g_cv;
-bool g_identified = false;
 double g_bare_seconds_per_record = 0;
-
-int onConnected(int, PXX_context *, int, void *)
-{
-    std::lock_guard<std::mutex> g(g_lock);
-    g_identified = true;
-    g_cv.notify_all();
-    return 0;
-}
 
 bool setUpLink()
 {
-    if (PXX_init(nullptr, nullptr, nullptr) != 0) return false;
-    g_sim.reset(new orvsim::Simulator(orvsim::configForType(12)));
-    g_sim->withInstrument([](orvsim::Instrument &in) {
-        auto &h = orvsim::handheldState(in);
-        for (uint32_t id = 1; id <= kRecords; ++id) h.store.records[{11, id}] = orvsim::Bytes(kRecordSize, uint8_t(id));
+    bool ok = g_link.open(12, [](orvsim::Simulator &sim) {
+        sim.withInstrument([](orvsim::Instrument &in) {
+            auto &h = orvsim::handheldState(in);
+            for (uint32_t id = 1; id <= kRecords; ++id)
+                h.store.records[{11, id}] = orvsim::Bytes(kRecordSize, uint8_t(id));
+        });
     });
-    if (g_sim->listenTcp() <= 0) return false;
-    if (PXX_connect(g_sim->tcpConnString().c_str(), &g_conn, onConnected, nullptr, nullptr, PDB_probe,
-                    PDB_test_probe, nullptr) != 0)
-        return false;
-    std::unique_lock<std::mutex> g(g_lock);
-    return g_cv.wait_for(g, std::chrono::seconds(5), [] { return g_identified; });
+    g_conn = g_link.conn();
+    return ok;
 }
 
 // A peer that answers the four requests of one record with frames of the sizes the
 // instrument sends: info (8 bytes), prepare (68), the chunk and the empty chunk (8178 each).
-struct BarePeer {
-    int listen_fd = -1, server_fd = -1, client_fd = -1;
-    std::thread thread;
-
-    static bool readAll(int fd, uint8_t *buf, size_t n)
-    {
-        for (size_t got = 0; got < n;) {
-            ssize_t r = recv(fd, buf + got, n - got, 0);
-            if (r <= 0) return false;
-            got += size_t(r);
-        }
-        return true;
-    }
+struct BarePeer : benchlink::BareSocketPair {
     static size_t frameSize(int payload) { return size_t(PXX_HEADER_SIZE + payload + 1); }
 
     bool start()
     {
-        listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) || listen(listen_fd, 1) ||
-            getsockname(listen_fd, reinterpret_cast<sockaddr *>(&a), &len))
-            return false;
-        client_fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (connect(client_fd, reinterpret_cast<sockaddr *>(&a), sizeof a)) return false;
-        server_fd = accept(listen_fd, nullptr, nullptr);
-        int one = 1;
-        setsockopt(client_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        setsockopt(server_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        thread = std::thread([this] { serve(); });
-        return true;
+        return BareSocketPair::start([](int fd) { serve(fd); });
     }
-    void serve()
+    static void serve(int server_fd)
     {
         const int requests[4] = {4, 68, 12, 12}, replies[4] = {8, 68, 8178, 8178};
         std::vector<uint8_t> in(frameSize(68)), out(frameSize(8178), 0x3C);
@@ -118,13 +66,6 @@ struct BarePeer {
             if (!readAll(client_fd, rep.data(), frameSize(replies[i]))) return false;
         }
         return true;
-    }
-    void stop()
-    {
-        if (client_fd >= 0) shutdown(client_fd, SHUT_RDWR);
-        if (thread.joinable()) thread.join();
-        for (int fd : {client_fd, server_fd, listen_fd})
-            if (fd >= 0) close(fd);
     }
 } g_bare;
 
@@ -184,8 +125,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_bare.stop();
-    PXX_disconnect(g_conn);
-    g_sim.reset();
-    PXX_shut();
+    g_link.close();
     return 0;
 }

@@ -138,6 +138,22 @@ private:
                              int fixedType);
 };
 
+// receiveData of the gamma generations: the signal of a spectrum's kind (1 live,
+// 2 accumulated, 3 assay, 4 Cs stabilisation, 5 background calibration, 6 identification).
+template <class P>
+void emitSpectrumOfKind(P &p, const std::shared_ptr<Spectrum> &s)
+{
+    switch (s->type()) {
+    case 1: emit p.spectrumData(s); break;
+    case 3: emit p.assaySpectrumData(s); break;
+    case 6: emit p.identSpectrumData(s); break;
+    case 4: emit p.csStabSpectrumData(s); break;
+    case 2: emit p.accumulatedSpectrumData(s); break;
+    case 5: emit p.bgCalibSpectrumData(s); break;
+    default: break;
+    }
+}
+
 // The command methods of the handheld generations, run on a generation's command
 // set. Every method sends one command (waiting for its answer) on the owner's
 // connection and is true exactly when the command returned 0; a reply of the wrong

@@ -172,15 +172,7 @@ bool p12FamilyReceive(P &p, QVariant &data)
         return known;
     }
     if (auto s = HHProtocol::spectrumOf(data)) {
-        switch (s->type()) {
-        case 1: emit p.spectrumData(s); break;
-        case 3: emit p.assaySpectrumData(s); break;
-        case 6: emit p.identSpectrumData(s); break;
-        case 4: emit p.csStabSpectrumData(s); break;
-        case 2: emit p.accumulatedSpectrumData(s); break;
-        case 5: emit p.bgCalibSpectrumData(s); break;
-        default: break;
-        }
+        emitSpectrumOfKind(p, s);
         return true;
     }
     if (auto r = HHProtocol::recordIn<typename R::assay_results>(data)) {

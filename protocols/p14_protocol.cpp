@@ -60,15 +60,7 @@ bool P14Protocol::receiveData(QVariant &data)
     } else if (auto r = recordIn<P14_total_data>(data)) {
         emit totalData(r);
     } else if (auto s = spectrumOf(data)) {
-        switch (s->type()) {
-        case 1: emit spectrumData(s); break;
-        case 3: emit assaySpectrumData(s); break;
-        case 6: emit identSpectrumData(s); break;
-        case 4: emit csStabSpectrumData(s); break;
-        case 2: emit accumulatedSpectrumData(s); break;
-        case 5: emit bgCalibSpectrumData(s); break;
-        default: break;
-        }
+        emitSpectrumOfKind(*this, s);
     } else if (auto r = recordIn<P14_keyboard_data>(data)) {
         emit keyboardData(r);
     } else if (auto r = recordIn<P14_pulse_data>(data)) {

@@ -139,15 +139,7 @@ bool p15FamilyReceive(P &p, QVariant &data)
     } else if (auto r = HHProtocol::recordIn<typename R::total_data>(data)) {
         emit p.totalData(r);
     } else if (auto s = HHProtocol::spectrumOf(data)) {
-        switch (s->type()) {
-        case 1: emit p.spectrumData(s); break;
-        case 3: emit p.assaySpectrumData(s); break;
-        case 6: emit p.identSpectrumData(s); break;
-        case 4: emit p.csStabSpectrumData(s); break;
-        case 2: emit p.accumulatedSpectrumData(s); break;
-        case 5: emit p.bgCalibSpectrumData(s); break;
-        default: break;
-        }
+        emitSpectrumOfKind(p, s);
     } else if (auto r = HHProtocol::recordIn<typename R::pulse_data>(data)) {
         emit p.pulseData(r);
     } else if (auto r = HHProtocol::recordIn<typename R::status>(data)) {

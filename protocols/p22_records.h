@@ -13,29 +13,8 @@
 #pragma pack(push, 1)
 
 // One spectrum block: the payload of the spectrum event after its kind word,
-// and each of the three spectra inside a stored identification record.
-typedef struct P22_spectrum_data {
-    uint32_t channels;          // 0: number of valid counts, at most 1024
-    uint16_t fwhm_cs137;        // 4: FWHM at the Cs-137 line, hundredths of a percent
-    uint16_t sequence_number;   // 6
-    uint8_t reserved_8[4];      // 8
-    float dr_sum;               // 12: dose-rate sum
-    uint8_t reserved_16[2];     // 16
-    int32_t geiger_total;       // 18
-    int32_t neutrons_total;     // 22
-    float dose;                 // 26
-    float calibration[3];       // 30: energy calibration a0, a1, a2
-    int32_t cs_calib_status;    // 42
-    int32_t cs_calib_result;    // 46
-    int32_t act_sample;         // 50: progress, current sample
-    int32_t total_sample;       // 54: progress, number of samples
-    uint8_t reserved_58[44];    // 58
-    int32_t finished;           // 102: non-zero when the measurement is complete
-    uint64_t clock_time;        // 106: real time, microseconds
-    uint64_t live_time;         // 114: live time, microseconds
-    uint16_t total_count;       // 122
-    uint32_t counts[1024];      // 124: the first `channels` are valid
-} P22_spectrum_data;
+// and each of the three spectra inside a stored identification record; laid out as P12's.
+struct P22_spectrum_data : P12_spectrum_data {};
 
 // A peak found by the instrument's identification.
 typedef struct P22_identify_peak {
