@@ -14,32 +14,9 @@
 
 namespace {
 
-void copyForm(const Ui_DevicePanelGenerated &from, Ui_DevicePanel &to)
-{
-    to.verticalLayout = from.verticalLayout;
-    to.tab_widget = from.tab_widget;
-    to.base_tab = from.base_tab;
-    to.horizontalLayout = from.horizontalLayout;
-    to.splitter = from.splitter;
-    to.commands_panel = from.commands_panel;
-    to.gridLayout = from.gridLayout;
-    to.commands_box = from.commands_box;
-    to.summary_tab_widget = from.summary_tab_widget;
-    to.dev_summary_tab = from.dev_summary_tab;
-    to.verticalLayout_4 = from.verticalLayout_4;
-    to.summary_box = from.summary_box;
-    to.verticalLayout_2 = from.verticalLayout_2;
-    to.device_summary = from.device_summary;
-    to.refresh_button = from.refresh_button;
-    to.spect_summary_tab = from.spect_summary_tab;
-    to.verticalLayout_6 = from.verticalLayout_6;
-    to.groupBox = from.groupBox;
-    to.verticalLayout_5 = from.verticalLayout_5;
-    to.spectrum_summary = from.spectrum_summary;
-    to.meas_progress = from.meas_progress;
-}
-
-void copyForm(const Ui_DevicePanel &from, Ui_DevicePanelGenerated &to)
+// Either way between the generated form and ours: the same members by name.
+template <class From, class To>
+void copyForm(const From &from, To &to)
 {
     to.verticalLayout = from.verticalLayout;
     to.tab_widget = from.tab_widget;

@@ -1,49 +1,29 @@
 #include "device/p20_comm.h"
 
-#include "link/log.h"
+#include "device/whole_reply.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace {
 
 const int kTimeout = 200;
 
-// A request to a node; a fixed reply is copied out only when all of it arrived.
 int request(int conn, uint16_t addr, int code, const void *payload, int payload_len, void *record, int size,
             int timeout, int wait)
 {
-    std::unique_ptr<uint8_t[]> buf;
-    if (record && size > 0) {
-        buf.reset(new (std::nothrow) uint8_t[size_t(size)]);
-        if (!buf) return -1;
-    }
-    int got = 0;
-    int r = PXX_send_cmd(conn, code, addr, payload, payload_len, buf.get(), buf ? size : 0, &got, nullptr, nullptr,
-                         timeout, wait);
-    if (r != PXX_RESULT_OK || !wait || !buf) return r;
-    if (got < size) {
-        log_write("P20", "%d:Reply to %d from node %u has %d bytes, %d expected\n", conn, code, unsigned(addr), got,
-                  size);
-        return PXX_RESULT_REFUSED;
-    }
-    std::memcpy(record, buf.get(), size_t(size));
-    return 0;
+    return whole_reply::node_request("P20", conn, addr, code, payload, payload_len, record, size, timeout, wait);
 }
 
 template <class T>
 int get(int conn, uint16_t addr, int code, T *record, int wait)
 {
-    if (!record) return -2;
-    return request(conn, addr, code, nullptr, 0, record, int(sizeof *record), kTimeout, wait);
+    return whole_reply::node_get("P20", conn, addr, code, record, kTimeout, wait);
 }
 
 template <class T>
 int put(int conn, uint16_t addr, int code, const T *record, int wait)
 {
-    if (!record) return -2;
-    return request(conn, addr, code, record, int(sizeof *record), nullptr, 0, kTimeout, wait);
+    return whole_reply::node_put("P20", conn, addr, code, record, kTimeout, wait);
 }
 
 } // namespace
@@ -85,13 +65,8 @@ int P20_read_ext_flash(int conn, uint16_t addr, uint16_t block, uint8_t *data, i
 
 int P20_write_ext_flash(int conn, uint16_t addr, uint16_t block, const uint8_t *data, unsigned length, int wait)
 {
-    if (length > P20_EXT_FLASH_WRITE_MAX || (length > 0 && !data)) return -2;
-    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[length + 2]);
-    if (!buf) return -1;
-    buf[0] = uint8_t(block);
-    buf[1] = uint8_t(block >> 8);
-    if (length > 0) std::memcpy(buf.get() + 2, data, length);
-    return request(conn, addr, 8102, buf.get(), int(length + 2), nullptr, 0, 500, wait);
+    return whole_reply::node_write_ext_flash("P20", conn, addr, block, data, length, P20_EXT_FLASH_WRITE_MAX, 500,
+                                             wait);
 }
 
 int P20_flash_FW(int conn, uint16_t addr, uint32_t flag, uint32_t value, int wait)

@@ -7,6 +7,15 @@
 namespace {
 const int kWait = 1;
 typedef std::lock_guard<std::recursive_mutex> Lock;
+
+// One status read under the connection lock; the record starts zeroed.
+template <class S, class Read>
+bool readLocked(std::recursive_mutex &mutex, S &s, Read read)
+{
+    std::memset(&s, 0, sizeof s);
+    Lock g(mutex);
+    return read(&s) == 0;
+}
 }
 
 namespace detail {
@@ -21,37 +30,22 @@ P20AsyncHandler::~P20AsyncHandler() = default;
 void P20AsyncHandler::readHmi(uint16_t addr)
 {
     P20_hmi_status s;
-    std::memset(&s, 0, sizeof s);
-    bool ok;
-    {
-        Lock g(*m_mutex);
-        ok = P20_hmi_get_status(m_conn, addr, &s, kWait) == 0;
-    }
-    if (ok) emit statusHmiData(s);
+    if (readLocked(*m_mutex, s, [&](P20_hmi_status *p) { return P20_hmi_get_status(m_conn, addr, p, kWait); }))
+        emit statusHmiData(s);
 }
 
 void P20AsyncHandler::readHeater(uint16_t addr)
 {
     P20_heater_status s;
-    std::memset(&s, 0, sizeof s);
-    bool ok;
-    {
-        Lock g(*m_mutex);
-        ok = P20_heater_get_status(m_conn, addr, &s, kWait) == 0;
-    }
-    if (ok) emit statusHeaterData(s);
+    if (readLocked(*m_mutex, s, [&](P20_heater_status *p) { return P20_heater_get_status(m_conn, addr, p, kWait); }))
+        emit statusHeaterData(s);
 }
 
 void P20AsyncHandler::readEvap(uint16_t addr)
 {
     P20_evap_status s;
-    std::memset(&s, 0, sizeof s);
-    bool ok;
-    {
-        Lock g(*m_mutex);
-        ok = P20_evap_get_status(m_conn, addr, &s, kWait) == 0;
-    }
-    if (ok) emit statusEvapData(s);
+    if (readLocked(*m_mutex, s, [&](P20_evap_status *p) { return P20_evap_get_status(m_conn, addr, p, kWait); }))
+        emit statusEvapData(s);
 }
 
 void P20AsyncHandler::getHHEStatus(int subnet)
@@ -71,13 +65,8 @@ void P20AsyncHandler::getHHEStatus(int subnet)
 void P20AsyncHandler::getCondStatus()
 {
     P20_cond_status s;
-    std::memset(&s, 0, sizeof s);
-    bool ok;
-    {
-        Lock g(*m_mutex);
-        ok = P20_cond_get_status(m_conn, &s, kWait) == 0;
-    }
-    if (ok) emit statusCondData(s);
+    if (readLocked(*m_mutex, s, [&](P20_cond_status *p) { return P20_cond_get_status(m_conn, p, kWait); }))
+        emit statusCondData(s);
 }
 
 void P20AsyncHandler::getHmiStatus(int addr) { readHmi(uint16_t(addr)); }

@@ -1,10 +1,8 @@
 #include "device/p23_comm.h"
 
-#include "link/log.h"
+#include "device/whole_reply.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -13,21 +11,7 @@ const int kTimeout = 100;
 int request(int conn, int code, const void *payload, int payload_len, void *record, int size, int timeout,
             int wait)
 {
-    std::unique_ptr<uint8_t[]> buf;
-    if (record && size > 0) {
-        buf.reset(new (std::nothrow) uint8_t[size_t(size)]);
-        if (!buf) return -1;
-    }
-    int got = 0;
-    int r = PXX_send_cmd(conn, code, 0, payload, payload_len, buf.get(), buf ? size : 0, &got, nullptr, nullptr,
-                         timeout, wait);
-    if (r != PXX_RESULT_OK || !wait || !buf) return r;
-    if (got < size) {
-        log_write("P23", "%d:Reply to %d has %d bytes, %d expected\n", conn, code, got, size);
-        return PXX_RESULT_REFUSED;
-    }
-    std::memcpy(record, buf.get(), size_t(size));
-    return 0;
+    return whole_reply::request("P23", false, conn, 0, code, payload, payload_len, record, size, timeout, wait);
 }
 
 int plain(int conn, int code, int timeout, int wait) { return request(conn, code, nullptr, 0, nullptr, 0, timeout, wait); }

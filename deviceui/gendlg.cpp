@@ -22,77 +22,81 @@ bool isSafeChar(QChar c)
     }
 }
 
+// The fields every kind of record carries.
+TDlgRecord newRecord(int kind, const QString &label, int flags, QWidget *extra, const QString &extraText)
+{
+    TDlgRecord r;
+    r.kind = kind;
+    r.label = label;
+    r.flags = flags;
+    r.extra = extra;
+    r.extra_text = extraText;
+    return r;
+}
+
+// The label, the editor beside it, then the caller's extra widget.
+void addLabelled(QHBoxLayout *row, const TDlgRecord &r, QWidget *editor, int extraStretch)
+{
+    row->addWidget(new QLabel(r.label + QLatin1Char(':')), 1);
+    row->addWidget(editor, 0);
+    if (r.extra) row->addWidget(r.extra, extraStretch, Qt::AlignCenter);
+}
+
+int &intTarget(TDlgRecord &r) { return r.int_var ? *r.int_var : r.own_int; }
+
 } // namespace
 
 TGenericPanel::TGenericPanel(QWidget *parent, QSize size) : QFrame(parent), m_size(size) {}
 
 QSize TGenericPanel::minimumSizeHint() const { return m_size; }
 
+int TGenericPanel::append(const TDlgRecord &r)
+{
+    m_records.append(r);
+    return m_records.size() - 1;
+}
+
 int TGenericPanel::addString(const QString &label, QString *value, const QString &hint, int maxLength,
                              int flags, QWidget *extra, const QString &text, int)
 {
-    TDlgRecord r;
-    r.kind = TDlgRecord::TEXT;
-    r.label = label;
+    TDlgRecord r = newRecord(TDlgRecord::TEXT, label, flags, extra, text);
     r.text_var = value;
     r.hint = hint;
     r.max_length = maxLength;
-    r.flags = flags;
-    r.extra = extra;
-    r.extra_text = text;
-    m_records.append(r);
-    return m_records.size() - 1;
+    return append(r);
 }
 
 int TGenericPanel::addInt(const QString &label, int *value, int defaultValue, const QString &text, int minimum,
                           int maximum, int flags, QWidget *extra, const QString &text2, int)
 {
-    TDlgRecord r;
-    r.kind = TDlgRecord::INT;
-    r.label = label;
+    TDlgRecord r = newRecord(TDlgRecord::INT, label, flags, extra, text2);
     r.int_var = value;
     r.default_value = defaultValue;
     r.int_text = text;
     r.minimum = minimum;
     r.maximum = maximum;
-    r.flags = flags;
-    r.extra = extra;
-    r.extra_text = text2;
-    m_records.append(r);
-    return m_records.size() - 1;
+    return append(r);
 }
 
 int TGenericPanel::addChoiceInt(const QString &label, const QStringList &items, int *value, int defaultValue,
                                 int flags, QWidget *extra, const QString &text, int)
 {
-    TDlgRecord r;
-    r.kind = TDlgRecord::CHOICE;
-    r.label = label;
+    TDlgRecord r = newRecord(TDlgRecord::CHOICE, label, flags, extra, text);
     r.items = items;
     r.int_var = value;
     r.default_value = defaultValue;
-    r.flags = flags;
-    r.extra = extra;
-    r.extra_text = text;
-    m_records.append(r);
-    return m_records.size() - 1;
+    return append(r);
 }
 
 int TGenericPanel::addCheckBox(const QString &label, int *value, int defaultValue, int flags, QWidget *extra,
                                const QString &text, int swatch, const QColor &swatchColor)
 {
-    TDlgRecord r;
-    r.kind = TDlgRecord::CHECK;
-    r.label = label;
+    TDlgRecord r = newRecord(TDlgRecord::CHECK, label, flags, extra, text);
     r.int_var = value;
     r.default_value = defaultValue;
-    r.flags = flags;
-    r.extra = extra;
-    r.extra_text = text;
     r.swatch = swatch;
     r.swatch_color = swatchColor;
-    m_records.append(r);
-    return m_records.size() - 1;
+    return append(r);
 }
 
 void TGenericPanel::setValidateEvent(ValidateFn fn, int arg)
@@ -118,18 +122,14 @@ void TGenericPanel::createAll()
             auto *edit = new QLineEdit(r.text_var ? *r.text_var : r.own_text);
             if (r.flags & TDlgRecord::READ_ONLY) edit->setReadOnly(true);
             if (r.flags & TDlgRecord::PASSWORD) edit->setEchoMode(QLineEdit::Password);
-            row->addWidget(new QLabel(r.label + QLatin1Char(':')), 1);
-            row->addWidget(edit, 0);
-            if (r.extra) row->addWidget(r.extra, 1, Qt::AlignCenter);
+            addLabelled(row, r, edit, 1);
             r.editor = edit;
             break;
         }
         case TDlgRecord::INT: {
             auto *edit = new QLineEdit;
             if (r.flags & TDlgRecord::PASSWORD) edit->setEchoMode(QLineEdit::Password);
-            row->addWidget(new QLabel(r.label + QLatin1Char(':')), 1);
-            row->addWidget(edit, 0);
-            if (r.extra) row->addWidget(r.extra, 0, Qt::AlignCenter);
+            addLabelled(row, r, edit, 0);
             r.editor = edit;
             rowStretch = 1;
             break;
@@ -137,10 +137,8 @@ void TGenericPanel::createAll()
         case TDlgRecord::CHOICE: {
             auto *combo = new QComboBox;
             combo->addItems(r.items);
-            combo->setCurrentIndex(r.int_var ? *r.int_var : r.own_int);
-            row->addWidget(new QLabel(r.label + QLatin1Char(':')), 1);
-            row->addWidget(combo, 0);
-            if (r.extra) row->addWidget(r.extra, 0, Qt::AlignCenter);
+            combo->setCurrentIndex(intTarget(r));
+            addLabelled(row, r, combo, 0);
             r.editor = combo;
             break;
         }
@@ -154,7 +152,7 @@ void TGenericPanel::createAll()
                 row->addWidget(sw, 0, Qt::AlignCenter);
             }
             auto *box = new QCheckBox(r.label);
-            box->setChecked((r.int_var ? *r.int_var : r.own_int) != 0);
+            box->setChecked(intTarget(r) != 0);
             row->addWidget(box, 0, Qt::AlignLeft);
             if (r.extra) row->addWidget(r.extra, 0, Qt::AlignCenter);
             r.editor = box;
@@ -230,7 +228,7 @@ bool TGenericPanel::checkInt(TDlgRecord &r, bool commit)
         return false;
     }
     r.last_value = value;
-    if (commit) *(r.int_var ? r.int_var : &r.own_int) = value;
+    if (commit) intTarget(r) = value;
     return true;
 }
 
@@ -242,13 +240,13 @@ bool TGenericPanel::checkRecord(TDlgRecord &r, bool commit)
     case TDlgRecord::CHOICE: {
         auto *combo = qobject_cast<QComboBox *>(r.editor);
         r.last_value = combo ? combo->currentIndex() : 0;
-        if (commit) *(r.int_var ? r.int_var : &r.own_int) = r.last_value;
+        if (commit) intTarget(r) = r.last_value;
         return true;
     }
     case TDlgRecord::CHECK: {
         auto *box = qobject_cast<QCheckBox *>(r.editor);
         r.last_value = box && box->isChecked() ? 1 : 0;
-        if (commit) *(r.int_var ? r.int_var : &r.own_int) = r.last_value;
+        if (commit) intTarget(r) = r.last_value;
         return true;
     }
     default:

@@ -77,6 +77,7 @@ public:
     QSize minimumSizeHint() const override;
 
 private:
+    int append(const TDlgRecord &r);
     bool checkText(TDlgRecord &r, bool commit);
     bool checkInt(TDlgRecord &r, bool commit);
     bool checkRecord(TDlgRecord &r, bool commit);

@@ -1,5 +1,8 @@
 #include "deviceui/params_serializer.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 QString paramsKeyPath(const QStringList &path, const QString &key)
 {
     QString out;
@@ -29,6 +32,32 @@ QString MapParamsSerializer::load(const QString &key, const QString &defaultValu
 QString MapParamsSerializer::load(const QStringList &path, const QString &key, const QString &defaultValue)
 {
     return load(paramsKeyPath(path, key), defaultValue);
+}
+
+void MapParamsSerializer::readFile(const QString &fileName, const std::function<void(QIODevice &)> &read)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_error = f.errorString();
+        return;
+    }
+    read(f);
+}
+
+bool MapParamsSerializer::saveFile(const QString &fileName, const std::function<void(QIODevice &)> &write)
+{
+    m_error.clear();
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        m_error = f.errorString();
+        return false;
+    }
+    write(f);
+    if (!f.commit()) {
+        m_error = f.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace detail

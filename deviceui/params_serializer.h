@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+
+class QIODevice;
 
 // Where a parameter tree keeps its values: a text key/value store. The tree
 // saves every enabled editor under a key path and loads every editor with its
@@ -41,6 +44,12 @@ public:
     const QHash<QString, QString> &values() const { return m_values; }
 
 protected:
+    // Hands the opened file to `read`; an unreadable one leaves the map as it is and
+    // says why in errorString().
+    void readFile(const QString &fileName, const std::function<void(QIODevice &)> &read);
+    // Writes the file as a whole through `write`, or not at all.
+    bool saveFile(const QString &fileName, const std::function<void(QIODevice &)> &write);
+
     QHash<QString, QString> m_values;
     QString m_error;
 };

@@ -1,8 +1,6 @@
 #include "deviceui/simple_params_serializer.h"
 
-#include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 
@@ -98,12 +96,7 @@ bool SimpleParamsSerializer::isNeverWritten(const QString &key)
 
 SimpleParamsSerializer::SimpleParamsSerializer(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_error = f.errorString();
-        return;
-    }
-    read(f);
+    readFile(fileName, [this](QIODevice &f) { read(f); });
 }
 
 std::shared_ptr<ParamsSerializer> SimpleParamsSerializer::createSerializer(const QString &fileName)
@@ -183,16 +176,5 @@ void SimpleParamsSerializer::write(QIODevice &device) const
 
 bool SimpleParamsSerializer::saveAll(const QString &fileName)
 {
-    m_error.clear();
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        m_error = f.errorString();
-        return false;
-    }
-    write(f);
-    if (!f.commit()) {
-        m_error = f.errorString();
-        return false;
-    }
-    return true;
+    return saveFile(fileName, [this](QIODevice &f) { write(f); });
 }

@@ -1,8 +1,6 @@
 #include "deviceui/slave_params_serializer.h"
 
-#include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -39,12 +37,7 @@ const char *labelOf(const QString &key)
 
 SlaveParamsSerializer::SlaveParamsSerializer(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_error = f.errorString();
-        return;
-    }
-    read(f);
+    readFile(fileName, [this](QIODevice &f) { read(f); });
 }
 
 std::shared_ptr<ParamsSerializer> SlaveParamsSerializer::createSerializer(const QString &fileName)
@@ -83,16 +76,5 @@ void SlaveParamsSerializer::write(QIODevice &device) const
 
 bool SlaveParamsSerializer::saveAll(const QString &fileName)
 {
-    m_error.clear();
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        m_error = f.errorString();
-        return false;
-    }
-    write(f);
-    if (!f.commit()) {
-        m_error = f.errorString();
-        return false;
-    }
-    return true;
+    return saveFile(fileName, [this](QIODevice &f) { write(f); });
 }

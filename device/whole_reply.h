@@ -1,0 +1,81 @@
+#ifndef ORVANE_DEVICE_WHOLE_REPLY_H
+#define ORVANE_DEVICE_WHOLE_REPLY_H
+
+// Shared by command sets whose replies are fixed records (not a public interface): the
+// reply goes to a buffer of its own and reaches the caller's record only when all of
+// it arrived, so a short reply leaves the record as it was.
+
+#include "link/log.h"
+#include "link/pxx_comm.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace whole_reply {
+
+// A request to bus address `addr`; `record` (may be null) receives the `size`-byte
+// reply. A shorter reply is logged under `module` (naming the node when `node_in_log`)
+// and refused.
+inline int request(const char *module, bool node_in_log, int conn, uint16_t addr, int code, const void *payload,
+                   int payload_len, void *record, int size, int timeout, int wait)
+{
+    std::unique_ptr<uint8_t[]> buf;
+    if (record && size > 0) {
+        buf.reset(new (std::nothrow) uint8_t[size_t(size)]);
+        if (!buf) return -1;
+    }
+    int got = 0;
+    int r = PXX_send_cmd(conn, code, addr, payload, payload_len, buf.get(), buf ? size : 0, &got, nullptr, nullptr,
+                         timeout, wait);
+    if (r != PXX_RESULT_OK || !wait || !buf) return r;
+    if (got < size) {
+        if (node_in_log)
+            log_write(module, "%d:Reply to %d from node %u has %d bytes, %d expected\n", conn, code, unsigned(addr),
+                      got, size);
+        else
+            log_write(module, "%d:Reply to %d has %d bytes, %d expected\n", conn, code, got, size);
+        return PXX_RESULT_REFUSED;
+    }
+    std::memcpy(record, buf.get(), size_t(size));
+    return 0;
+}
+
+// A bus node's request; the log names the node.
+inline int node_request(const char *module, int conn, uint16_t addr, int code, const void *payload,
+                        int payload_len, void *record, int size, int timeout, int wait)
+{
+    return request(module, true, conn, addr, code, payload, payload_len, record, size, timeout, wait);
+}
+
+template <class T>
+int node_get(const char *module, int conn, uint16_t addr, int code, T *record, int timeout, int wait)
+{
+    if (!record) return -2;
+    return node_request(module, conn, addr, code, nullptr, 0, record, int(sizeof *record), timeout, wait);
+}
+
+template <class T>
+int node_put(const char *module, int conn, uint16_t addr, int code, const T *record, int timeout, int wait)
+{
+    if (!record) return -2;
+    return node_request(module, conn, addr, code, record, int(sizeof *record), nullptr, 0, timeout, wait);
+}
+
+// The external-flash write of a node: the block number, then at most `most` bytes.
+inline int node_write_ext_flash(const char *module, int conn, uint16_t addr, uint16_t block, const uint8_t *data,
+                                unsigned length, unsigned most, int timeout, int wait)
+{
+    if (length > most || (length > 0 && !data)) return -2;
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[length + 2]);
+    if (!buf) return -1;
+    buf[0] = uint8_t(block);
+    buf[1] = uint8_t(block >> 8);
+    if (length > 0) std::memcpy(buf.get() + 2, data, length);
+    return node_request(module, conn, addr, 8102, buf.get(), int(length + 2), nullptr, 0, timeout, wait);
+}
+
+} // namespace whole_reply
+
+#endif
