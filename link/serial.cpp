@@ -3,6 +3,7 @@
 #include "link/log.h"
 #include "link/poll_util.h"
 #include "link/utils.h"
+#include "link/wait_word.h"
 
 #include <atomic>
 #include <cerrno>
@@ -326,21 +327,9 @@ int serial_write(void *ctx, const void *bytes, int length, int *written, int tim
     }
 }
 
-int serial_waitset(void *ctx, int mask)
-{
-    serial_ctx *c = as_ctx(ctx);
-    if (!c) return -1;
-    c->wait_mask = mask;
-    return 0;
-}
+int serial_waitset(void *ctx, int mask) { return transport_waitset(as_ctx(ctx), mask); }
 
-int serial_waitget(void *ctx, int mask, int *extra)
-{
-    serial_ctx *c = as_ctx(ctx);
-    if (extra) *extra = 0;
-    if (!c) return 0;
-    return c->wait_result & mask;
-}
+int serial_waitget(void *ctx, int mask, int *extra) { return transport_waitget(as_ctx(ctx), mask, extra); }
 
 int serial_waitfor(void **ctxs, int count, int timeout_ms)
 {

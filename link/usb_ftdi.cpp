@@ -4,6 +4,7 @@
 #include "link/log.h"
 #include "link/usb_utils.h"
 #include "link/utils.h"
+#include "link/wait_word.h"
 
 #include <algorithm>
 #include <atomic>
@@ -198,21 +199,9 @@ int usbftdi_write(void *ctx, const void *bytes, int length, int *written, int ti
     return 0;
 }
 
-int usbftdi_waitset(void *ctx, int mask)
-{
-    ftdi_ctx *c = as_ctx(ctx);
-    if (!c) return -1;
-    c->wait_mask = mask;
-    return 0;
-}
+int usbftdi_waitset(void *ctx, int mask) { return transport_waitset(as_ctx(ctx), mask); }
 
-int usbftdi_waitget(void *ctx, int mask, int *extra)
-{
-    ftdi_ctx *c = as_ctx(ctx);
-    if (extra) *extra = 0;
-    if (!c) return 0;
-    return c->wait_result & mask;
-}
+int usbftdi_waitget(void *ctx, int mask, int *extra) { return transport_waitget(as_ctx(ctx), mask, extra); }
 
 int usbftdi_waitfor(void **ctxs, int count, int timeout_ms)
 {

@@ -5,6 +5,7 @@
 #include "link/pxx_comm.h"
 #include "link/usb_ftdi.h"
 #include "link/utils.h"
+#include "link/wait_word.h"
 
 #include <algorithm>
 #include <atomic>
@@ -192,21 +193,9 @@ int usbuniv_write(void *ctx, const void *bytes, int length, int *written, int ti
     return 0;
 }
 
-int usbuniv_waitset(void *ctx, int mask)
-{
-    univ_ctx *c = as_ctx(ctx);
-    if (!c) return -1;
-    c->wait_mask = mask;
-    return 0;
-}
+int usbuniv_waitset(void *ctx, int mask) { return transport_waitset(as_ctx(ctx), mask); }
 
-int usbuniv_waitget(void *ctx, int mask, int *extra)
-{
-    univ_ctx *c = as_ctx(ctx);
-    if (extra) *extra = 0;
-    if (!c) return 0;
-    return c->wait_result & mask;
-}
+int usbuniv_waitget(void *ctx, int mask, int *extra) { return transport_waitget(as_ctx(ctx), mask, extra); }
 
 int usbuniv_waitfor(void **ctxs, int count, int timeout_ms)
 {

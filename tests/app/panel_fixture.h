@@ -18,9 +18,8 @@
 #include "app/device_panel.h"
 #include "tests/device/device_fixture.h"
 #include "tests/sim/sim.h"
+#include "tests/support/qt_events.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QTest>
 #include <QTextEdit>
 #include <QWidget>
@@ -31,14 +30,7 @@
 
 namespace paneltest {
 
-// Runs posted events, deferred deletions among them.
-inline void drain()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using testsupport::drain;
 
 class PanelTest : public devicetest::DeviceTest {
 protected:

@@ -10,18 +10,12 @@
 #include "app/session_settings.h"
 #include "app/permissions.h"
 #include "link/log.h"
-#include "link/net_broadcast.h"
-#include "link/pxx_comm.h"
-#include "link/usb_ftdi.h"
-#include "link/usb_univ.h"
-#include "tests/link/fake_ftdi.h"
-#include "tests/link/fake_usb.h"
+#include "tests/link/fake_env.h"
+#include "tests/support/qt_events.h"
 #include "tests/support/qt_test_env.h"
 #include "tests/support/temp_dir.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +24,7 @@
 
 namespace shelltest {
 
-inline void drain()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using testsupport::drain;
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -54,25 +42,14 @@ protected:
         old_cwd = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(cwd->path()));
 
-        const char *lo[] = {"127.0.0.1"};
-        net_broadcast_set_targets(lo, 1);
-        net_broadcast_set_listen("127.0.0.1", 0);
-        PXX_net_broadcast_reset_list();
-        fakeusb::Fake::get().reset();
-        fakeftdi::Fake::get().reset();
-        fakeusb::Monitor::get().reset();
-        usbuniv_set_backend(&fakeusb::Fake::backend);
-        usbftdi_set_backend(&fakeftdi::Fake::backend);
-        usb_set_monitor_backend(&fakeusb::Monitor::backend);
+        fakeenv::useLoopbackDiscovery();
+        fakeenv::useFakeUsb();
     }
     void TearDown() override
     {
         drain();
-        usbuniv_set_backend(nullptr);
-        usbftdi_set_backend(nullptr);
-        usb_set_monitor_backend(nullptr);
-        net_broadcast_set_targets(nullptr, 0);
-        net_broadcast_set_listen(nullptr, NET_BROADCAST_PORT);
+        fakeenv::restoreUsb();
+        fakeenv::restoreDiscovery();
         QDir::setCurrent(old_cwd);
         SessionSettings::remove(QString::fromLatin1(Permissions::SESSION_KEY));
         log_reset_for_tests();

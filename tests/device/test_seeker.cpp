@@ -10,8 +10,7 @@
 #include "link/usb_ftdi.h"
 #include "link/usb_univ.h"
 #include "tests/link/fake_bt.h"
-#include "tests/link/fake_ftdi.h"
-#include "tests/link/fake_usb.h"
+#include "tests/link/fake_env.h"
 #include "tests/sim/sim_discovery.h"
 
 #include <QCoreApplication>
@@ -45,30 +44,17 @@ protected:
     {
         log_reset_for_tests();
         log_seterror(0, 0, 0, "");
-        // Requests go to loopback only and answers come in on an ephemeral port.
-        const char *lo[] = {"127.0.0.1"};
-        net_broadcast_set_targets(lo, 1);
-        net_broadcast_set_listen("127.0.0.1", 0);
-        PXX_net_broadcast_reset_list();  // the table outlives a seeker
-        // USB devices and their arrival are played in memory.
-        fakeusb::Fake::get().reset();
-        fakeftdi::Fake::get().reset();
-        fakeusb::Monitor::get().reset();
-        usbuniv_set_backend(&fakeusb::Fake::backend);
-        usbftdi_set_backend(&fakeftdi::Fake::backend);
-        usb_set_monitor_backend(&fakeusb::Monitor::backend);
+        fakeenv::useLoopbackDiscovery();
+        fakeenv::useFakeUsb();
         fakebt::Fake::get().reset();
         bt_ms_set_backend(&fakebt::Fake::backend);
     }
     void TearDown() override
     {
-        usbuniv_set_backend(nullptr);
-        usbftdi_set_backend(nullptr);
-        usb_set_monitor_backend(nullptr);
+        fakeenv::restoreUsb();
         bt_ms_set_backend(nullptr);
         fakebt::Fake::get().reset();
-        net_broadcast_set_targets(nullptr, 0);
-        net_broadcast_set_listen(nullptr, NET_BROADCAST_PORT);
+        fakeenv::restoreDiscovery();
         log_reset_for_tests();
     }
 

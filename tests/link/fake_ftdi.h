@@ -6,13 +6,12 @@
 // a socket pair; failures, short transfers and removal on demand; every call noted.
 
 #include "link/usb_ftdi.h"
+#include "tests/link/fake_line.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -118,22 +117,7 @@ struct Lib {
             f.calls_.push_back(std::string("open ") + serial);
         }
         if (!d || d->fail_open) return nullptr;
-        if (d->fd >= 0) close(d->fd);
-        if (d->far_fd >= 0) close(d->far_fd);
-        d->fd = d->far_fd = -1;
-        if (d->peer_port > 0) {
-            d->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(uint16_t(d->peer_port));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(d->fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return nullptr;
-        } else {
-            int sv[2];
-            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return nullptr;
-            d->fd = sv[0];
-            d->far_fd = sv[1];
-        }
+        if (!fakeline::open(d->peer_port, d->fd, d->far_fd)) return nullptr;
         ++d->opens;
         return d.get();
     }
@@ -168,7 +152,7 @@ struct Lib {
         if (d->removed) return -1;
         pollfd pf{d->fd, POLLIN, 0};
         if (poll(&pf, 1, 2) != 1) return d->removed ? -1 : 0;
-        int want = d->max_read > 0 ? std::min(size, d->max_read.load()) : size;
+        int want = fakeline::capped(size, d->max_read);
         ssize_t n = recv(d->fd, buf, size_t(want), MSG_DONTWAIT);
         if (n == 0) return -1;  // the line is gone, as an unplugged converter
         if (n < 0) return errno == EAGAIN ? 0 : -1;
@@ -178,7 +162,7 @@ struct Lib {
     {
         Device *d = dev(p);
         if (d->removed || d->fail_write) return -1;
-        int want = d->max_write > 0 ? std::min(length, d->max_write.load()) : length;
+        int want = fakeline::capped(length, d->max_write);
         ssize_t n = send(d->fd, bytes, size_t(want), MSG_NOSIGNAL);
         return n < 0 ? -1 : int(n);
     }

@@ -6,16 +6,15 @@
 // short transfers and removal on demand; and a device monitor fed through a pipe.
 
 #include "link/usb_univ.h"
+#include "tests/link/fake_line.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -108,26 +107,10 @@ struct Lib {
         }
         if (!d) return -1;
         if (d->open_result != 0) return d->open_result;
-        for (int *fdp : {&d->fd, &d->far_fd, &d->wake})
-            if (*fdp >= 0) {
-                close(*fdp);
-                *fdp = -1;
-            }
+        if (d->wake >= 0) close(d->wake);
         d->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         d->interrupted = false;
-        if (d->peer_port > 0) {
-            d->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(uint16_t(d->peer_port));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(d->fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return -1;
-        } else {
-            int sv[2];
-            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return -1;
-            d->fd = sv[0];
-            d->far_fd = sv[1];
-        }
+        if (!fakeline::open(d->peer_port, d->fd, d->far_fd)) return -1;
         ++d->opens;
         *out = d.get();
         return 0;
@@ -158,7 +141,7 @@ struct Lib {
         int r = poll(pf, 2, timeout_ms);
         if (d->removed) return -1;
         if (r <= 0 || (pf[1].revents & POLLIN)) return 0;
-        int want = d->max_read > 0 ? std::min(d->size, d->max_read.load()) : d->size;
+        int want = fakeline::capped(d->size, d->max_read);
         ssize_t n = recv(d->fd, d->buf, size_t(want), MSG_DONTWAIT);
         if (n < 0 && errno == EAGAIN) return 0;
         if (n <= 0) return -1;  // the pipe is gone, as a device pulled out
@@ -179,7 +162,7 @@ struct Lib {
         Device *d = dev(p);
         *written = 0;
         if (d->removed || d->fail_write) return -1;
-        int want = d->max_write > 0 ? std::min(length, d->max_write.load()) : length;
+        int want = fakeline::capped(length, d->max_write);
         ssize_t n = send(d->fd, bytes, size_t(want), MSG_NOSIGNAL);
         if (n < 0) return -1;
         *written = int(n);
