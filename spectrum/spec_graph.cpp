@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -125,36 +126,38 @@ void specGraphWidget::markDirty()
     update();
 }
 
-void specGraphWidget::liveData(int liveTime, int clockTime, const QVector<int> &spectData, int spect_idx)
+// Either form of live data: the values given go to their own array and the
+// other array is derived from them.
+template <class T>
+void specGraphWidget::putLiveData(int liveTime, int clockTime, const QVector<T> &values, int slot)
 {
-    if (spect_idx == -1) spect_idx = currentSpect;
-    if (!validSlot(spect_idx)) return;
+    if (slot == -1) slot = currentSpect;
+    if (!validSlot(slot)) return;
     clearPeakOverlayUnlessKept();
-    resetSlot(spect_idx);
-    TGraphSpectrum &t = spect[spect_idx];
-    const int n = clampChannels(spectData.size());
+    resetSlot(slot);
+    TGraphSpectrum &t = spect[slot];
+    const int n = clampChannels(values.size());
     t.channels = n;
-    std::copy(spectData.constBegin(), spectData.constBegin() + n, t.data);
-    deriveFloat(spect_idx);
+    if constexpr (std::is_same<T, int>::value) {
+        std::copy(values.constBegin(), values.constBegin() + n, t.data);
+        deriveFloat(slot);
+    } else {
+        std::copy(values.constBegin(), values.constBegin() + n, t.fdata);
+        for (int i = 0; i < n; ++i) t.data[i] = truncToInt(t.fdata[i]);
+    }
     t.liveTime = liveTime;
     t.clockTime = clockTime;
-    if (spect_idx == currentSpect) displayGraph();
+    if (slot == currentSpect) displayGraph();
+}
+
+void specGraphWidget::liveData(int liveTime, int clockTime, const QVector<int> &spectData, int spect_idx)
+{
+    putLiveData(liveTime, clockTime, spectData, spect_idx);
 }
 
 void specGraphWidget::liveData(int liveTime, int clockTime, const QVector<float> &spectData, int spect_idx)
 {
-    if (spect_idx == -1) spect_idx = currentSpect;
-    if (!validSlot(spect_idx)) return;
-    clearPeakOverlayUnlessKept();
-    resetSlot(spect_idx);
-    TGraphSpectrum &t = spect[spect_idx];
-    const int n = clampChannels(spectData.size());
-    t.channels = n;
-    std::copy(spectData.constBegin(), spectData.constBegin() + n, t.fdata);
-    for (int i = 0; i < n; ++i) t.data[i] = truncToInt(t.fdata[i]);
-    t.liveTime = liveTime;
-    t.clockTime = clockTime;
-    if (spect_idx == currentSpect) displayGraph();
+    putLiveData(liveTime, clockTime, spectData, spect_idx);
 }
 
 void specGraphWidget::showSpectrum(int slot, TGraphSpectrum *s, graph_peaks *p)

@@ -222,6 +222,7 @@ protected:
 private:
     static bool validSlot(long long slot) { return slot >= 0 && slot < GRAPH_SLOTS; }
     void resetSlot(int slot);
+    template <class T> void putLiveData(int liveTime, int clockTime, const QVector<T> &values, int slot);
     void deriveFloat(int slot);
     void clearPeakOverlayUnlessKept();
     void setFullRange();
@@ -242,6 +243,9 @@ private:
     void drawMinorMarkerX(QPainter *p);
     void drawMinorMarkerY(QPainter *p);
     void drawLogMarkerY(QPainter *p);
+    int yRow(double total) const;
+    void drawMajorYTick(QPainter *p, double total, int row, bool zeroLine);
+    void placeCalibHLines();
     void drawGraph(QPainter *p);
     void drawColumns();
     void drawPeaks(QPainter *p);

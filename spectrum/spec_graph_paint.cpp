@@ -407,6 +407,32 @@ void specGraphWidget::drawMinorMarkerX(QPainter *p)
     }
 }
 
+int specGraphWidget::yRow(double total) const { return m_bottom - px(transf(total) * m_pix_per_unit); }
+
+// A labelled y tick with its grid line (the axis pen for the signed display's zero line).
+void specGraphWidget::drawMajorYTick(QPainter *p, double total, int row, bool zeroLine)
+{
+    const QFontMetrics fm = p->fontMetrics();
+    p->setPen(zeroLine ? m_axis_pen : m_grid_pen);
+    p->drawLine(m_left, std::max(0, row), m_right, std::max(0, row));
+    p->setPen(m_text_pen);
+    p->drawLine(m_left - 8, row, m_left, row);
+    const QString label = yLabel(total);
+    const QRect br = fm.boundingRect(label);
+    p->drawText(QPoint(m_left - fm.horizontalAdvance(label) - 8, row - br.height() / 3), label);
+}
+
+// Horizontal calibration lines at their values, up to the full scale.
+void specGraphWidget::placeCalibHLines()
+{
+    m_calib_h_lines.clear();
+    for (int v : m_calib_y) {
+        if (v > m_scaled_full) continue;
+        const int r = yRow(v);
+        m_calib_h_lines.append(QLine(m_left, r, m_right, r));
+    }
+}
+
 void specGraphWidget::drawMinorMarkerY(QPainter *p)
 {
     // Vertical calibration lines are placed in every case.
@@ -424,7 +450,7 @@ void specGraphWidget::drawMinorMarkerY(QPainter *p)
     const QFontMetrics fm = p->fontMetrics();
     const int h = fm.boundingRect(QString::number(m_scaled_full, 'g', 6)).height();
     const double S = m_scaled_full;
-    auto row = [this](double total) { return m_bottom - px(transf(total) * m_pix_per_unit); };
+    auto row = [this](double total) { return yRow(total); };
 
     double e = 0;
     for (int i = 1; i < GRAPH_Y_STEPS; ++i) {
@@ -465,14 +491,7 @@ void specGraphWidget::drawMinorMarkerY(QPainter *p)
         if (total > extent + eps) break;
         const int r = row(total);
         if (!(lastRow - r > h)) continue;
-        const bool zero = m_negative_values && std::fabs(total - S) <= eps;
-        p->setPen(zero ? m_axis_pen : m_grid_pen);
-        p->drawLine(m_left, std::max(0, r), m_right, std::max(0, r));
-        p->setPen(m_text_pen);
-        p->drawLine(m_left - 8, r, m_left, r);
-        const QString label = yLabel(total);
-        const QRect br = fm.boundingRect(label);
-        p->drawText(QPoint(m_left - fm.horizontalAdvance(label) - 8, r - br.height() / 3), label);
+        drawMajorYTick(p, total, r, m_negative_values && std::fabs(total - S) <= eps);
         lastRow = r;
     }
     if (m_negative_values) {
@@ -480,32 +499,17 @@ void specGraphWidget::drawMinorMarkerY(QPainter *p)
         p->setPen(m_axis_pen);
         p->drawLine(m_left, m_zero_line, m_right, m_zero_line);
     }
-
-    m_calib_h_lines.clear();
-    for (int v : m_calib_y) {
-        if (v > S) continue;
-        const int r = row(v);
-        m_calib_h_lines.append(QLine(m_left, r, m_right, r));
-    }
+    placeCalibHLines();
 }
 
 // Decades on the logarithmic axis: 0, 1, 10, 100 ... up to the full scale,
 // with minor ticks at 2 to 9 times each decade.
 void specGraphWidget::drawLogMarkerY(QPainter *p)
 {
-    const QFontMetrics fm = p->fontMetrics();
-    const int h = fm.height();
+    const int h = p->fontMetrics().height();
     const double S = m_scaled_full;
-    auto row = [this](double total) { return m_bottom - px(transf(total) * m_pix_per_unit); };
-    auto major = [&](double total, int r) {
-        p->setPen(m_grid_pen);
-        p->drawLine(m_left, std::max(0, r), m_right, std::max(0, r));
-        p->setPen(m_text_pen);
-        p->drawLine(m_left - 8, r, m_left, r);
-        const QString label = yLabel(total);
-        const QRect br = fm.boundingRect(label);
-        p->drawText(QPoint(m_left - fm.horizontalAdvance(label) - 8, r - br.height() / 3), label);
-    };
+    auto row = [this](double total) { return yRow(total); };
+    auto major = [&](double total, int r) { drawMajorYTick(p, total, r, false); };
     int lastRow = row(0);
     major(0, lastRow);
     for (double d = 1; d <= S * (1 + 1e-9); d *= 10) {
@@ -520,12 +524,7 @@ void specGraphWidget::drawLogMarkerY(QPainter *p)
             lastRow = r;
         }
     }
-    m_calib_h_lines.clear();
-    for (int v : m_calib_y) {
-        if (v > S) continue;
-        const int r = row(v);
-        m_calib_h_lines.append(QLine(m_left, r, m_right, r));
-    }
+    placeCalibHLines();
 }
 
 // ---------------------------------------------------------------------------

@@ -70,6 +70,8 @@ private slots:
 private:
     bool selectSourceTarget(int &source, int &target);
     bool selectSourceSourceTarget(int &source1, int &source2, int &target);
+    // With a selected slot s: asks for the source and destination, preset to s and s + 1.
+    bool pickSourceTarget(int &source, int &target);
     void nonLinBg(int source, int target);
     void stripNonLinBg(int source, int target);
     void subtract(int source1, int source2, int target);

@@ -57,6 +57,14 @@ bool SpectrumPanel::selectSourceSourceTarget(int &source1, int &source2, int &ta
                     {&source1, &source2, &target});
 }
 
+bool SpectrumPanel::pickSourceTarget(int &source, int &target)
+{
+    if (!validSlot(m_selected)) return false;
+    source = m_selected;
+    target = m_selected + 1;
+    return selectSourceTarget(source, target);
+}
+
 void SpectrumPanel::finishTarget(int target, const QString &name)
 {
     m_graph->spectFloat2Int(target);
@@ -75,26 +83,23 @@ template <class Work> void SpectrumPanel::filterInto(int source, int target, Wor
 
 void SpectrumPanel::average()
 {
-    if (!validSlot(m_selected)) return;
-    int s = m_selected, d = m_selected + 1;
-    if (!selectSourceTarget(s, d)) return;
+    int s, d;
+    if (!pickSourceTarget(s, d)) return;
     filterInto(s, d, [](float *v, int n) { XP_filter_avg(v, n, 220, 8); },
                tr("Slot ") + sourceNumber(s) + tr(" - Moving average "));
 }
 
 void SpectrumPanel::gauss()
 {
-    if (!validSlot(m_selected)) return;
-    int s = m_selected, d = m_selected + 1;
-    if (!selectSourceTarget(s, d)) return;
+    int s, d;
+    if (!pickSourceTarget(s, d)) return;
     filterInto(s, d, [](float *v, int n) { XP_filter_gauss(v, n); }, tr("Slot ") + sourceNumber(s) + tr(" - Gauss "));
 }
 
 void SpectrumPanel::averageGauss()
 {
-    if (!validSlot(m_selected)) return;
-    int s = m_selected, d = m_selected + 1;
-    if (!selectSourceTarget(s, d)) return;
+    int s, d;
+    if (!pickSourceTarget(s, d)) return;
     filterInto(s, d,
                [](float *v, int n) {
                    XP_filter_avg(v, n, 220, 8);
@@ -115,25 +120,22 @@ void SpectrumPanel::derivation(int source, int target, int passes)
 
 void SpectrumPanel::derivationOne()
 {
-    if (!validSlot(m_selected)) return;
-    int s = m_selected, d = m_selected + 1;
-    if (!selectSourceTarget(s, d)) return;
+    int s, d;
+    if (!pickSourceTarget(s, d)) return;
     derivation(s, d, 1);
 }
 
 void SpectrumPanel::derivationTwo()
 {
-    if (!validSlot(m_selected)) return;
-    int s = m_selected, d = m_selected + 1;
-    if (!selectSourceTarget(s, d)) return;
+    int s, d;
+    if (!pickSourceTarget(s, d)) return;
     derivation(s, d, 2);
 }
 
 void SpectrumPanel::copySpectrum()
 {
-    if (!validSlot(m_selected)) return;
-    int s = m_selected, d = m_selected + 1;
-    if (!selectSourceTarget(s, d)) return;
+    int s, d;
+    if (!pickSourceTarget(s, d)) return;
     filterInto(s, d, [](float *, int) {}, tr("Copy of Slot ") + sourceNumber(s) + QStringLiteral(" - "));
 }
 
@@ -155,9 +157,8 @@ void SpectrumPanel::nonLinBg(int source, int target)
 
 void SpectrumPanel::nonLinearBg()
 {
-    if (!validSlot(m_selected)) return;
-    int s = m_selected, d = m_selected + 1;
-    if (!selectSourceTarget(s, d)) return;
+    int s, d;
+    if (!pickSourceTarget(s, d)) return;
     nonLinBg(s, d);
 }
 
@@ -193,8 +194,7 @@ void SpectrumPanel::stripNonLinBg(int source, int target)
 
 void SpectrumPanel::stripNonLinearBg()
 {
-    if (!validSlot(m_selected)) return;
-    int s = m_selected, d = m_selected + 1;
-    if (!selectSourceTarget(s, d)) return;
+    int s, d;
+    if (!pickSourceTarget(s, d)) return;
     stripNonLinBg(s, d);
 }

@@ -5,6 +5,7 @@
 #include "tests/spectrum/qstring_print.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -360,6 +361,59 @@ TEST_F(Graph, PaintsAxesSpectrumAndPeakAtTheirChannels)
     auto marker = [](QRgb p) { return std::abs(qRed(p) - 255) + std::abs(qGreen(p) - 104) + std::abs(qBlue(p) - 93) < 30; };
     EXPECT_GT(countOf(img, QRect(x - 5, top - 31, 11, 27), marker), 10);
     EXPECT_EQ(countOf(img, QRect(column(600) - 5, 0, 11, img.height()), marker), 0);
+}
+
+// Rows holding a horizontal run of peak-marker pixels (label underlines) in the columns.
+std::vector<int> underlineRows(const QImage &img, int x0, int x1)
+{
+    auto marker = [](QRgb p) { return std::abs(qRed(p) - 255) + std::abs(qGreen(p) - 104) + std::abs(qBlue(p) - 93) < 30; };
+    std::vector<int> rows;
+    for (int y = 0; y < img.height(); ++y)
+        if (countOf(img, QRect(x0, y, x1 - x0 + 1, 1), marker) >= 15) rows.push_back(y);
+    return rows;
+}
+
+XP_peak peakAt(float position, float amplitude)
+{
+    XP_peak pk{};
+    pk.position = position;
+    pk.amplitude = amplitude;
+    pk.fwhm = 8;
+    pk.left = position - 12;
+    pk.right = position + 12;
+    pk.bg_a0 = 20;
+    return pk;
+}
+
+TEST_F(Graph, OverlappingPeakLabelsAreLiftedOrDropped)
+{
+    QFont f = g->font();
+    f.setPointSize(8);
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter pp(&probe);
+    pp.setFont(f);
+    const int h = pp.fontMetrics().height();
+    pp.end();
+
+    // Two lines four channels apart: their labels would overlap, so the
+    // second one goes up by twice the text height.
+    show(0, spectrumWith(1024, 20, {{400, 300, 8}, {404, 300, 8}}));
+    const XP_peak two[] = {peakAt(400, 280), peakAt(404, 280)};
+    g->setPeaks(two, 2);
+    QImage img = paint();
+    const std::vector<int> rows = underlineRows(img, column(380), column(424));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1] - rows[0], 2 * h);
+
+    // A line reaching nearly to the top leaves no room for a label: the
+    // peak keeps its shape but has no marker.
+    show(0, spectrumWith(1024, 20, {{400, 970, 8}}));
+    const XP_peak high = peakAt(400, 950);
+    g->setPeaks(&high, 1);
+    img = paint();
+    EXPECT_TRUE(underlineRows(img, column(380), column(424)).empty());
+    auto shape = [](QRgb p) { return qRed(p) - qBlue(p) > 60 && qRed(p) - qGreen(p) > 30; };
+    EXPECT_GT(countOf(img, QRect(column(396), 0, column(404) - column(396), img.height()), shape), 20);
 }
 
 TEST_F(Graph, LogScaleShowsSingleCountsAboveEmptyChannels)
