@@ -11,6 +11,17 @@ inline bool skip(const XP_peak &p, int singlets_only) { return singlets_only && 
 
 inline bool in_range(float v, float lo, float hi) { return lo <= v && v <= hi; }
 
+// A peak a search over [lo, hi] may take.
+inline bool usable(const XP_peak &p, int singlets_only, float lo, float hi)
+{
+    return !skip(p, singlets_only) && in_range(p.position, lo, hi);
+}
+// One that may also stand below a ratio.
+inline bool usable_divisor(const XP_peak &p, int singlets_only, float lo, float hi)
+{
+    return usable(p, singlets_only, lo, hi) && p.position != 0;
+}
+
 } // namespace
 
 int peaks_equal(float found, float nominal, float low_factor, float high_factor, float *difference)
@@ -84,7 +95,7 @@ int find_peaks_in_range(int *count, const XP_peak *peaks, int n, float low, floa
     int c = 0;
     if (peaks)
         for (int i = 0; i < n; ++i)
-            if (!skip(peaks[i], singlets_only) && in_range(peaks[i].position, low, high)) ++c;
+            if (usable(peaks[i], singlets_only, low, high)) ++c;
     if (count) *count = c;
     return c;
 }
@@ -97,7 +108,7 @@ int find_max_peak_in_range(int *index, int *count, const XP_peak *peaks, int n, 
     if (!peaks) return 0;
     int c = 0, best = -1;
     for (int i = 0; i < n; ++i) {
-        if (skip(peaks[i], singlets_only) || !in_range(peaks[i].position, low, high)) continue;
+        if (!usable(peaks[i], singlets_only, low, high)) continue;
         ++c;
         if (best < 0 || peaks[i].area > peaks[best].area) best = i;
     }
@@ -138,10 +149,9 @@ int find_peaks_with_ratio2(const XP_peak *peaks, int n, float ratio, float low, 
     int pairs = 0;
     float best = INFINITY;
     for (int i = 0; i < n; ++i) {
-        if (skip(peaks[i], singlets_only) || !in_range(peaks[i].position, low, high)) continue;
+        if (!usable(peaks[i], singlets_only, low, high)) continue;
         for (int j = 0; j < n; ++j) {
-            if (skip(peaks[j], singlets_only) || !in_range(peaks[j].position, low, high)) continue;
-            if (peaks[j].position == 0) continue;
+            if (!usable_divisor(peaks[j], singlets_only, low, high)) continue;
             float q = peaks[i].position / peaks[j].position;
             if (!(rmin * ratio <= q && q <= rmax * ratio)) continue;
             ++pairs;
@@ -165,16 +175,13 @@ int find_peaks_with_ratio3(const XP_peak *peaks, int n, float ratio12, float rat
     *third = 0;
     if (!peaks || n <= 0) return 0;
     for (int i = 0; i < n; ++i) {
-        if (skip(peaks[i], singlets_only) || !in_range(peaks[i].position, low, high)) continue;
+        if (!usable(peaks[i], singlets_only, low, high)) continue;
         for (int j = 0; j < n; ++j) {
-            if (skip(peaks[j], singlets_only) || !in_range(peaks[j].position, low, high)) continue;
-            if (peaks[j].position == 0) continue;
+            if (!usable_divisor(peaks[j], singlets_only, low, high)) continue;
             float q = peaks[i].position / peaks[j].position;
             if (!(rmin * ratio12 <= q && q <= rmax * ratio12)) continue;
             for (int k = 0; k < n; ++k) {
-                if (skip(peaks[k], singlets_only) || !in_range(peaks[k].position, low, high))
-                    continue;
-                if (peaks[k].position == 0) continue;
+                if (!usable_divisor(peaks[k], singlets_only, low, high)) continue;
                 float s = peaks[i].position / peaks[k].position;
                 if (rmin * ratio13 <= s && s <= rmax * ratio13) {
                     *first = i;

@@ -41,6 +41,16 @@ void confirmed(const char *tag, const char *what, const cal &c, float expected, 
     log_write(tag, "cor gain=%.2f%%\n", (ratio(expected, found) - 1) * 100);
 }
 
+// A confirmed pattern: its line gives the gain correction.
+int accept_line(const char *tag, const char *what, const cal &c, float e, float f, float *expected, float *found,
+           int bits)
+{
+    *expected = e;
+    *found = f;
+    confirmed(tag, what, c, *expected, *found);
+    return bits;
+}
+
 // Peak whose ratio x / position is closest to nominal within [lo, hi] x nominal.
 bool ratio_peak(const char *tag, float x, const XP_peak *p, int n, float nominal, float lo,
                 float hi, int singlets_only, int *index, float *r)
@@ -95,12 +105,9 @@ int check_uranium_thorium(XP_peak *peaks, int count, const float calib[3], float
                                     ratio(th, c.ch(1760)), 0.98f, 1.02f, 0);
             bool u1120 = found_line("ANAL_UTH", "U 1120", 1120, P, peaks, count, c,
                                     ratio(th, c.ch(1120)), 0.98f, 1.02f, 1);
-            if (u1760 || u1120) {
-                *expected = th;
-                *found = P;
-                confirmed("ANAL_UTH2", "Uranium/Thorium", c, *expected, *found);
-                return STAB_UTH | STAB_TH | STAB_U | STAB_REF_TH;
-            }
+            if (u1760 || u1120)
+                return accept_line("ANAL_UTH2", "Uranium/Thorium", c, th, P, expected, found,
+                                   STAB_UTH | STAB_TH | STAB_U | STAB_REF_TH);
         }
     }
     log_write("ANAL_UTH3", "Uranium/Thorium not confirmed.\n");
@@ -118,12 +125,8 @@ int check_thorium(XP_peak *peaks, int count, const float calib[3], float *expect
                                0.98f, 1.02f, 0);
         bool t1595 = !t583 && found_line("ANAL_TH", "Th 1595", 1595, P, peaks, count, c,
                                          ratio(th, c.ch(1595)), 0.98f, 1.02f, 1);
-        if (t583 || t1595) {
-            *expected = th;
-            *found = P;
-            confirmed("ANAL_TH2", "Thorium", c, *expected, *found);
-            return STAB_TH | STAB_REF_TH;
-        }
+        if (t583 || t1595)
+            return accept_line("ANAL_TH2", "Thorium", c, th, P, expected, found, STAB_TH | STAB_REF_TH);
     }
     log_write("ANAL_TH3", "Thorium not confirmed.\n");
     return 0;
@@ -147,12 +150,8 @@ int check_uranium(XP_peak *peaks, int count, const float calib[3], float *expect
                                    0.98f, 1.02f, 0);
             bool u1120 = u609 && found_line("ANAL_U", "U 1120", 1120, P, peaks, count, c,
                                             ratio(u, c.ch(1120)), 0.98f, 1.02f, 1);
-            if (u609 && u1120) {
-                *expected = u;
-                *found = P;
-                confirmed("ANAL_U2", "Uranium", c, *expected, *found);
-                return STAB_U | STAB_REF_U;
-            }
+            if (u609 && u1120)
+                return accept_line("ANAL_U2", "Uranium", c, u, P, expected, found, STAB_U | STAB_REF_U);
         }
     } else {
         log_write("ANAL_U", "No peak in range.\n");
@@ -225,12 +224,8 @@ int check_cesium(XP_peak *peaks, int count, const float calib[3], float *expecte
             bits = STAB_CS | STAB_K | STAB_REF_CS;
         }
     }
-    if (bits) {
-        *expected = cs;
-        *found = f;
-        confirmed("ANAL_CS2", "Cesium", c, *expected, *found);
-        return bits;
-    }
+    if (bits)
+        return accept_line("ANAL_CS2", "Cesium", c, cs, f, expected, found, bits);
     log_write("ANAL_CS3", "Cesium not confirmed.\n");
     return 0;
 }
@@ -291,12 +286,9 @@ int check_potassium_uranium(XP_peak *peaks, int count, const float calib[3], flo
                 ok = true;
             }
         }
-        if (ok) {
-            *expected = c.ch(1460);
-            *found = K;
-            confirmed("ANAL_KU2", "Potassium", c, *expected, *found);
-            return STAB_K | STAB_U | STAB_REF_K;
-        }
+        if (ok)
+            return accept_line("ANAL_KU2", "Potassium", c, c.ch(1460), K, expected, found,
+                               STAB_K | STAB_U | STAB_REF_K);
     } else {
         log_write("ANAL_KU", "Not found.\n");
     }
@@ -339,12 +331,8 @@ int check_potassium(XP_peak *peaks, int count, const float calib[3], float *expe
                 }
             }
         }
-        if (bits) {
-            *expected = k;
-            *found = P;
-            confirmed("ANAL_K2", "Potassium", c, *expected, *found);
-            return bits;
-        }
+        if (bits)
+            return accept_line("ANAL_K2", "Potassium", c, k, P, expected, found, bits);
     }
     log_write("ANAL_K3", "Potassium not confirmed.\n");
     return 0;
@@ -359,12 +347,9 @@ int check_potassium_polonium(XP_peak *peaks, int count, const float calib[3], fl
     if (find_peaks_with_ratio2(peaks, count, 1.52f, c.ch(600), c.ch(2000), 0.95f, 1.05f, 0, &a, &b) > 0) {
         log_write("ANAL_KPO", "Found K/Po ratio=%.4f(%.4fnom)\n",
                   ratio(peaks[a].position, peaks[b].position), 1.52);
-        if (find_peaks_in_range(nullptr, peaks, count, c.ch(600), c.ch(2000), 0) == 2) {
-            *expected = c.ch(1460);
-            *found = peaks[a].position;
-            confirmed("ANAL_K2", "Potassium", c, *expected, *found);
-            return STAB_KPO | STAB_REF_K;
-        }
+        if (find_peaks_in_range(nullptr, peaks, count, c.ch(600), c.ch(2000), 0) == 2)
+            return accept_line("ANAL_K2", "Potassium", c, c.ch(1460), peaks[a].position, expected, found,
+                               STAB_KPO | STAB_REF_K);
         log_write("ANAL_KPO", "Too many strange peaks.\n");
     } else {
         log_write("ANAL_KPO", "Not found.\n");

@@ -19,16 +19,42 @@ void zero(float *p)
     if (p) *p = 0;
 }
 
-} // namespace
-
-int find_cobalt(XP_peak *peaks, int count, int channels, float *expected, float *found,
-                float *expected2, float *found2, int *pattern, float min_area)
+// Every output starts at zero (the pointers that may be null are skipped).
+void clear(float *expected, float *found, float *expected2, float *found2, float *fwhm, int *pattern)
 {
     zero(expected);
     zero(found);
     zero(expected2);
     zero(found2);
+    zero(fwhm);
     if (pattern) *pattern = 0;
+}
+
+// The largest peak from `low` keV to 3500 keV as Cs-137's 662 keV line, when its area
+// passes `min_area`; the log names it `name` under `module`.
+bool cesium_662(const char *module, const char *name, XP_peak *peaks, int count, const nominal &n, float low,
+                float min_area, float *expected, float *found, float *fwhm, int *pattern)
+{
+    int idx, cnt;
+    if (!find_max_peak_in_range(&idx, &cnt, peaks, count, n.ch(low), n.ch(3500), 1)) return false;
+    if (!((float)peaks[idx].area > min_area)) {
+        log_write(module, "%s not found.\n", name);
+        return false;
+    }
+    *expected = n.ch(662);
+    *found = peaks[idx].position;
+    if (fwhm) *fwhm = peaks[idx].relFwhm;
+    if (pattern) *pattern = STAB_CS | STAB_REF_CS;
+    log_write(module, "%s 662kev found, selected %.1fch peak, found on %.2fch\n", name, *expected, *found);
+    return true;
+}
+
+} // namespace
+
+int find_cobalt(XP_peak *peaks, int count, int channels, float *expected, float *found,
+                float *expected2, float *found2, int *pattern, float min_area)
+{
+    clear(expected, found, expected2, found2, nullptr, pattern);
     if (channels <= 0 || !peaks || !expected || !found) return STAB_NO_PATTERN;
     nominal n(channels);
     const float nom = 1.13555f;
@@ -47,25 +73,11 @@ int find_cesium(XP_peak *peaks, int count, int channels, float *expected, float 
                 float *expected2, float *found2, float *fwhm, int *pattern, float min_area,
                 float min_area2, int with_x_ray)
 {
-    zero(expected);
-    zero(found);
-    zero(expected2);
-    zero(found2);
-    zero(fwhm);
-    if (pattern) *pattern = 0;
+    clear(expected, found, expected2, found2, fwhm, pattern);
     if (channels <= 0 || !peaks || !expected || !found) return STAB_NO_PATTERN;
     nominal n(channels);
-    int idx, cnt;
-    if (!find_max_peak_in_range(&idx, &cnt, peaks, count, n.ch(300), n.ch(3500), 1)) return STAB_NO_PATTERN;
-    if (!((float)peaks[idx].area > min_area)) {
-        log_write("ANAL", "Cs not found.\n");
+    if (!cesium_662("ANAL", "Cs", peaks, count, n, 300, min_area, expected, found, fwhm, pattern))
         return STAB_NO_PATTERN;
-    }
-    *expected = n.ch(662);
-    *found = peaks[idx].position;
-    if (fwhm) *fwhm = peaks[idx].relFwhm;
-    if (pattern) *pattern = STAB_CS | STAB_REF_CS;
-    log_write("ANAL", "Cs 662kev found, selected %.1fch peak, found on %.2fch\n", *expected, *found);
     if (!with_x_ray) return STAB_OK;
     if (!expected2 || !found2) return STAB_NO_PATTERN;
     const XP_peak &x = peaks[0];
@@ -81,25 +93,12 @@ int find_americium_cesium(XP_peak *peaks, int count, int channels, float *expect
                           float *expected2, float *found2, float *fwhm, int *pattern,
                           float min_area, float min_area2)
 {
-    zero(expected);
-    zero(found);
-    zero(expected2);
-    zero(found2);
-    zero(fwhm);
-    if (pattern) *pattern = 0;
+    clear(expected, found, expected2, found2, fwhm, pattern);
     if (channels <= 0 || !peaks || !expected || !found || !expected2 || !found2) return STAB_NO_PATTERN;
     nominal n(channels);
-    int idx, cnt;
-    if (!find_max_peak_in_range(&idx, &cnt, peaks, count, n.ch(360), n.ch(3500), 1)) return STAB_NO_PATTERN;
-    if (!((float)peaks[idx].area > min_area)) {
-        log_write("STAB", "Cs-137 not found.\n");
+    if (!cesium_662("STAB", "Cs-137", peaks, count, n, 360, min_area, expected, found, fwhm, pattern))
         return STAB_NO_PATTERN;
-    }
-    *expected = n.ch(662);
-    *found = peaks[idx].position;
-    if (fwhm) *fwhm = peaks[idx].relFwhm;
-    if (pattern) *pattern = STAB_CS | STAB_REF_CS;
-    log_write("STAB", "Cs-137 662kev found, selected %.1fch peak, found on %.2fch\n", *expected, *found);
+    int idx, cnt;
     if (!find_max_peak_in_range(&idx, &cnt, peaks, count, 0, n.ch(120), 1)) return STAB_NO_PATTERN;
     if (!((float)peaks[idx].area > min_area2) || peaks[idx].position == *found) {
         log_write("STAB", "Am-241 not found.\n");

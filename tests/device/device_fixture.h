@@ -28,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace devicetest {
 
@@ -59,6 +62,43 @@ inline bool connectDevice(PXXDevice &dev, orvsim::Simulator &sim, int ms = 5000)
     if (!dev.connect(QString::fromStdString(sim.tcpConnString()))) return false;
     return spy.count() > 0 || spy.wait(ms);
 }
+
+// A device connected to a simulated instrument of configuration `SimType`, with a
+// protocol P registered on it; the device's type is checked when `DevType` is given.
+// A fixture that adds to SetUp calls ASSERT_NO_FATAL_FAILURE(ProtocolTest::SetUp()).
+template <class P, int SimType, int DevType = -1>
+class ProtocolTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        sim_ = std::make_unique<orvsim::Simulator>(orvsim::configForType(SimType));
+        dev_ = std::make_unique<PXXDevice>();
+        ASSERT_TRUE(connectDevice(*dev_, *sim_));
+        if (DevType >= 0) {
+            ASSERT_EQ(dev_->type(), DevType);
+        }
+        proto_ = std::make_shared<P>();
+        ASSERT_TRUE(dev_->registerProtocol(proto_));
+    }
+    void TearDown() override
+    {
+        dev_.reset();
+        sim_.reset();
+        DeviceTest::TearDown();
+    }
+    // The requests the simulator received from the `from`th on.
+    std::vector<orvsim::Request> since(size_t from)
+    {
+        std::vector<orvsim::Request> rq = sim_->requests();
+        rq.erase(rq.begin(), rq.begin() + long(std::min(from, rq.size())));
+        return rq;
+    }
+
+    std::unique_ptr<orvsim::Simulator> sim_;
+    std::unique_ptr<PXXDevice> dev_;
+    std::shared_ptr<P> proto_;
+};
 
 // Counts the events posted to an object, by type, before the object sees them.
 class EventCounter : public QObject {

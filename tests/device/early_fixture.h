@@ -190,6 +190,13 @@ inline bool waitSignals(QSignalSpy &spy, int n, int ms = 5000)
     return devicetest::waitFor([&] { return spy.count() >= n; }, ms);
 }
 
+// The field holds exactly the bytes at `offset` of the instrument's image.
+template <class T>
+bool at(const Bytes &image, size_t offset, const T &field)
+{
+    return image.size() >= offset + sizeof(T) && std::memcmp(&field, &image[offset], sizeof(T)) == 0;
+}
+
 } // namespace earlytest
 
 #endif

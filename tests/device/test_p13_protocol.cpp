@@ -29,33 +29,11 @@ Bytes pattern(size_t n, uint8_t seed)
     return b;
 }
 
-class P13Test : public devicetest::DeviceTest {
+class P13Test : public devicetest::ProtocolTest<P13Protocol, 13, 13> {
 protected:
-    void SetUp() override
-    {
-        devicetest::DeviceTest::SetUp();
-        sim_ = std::make_unique<orvsim::Simulator>(orvsim::configForType(13));
-        dev_ = std::make_unique<PXXDevice>();
-        ASSERT_TRUE(connectDevice(*dev_, *sim_));
-        ASSERT_EQ(dev_->type(), 13);
-        p13_ = std::make_shared<P13Protocol>();
-        ASSERT_TRUE(dev_->registerProtocol(p13_));
-    }
-    void TearDown() override
-    {
-        dev_.reset();
-        sim_.reset();
-        devicetest::DeviceTest::TearDown();
-    }
     void edit(const std::function<void(orvsim::P13Sim &, orvsim::DeviceFiles &)> &fn)
     {
         sim_->withInstrument([&](orvsim::Instrument &in) { fn(orvsim::p13State(in), orvsim::deviceFiles(in)); });
-    }
-    std::vector<orvsim::Request> since(size_t from)
-    {
-        std::vector<orvsim::Request> rq = sim_->requests();
-        rq.erase(rq.begin(), rq.begin() + long(std::min(from, rq.size())));
-        return rq;
     }
     orvsim::DeviceFiles::Commit lastCommit()
     {
@@ -65,10 +43,6 @@ protected:
         });
         return c;
     }
-
-    std::unique_ptr<orvsim::Simulator> sim_;
-    std::unique_ptr<PXXDevice> dev_;
-    std::shared_ptr<P13Protocol> p13_;
 };
 
 TEST_F(P13Test, TheRecordTableReadsWholeAndListsThePresentRecords)
@@ -82,7 +56,7 @@ TEST_F(P13Test, TheRecordTableReadsWholeAndListsThePresentRecords)
     auto table = std::make_unique<P13_record_table>();
     std::memset(table.get(), 0, sizeof *table);
     const size_t from = sim_->requests().size();
-    ASSERT_TRUE(p13_->readTableRecord(*table));
+    ASSERT_TRUE(proto_->readTableRecord(*table));
     EXPECT_EQ(table->entry[0].number, 5u);
     EXPECT_EQ(table->entry[2].number, 9u);
     EXPECT_EQ(table->entry[3].present, 0u);
@@ -102,7 +76,7 @@ TEST_F(P13Test, TheRecordTableReadsWholeAndListsThePresentRecords)
     edit([](orvsim::P13Sim &, orvsim::DeviceFiles &f) { f.fail_chunk_at = 4; });
     auto cleared = std::make_unique<P13_record_table>();
     std::memset(cleared.get(), 0, sizeof *cleared);
-    EXPECT_FALSE(p13_->readTableRecord(*cleared));
+    EXPECT_FALSE(proto_->readTableRecord(*cleared));
     EXPECT_EQ(cleared->entry[0].number, 0u);
 }
 
@@ -111,7 +85,7 @@ TEST_F(P13Test, ConcentrationTablesByNumber)
     P13_conc_lut lut;
     const Bytes image = pattern(116, 5);
     std::memcpy(&lut, image.data(), sizeof lut);
-    ASSERT_TRUE(p13_->setConcLut(&lut, 3));
+    ASSERT_TRUE(proto_->setConcLut(&lut, 3));
     orvsim::DeviceFiles::Commit c = lastCommit();
     EXPECT_EQ(c.name, "log/conc_lut");
     EXPECT_EQ(c.a, 3u);
@@ -121,7 +95,7 @@ TEST_F(P13Test, ConcentrationTablesByNumber)
     P13_conc_lut back;
     std::memset(&back, 0, sizeof back);
     const size_t from = sim_->requests().size();
-    ASSERT_TRUE(p13_->getConcLut(&back, 3));
+    ASSERT_TRUE(proto_->getConcLut(&back, 3));
     EXPECT_EQ(std::memcmp(&back, &lut, sizeof lut), 0);
     auto rq = since(from);
     ASSERT_FALSE(rq.empty());
@@ -130,9 +104,9 @@ TEST_F(P13Test, ConcentrationTablesByNumber)
 
     // A table the instrument does not have, or one that arrives short, changes nothing.
     P13_conc_lut untouched = lut;
-    EXPECT_FALSE(p13_->getConcLut(&untouched, 5));
+    EXPECT_FALSE(proto_->getConcLut(&untouched, 5));
     edit([](orvsim::P13Sim &s, orvsim::DeviceFiles &) { s.conc_lut[6] = Bytes(100, 1); });
-    EXPECT_FALSE(p13_->getConcLut(&untouched, 6));
+    EXPECT_FALSE(proto_->getConcLut(&untouched, 6));
     EXPECT_EQ(std::memcmp(&untouched, &lut, sizeof lut), 0);
 }
 
@@ -149,7 +123,7 @@ TEST_F(P13Test, ParametersKeepTheirOffsets)
     p.cond_nominal_count = 3;
     p.SuscNominal[0] = 1.25f;
     p.reserved4[10] = 0x5A;  // carried unchanged
-    ASSERT_TRUE(p13_->setParams(p));
+    ASSERT_TRUE(proto_->setParams(p));
     edit([](orvsim::P13Sim &s, orvsim::DeviceFiles &) {
         ASSERT_EQ(s.params.size(), 252u);
         EXPECT_EQ(orvsim::le::get32(s.params, 0), 1u);
@@ -163,12 +137,12 @@ TEST_F(P13Test, ParametersKeepTheirOffsets)
         EXPECT_EQ(s.params[126], 0x5A);
     });
     P13_params back;
-    ASSERT_TRUE(p13_->getParams(back));
+    ASSERT_TRUE(proto_->getParams(back));
     EXPECT_EQ(std::memcmp(&back, &p, sizeof p), 0);
 
     sim_->addFault({orvsim::FaultKind::Short, 1, 8201, 200});
     P13_params untouched = p;
-    EXPECT_FALSE(p13_->getParams(untouched));
+    EXPECT_FALSE(proto_->getParams(untouched));
     EXPECT_EQ(std::memcmp(&untouched, &p, sizeof p), 0);
 }
 
@@ -178,13 +152,13 @@ TEST_F(P13Test, TheHeadAnswersWithItsStatusByte)
     edit([&](orvsim::P13Sim &s, orvsim::DeviceFiles &) { s.head_info = info; });
     P13_head_info h;
     int status = -1;
-    ASSERT_TRUE(p13_->getHeadInfo(&h, &status));
+    ASSERT_TRUE(proto_->getHeadInfo(&h, &status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(std::memcmp(&h, info.data(), 18), 0);
 
     edit([](orvsim::P13Sim &s, orvsim::DeviceFiles &) { s.head_status = 7; });
     P13_head_info untouched = h;
-    EXPECT_FALSE(p13_->getHeadInfo(&untouched, &status));
+    EXPECT_FALSE(proto_->getHeadInfo(&untouched, &status));
     EXPECT_EQ(status, 7);  // no head connected
     EXPECT_EQ(std::memcmp(&untouched, &h, sizeof h), 0);
 
@@ -192,11 +166,11 @@ TEST_F(P13Test, TheHeadAnswersWithItsStatusByte)
     P13_head_calib calib;
     Bytes c = pattern(396, 9);
     std::memcpy(&calib, c.data(), sizeof calib);
-    ASSERT_TRUE(p13_->setHeadParams(&calib, 2));
+    ASSERT_TRUE(proto_->setHeadParams(&calib, 2));
     P13_head_calib back;
-    ASSERT_TRUE(p13_->getHeadParams(&back, 2));
+    ASSERT_TRUE(proto_->getHeadParams(&back, 2));
     EXPECT_EQ(std::memcmp(&back, &calib, sizeof calib), 0);
-    EXPECT_FALSE(p13_->getHeadParams(&back, 1));
+    EXPECT_FALSE(proto_->getHeadParams(&back, 1));
 }
 
 TEST_F(P13Test, TheMemoryCardImage)
@@ -204,18 +178,18 @@ TEST_F(P13Test, TheMemoryCardImage)
     Bytes img = pattern(512 * 6, 1);
     edit([&](orvsim::P13Sim &s, orvsim::DeviceFiles &) { s.sd_image = img; });
     unsigned sectors = 0;
-    ASSERT_TRUE(p13_->getSdRawSectors(&sectors));
+    ASSERT_TRUE(proto_->getSdRawSectors(&sectors));
     EXPECT_EQ(sectors, 6u);
     std::vector<char> buf(3 * 512);
     unsigned bytes = 0;
-    ASSERT_TRUE(p13_->getSdRawData(2, 3, buf.data(), &bytes));
+    ASSERT_TRUE(proto_->getSdRawData(2, 3, buf.data(), &bytes));
     EXPECT_EQ(bytes, 3u * 512);
     EXPECT_EQ(std::memcmp(buf.data(), img.data() + 1024, buf.size()), 0);
 
     // A size that cannot be read is a failure, not an empty card.
     edit([](orvsim::P13Sim &s, orvsim::DeviceFiles &) { s.sd_info_fails = true; });
     sectors = 99;
-    EXPECT_FALSE(p13_->getSdRawSectors(&sectors));
+    EXPECT_FALSE(proto_->getSdRawSectors(&sectors));
     EXPECT_EQ(sectors, 99u);
     EXPECT_NE(P13_Get_SD_Raw_Sectors(dev_->connId(), &sectors), 0);
 }
@@ -223,34 +197,34 @@ TEST_F(P13Test, TheMemoryCardImage)
 TEST_F(P13Test, TemplatesAndTheMemoryCardFileSystem)
 {
     Bytes tpl = pattern(300, 4);
-    ASSERT_TRUE(p13_->setIpWindows(reinterpret_cast<char *>(tpl.data()), 300, 4));
+    ASSERT_TRUE(proto_->setIpWindows(reinterpret_cast<char *>(tpl.data()), 300, 4));
     orvsim::DeviceFiles::Commit c = lastCommit();
     EXPECT_EQ(c.a, 4u);
     EXPECT_EQ(c.b, 300u);
     unsigned size = 0;
     char name[] = "1:ip_win/win4.dat";
-    ASSERT_TRUE(p13_->getIpWindowsLen(name, &size));
+    ASSERT_TRUE(proto_->getIpWindowsLen(name, &size));
     EXPECT_EQ(size, 300u);
     std::vector<char> back(300);
-    ASSERT_TRUE(p13_->getIpWindows(back.data(), 300, 4));
+    ASSERT_TRUE(proto_->getIpWindows(back.data(), 300, 4));
     EXPECT_EQ(std::memcmp(back.data(), tpl.data(), 300), 0);
 
     // The upload's file system: directory, empty file, appended blocks, delete.
     Bytes block = pattern(128, 8);
     const size_t from = sim_->requests().size();
-    ASSERT_TRUE(p13_->writeFile("2:/notes", 1, nullptr, 0));
+    ASSERT_TRUE(proto_->writeFile("2:/notes", 1, nullptr, 0));
     auto rq = since(from);
     ASSERT_EQ(rq.size(), 2u);  // buffer information and the commit only
-    ASSERT_TRUE(p13_->writeFile("2:/notes/n1.wav", 2, nullptr, 0));
-    ASSERT_TRUE(p13_->writeFile("2:/notes/n1.wav", 3, block.data(), 128));
-    ASSERT_TRUE(p13_->writeFile("2:/notes/n1.wav", 3, block.data(), 128));
+    ASSERT_TRUE(proto_->writeFile("2:/notes/n1.wav", 2, nullptr, 0));
+    ASSERT_TRUE(proto_->writeFile("2:/notes/n1.wav", 3, block.data(), 128));
+    ASSERT_TRUE(proto_->writeFile("2:/notes/n1.wav", 3, block.data(), 128));
     edit([&](orvsim::P13Sim &s, orvsim::DeviceFiles &f) {
         EXPECT_EQ(s.dirs.count("2:/notes"), 1u);
         EXPECT_EQ(f.files["2:/notes/n1.wav"].size(), 256u);
     });
     EXPECT_EQ(lastCommit().b, 128u);
-    ASSERT_TRUE(p13_->writeFile("2:/notes/n1.wav", 4, nullptr, 0));
-    EXPECT_FALSE(p13_->writeFile("2:/notes/n1.wav", 4, nullptr, 0));  // gone already
+    ASSERT_TRUE(proto_->writeFile("2:/notes/n1.wav", 4, nullptr, 0));
+    EXPECT_FALSE(proto_->writeFile("2:/notes/n1.wav", 4, nullptr, 0));  // gone already
 }
 
 TEST_F(P13Test, MeasurementFilesReadByOffset)
@@ -259,18 +233,18 @@ TEST_F(P13Test, MeasurementFilesReadByOffset)
     edit([&](orvsim::P13Sim &, orvsim::DeviceFiles &f) { f.files["2:/meas/meas0001.dat"] = file; });
     char name[] = "2:/meas/meas0001.dat";
     int size = -1;
-    ASSERT_TRUE(p13_->getMeasFileInfo(name, 77, size));
+    ASSERT_TRUE(proto_->getMeasFileInfo(name, 77, size));
     EXPECT_EQ(size, 5000);
     std::vector<char> buf(10000);
     int read = -1;
-    ASSERT_TRUE(p13_->readMeasFile(name, buf.data(), 10000, 1000, 0, read));
+    ASSERT_TRUE(proto_->readMeasFile(name, buf.data(), 10000, 1000, 0, read));
     EXPECT_EQ(read, 4000);
     EXPECT_EQ(std::memcmp(buf.data(), file.data() + 1000, 4000), 0);
 
     char missing[] = "2:/meas/meas0002.dat";
-    EXPECT_FALSE(p13_->getMeasFileInfo(missing, 0, size));
+    EXPECT_FALSE(proto_->getMeasFileInfo(missing, 0, size));
     EXPECT_EQ(size, 0);
-    EXPECT_FALSE(p13_->readMeasFile(missing, buf.data(), 100, 0, 0, read));
+    EXPECT_FALSE(proto_->readMeasFile(missing, buf.data(), 100, 0, 0, read));
     EXPECT_EQ(read, 0);
 }
 
@@ -290,16 +264,16 @@ TEST_F(P13Test, RequestBytes)
         Bytes payload;
     };
     const std::vector<Case> cases = {
-        {"getParams", [&] { return p13_->getParams(params); }, 8201, 1000, {}},
-        {"setParams", [&] { std::memset(&params, 0x11, sizeof params); return p13_->setParams(params); }, 8202, 3000, Bytes(252, 0x11)},
-        {"getStatus", [&] { return p13_->getStatus(status); }, 8203, 1000, {}},
-        {"deleteRecord", [&] { return p13_->deleteRecord(0x01020304); }, 8206, 3000, {4, 3, 2, 1}},
-        {"getHeadInfo", [&] { return p13_->getHeadInfo(&head, &st); }, 8520, 1000, {}},
-        {"setHeadInfo", [&] { std::memset(&head, 0x22, sizeof head); return p13_->setHeadInfo(&head, &st); }, 8521, 1000,
+        {"getParams", [&] { return proto_->getParams(params); }, 8201, 1000, {}},
+        {"setParams", [&] { std::memset(&params, 0x11, sizeof params); return proto_->setParams(params); }, 8202, 3000, Bytes(252, 0x11)},
+        {"getStatus", [&] { return proto_->getStatus(status); }, 8203, 1000, {}},
+        {"deleteRecord", [&] { return proto_->deleteRecord(0x01020304); }, 8206, 3000, {4, 3, 2, 1}},
+        {"getHeadInfo", [&] { return proto_->getHeadInfo(&head, &st); }, 8520, 1000, {}},
+        {"setHeadInfo", [&] { std::memset(&head, 0x22, sizeof head); return proto_->setHeadInfo(&head, &st); }, 8521, 1000,
          Bytes(18, 0x22)},
-        {"getGpsScanner", [&] { return p13_->getGpsScanner(&gps); }, 8540, 1000, {}},
-        {"recreateDataPartition", [&] { return p13_->recreateDataPartition(); }, 8535, 20000, {}},
-        {"resetTableRecord", [&] { return p13_->resetTableRecord(1000); }, 8545, 5000, {0xE8, 0x03, 0, 0}},
+        {"getGpsScanner", [&] { return proto_->getGpsScanner(&gps); }, 8540, 1000, {}},
+        {"recreateDataPartition", [&] { return proto_->recreateDataPartition(); }, 8535, 20000, {}},
+        {"resetTableRecord", [&] { return proto_->resetTableRecord(1000); }, 8545, 5000, {0xE8, 0x03, 0, 0}},
     };
     for (const Case &c : cases) {
         const size_t from = sim_->requests().size();
@@ -317,8 +291,8 @@ TEST_F(P13Test, RequestBytes)
     });
 
     QVariant any = QVariant::fromValue(3);
-    EXPECT_FALSE(p13_->receiveData(any));
-    EXPECT_EQ(p13_->type(), 13);
+    EXPECT_FALSE(proto_->receiveData(any));
+    EXPECT_EQ(proto_->type(), 13);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 
 using earlytest::Bytes;
+using earlytest::at;
 using earlytest::Marked;
 using orvsim::P16Records;
 using orvsim::cat;
@@ -16,12 +17,6 @@ using orvsim::le32;
 using orvsim::lef;
 
 namespace {
-
-template <class T>
-bool at(const Bytes &image, size_t offset, const T &field)
-{
-    return image.size() >= offset + sizeof(T) && std::memcmp(&field, &image[offset], sizeof(T)) == 0;
-}
 
 class P16Test : public earlytest::GenerationTest<P16Protocol> {
 protected:

@@ -20,45 +20,31 @@ using devicetest::waitFor;
 
 namespace {
 
-class P19Test : public devicetest::DeviceTest {
+class P19Test : public devicetest::ProtocolTest<P19Protocol, 72> {
 protected:
     void SetUp() override
     {
-        devicetest::DeviceTest::SetUp();
-        sim_ = std::make_unique<orvsim::Simulator>(orvsim::configForType(72));
-        dev_ = std::make_unique<PXXDevice>();
-        ASSERT_TRUE(connectDevice(*dev_, *sim_));
-        p19_ = std::make_shared<P19Protocol>();
-        ASSERT_TRUE(dev_->registerProtocol(p19_));
-        QObject::connect(p19_.get(), &P19Protocol::probeConnectionChanged,
+        ASSERT_NO_FATAL_FAILURE(ProtocolTest::SetUp());
+        QObject::connect(proto_.get(), &P19Protocol::probeConnectionChanged,
                          [this](bool on) { changes_.push_back(on); });
-    }
-    void TearDown() override
-    {
-        dev_.reset();
-        sim_.reset();
-        devicetest::DeviceTest::TearDown();
     }
     void event(uint32_t state) { sim_->pushEvent(P8_EVENT_STATUS_INFO, orvsim::statusInfo(state)); }
     // Waits for `n` changes; events arrive in order, so one that should not have
     // signalled would show up before the last.
     bool changes(size_t n) { return waitFor([&] { return changes_.size() >= n; }); }
 
-    std::unique_ptr<orvsim::Simulator> sim_;
-    std::unique_ptr<PXXDevice> dev_;
-    std::shared_ptr<P19Protocol> p19_;
     std::vector<bool> changes_;
 };
 
 TEST_F(P19Test, IdentifiesAsTheBusAdaptor)
 {
     EXPECT_EQ(dev_->type(), 72);
-    EXPECT_EQ(p19_->type(), 72);
-    EXPECT_EQ(p19_->getModelName(3), "ORV-485");
+    EXPECT_EQ(proto_->type(), 72);
+    EXPECT_EQ(proto_->getModelName(3), "ORV-485");
     auto p3 = std::make_shared<P3Protocol>();
     ASSERT_TRUE(dev_->registerProtocol(p3));
     EXPECT_EQ(p3->getSerial(), "ORV-485C");
-    EXPECT_FALSE(p19_->probeConnected());
+    EXPECT_FALSE(proto_->probeConnected());
 }
 
 TEST_F(P19Test, ReportsAProbeConnectingAndDisconnectingOnlyOnChanges)
@@ -70,7 +56,7 @@ TEST_F(P19Test, ReportsAProbeConnectingAndDisconnectingOnlyOnChanges)
     event(7);
     ASSERT_TRUE(changes(3));
     EXPECT_EQ(changes_, (std::vector<bool>{true, false, true}));
-    EXPECT_TRUE(p19_->probeConnected());
+    EXPECT_TRUE(proto_->probeConnected());
 }
 
 TEST_F(P19Test, AShortEventIsDropped)
@@ -85,8 +71,8 @@ TEST_F(P19Test, AShortEventIsDropped)
 TEST_F(P19Test, OtherRecordsAreNotItsOwn)
 {
     QVariant other = QVariant::fromValue(std::make_shared<Spectrum>(4));
-    EXPECT_FALSE(p19_->receiveData(other));
-    EXPECT_FALSE(p19_->probeConnected());
+    EXPECT_FALSE(proto_->receiveData(other));
+    EXPECT_FALSE(proto_->probeConnected());
     EXPECT_TRUE(changes_.empty());
 }
 
@@ -94,10 +80,10 @@ TEST_F(P19Test, CarriesTheDeviceFileMethods)
 {
     sim_->withInstrument([](orvsim::Instrument &in) { orvsim::deviceFiles(in).files["etc/x"] = {4, 5, 6}; });
     unsigned char b[3] = {0};
-    ASSERT_TRUE(p19_->fileRead("etc/x", b, 3, 0, 0, 0, 65535));
+    ASSERT_TRUE(proto_->fileRead("etc/x", b, 3, 0, 0, 0, 65535));
     EXPECT_EQ(b[2], 6);
     const unsigned char w[2] = {7, 8};
-    ASSERT_TRUE(p19_->fileWrite("etc/y", w, 2, 0, 0, 65535));
+    ASSERT_TRUE(proto_->fileWrite("etc/y", w, 2, 0, 0, 65535));
     sim_->withInstrument(
         [](orvsim::Instrument &in) { EXPECT_EQ(orvsim::deviceFiles(in).files["etc/y"], (orvsim::Bytes{7, 8})); });
 }

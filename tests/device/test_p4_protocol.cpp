@@ -9,18 +9,12 @@
 #include <gtest/gtest.h>
 
 using earlytest::Bytes;
+using earlytest::at;
 using earlytest::Marked;
 using orvsim::P4Records;
 using orvsim::le32;
 
 namespace {
-
-// The field holds exactly the bytes at `offset` of the instrument's image.
-template <class T>
-bool at(const Bytes &image, size_t offset, const T &field)
-{
-    return image.size() >= offset + sizeof(T) && std::memcmp(&field, &image[offset], sizeof(T)) == 0;
-}
 
 Bytes words(std::initializer_list<uint32_t> w)
 {

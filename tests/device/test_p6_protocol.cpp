@@ -40,38 +40,12 @@ Bytes measurement(uint16_t year, float susc)
     return b;
 }
 
-class P6Test : public devicetest::DeviceTest {
+class P6Test : public devicetest::ProtocolTest<P6Protocol, 10, 10> {
 protected:
-    void SetUp() override
-    {
-        devicetest::DeviceTest::SetUp();
-        sim_ = std::make_unique<orvsim::Simulator>(orvsim::configForType(10));
-        dev_ = std::make_unique<PXXDevice>();
-        ASSERT_TRUE(connectDevice(*dev_, *sim_));
-        ASSERT_EQ(dev_->type(), 10);
-        p6_ = std::make_shared<P6Protocol>();
-        ASSERT_TRUE(dev_->registerProtocol(p6_));
-    }
-    void TearDown() override
-    {
-        dev_.reset();
-        sim_.reset();
-        devicetest::DeviceTest::TearDown();
-    }
     void edit(const std::function<void(orvsim::P6Sim &)> &fn)
     {
         sim_->withInstrument([&](orvsim::Instrument &in) { fn(orvsim::p6State(in)); });
     }
-    std::vector<orvsim::Request> since(size_t from)
-    {
-        std::vector<orvsim::Request> rq = sim_->requests();
-        rq.erase(rq.begin(), rq.begin() + long(std::min(from, rq.size())));
-        return rq;
-    }
-
-    std::unique_ptr<orvsim::Simulator> sim_;
-    std::unique_ptr<PXXDevice> dev_;
-    std::shared_ptr<P6Protocol> p6_;
 };
 
 TEST_F(P6Test, FileNames)
@@ -93,17 +67,17 @@ TEST_F(P6Test, TheMeasurementListAndItsMeasurements)
         s.files[orvsim::p6MeasName(33)] = measurement(2024, -0.25f);
     });
     P6_entry_table_rec list[P6_ENTRIES_PER_LIST];
-    ASSERT_TRUE(p6_->getMeasLogEntryList(0, list));
+    ASSERT_TRUE(proto_->getMeasLogEntryList(0, list));
     EXPECT_EQ(uint32_t(list[0].key), 3u);
     EXPECT_EQ(int(list[0].flags), 1);
     EXPECT_EQ(uint32_t(list[1].key), 0u);
-    ASSERT_TRUE(p6_->getMeasLogEntryList(32, list));
+    ASSERT_TRUE(proto_->getMeasLogEntryList(32, list));
     EXPECT_EQ(uint32_t(list[1].key), 1u);
     EXPECT_EQ(int(list[1].flags), 2);
 
     P6_meas_log_entry e;
     const size_t from = sim_->requests().size();
-    ASSERT_TRUE(p6_->getMeasLogEntry(33, e));
+    ASSERT_TRUE(proto_->getMeasLogEntry(33, e));
     EXPECT_EQ(int(e.year), 2024);
     EXPECT_FLOAT_EQ(float(e.susceptibility), -0.25f);
     // In reads of at most 450 bytes, each asking only for what is still missing.
@@ -114,15 +88,15 @@ TEST_F(P6Test, TheMeasurementListAndItsMeasurements)
 
     // Short deliveries still make a whole measurement.
     edit([](orvsim::P6Sim &s) { s.short_read = 100; });
-    ASSERT_TRUE(p6_->getMeasLogEntry(0, e));
+    ASSERT_TRUE(proto_->getMeasLogEntry(0, e));
     EXPECT_EQ(int(e.year), 2023);
 
     // A measurement file that ends early is no measurement; the entry stays as it was.
     edit([](orvsim::P6Sim &s) { s.files[orvsim::p6MeasName(5)] = Bytes(4000, 1); });
     P6_meas_log_entry untouched = e;
-    EXPECT_FALSE(p6_->getMeasLogEntry(5, untouched));
+    EXPECT_FALSE(proto_->getMeasLogEntry(5, untouched));
     EXPECT_EQ(int(untouched.year), 2023);
-    EXPECT_FALSE(p6_->getMeasLogEntry(6, untouched));  // no file at all
+    EXPECT_FALSE(proto_->getMeasLogEntry(6, untouched));  // no file at all
 }
 
 TEST_F(P6Test, ADeleteSucceedsOnlyWhenEveryFileOfTheEntryIsGone)
@@ -135,12 +109,12 @@ TEST_F(P6Test, ADeleteSucceedsOnlyWhenEveryFileOfTheEntryIsGone)
         s.undeletable.insert(orvsim::p6NoteName(3));
     });
     // All three files there.
-    EXPECT_TRUE(p6_->deleteEntry(1));
+    EXPECT_TRUE(proto_->deleteEntry(1));
     // A measurement without note and auxiliary file: nothing is left.
-    EXPECT_TRUE(p6_->deleteEntry(2));
+    EXPECT_TRUE(proto_->deleteEntry(2));
     // A note the instrument will not delete: the measurement went, but not the entry.
     const size_t from = sim_->requests().size();
-    EXPECT_FALSE(p6_->deleteEntry(3));
+    EXPECT_FALSE(proto_->deleteEntry(3));
     edit([](orvsim::P6Sim &s) {
         EXPECT_EQ(s.files.count(orvsim::p6MeasName(1)) + s.files.count(orvsim::p6NoteName(1)) +
                       s.files.count(orvsim::p6AuxName(1)) + s.files.count(orvsim::p6MeasName(2)) +
@@ -157,7 +131,7 @@ TEST_F(P6Test, ADeleteSucceedsOnlyWhenEveryFileOfTheEntryIsGone)
     // A delete that gets no answer at all is not a delete.
     edit([](orvsim::P6Sim &s) { s.files[orvsim::p6MeasName(4)] = Bytes(1, 1); });
     sim_->addFault({orvsim::FaultKind::Silence, 1, 8210, 0});
-    EXPECT_FALSE(p6_->deleteEntry(4));
+    EXPECT_FALSE(proto_->deleteEntry(4));
 }
 
 TEST_F(P6Test, ReadsAndWritesThroughItsFileCommands)
@@ -165,24 +139,24 @@ TEST_F(P6Test, ReadsAndWritesThroughItsFileCommands)
     unsigned char buf[2000];
     int total = -1;
     const size_t from = sim_->requests().size();
-    EXPECT_TRUE(p6_->readFile("meas/none", buf, 0, 0, &total));  // nothing asked: nothing sent
+    EXPECT_TRUE(proto_->readFile("meas/none", buf, 0, 0, &total));  // nothing asked: nothing sent
     EXPECT_EQ(total, 0);
     EXPECT_EQ(sim_->requests().size(), from);
 
     // The concentration dialog's way of storing a table.
     Bytes lut = pattern(116, 4);
-    ASSERT_TRUE(p6_->writeFile("lut", P6_FILE_MKDIR, nullptr, 0));
-    EXPECT_FALSE(p6_->writeFile("lut/lut3.dat", P6_FILE_DELETE, nullptr, 0));  // not there yet
-    ASSERT_TRUE(p6_->writeFile("lut/lut3.dat", P6_FILE_CREATE, nullptr, 0));
-    ASSERT_TRUE(p6_->writeFile("lut/lut3.dat", P6_FILE_APPEND, lut.data(), 116));
+    ASSERT_TRUE(proto_->writeFile("lut", P6_FILE_MKDIR, nullptr, 0));
+    EXPECT_FALSE(proto_->writeFile("lut/lut3.dat", P6_FILE_DELETE, nullptr, 0));  // not there yet
+    ASSERT_TRUE(proto_->writeFile("lut/lut3.dat", P6_FILE_CREATE, nullptr, 0));
+    ASSERT_TRUE(proto_->writeFile("lut/lut3.dat", P6_FILE_APPEND, lut.data(), 116));
     int size = 0;
-    ASSERT_TRUE(p6_->fileInfo("lut/lut3.dat", size));
+    ASSERT_TRUE(proto_->fileInfo("lut/lut3.dat", size));
     EXPECT_EQ(size, 116);
-    ASSERT_TRUE(p6_->readFile("lut/lut3.dat", buf, 16, 1000, &total));
+    ASSERT_TRUE(proto_->readFile("lut/lut3.dat", buf, 16, 1000, &total));
     EXPECT_EQ(total, 100);  // ends at the end of the file
     EXPECT_EQ(std::memcmp(buf, lut.data() + 16, 100), 0);
-    EXPECT_FALSE(p6_->fileInfo("lut/lut9.dat", size));
-    EXPECT_FALSE(p6_->writeFile("lut/big", P6_FILE_APPEND, buf, P6_WRITE_MAX + 1));
+    EXPECT_FALSE(proto_->fileInfo("lut/lut9.dat", size));
+    EXPECT_FALSE(proto_->writeFile("lut/big", P6_FILE_APPEND, buf, P6_WRITE_MAX + 1));
 
     // A reply whose count claims more than it carries gives only what it carries.
     sim_->setHandler(8211, [](orvsim::Instrument &, const orvsim::Request &) {
@@ -209,32 +183,32 @@ TEST_F(P6Test, ParametersStatusAndMemory)
         s.memory_text = "SD: 12 MB free";
     });
     P6_params p;
-    ASSERT_TRUE(p6_->getParams(p));
+    ASSERT_TRUE(proto_->getParams(p));
     EXPECT_EQ(std::memcmp(&p, params.data(), 319), 0);
     EXPECT_EQ(float(p.calib_pin.fs), orvsim::le::getF32(params, 52));
     EXPECT_EQ(uint32_t(p.bt_baud_rate), orvsim::le::get32(params, 105));
     EXPECT_EQ(float(p.calib2_pin.cond_meas[7]), orvsim::le::getF32(params, 287 + 28));
     p.contrast = 42;
-    ASSERT_TRUE(p6_->setParams(p));
+    ASSERT_TRUE(proto_->setParams(p));
     edit([](orvsim::P6Sim &s) { EXPECT_EQ(s.params[102], 42); });
 
     unsigned used = 0;
     std::vector<unsigned char> text(P6_MEMORY_TEXT, 0xCC);
-    ASSERT_TRUE(p6_->getMemoryUsage(used, text.data()));
+    ASSERT_TRUE(proto_->getMemoryUsage(used, text.data()));
     EXPECT_EQ(used, 1234u);
     EXPECT_STREQ(reinterpret_cast<const char *>(text.data()), "SD: 12 MB free");
     EXPECT_EQ(text.back(), 0);
 
     sim_->addFault({orvsim::FaultKind::Short, 1, 8201, 300});
     P6_params untouched = p;
-    EXPECT_FALSE(p6_->getParams(untouched));
+    EXPECT_FALSE(proto_->getParams(untouched));
     EXPECT_EQ(std::memcmp(&untouched, &p, sizeof p), 0);
 }
 
 TEST_F(P6Test, LiveReadingsArriveAsSignalsAndShortOnesAreDropped)
 {
     std::vector<P6_live_meas_data> got;
-    QObject::connect(p6_.get(), &P6Protocol::spectrumData,
+    QObject::connect(proto_.get(), &P6Protocol::spectrumData,
                      [&](std::shared_ptr<P6_live_meas_data> d) { got.push_back(*d); });
     Bytes progress, live, shorter;
     orvsim::le::put32(progress, 0, 2);
@@ -280,21 +254,21 @@ TEST_F(P6Test, RequestBytes)
         return h;
     };
     const std::vector<Case> cases = {
-        {"getParams", [&] { return p6_->getParams(params); }, 8201, {}},
-        {"setParams", [&] { std::memset(&params, 0x31, sizeof params); return p6_->setParams(params); }, 8202,
+        {"getParams", [&] { return proto_->getParams(params); }, 8201, {}},
+        {"setParams", [&] { std::memset(&params, 0x31, sizeof params); return proto_->setParams(params); }, 8202,
          Bytes(319, 0x31)},
-        {"getStatus", [&] { return p6_->getStatus(status); }, 8203, {}},
-        {"getMeasLogEntryList", [&] { return p6_->getMeasLogEntryList(64, list); }, 8204, {64, 0, 0, 0}},
-        {"clearLogs", [&] { return p6_->clearLogs(); }, 8206, {255, 0, 0, 0}, uint16_t(300000 & 0xFFFF)},
-        {"measure", [&] { return p6_->measure(value); }, 8212, {}},
-        {"sendEvent", [&] { return p6_->sendEvent(7); }, 8022, {7, 0, 0, 0}},
-        {"setState", [&] { return p6_->setState(3); }, 8023, {3, 0, 0, 0}},
-        {"getState", [&] { return p6_->getState(&state); }, 8024, {}},
-        {"getScreen", [&] { return p6_->getScreen(screen); }, 8213, {}},
-        {"fileInfo", [&] { return p6_->fileInfo("meas/last.dat", value); }, 8209, head("meas/last.dat", 0, 0)},
-        {"readFile", [&] { return p6_->readFile("meas/last.dat", screen, 20, 30, nullptr); }, 8211,
+        {"getStatus", [&] { return proto_->getStatus(status); }, 8203, {}},
+        {"getMeasLogEntryList", [&] { return proto_->getMeasLogEntryList(64, list); }, 8204, {64, 0, 0, 0}},
+        {"clearLogs", [&] { return proto_->clearLogs(); }, 8206, {255, 0, 0, 0}, uint16_t(300000 & 0xFFFF)},
+        {"measure", [&] { return proto_->measure(value); }, 8212, {}},
+        {"sendEvent", [&] { return proto_->sendEvent(7); }, 8022, {7, 0, 0, 0}},
+        {"setState", [&] { return proto_->setState(3); }, 8023, {3, 0, 0, 0}},
+        {"getState", [&] { return proto_->getState(&state); }, 8024, {}},
+        {"getScreen", [&] { return proto_->getScreen(screen); }, 8213, {}},
+        {"fileInfo", [&] { return proto_->fileInfo("meas/last.dat", value); }, 8209, head("meas/last.dat", 0, 0)},
+        {"readFile", [&] { return proto_->readFile("meas/last.dat", screen, 20, 30, nullptr); }, 8211,
          head("meas/last.dat", 20, 30)},
-        {"writeFile", [&] { return p6_->writeFile("lut", P6_FILE_MKDIR, nullptr, 0); }, 8210, head("lut", 1, 0)},
+        {"writeFile", [&] { return proto_->writeFile("lut", P6_FILE_MKDIR, nullptr, 0); }, 8210, head("lut", 1, 0)},
     };
     for (const Case &c : cases) {
         const size_t from = sim_->requests().size();

@@ -7,18 +7,13 @@
 #include <gtest/gtest.h>
 
 using earlytest::Bytes;
+using earlytest::at;
 using earlytest::Marked;
 using orvsim::P7Records;
 using orvsim::cat;
 using orvsim::le32;
 
 namespace {
-
-template <class T>
-bool at(const Bytes &image, size_t offset, const T &field)
-{
-    return image.size() >= offset + sizeof(T) && std::memcmp(&field, &image[offset], sizeof(T)) == 0;
-}
 
 class P7Test : public earlytest::GenerationTest<P7Protocol> {
 protected:

@@ -31,23 +31,12 @@ struct Chunk {
     uint32_t offset, length;
 };
 
-class DeviceFilesTest : public devicetest::DeviceTest {
+class DeviceFilesTest : public devicetest::ProtocolTest<P8Protocol, 72> {
 protected:
     void SetUp() override
     {
-        devicetest::DeviceTest::SetUp();
-        sim_ = std::make_unique<orvsim::Simulator>(orvsim::configForType(72));
-        dev_ = std::make_unique<PXXDevice>();
-        ASSERT_TRUE(connectDevice(*dev_, *sim_));
-        p8_ = std::make_shared<P8Protocol>();
-        ASSERT_TRUE(dev_->registerProtocol(p8_));
+        ASSERT_NO_FATAL_FAILURE(ProtocolTest::SetUp());
         conn_ = dev_->connId();
-    }
-    void TearDown() override
-    {
-        dev_.reset();
-        sim_.reset();
-        devicetest::DeviceTest::TearDown();
     }
     void files(const std::function<void(orvsim::DeviceFiles &)> &fn)
     {
@@ -81,9 +70,6 @@ protected:
     }
     int count(int code) { return sim_->requestCount(code); }
 
-    std::unique_ptr<orvsim::Simulator> sim_;
-    std::unique_ptr<PXXDevice> dev_;
-    std::shared_ptr<P8Protocol> p8_;
     int conn_ = -1;
 };
 
@@ -108,7 +94,7 @@ TEST_F(DeviceFilesTest, AFileLargerThanOneChunkReadsInChunksOfTheSmallerLimit)
 
     // The caller's limit wins when it is the smaller one; a shorter buffer reads less.
     Bytes part(2500, 0);
-    EXPECT_TRUE(p8_->fileRead("log/big", part.data(), unsigned(part.size()), 0, 0, 12345, 1000));
+    EXPECT_TRUE(proto_->fileRead("log/big", part.data(), unsigned(part.size()), 0, 0, 12345, 1000));
     EXPECT_EQ(part, Bytes(data.begin(), data.begin() + 2500));
     c = chunks(P8_CMD_READ_CHUNK);
     ASSERT_EQ(c.size(), 6u);
@@ -121,7 +107,7 @@ TEST_F(DeviceFilesTest, AFileLargerThanOneChunkWritesWholeAndCommitsWithItsArgum
 {
     const Bytes data = pattern(10000, 7);
     files([](orvsim::DeviceFiles &f) { f.write_chunk = 4096; });
-    EXPECT_TRUE(p8_->fileWrite("etc/lut", data.data(), unsigned(data.size()), 512, 10000, 65535));
+    EXPECT_TRUE(proto_->fileWrite("etc/lut", data.data(), unsigned(data.size()), 512, 10000, 65535));
     EXPECT_EQ(fileOps(), (std::vector<uint32_t>{P8_OP_BUFFER_INFO, P8_OP_COMMIT}));
     std::vector<Chunk> c = chunks(P8_CMD_WRITE_CHUNK);
     ASSERT_EQ(c.size(), 3u);
@@ -148,13 +134,13 @@ TEST_F(DeviceFilesTest, AWriteLargerThanTheBufferIsRefusedAndNothingIsStored)
     const Bytes data = pattern(5001);
     EXPECT_EQ(P8_file_write(conn_, "etc/params", data.data(), unsigned(data.size()), 0, 0, 65535, nullptr, 1000, 1),
               P8_RESULT_TOO_LARGE);
-    EXPECT_FALSE(p8_->fileWrite("etc/params", data.data(), unsigned(data.size()), 0, 0, 65535));
+    EXPECT_FALSE(proto_->fileWrite("etc/params", data.data(), unsigned(data.size()), 0, 0, 65535));
     EXPECT_EQ(count(P8_CMD_WRITE_CHUNK), 0);
     EXPECT_EQ(fileOps(), (std::vector<uint32_t>{P8_OP_BUFFER_INFO, P8_OP_BUFFER_INFO}));
     EXPECT_EQ(file("etc/params"), (Bytes{1, 2, 3}));
 
     // Exactly the capacity fits.
-    EXPECT_TRUE(p8_->fileWrite("etc/params", data.data(), 5000, 0, 0, 65535));
+    EXPECT_TRUE(proto_->fileWrite("etc/params", data.data(), 5000, 0, 0, 65535));
     EXPECT_EQ(file("etc/params"), Bytes(data.begin(), data.begin() + 5000));
 }
 
@@ -185,7 +171,7 @@ TEST_F(DeviceFilesTest, AChunkFailingMidTransferEndsItWithoutACommit)
     EXPECT_EQ(P8_file_write(conn_, "etc/params", data.data(), 10, 0, 0, 65535, nullptr, 1000, 1), P8_RESULT_OP_FAILED);
     EXPECT_EQ(count(P8_CMD_WRITE_CHUNK), 2);
     EXPECT_EQ(P8_file_read(conn_, "no/such", got.data(), 10, 0, 0, 65535, &n, 1000, 1), P8_RESULT_OP_FAILED);
-    EXPECT_FALSE(p8_->fileRead("no/such", got.data(), 10, 0, 0, 0, 65535));
+    EXPECT_FALSE(proto_->fileRead("no/such", got.data(), 10, 0, 0, 0, 65535));
 }
 
 TEST_F(DeviceFilesTest, AnEmptyFileReadsAndWritesWithoutChunks)
@@ -197,7 +183,7 @@ TEST_F(DeviceFilesTest, AnEmptyFileReadsAndWritesWithoutChunks)
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(count(P8_CMD_READ_CHUNK), 0);
 
-    EXPECT_TRUE(p8_->fileWrite("run/new", nullptr, 0, 0, 0, 65535));
+    EXPECT_TRUE(proto_->fileWrite("run/new", nullptr, 0, 0, 0, 65535));
     EXPECT_EQ(count(P8_CMD_WRITE_CHUNK), 0);
     EXPECT_EQ(fileOps(), (std::vector<uint32_t>{P8_OP_OPEN_READ, P8_OP_BUFFER_INFO, P8_OP_COMMIT}));
     EXPECT_EQ(file("run/new"), Bytes());
@@ -212,7 +198,7 @@ TEST_F(DeviceFilesTest, ShortDeliveriesMoveTheOffsetByWhatTheInstrumentCounted)
         f.short_write = 700;
     });
     Bytes got(5000, 0);
-    ASSERT_TRUE(p8_->fileRead("log/big", got.data(), 5000, 0, 0, 0, 65535));
+    ASSERT_TRUE(proto_->fileRead("log/big", got.data(), 5000, 0, 0, 0, 65535));
     EXPECT_EQ(got, data);
     std::vector<Chunk> c = chunks(P8_CMD_READ_CHUNK);
     ASSERT_EQ(c.size(), 4u);
@@ -220,7 +206,7 @@ TEST_F(DeviceFilesTest, ShortDeliveriesMoveTheOffsetByWhatTheInstrumentCounted)
     EXPECT_EQ(c[3].offset, 4500u);
     EXPECT_EQ(c[3].length, 500u);
 
-    ASSERT_TRUE(p8_->fileWrite("log/copy", data.data(), 5000, 0, 0, 65535));
+    ASSERT_TRUE(proto_->fileWrite("log/copy", data.data(), 5000, 0, 0, 65535));
     c = chunks(P8_CMD_WRITE_CHUNK);
     ASSERT_EQ(c.size(), 8u);
     EXPECT_EQ(c[1].offset, 700u);
@@ -268,7 +254,7 @@ TEST_F(DeviceFilesTest, NamesAreCutTo21BytesWithoutATerminator)
     const std::string exact = "abcdefghijklmnopqrstu";  // 21
     files([&](orvsim::DeviceFiles &f) { f.files[exact] = Bytes{5}; });
     uint8_t b = 0;
-    EXPECT_TRUE(p8_->fileRead(QString::fromStdString(exact + "vwxyz"), &b, 1, 0, 0, 0, 65535));
+    EXPECT_TRUE(proto_->fileRead(QString::fromStdString(exact + "vwxyz"), &b, 1, 0, 0, 0, 65535));
     EXPECT_EQ(b, 5);
     orvsim::Request open;
     for (const auto &r : sim_->requests())
@@ -285,7 +271,7 @@ TEST_F(DeviceFilesTest, ACommitThatTheInstrumentRejectsIsNotAWrite)
     uint32_t result = 0;
     EXPECT_EQ(P8_file_write(conn_, "etc/params", data.data(), 10, 0, 0, 65535, &result, 1000, 1), 0);
     EXPECT_EQ(result, 3u);
-    EXPECT_FALSE(p8_->fileWrite("etc/params", data.data(), 10, 0, 0, 65535));
+    EXPECT_FALSE(proto_->fileWrite("etc/params", data.data(), 10, 0, 0, 65535));
 }
 
 TEST_F(DeviceFilesTest, InformationRequests)
