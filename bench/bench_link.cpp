@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -97,14 +96,6 @@ BENCHMARK(BM_PxxSendCmd_8170ByteReply)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (!setUpLink() || !g_bare.start()) {
-        std::fprintf(stderr, "bench_link: set-up failed\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_bare.stop();
-    g_link.close();
-    return 0;
+    return benchlink::runBenchmarks(
+        argc, argv, "bench_link", [] { return setUpLink() && g_bare.start(); }, g_link, g_bare);
 }

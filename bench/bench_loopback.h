@@ -8,9 +8,12 @@
 #include "link/pxx_comm.h"
 #include "tests/sim/sim.h"
 
+#include <benchmark/benchmark.h>
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -106,6 +109,23 @@ struct BareSocketPair {
             if (fd >= 0) ::close(fd);
     }
 };
+
+// The main of a link benchmark: the benchmarks run once `setUp` has opened the link
+// and started the bare pair; both end after them.
+inline int runBenchmarks(int argc, char **argv, const char *name, const std::function<bool()> &setUp,
+                         SimLink &link, BareSocketPair &bare)
+{
+    benchmark::Initialize(&argc, argv);
+    if (!setUp()) {
+        std::fprintf(stderr, "%s: set-up failed\n", name);
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bare.stop();
+    link.close();
+    return 0;
+}
 
 } // namespace benchlink
 

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -117,14 +116,6 @@ BENCHMARK(BM_P12Transfer_1000Records4K)->UseRealTime()->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (!setUpLink() || !g_bare.start()) {
-        std::fprintf(stderr, "bench_protocols: set-up failed\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_bare.stop();
-    g_link.close();
-    return 0;
+    return benchlink::runBenchmarks(
+        argc, argv, "bench_protocols", [] { return setUpLink() && g_bare.start(); }, g_link, g_bare);
 }

@@ -52,15 +52,12 @@ int P20_get_serial(int conn, uint16_t addr, char *serial, int wait)
 
 int P20_erase_ext_flash(int conn, uint16_t addr, uint8_t *value, int wait)
 {
-    if (!value) return -2;
-    return request(conn, addr, 8100, nullptr, 0, value, 4, 60000, wait);
+    return whole_reply::node_erase_ext_flash("P20", conn, addr, value, 60000, wait);
 }
 
 int P20_read_ext_flash(int conn, uint16_t addr, uint16_t block, uint8_t *data, int wait)
 {
-    if (!data) return -2;
-    uint8_t b[2] = {uint8_t(block), uint8_t(block >> 8)};
-    return request(conn, addr, 8101, b, 2, data, 64, 500, wait);
+    return whole_reply::node_read_ext_flash("P20", conn, addr, block, data, 500, wait);
 }
 
 int P20_write_ext_flash(int conn, uint16_t addr, uint16_t block, const uint8_t *data, unsigned length, int wait)
@@ -71,8 +68,7 @@ int P20_write_ext_flash(int conn, uint16_t addr, uint16_t block, const uint8_t *
 
 int P20_flash_FW(int conn, uint16_t addr, uint32_t flag, uint32_t value, int wait)
 {
-    uint32_t w[2] = {flag, value};
-    return request(conn, addr, 8103, w, 8, nullptr, 0, 30000, wait);
+    return whole_reply::node_flash_fw("P20", conn, addr, flag, value, wait);
 }
 
 int P20_restart(int conn, uint16_t addr, int wait) { return request(conn, addr, 8021, nullptr, 0, nullptr, 0, kTimeout, wait); }

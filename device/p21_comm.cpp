@@ -51,15 +51,12 @@ int P21_set_time(int conn, uint16_t addr, const P21_time_t *t, int wait) { retur
 
 int P21_erase_ext_flash(int conn, uint16_t addr, uint8_t *value, int wait)
 {
-    if (!value) return -2;
-    return request(conn, addr, 8100, nullptr, 0, value, 4, 20000, wait);
+    return whole_reply::node_erase_ext_flash("P21", conn, addr, value, 20000, wait);
 }
 
 int P21_read_ext_flash(int conn, uint16_t addr, uint16_t block, uint8_t *data, int wait)
 {
-    if (!data) return -2;
-    uint8_t b[2] = {uint8_t(block), uint8_t(block >> 8)};
-    return request(conn, addr, 8101, b, 2, data, 64, 1000, wait);
+    return whole_reply::node_read_ext_flash("P21", conn, addr, block, data, 1000, wait);
 }
 
 int P21_write_ext_flash(int conn, uint16_t addr, uint16_t block, const uint8_t *data, unsigned length, int wait)
@@ -70,8 +67,7 @@ int P21_write_ext_flash(int conn, uint16_t addr, uint16_t block, const uint8_t *
 
 int P21_flash_FW(int conn, uint16_t addr, uint32_t flag, uint32_t value, int wait)
 {
-    uint32_t w[2] = {flag, value};
-    return request(conn, addr, 8103, w, 8, nullptr, 0, 30000, wait);
+    return whole_reply::node_flash_fw("P21", conn, addr, flag, value, wait);
 }
 
 int P21_ctrl_get_status(int c, uint16_t a, P21_ctrl_status_t *s, int w) { return get(c, a, 8301, s, 1000, w); }

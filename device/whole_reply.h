@@ -63,7 +63,23 @@ int node_put(const char *module, int conn, uint16_t addr, int code, const T *rec
     return node_request(module, conn, addr, code, record, int(sizeof *record), nullptr, 0, timeout, wait);
 }
 
-// The external-flash write of a node: the block number, then at most `most` bytes.
+// The firmware commands of a node: 8100 erases the external flash (a 4-byte answer),
+// 8101 reads a 64-byte block of it, 8102 writes one, 8103 flashes what it holds.
+inline int node_erase_ext_flash(const char *module, int conn, uint16_t addr, uint8_t *value, int timeout, int wait)
+{
+    if (!value) return -2;
+    return node_request(module, conn, addr, 8100, nullptr, 0, value, 4, timeout, wait);
+}
+
+inline int node_read_ext_flash(const char *module, int conn, uint16_t addr, uint16_t block, uint8_t *data,
+                               int timeout, int wait)
+{
+    if (!data) return -2;
+    uint8_t b[2] = {uint8_t(block), uint8_t(block >> 8)};
+    return node_request(module, conn, addr, 8101, b, 2, data, 64, timeout, wait);
+}
+
+// The block number, then at most `most` bytes.
 inline int node_write_ext_flash(const char *module, int conn, uint16_t addr, uint16_t block, const uint8_t *data,
                                 unsigned length, unsigned most, int timeout, int wait)
 {
@@ -74,6 +90,12 @@ inline int node_write_ext_flash(const char *module, int conn, uint16_t addr, uin
     buf[1] = uint8_t(block >> 8);
     if (length > 0) std::memcpy(buf.get() + 2, data, length);
     return node_request(module, conn, addr, 8102, buf.get(), int(length + 2), nullptr, 0, timeout, wait);
+}
+
+inline int node_flash_fw(const char *module, int conn, uint16_t addr, uint32_t flag, uint32_t value, int wait)
+{
+    uint32_t w[2] = {flag, value};
+    return node_request(module, conn, addr, 8103, w, 8, nullptr, 0, 30000, wait);
 }
 
 } // namespace whole_reply

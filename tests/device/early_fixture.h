@@ -15,6 +15,7 @@
 
 #include "link/log.h"
 #include "tests/device/device_fixture.h"
+#include "tests/link/log_capture.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_records.h"
 
@@ -41,41 +42,7 @@ struct Sent {
 };
 
 // Lines the link library's logger wrote, from any thread.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        std::lock_guard<std::mutex> g(lock());
-        lines().clear();
-        log_redirect(&LogCapture::take);
-    }
-    ~LogCapture() { log_redirect(nullptr); }
-    bool contains(const std::string &module, const std::string &part) const
-    {
-        std::lock_guard<std::mutex> g(lock());
-        for (const auto &l : lines())
-            if (l.first == module && l.second.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    static std::mutex &lock()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::pair<std::string, std::string>> &lines()
-    {
-        static std::vector<std::pair<std::string, std::string>> l;
-        return l;
-    }
-    static int take(const char *module, int, const char *text)
-    {
-        std::lock_guard<std::mutex> g(lock());
-        lines().emplace_back(module ? module : "", text ? text : "");
-        return 1;
-    }
-};
+using LogCapture = linktest::LogCapture;
 
 template <class P>
 class GenerationTest : public devicetest::DeviceTest {

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace linktest {
@@ -27,7 +28,17 @@ public:
     std::vector<std::string> all() const
     {
         std::lock_guard<std::mutex> g(lock());
-        return lines();
+        std::vector<std::string> out;
+        for (const auto &l : lines()) out.push_back(l.first + ": " + l.second);
+        return out;
+    }
+    // A line of `module` holds `part`.
+    bool contains(const std::string &module, const std::string &part) const
+    {
+        std::lock_guard<std::mutex> g(lock());
+        for (const auto &l : lines())
+            if (l.first == module && l.second.find(part) != std::string::npos) return true;
+        return false;
     }
     bool contains(const std::string &text) const
     {
@@ -48,15 +59,16 @@ private:
         static std::mutex m;
         return m;
     }
-    static std::vector<std::string> &lines()
+    // Module and text of each line.
+    static std::vector<std::pair<std::string, std::string>> &lines()
     {
-        static std::vector<std::string> v;
+        static std::vector<std::pair<std::string, std::string>> v;
         return v;
     }
     static int take(const char *module, int, const char *text)
     {
         std::lock_guard<std::mutex> g(lock());
-        lines().push_back(std::string(module ? module : "") + ": " + (text ? text : ""));
+        lines().emplace_back(module ? module : "", text ? text : "");
         return 1;
     }
 };
