@@ -77,25 +77,21 @@ std::shared_ptr<Spectrum> HHProtocol::spectrumFromPayload(int conn, const uint8_
     for (uint32_t i = 0; i < f.channels; ++i) counts[int(i)] = int(HH_spectrum_count(layout, &f, i));
     auto s = std::make_shared<Spectrum>(counts, f.live_time, f.clock_time, f.total_count, f.sequence,
                                         float(f.fwhm) / 100.0f);
-    if (layout == HH_SPECTRUM_P11) {
+    const bool p11 = layout == HH_SPECTRUM_P11;
+    if (p11) {
         s->setType(unsigned(fixedType < 0 ? 1 : fixedType));
         if (fixedType == 2) s->setAccTotalCnt(f.acc_total);
-        s->setDose(f.dose);
-        s->setNeutronsTotal(f.neutrons_total);
-        s->setGeigerTotal(f.geiger_total);
-        s->setDRSum(f.dr_sum);
-        s->setCsCalibStatus(f.cs_calib_status);
-        s->setCsCalibResult(f.cs_calib_result);
-        return s;
+    } else {
+        int type = fixedType >= 0 ? fixedType : HH_spectrum_type_of_kind(f.kind);
+        if (type != 0) s->setType(unsigned(type));
     }
-    int type = fixedType >= 0 ? fixedType : HH_spectrum_type_of_kind(f.kind);
-    if (type != 0) s->setType(unsigned(type));
     s->setDose(f.dose);
     s->setNeutronsTotal(f.neutrons_total);
     s->setGeigerTotal(f.geiger_total);
     s->setDRSum(f.dr_sum);
     s->setCsCalibStatus(f.cs_calib_status);
     s->setCsCalibResult(f.cs_calib_result);
+    if (p11) return s;  // P11's block carries no progress
     s->setActSample(f.act_sample);
     s->setTotalSample(f.total_sample);
     s->setFinished(f.finished);

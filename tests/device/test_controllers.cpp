@@ -35,6 +35,28 @@ std::vector<orvsim::Request> since(const orvsim::Simulator &sim, size_t from)
     return rq;
 }
 
+// A call that sends one request: its code, the header's parameter word (a node's
+// address or a time-out) and its payload.
+struct OneRequest {
+    const char *what;
+    std::function<bool()> call;
+    uint16_t code, param;
+    Bytes payload;
+};
+
+void expectOneRequestEach(const orvsim::Simulator &sim, const std::vector<OneRequest> &cases)
+{
+    for (const OneRequest &c : cases) {
+        const size_t from = sim.requests().size();
+        EXPECT_TRUE(c.call()) << c.what;
+        auto rq = since(sim, from);
+        ASSERT_EQ(rq.size(), 1u) << c.what;
+        EXPECT_EQ(rq[0].code, c.code) << c.what;
+        EXPECT_EQ(rq[0].param, c.param) << c.what;
+        EXPECT_EQ(rq[0].payload, c.payload) << c.what;
+    }
+}
+
 template <class T>
 Bytes bytesOf(const T &r)
 {
@@ -211,13 +233,7 @@ TEST_F(ControllersTest, NetworkRequestBytes)
     P20_error_log log;
     int value = 0;
     unsigned char flash[64];
-    struct Case {
-        const char *what;
-        std::function<bool()> call;
-        uint16_t code, address;
-        Bytes payload;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<OneRequest> cases = {
         {"setParamsHmi", [&] { return p20.setParamsHmi(0x110, hp); }, 8202, 0x110, Bytes(8, 0x41)},
         {"getParamsHmi", [&] { return p20.getParamsHmi(0x110, hp); }, 8201, 0x110, {}},
         {"setParamsCond", [&] { return p20.setParamsCond(cp); }, 8202, 5, Bytes(120, 0x42)},
@@ -230,15 +246,7 @@ TEST_F(ControllersTest, NetworkRequestBytes)
         {"flashFW", [&] { return p20.flashFW(0x21, true, 0xAABBCCDD); }, 8103, 0x21, {1, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA}},
         {"restart", [&] { return p20.restart(0x21); }, 8021, 0x21, {}},
     };
-    for (const Case &c : cases) {
-        const size_t from = sim_->requests().size();
-        EXPECT_TRUE(c.call()) << c.what;
-        auto rq = since(*sim_, from);
-        ASSERT_EQ(rq.size(), 1u) << c.what;
-        EXPECT_EQ(rq[0].code, c.code) << c.what;
-        EXPECT_EQ(rq[0].param, c.address) << c.what;
-        EXPECT_EQ(rq[0].payload, c.payload) << c.what;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectOneRequestEach(*sim_, cases));
     // What was set is what is read back, and the flash value is its four bytes.
     EXPECT_EQ(bytesOf(hp), Bytes(8, 0x41));
     EXPECT_EQ(value, int(recordOf<uint32_t>(orvsim::controllerPattern(0x21, 8100, 4))));
@@ -384,17 +392,11 @@ TEST_F(ControllersTest, MotorController)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], Bytes(248, 2));
 
-    struct Case {
-        const char *what;
-        std::function<bool()> call;
-        uint16_t code, timeout;
-        Bytes payload;
-    };
     P23_params_t params;
     std::memset(&params, 0x21, sizeof params);
     const float v = 2.5f;
     const Bytes vb = bytesOf(v);
-    const std::vector<Case> cases = {
+    const std::vector<OneRequest> cases = {
         {"setParams", [&] { return p23->setParams(params); }, 8202, 100, Bytes(300, 0x21)},
         {"writeParams", [&] { return p23->writeParams(); }, 8203, 2000, {}},
         {"setExtCtrlMode", [&] { return p23->setExtCtrlMode(3); }, 8301, 100, {3, 0, 0, 0}},
@@ -408,15 +410,7 @@ TEST_F(ControllersTest, MotorController)
         {"stopCapture", [&] { return p23->stopCapture(); }, 8321, 100, {}},
         {"getParams", [&] { return p23->getParams(params); }, 8201, 100, {}},
     };
-    for (const Case &c : cases) {
-        const size_t from2 = sim_->requests().size();
-        EXPECT_TRUE(c.call()) << c.what;
-        auto r2 = since(*sim_, from2);
-        ASSERT_EQ(r2.size(), 1u) << c.what;
-        EXPECT_EQ(r2[0].code, c.code) << c.what;
-        EXPECT_EQ(r2[0].param, c.timeout) << c.what;
-        EXPECT_EQ(r2[0].payload, c.payload) << c.what;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectOneRequestEach(*sim_, cases));
     EXPECT_EQ(bytesOf(params), Bytes(300, 0x21));
 }
 

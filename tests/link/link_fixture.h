@@ -84,6 +84,12 @@ struct Events {
         std::lock_guard<std::mutex> g(m);
         return this->*field;
     }
+    // How long after t the connection closed.
+    int64_t closedAfterMs(Clock::time_point t)
+    {
+        std::lock_guard<std::mutex> g(m);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(closed_at - t).count();
+    }
 };
 
 // Opens a connection with the identification chain and the recording callbacks.

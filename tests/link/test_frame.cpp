@@ -10,6 +10,15 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
+// A 12-byte header with its check byte (the XOR of the first eleven) set right.
+Bytes withCheck(Bytes header)
+{
+    uint8_t x = 0;
+    for (int i = 0; i < 11; ++i) x ^= header[size_t(i)];
+    header[11] = x;
+    return header;
+}
+
 // Feeds the bytes in pieces of the given size; returns the frames the parser completed.
 std::vector<Bytes> parse(const Bytes &in, size_t piece = 1 << 20)
 {
@@ -118,10 +127,7 @@ TEST(FrameParser, StrayMagicBytesResync)
 TEST(FrameParser, LengthAboveTheBufferIsABadHeader)
 {
     // A header whose check is right but whose N (65525) exceeds what the buffer holds.
-    Bytes oversize = {'Q', 'V', 'E', 'L', 0x10, 0x00, 0xF5, 0xFF, 0, 0, 0, 0};
-    uint8_t x = 0;
-    for (int i = 0; i < 11; ++i) x ^= oversize[size_t(i)];
-    oversize[11] = x;
+    const Bytes oversize = withCheck({'Q', 'V', 'E', 'L', 0x10, 0x00, 0xF5, 0xFF, 0, 0, 0, 0});
     Bytes good = frame(9007, 0, 0, {'B'});
     std::vector<Bytes> got = parse(cat({oversize, good}));
     ASSERT_EQ(got.size(), 1u);
@@ -136,10 +142,7 @@ TEST(FrameParser, LengthAboveTheBufferIsABadHeader)
 
 TEST(FrameParser, HeaderOnlyFrameEndsAfterTwelveBytes)
 {
-    Bytes header_only = {'Q', 'V', 'E', 'L', 0x59, 0x23, 0x00, 0x00, 0, 0, 0, 0};
-    uint8_t x = 0;
-    for (int i = 0; i < 11; ++i) x ^= header_only[size_t(i)];
-    header_only[11] = x;
+    const Bytes header_only = withCheck({'Q', 'V', 'E', 'L', 0x59, 0x23, 0x00, 0x00, 0, 0, 0, 0});
     Bytes next = frame(9007, 0, 0, {'C'});
     std::vector<Bytes> got = parse(cat({header_only, next}));
     ASSERT_EQ(got.size(), 2u);

@@ -76,11 +76,7 @@ TEST_P(Identify, SilentLineIsClosedAfterSevenIdlePeriods)
     auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
     ASSERT_TRUE(ev.waitClosed(5000));
-    int64_t took;
-    {
-        std::lock_guard<std::mutex> g(ev.m);
-        took = std::chrono::duration_cast<std::chrono::milliseconds>(ev.closed_at - t0).count();
-    }
+    const int64_t took = ev.closedAfterMs(t0);
     EXPECT_GE(took, 1300);
     EXPECT_LE(took, 2500);
     EXPECT_EQ(ev.snapshot(&Events::connected), 0);
@@ -109,11 +105,7 @@ TEST_P(Identify, ChattyLineThatNeverIdentifiesIsClosedAfterFiveSeconds)
     auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
     ASSERT_TRUE(ev.waitClosed(9000));
-    int64_t took;
-    {
-        std::lock_guard<std::mutex> g(ev.m);
-        took = std::chrono::duration_cast<std::chrono::milliseconds>(ev.closed_at - t0).count();
-    }
+    const int64_t took = ev.closedAfterMs(t0);
     EXPECT_GE(took, 4900);
     EXPECT_LE(took, 7000);
     EXPECT_EQ(ev.snapshot(&Events::connected), 0);
