@@ -138,6 +138,23 @@ private:
                              int fixedType);
 };
 
+// receiveData of P11 and P14: the signal of the first of the alarm, 20 Hz total and
+// light-sensor keys the number list carries; false when it carries none of them.
+template <class P>
+bool emitAlarmTotalOrLight(P &p, const QVariant &data)
+{
+    int v = 0;
+    if (HHProtocol::numberOf(data, hh::kAlarms, v))
+        emit p.alarmData(v);
+    else if (HHProtocol::numberOf(data, hh::kGamma20Hz, v))
+        emit p.total20HzData(v);
+    else if (HHProtocol::numberOf(data, hh::kLightSensor, v))
+        emit p.lightSensorMonoData(v);
+    else
+        return false;
+    return true;
+}
+
 // receiveData of the gamma generations: the signal of a spectrum's kind (1 live,
 // 2 accumulated, 3 assay, 4 Cs stabilisation, 5 background calibration, 6 identification).
 template <class P>

@@ -44,16 +44,10 @@ bool P11Protocol::receiveData(QVariant &data)
 {
     int v = 0;
     if (isNumberList(data)) {
-        if (numberOf(data, hh::kAlarms, v))
-            emit alarmData(v);
-        else if (numberOf(data, hh::kGamma20Hz, v))
-            emit total20HzData(v);
-        else if (numberOf(data, hh::kLightSensor, v))
-            emit lightSensorMonoData(v);
-        else if (numberOf(data, hh::kMessage, v))
+        if (!emitAlarmTotalOrLight(*this, data)) {
+            if (!numberOf(data, hh::kMessage, v)) return false;
             emit messageData(v);
-        else
-            return false;
+        }
     } else if (auto r = recordIn<P11_total_data>(data)) {
         emit totalData(r);
     } else if (auto s = spectrumOf(data)) {

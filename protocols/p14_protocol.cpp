@@ -47,16 +47,10 @@ bool P14Protocol::receiveData(QVariant &data)
 {
     int v = 0;
     if (isNumberList(data)) {
-        if (numberOf(data, hh::kAlarms, v))
-            emit alarmData(v);
-        else if (numberOf(data, hh::kGamma20Hz, v))
-            emit total20HzData(v);
-        else if (numberOf(data, hh::kLightSensor, v))
-            emit lightSensorMonoData(v);
-        else if (numberOf(data, hh::kCsStabResults, v))
+        if (!emitAlarmTotalOrLight(*this, data)) {
+            if (!numberOf(data, hh::kCsStabResults, v)) return false;
             emit csStabResultsData(v);
-        else
-            return false;
+        }
     } else if (auto r = recordIn<P14_total_data>(data)) {
         emit totalData(r);
     } else if (auto s = spectrumOf(data)) {

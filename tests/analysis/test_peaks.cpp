@@ -40,6 +40,16 @@ synth::Spectrum background_with(std::initializer_list<std::pair<double, double>>
     return s;
 }
 
+// Two lines 0.8 FWHM apart around channel c, 20000 and 15000 counts, without noise.
+synth::Spectrum large_doublet(double c, double fw)
+{
+    synth::Spectrum s = background_with({});
+    s.noise = false;
+    s.lines.push_back({c - 0.4 * fw, fw, 20000});
+    s.lines.push_back({c + 0.4 * fw, fw, 15000});
+    return s;
+}
+
 } // namespace
 
 // --- filters -----------------------------------------------------------
@@ -421,11 +431,8 @@ TEST(PeakSearch, WidthClassificationWithTheFwhmCheck)
 TEST(PeakSearch, LargeDoubletDecodedIntoComponents)
 {
     // Two lines 0.8 FWHM apart read as one broad peak.
-    synth::Spectrum s = background_with({});
-    s.noise = false;
     double c = 200, fw = synth::nai_fwhm(c, 8);
-    s.lines.push_back({c - 0.4 * fw, fw, 20000});
-    s.lines.push_back({c + 0.4 * fw, fw, 15000});
+    synth::Spectrum s = large_doublet(c, fw);
     auto counts = synth::make(s);
 
     synth::LogCapture log;
@@ -457,11 +464,8 @@ TEST(PeakSearch, LargeDoubletDecodedIntoComponents)
 
 TEST(PeakSearch, LargeDoubletListedBesideItsComponents)
 {
-    synth::Spectrum s = background_with({});
-    s.noise = false;
     double c = 120, fw = synth::nai_fwhm(c, 8);
-    s.lines.push_back({c - 0.4 * fw, fw, 20000});
-    s.lines.push_back({c + 0.4 * fw, fw, 15000});
+    synth::Spectrum s = large_doublet(c, fw);
     auto counts = synth::make(s);
     auto listed = search(counts, XP_FLAG_FWHM_CHECK);
     ASSERT_EQ(listed.size(), 1u);
@@ -479,11 +483,8 @@ TEST(PeakSearch, DuplicateRuleUsesTheListedWidthInChannels)
     // At channel 500 a decoded doublet's second component lies within
     // 0.25 x position x fwhm / 100 (about 39 channels) of the first and is
     // dropped as already listed.
-    synth::Spectrum s = background_with({});
-    s.noise = false;
     double c = 500, fw = synth::nai_fwhm(c, 8);
-    s.lines.push_back({c - 0.4 * fw, fw, 20000});
-    s.lines.push_back({c + 0.4 * fw, fw, 15000});
+    synth::Spectrum s = large_doublet(c, fw);
     synth::LogCapture log;
     auto peaks = search(synth::make(s), XP_FLAG_FWHM_CHECK | XP_FLAG_DECODE_DOUBLETS);
     EXPECT_EQ(log.count("ANAL_PP3", "Dublet decoded:"), 1);
