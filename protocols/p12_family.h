@@ -6,107 +6,46 @@
 // with its differences) are the same code on their own command tables. A method whose
 // record the generation lacks is hidden by the generation's class.
 
-#include "protocols/hh_record_commands.h"
+#include "protocols/hh_gamma_commands.h"
 
 namespace detail {
 
 template <class R>
-class P12Family : protected HHRecordCommands<R> {
+class P12Family : public HHGammaCommands<R> {
     typedef HHRecordCommands<R> Base;
 
 public:
-    using Base::assayCalculation;
     using Base::assignNote;
     using Base::btConnect;
     using Base::btInquiryResults;
     using Base::btInquiryStart;
     using Base::btInquiryStop;
-    using Base::checkCalibDate;
-    using Base::clearAccumulatedSpectrum;
     using Base::confirmAlarms;
-    using Base::connectWifi;
     using Base::deleteCloudRecords;
-    using Base::deleteRecord;
     using Base::downloadJoblistFromCloud;
     using Base::emulateKey;
-    using Base::getCalibMethods;
-    using Base::getCalibrationMethodNames;
-    using Base::getDateTime;
-    using Base::getEthernetList;
-    using Base::getEventFilter;
-    using Base::getExpandedStabSpect;
     using Base::getGpsPower;
     using Base::getInhitibion;
     using Base::getLeds;
-    using Base::getMemoryUsage;
     using Base::getMotionSensorData;
-    using Base::getNuclideLibrary;
-    using Base::getParams;
-    using Base::getStatus;
-    using Base::getUsbGadgetList;
-    using Base::getVersions;
     using Base::getVirtualComponents;
-    using Base::getWifiIpv4List;
-    using Base::getWifiIpv6List;
-    using Base::identifyCalculation;
-    using Base::initCalibMethods;
-    using Base::linearizate;
-    using Base::loadDefaultParams;
     using Base::loadGammaBackupParams;
     using Base::playAudio;
-    using Base::powerOff;
     using Base::prepareNoteDB;
-    using Base::reaquireBg;
-    using Base::recordSurvey;
-    using Base::removeWifi;
-    using Base::requestAssayResult;
-    using Base::restart;
-    using Base::saveCalibLog;
-    using Base::saveCalibMethods;
-    using Base::sessionToMaintainer;
-    using Base::setAdcParameter;
     using Base::setAssayCoreDepth;
-    using Base::setAutoconnect;
-    using Base::setBgStab;
     using Base::setConnectCode;
     using Base::setCoreInfo;
-    using Base::setDateTime;
-    using Base::setDefaultParams;
-    using Base::setEventFilter;
     using Base::setGpsPower;
     using Base::setGuiSerial;
-    using Base::setHv;
     using Base::setInhibition;
-    using Base::setIpv4;
-    using Base::setIpv6;
     using Base::setLeds;
-    using Base::setLinearizationSpect;
-    using Base::setLookupTable;
-    using Base::setNameServers;
-    using Base::setNuclideLibrary;
-    using Base::setParams;
-    using Base::setRemoteControl;
     using Base::setVirtualComponents;
-    using Base::setWifi;
     using Base::setupDisplay;
-    using Base::startAccumulatedSpectrum;
-    using Base::startCsStab;
-    using Base::startIdent;
     using Base::startRecordAudio;
-    using Base::stopAccumulatedSpectrum;
-    using Base::stopAssay;
     using Base::stopAudio;
-    using Base::stopCsStab;
-    using Base::stopIdent;
     using Base::stopRecordAudio;
-    using Base::storeAssay;
-    using Base::storeIdent;
-    using Base::txBuffDownload;
     using Base::updateCloudAssayId;
-    using Base::uploadCalibSpect;
     using Base::welcome;
-    using Base::wifiScan;
-    using Base::writeLog;
 
     bool startAssay() const { return this->hhNone(HH_CMD_START_ASSAY_ACC_SPECTRUM); }
     // a at 0, the name at 2, b at 18.
@@ -124,7 +63,7 @@ public:
     }
 
 protected:
-    P12Family(const Protocol *owner, const HH_command_set &set) : Base(owner, set) {}
+    P12Family(const Protocol *owner, const HH_command_set &set) : HHGammaCommands<R>(owner, set) {}
 };
 
 // The sixteen events of P12 and P22, in the order they are hooked. R also names the

@@ -6,77 +6,16 @@
 // records total_data, pulse_data, status, progress_indication, connman_data,
 // assay_results, identify_results to the names of hh_record_commands.h.
 
-#include "protocols/hh_record_commands.h"
+#include "protocols/hh_gamma_commands.h"
 
 namespace detail {
 
 template <class R>
-class P15Family : protected HHRecordCommands<R> {
+class P15Family : public HHGammaCommands<R> {
     typedef HHRecordCommands<R> Base;
 
 public:
-    using Base::assayCalculation;
-    using Base::checkCalibDate;
-    using Base::clearAccumulatedSpectrum;
-    using Base::connectWifi;
-    using Base::deleteRecord;
-    using Base::getCalibMethods;
-    using Base::getCalibrationMethodNames;
-    using Base::getDateTime;
-    using Base::getEthernetList;
-    using Base::getEventFilter;
-    using Base::getExpandedStabSpect;
-    using Base::getMemoryUsage;
-    using Base::getNuclideLibrary;
-    using Base::getParams;
-    using Base::getStatus;
-    using Base::getUsbGadgetList;
-    using Base::getVersions;
-    using Base::getWifiIpv4List;
-    using Base::getWifiIpv6List;
-    using Base::identifyCalculation;
-    using Base::initCalibMethods;
-    using Base::linearizate;
-    using Base::loadDefaultParams;
-    using Base::powerOff;
-    using Base::reaquireBg;
-    using Base::recordSurvey;
-    using Base::removeWifi;
-    using Base::requestAssayResult;
-    using Base::restart;
-    using Base::saveCalibLog;
-    using Base::saveCalibMethods;
-    using Base::sessionToMaintainer;
-    using Base::setAdcParameter;
-    using Base::setAutoconnect;
-    using Base::setBgStab;
-    using Base::setDateTime;
-    using Base::setDefaultParams;
-    using Base::setEventFilter;
-    using Base::setHv;
-    using Base::setIpv4;
-    using Base::setIpv6;
-    using Base::setLinearizationSpect;
-    using Base::setLookupTable;
-    using Base::setNameServers;
-    using Base::setNuclideLibrary;
-    using Base::setParams;
     using Base::setPassphrase;
-    using Base::setRemoteControl;
-    using Base::setWifi;
-    using Base::startAccumulatedSpectrum;
-    using Base::startCsStab;
-    using Base::startIdent;
-    using Base::stopAccumulatedSpectrum;
-    using Base::stopAssay;
-    using Base::stopCsStab;
-    using Base::stopIdent;
-    using Base::storeAssay;
-    using Base::storeIdent;
-    using Base::txBuffDownload;
-    using Base::uploadCalibSpect;
-    using Base::wifiScan;
-    using Base::writeLog;
 
     // 1: the instrument stores the assay by itself when it ends.
     bool startAssay(int autoStore) const
@@ -107,7 +46,7 @@ public:
     }
 
 protected:
-    P15Family(const Protocol *owner, const HH_command_set &set) : Base(owner, set) {}
+    P15Family(const Protocol *owner, const HH_command_set &set) : HHGammaCommands<R>(owner, set) {}
 };
 
 // The nine events of P15 and P24, in the order they are hooked.
