@@ -117,6 +117,26 @@ std::vector<uint32_t> range(uint32_t from, uint32_t to)
 
 class DeviceCoreTest : public devicetest::DeviceTest {};
 
+// One TestProtocol on a device connected to a type-12 simulator: `got` collects its
+// records, `posted` counts the events that reach the device once it is connected.
+struct Wired {
+    orvsim::Simulator sim{orvsim::configForType(12)};
+    PXXDevice dev;
+    std::shared_ptr<TestProtocol> p;
+    Received got;
+    std::unique_ptr<EventCounter> posted;
+
+    bool connect()
+    {
+        if (!connectDevice(dev, sim)) return false;
+        p = std::make_shared<TestProtocol>();
+        if (!dev.registerProtocol(p)) return false;
+        got.attach(*p);
+        posted = std::make_unique<EventCounter>(&dev);
+        return true;
+    }
+};
+
 TEST_F(DeviceCoreTest, ConnectsIdentifiesAndReportsConnectedOnTheGuiThread)
 {
     orvsim::Simulator sim(orvsim::configForType(12));
@@ -237,57 +257,45 @@ TEST_F(DeviceCoreTest, EventsReachTheTypedSignalOnTheGuiThreadInOrder)
 
 TEST_F(DeviceCoreTest, EventsDuringANestedLoopWaitForTheReceiverToReturn)
 {
-    orvsim::Simulator sim(orvsim::configForType(12));
-    PXXDevice dev;
-    ASSERT_TRUE(connectDevice(dev, sim));
-    auto p = std::make_shared<TestProtocol>();
-    ASSERT_TRUE(dev.registerProtocol(p));
-    Received got;
-    got.attach(*p);
-    EventCounter posted(&dev);
+    Wired w;
+    ASSERT_TRUE(w.connect());
 
     // The first event opens a nested loop (as a modal dialog would) and stays in it
     // until the next four events have reached the device.
     bool nested_done = false;
-    QObject::connect(p.get(), &TestProtocol::recordArrived, [&](std::shared_ptr<TestRecord> r) {
+    QObject::connect(w.p.get(), &TestProtocol::recordArrived, [&](std::shared_ptr<TestRecord> r) {
         if (r->seq != 0) return;
-        for (uint32_t i = 1; i <= 4; ++i) sim.pushEvent(kEventCode, eventPayload(i));
-        ++got.depth;
-        nested_done = waitFor([&] { return posted.count(PXXDeviceEvent::EventType) >= 5; });
-        --got.depth;
+        for (uint32_t i = 1; i <= 4; ++i) w.sim.pushEvent(kEventCode, eventPayload(i));
+        ++w.got.depth;
+        nested_done = waitFor([&] { return w.posted->count(PXXDeviceEvent::EventType) >= 5; });
+        --w.got.depth;
     });
-    sim.pushEvent(kEventCode, eventPayload(0));
-    ASSERT_TRUE(waitFor([&] { return got.seqs.size() >= 5; }));
+    w.sim.pushEvent(kEventCode, eventPayload(0));
+    ASSERT_TRUE(waitFor([&] { return w.got.seqs.size() >= 5; }));
     EXPECT_TRUE(nested_done);
-    EXPECT_EQ(got.nested_deliveries, 0);
-    EXPECT_EQ(got.seqs, range(0, 5));
+    EXPECT_EQ(w.got.nested_deliveries, 0);
+    EXPECT_EQ(w.got.seqs, range(0, 5));
 }
 
 TEST_F(DeviceCoreTest, EventsHeldDuringAWaitAreDeliveredWhenItEnds)
 {
-    orvsim::Simulator sim(orvsim::configForType(12));
-    PXXDevice dev;
-    ASSERT_TRUE(connectDevice(dev, sim));
-    auto p = std::make_shared<TestProtocol>();
-    ASSERT_TRUE(dev.registerProtocol(p));
-    Received got;
-    got.attach(*p);
-    EventCounter posted(&dev);
+    Wired w;
+    ASSERT_TRUE(w.connect());
 
-    sim.pushEvent(kEventCode, eventPayload(5));
-    sim.pushEvent(kEventCode, eventPayload(6));
+    w.sim.pushEvent(kEventCode, eventPayload(5));
+    w.sim.pushEvent(kEventCode, eventPayload(6));
     QElapsedTimer t;
     t.start();
-    while (posted.count(PXXDeviceEvent::EventType) < 2 && t.elapsed() < 5000) {
+    while (w.posted->count(PXXDeviceEvent::EventType) < 2 && t.elapsed() < 5000) {
         EXPECT_FALSE(PXXWait::idleLoopActive());
         PXXWait::wait(0, 0, 0);
-        EXPECT_TRUE(got.seqs.empty());
+        EXPECT_TRUE(w.got.seqs.empty());
     }
-    ASSERT_EQ(posted.count(PXXDeviceEvent::EventType), 2);
-    EXPECT_TRUE(got.seqs.empty());
+    ASSERT_EQ(w.posted->count(PXXDeviceEvent::EventType), 2);
+    EXPECT_TRUE(w.got.seqs.empty());
     // No further event is needed to hand them on.
-    ASSERT_TRUE(waitFor([&] { return got.seqs.size() == 2; }));
-    EXPECT_EQ(got.seqs, (std::vector<uint32_t>{5, 6}));
+    ASSERT_TRUE(waitFor([&] { return w.got.seqs.size() == 2; }));
+    EXPECT_EQ(w.got.seqs, (std::vector<uint32_t>{5, 6}));
 }
 
 TEST_F(DeviceCoreTest, AProtocolRegisteredTwiceIsBoundOnceAndOfferedEachEventOnce)
@@ -358,34 +366,28 @@ TEST_F(DeviceCoreTest, LineDroppedDuringACommandEndsItAndResetsTheDevice)
 
 TEST_F(DeviceCoreTest, DisconnectionWaitsForTheRunningDeliveryAndItsEvents)
 {
-    orvsim::Simulator sim(orvsim::configForType(12));
-    PXXDevice dev;
-    ASSERT_TRUE(connectDevice(dev, sim));
-    auto p = std::make_shared<TestProtocol>();
-    ASSERT_TRUE(dev.registerProtocol(p));
-    Received got;
-    got.attach(*p);
-    EventCounter posted(&dev);
-    QSignalSpy disc(&dev, &PXXDevice::disconnected);
+    Wired w;
+    ASSERT_TRUE(w.connect());
+    QSignalSpy disc(&w.dev, &PXXDevice::disconnected);
 
     bool bound_inside = false;
     int disconnected_inside = -1;
-    QObject::connect(p.get(), &TestProtocol::recordArrived, [&](std::shared_ptr<TestRecord> r) {
+    QObject::connect(w.p.get(), &TestProtocol::recordArrived, [&](std::shared_ptr<TestRecord> r) {
         if (r->seq != 0) return;
-        for (uint32_t i = 1; i <= 3; ++i) sim.pushEvent(kEventCode, eventPayload(i));
+        for (uint32_t i = 1; i <= 3; ++i) w.sim.pushEvent(kEventCode, eventPayload(i));
         // The events reach the device before the line goes.
-        waitFor([&] { return posted.count(PXXDeviceEvent::EventType) >= 4; });
-        sim.dropLine();
-        waitFor([&] { return posted.count(QEvent::MetaCall) >= 1; });
-        bound_inside = p->isBound();
+        waitFor([&] { return w.posted->count(PXXDeviceEvent::EventType) >= 4; });
+        w.sim.dropLine();
+        waitFor([&] { return w.posted->count(QEvent::MetaCall) >= 1; });
+        bound_inside = w.p->isBound();
         disconnected_inside = disc.count();
     });
-    sim.pushEvent(kEventCode, eventPayload(0));
+    w.sim.pushEvent(kEventCode, eventPayload(0));
     ASSERT_TRUE(disc.count() > 0 || disc.wait(5000));
     EXPECT_TRUE(bound_inside);
     EXPECT_EQ(disconnected_inside, 0);
-    EXPECT_EQ(got.seqs, range(0, 4));
-    EXPECT_FALSE(p->isBound());
+    EXPECT_EQ(w.got.seqs, range(0, 4));
+    EXPECT_FALSE(w.p->isBound());
 }
 
 TEST_F(DeviceCoreTest, DisconnectAndDestructionCloseTheConnection)
