@@ -168,15 +168,20 @@ TEST_F(Ftdi, PulledOutMidTransferClosesOnce)
     Conn link(connectTo("USBF/FTHZ8", ev));
     ASSERT_TRUE(ev.waitConnected());
     sim.addFault({orvsim::FaultKind::Silence, -1, 8007, 0});
+    bool seen = false;
+    Clock::time_point pulled;
     std::thread pull([&] {
-        sim.waitForRequests(2, 8007, 3000);  // the identification's and ours
+        seen = sim.waitForRequests(2, 8007, 10000);  // the identification's and ours
+        pulled = Clock::now();
         d->removed = true;
     });
-    auto start = Clock::now();
     int r = PXX_send_cmd(link.id, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 5000, 1);
+    const Clock::time_point answered = Clock::now();
     pull.join();
     EXPECT_EQ(r, PXX_RESULT_NO_REPLY);
-    EXPECT_LT(msSince(start), 4000);  // woken by the close, not by the time-out
+    ASSERT_TRUE(seen);
+    // Woken by the close, not by the time-out.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered - pulled).count(), 2500);
     ASSERT_TRUE(ev.waitClosed());
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
     EXPECT_EQ(ev.snapshot(&Events::errors), 0);

@@ -307,16 +307,21 @@ TEST_F(UsbUniv, PulledOutWhileARequestWaits)
     Conn link(connectTo("USBU/SN21/1209/0002", ev));
     ASSERT_TRUE(ev.waitConnected());
     sim.addFault({orvsim::FaultKind::Silence, -1, 8007, 0});
+    bool seen = false;
+    Clock::time_point pulled;
     std::thread pull([&] {
-        sim.waitForRequests(2, 8007, 3000);
+        seen = sim.waitForRequests(2, 8007, 10000);
+        pulled = Clock::now();
         d->removed = true;
         fakeusb::Lib::interrupt(d.get());
     });
-    auto start = Clock::now();
     EXPECT_EQ(PXX_send_cmd(link.id, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 5000, 1),
               PXX_RESULT_NO_REPLY);
+    const Clock::time_point answered = Clock::now();
     pull.join();
-    EXPECT_LT(msSince(start), 4000);
+    ASSERT_TRUE(seen);
+    // The pull ends the wait, not the 5 s time-out.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered - pulled).count(), 2500);
     ASSERT_TRUE(ev.waitClosed());
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
     EXPECT_EQ(ev.snapshot(&Events::errors), 0);
