@@ -306,16 +306,18 @@ TEST_F(UsbUniv, PulledOutWhileARequestWaits)
     Events ev;
     Conn link(connectTo("USBU/SN21/1209/0002", ev));
     ASSERT_TRUE(ev.waitConnected());
-    sim.addFault({orvsim::FaultKind::Silence, -1, 8007, 0});
+    // Identification probes ask for the serial and a late answer to one could
+    // meet a later serial request: the silent request is another one.
+    sim.addFault({orvsim::FaultKind::Silence, -1, 8001, 0});
     bool seen = false;
     Clock::time_point pulled;
     std::thread pull([&] {
-        seen = sim.waitForRequests(2, 8007, 10000);
+        seen = sim.waitForRequests(1, 8001, 10000);
         pulled = Clock::now();
         d->removed = true;
         fakeusb::Lib::interrupt(d.get());
     });
-    EXPECT_EQ(PXX_send_cmd(link.id, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 5000, 1),
+    EXPECT_EQ(PXX_send_cmd(link.id, 8001, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 5000, 1),
               PXX_RESULT_NO_REPLY);
     const Clock::time_point answered = Clock::now();
     pull.join();
