@@ -168,7 +168,6 @@ struct HH_cmd {
     int request;      // payload bytes sent
     int reply;        // payload bytes expected
     int timeout_ms;   // waited for; the header carries its low 16 bits
-    int has_status;   // the wrapper takes a status pointer
 };
 
 // Transfer variants.

@@ -36,19 +36,6 @@
 #define HH_DECL_QRF(fn) int fn(int conn, const void *request, void *reply, int *result, int wait)
 #define HH_DECL_B(fn) int fn(int conn, void *buffer, int wait)
 
-#define HH_STATUS_N 0
-#define HH_STATUS_Q 0
-#define HH_STATUS_R 0
-#define HH_STATUS_QR 0
-#define HH_STATUS_NS 1
-#define HH_STATUS_QS 1
-#define HH_STATUS_RS 1
-#define HH_STATUS_QRS 1
-#define HH_STATUS_V 0
-#define HH_STATUS_VR 0
-#define HH_STATUS_QRF 0
-#define HH_STATUS_B 0
-
 // The bodies; `cmd` is an expression giving the row.
 #define HH_BODY_N(cmd) { return HH_send(conn, cmd, nullptr, nullptr, nullptr, nullptr, wait); }
 #define HH_BODY_Q(cmd) { return HH_send(conn, cmd, request, nullptr, nullptr, nullptr, wait); }
@@ -64,7 +51,7 @@
 #define HH_BODY_B(cmd) { return HH_send(conn, cmd, buffer, buffer, nullptr, nullptr, wait); }
 
 // A table row as an HH_cmd.
-#define HH_ROW(name, id, code, req, rep, to, shape) {HH_CMD_##id, code, req, rep, to, HH_STATUS_##shape},
+#define HH_ROW(name, id, code, req, rep, to, shape) {HH_CMD_##id, code, req, rep, to},
 
 // In a generation's .cpp: the command set of its rows and every wrapper, e.g.
 //     HH_DEFINE_COMMAND_SET(P12, PDB_TYPE_P12, P12_COMMANDS, HH_TX_CHUNK_STATUS, (1u << 1) | (1u << 18))
