@@ -16,55 +16,24 @@ namespace {
 
 class P12Commands : public devicetest::DeviceTest {};
 
-// Calls a wrapper of any shape without waiting, with a request of 0xC3 bytes.
-uint8_t g_request[20000];
-uint8_t g_reply[20000];
-int g_status;
-int g_wait;
-int call_N(int (*fn)(int, int), int conn) { return fn(conn, g_wait); }
-int call_Q(int (*fn)(int, const void *, int), int conn) { return fn(conn, g_request, g_wait); }
-int call_R(int (*fn)(int, void *, int), int conn) { return fn(conn, g_reply, g_wait); }
-int call_QR(int (*fn)(int, const void *, void *, int), int conn) { return fn(conn, g_request, g_reply, g_wait); }
-int call_NS(int (*fn)(int, int *, int), int conn) { return fn(conn, &g_status, g_wait); }
-int call_QS(int (*fn)(int, const void *, int *, int), int conn) { return fn(conn, g_request, &g_status, g_wait); }
-int call_RS(int (*fn)(int, void *, int *, int), int conn) { return fn(conn, g_reply, &g_status, g_wait); }
-int call_QRS(int (*fn)(int, const void *, void *, int *, int), int conn)
-{
-    return fn(conn, g_request, g_reply, &g_status, g_wait);
-}
-int call_VR(int (*fn)(int, int, void *, int), int conn) { return fn(conn, int(0xC3C3C3C3u), g_reply, g_wait); }
-
 TEST_F(P12Commands, EveryWrapperSendsItsCodeSizeAndTimeOut)
 {
     Instrument<P12Protocol> hz8(12);
     ASSERT_TRUE(hz8.ready());
     std::memset(g_request, 0xC3, sizeof g_request);
-    int conn = hz8.dev.connId();
+    g_value = int(0xC3C3C3C3u);
+    g_conn = hz8.dev.connId();
     const int before = hz8.sim.requestCount();
 
     std::vector<std::string> names;
+    std::vector<int> results;
     g_wait = 0;
-#define P12_CALL(name, id, code, req, rep, to, shape)                               \
-    EXPECT_EQ(call_##shape(P12_##name, conn), 0) << #name;                          \
-    names.push_back(#name);
+#define P12_CALL(name, id, code, req, rep, to, shape) HH_TEST_CALL(P12, name, shape)
     P12_COMMANDS(P12_CALL)
-#undef P12_CALL
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(results[i], 0) << names[i];
     ASSERT_EQ(names.size(), 99u);
     ASSERT_EQ(expectedP12().size(), 99u);
-    ASSERT_TRUE(hz8.sim.waitForRequests(before + int(names.size()), -1, 5000));
-
-    std::vector<orvsim::Request> all = hz8.sim.requests(), seen(all.begin() + before, all.end());
-    ASSERT_EQ(seen.size(), names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        auto it = expectedP12().find(names[i]);
-        ASSERT_NE(it, expectedP12().end());
-        EXPECT_EQ(seen[i].code, it->second.code);
-        EXPECT_EQ(seen[i].param, uint16_t(it->second.timeout));
-        EXPECT_EQ(int(seen[i].payload.size()), it->second.request);
-    }
-    hhtest::g_conn = conn;
-    hhtest::drainReplies();
+    checkSent(hz8.sim, before, names, expectedP12());
     // The transfer's info request is the value itself.
     auto info = hz8.last(8410);
     EXPECT_EQ(info.payload, (Bytes{0xC3, 0xC3, 0xC3, 0xC3}));
@@ -80,13 +49,14 @@ TEST_F(P12Commands, EveryWrapperSendsItsCodeSizeAndTimeOut)
         {"get_serial_number", 1},  // the instrument's serial reply has 8 bytes
         {"tx_buff_get", 1},        // no transfer of that token
     };
-#define P12_CALL(name, id, code, req, rep, to, shape)                                              \
-    {                                                                                              \
-        auto f = fails.find(#name);                                                                \
-        EXPECT_EQ(call_##shape(P12_##name, conn), f == fails.end() ? 0 : f->second) << #name;      \
-    }
+    names.clear();
+    results.clear();
     P12_COMMANDS(P12_CALL)
 #undef P12_CALL
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto f = fails.find(names[i]);
+        EXPECT_EQ(results[i], f == fails.end() ? 0 : f->second) << names[i];
+    }
 }
 
 TEST_F(P12Commands, WrapperResultsAndStatus)

@@ -31,6 +31,7 @@ inline uint8_t g_reply[20000];
 inline int g_status;
 inline int g_wait;
 inline int g_conn;
+inline int g_value = 0x01020304;  // what the V and VR wrappers send
 
 inline int call_N(int (*fn)(int, int)) { return fn(g_conn, g_wait); }
 inline int call_Q(int (*fn)(int, const void *, int)) { return fn(g_conn, g_request, g_wait); }
@@ -43,8 +44,8 @@ inline int call_QRS(int (*fn)(int, const void *, void *, int *, int))
 {
     return fn(g_conn, g_request, g_reply, &g_status, g_wait);
 }
-inline int call_V(int (*fn)(int, int, int)) { return fn(g_conn, 0x01020304, g_wait); }
-inline int call_VR(int (*fn)(int, int, void *, int)) { return fn(g_conn, 0x01020304, g_reply, g_wait); }
+inline int call_V(int (*fn)(int, int, int)) { return fn(g_conn, g_value, g_wait); }
+inline int call_VR(int (*fn)(int, int, void *, int)) { return fn(g_conn, g_value, g_reply, g_wait); }
 inline int call_QRF(int (*fn)(int, const void *, void *, int *, int))
 {
     return fn(g_conn, g_request, g_reply, &g_status, g_wait);
