@@ -38,6 +38,7 @@ bool setUpLink()
 // A peer that answers the four requests of one record with frames of the sizes the
 // instrument sends: info (8 bytes), prepare (68), the chunk and the empty chunk (8178 each).
 struct BarePeer : benchlink::BareSocketPair {
+    static constexpr int kRequests[4] = {4, 68, 12, 12}, kReplies[4] = {8, 68, 8178, 8178};
     static size_t frameSize(int payload) { return size_t(PXX_HEADER_SIZE + payload + 1); }
 
     bool start()
@@ -46,23 +47,21 @@ struct BarePeer : benchlink::BareSocketPair {
     }
     static void serve(int server_fd)
     {
-        const int requests[4] = {4, 68, 12, 12}, replies[4] = {8, 68, 8178, 8178};
         std::vector<uint8_t> in(frameSize(68)), out(frameSize(8178), 0x3C);
         for (;;)
             for (int i = 0; i < 4; ++i) {
-                if (!readAll(server_fd, in.data(), frameSize(requests[i]))) return;
-                size_t n = frameSize(replies[i]);
+                if (!readAll(server_fd, in.data(), frameSize(kRequests[i]))) return;
+                size_t n = frameSize(kReplies[i]);
                 if (send(server_fd, out.data(), n, MSG_NOSIGNAL) != ssize_t(n)) return;
             }
     }
     bool record()
     {
-        const int requests[4] = {4, 68, 12, 12}, replies[4] = {8, 68, 8178, 8178};
         static std::vector<uint8_t> req(frameSize(68), 0), rep(frameSize(8178));
         for (int i = 0; i < 4; ++i) {
-            size_t n = frameSize(requests[i]);
+            size_t n = frameSize(kRequests[i]);
             if (send(client_fd, req.data(), n, MSG_NOSIGNAL) != ssize_t(n)) return false;
-            if (!readAll(client_fd, rep.data(), frameSize(replies[i]))) return false;
+            if (!readAll(client_fd, rep.data(), frameSize(kReplies[i]))) return false;
         }
         return true;
     }
