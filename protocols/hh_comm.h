@@ -12,6 +12,7 @@
 
 #include "link/pdb_comm.h"  // the generations' probe and test functions
 #include "link/pxx_comm.h"
+#include "link/utils.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -205,7 +206,8 @@ int HH_send(int conn, const HH_cmd *cmd, const void *request, void *reply, int *
 int HH_send_var(int conn, const HH_cmd *cmd, const void *request, void *reply, int capacity, int *length,
                 int min_reply, int *status, int *result, int wait);
 
-// 32-bit little-endian helpers for payload building.
+// Little-endian helpers for payload building; the 16-bit and read ones are the link
+// library's.
 inline void HH_put_u32(void *p, uint32_t v)
 {
     uint8_t *b = static_cast<uint8_t *>(p);
@@ -214,22 +216,9 @@ inline void HH_put_u32(void *p, uint32_t v)
     b[2] = uint8_t(v >> 16);
     b[3] = uint8_t(v >> 24);
 }
-inline void HH_put_u16(void *p, uint16_t v)
-{
-    uint8_t *b = static_cast<uint8_t *>(p);
-    b[0] = uint8_t(v);
-    b[1] = uint8_t(v >> 8);
-}
-inline uint32_t HH_get_u32(const void *p)
-{
-    const uint8_t *b = static_cast<const uint8_t *>(p);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-inline uint16_t HH_get_u16(const void *p)
-{
-    const uint8_t *b = static_cast<const uint8_t *>(p);
-    return uint16_t(b[0] | b[1] << 8);
-}
+inline void HH_put_u16(void *p, uint16_t v) { utils_put_u16(static_cast<uint8_t *>(p), v); }
+inline uint32_t HH_get_u32(const void *p) { return utils_get_u32(static_cast<const uint8_t *>(p)); }
+inline uint16_t HH_get_u16(const void *p) { return utils_get_u16(static_cast<const uint8_t *>(p)); }
 
 // ---- Stored-record transfer ------------------------------------------------------
 
