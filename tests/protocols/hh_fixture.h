@@ -72,13 +72,6 @@ public:
         sim.pushEvent(code, payload);
         return devicetest::waitFor(done, ms);
     }
-    // Sends an event that should give nothing, then a marker event, and runs the loop
-    // until the marker's signal arrived (events keep their order).
-    void settle(const std::function<void()> &marker, const std::function<bool()> &markerSeen)
-    {
-        marker();
-        devicetest::waitFor(markerSeen, 3000);
-    }
 
     orvsim::Simulator sim;
     PXXDevice dev;
@@ -113,15 +106,6 @@ Bytes bytesOf(const T &v)
     Bytes b(sizeof v);
     std::memcpy(b.data(), &v, sizeof v);
     return b;
-}
-
-template <class T>
-T recordOf(const Bytes &b)
-{
-    T v;
-    std::memset(static_cast<void *>(&v), 0, sizeof v);
-    std::memcpy(static_cast<void *>(&v), b.data(), std::min(b.size(), sizeof v));
-    return v;
 }
 
 inline Bytes hex(const std::string &s)
