@@ -1,3 +1,4 @@
+#include "app/configuration_widget.h"
 #include "app/main_window.h"
 #include "app/stylesheets.h"
 
@@ -17,7 +18,7 @@
 
 int main(int argc, char **argv)
 {
-    const int scale = QSettings(QDir::current().filePath(QStringLiteral("scale_factor.ini")), QSettings::IniFormat)
+    const int scale = QSettings(ConfigurationWidget::scaleFactorFile(), QSettings::IniFormat)
                           .value(QStringLiteral("ScaleFactor"), 100)
                           .toInt();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
