@@ -59,7 +59,7 @@ void ConfigurationWidget::loadSettings()
 
     settings.beginGroup(QStringLiteral("Application"));
     ui->combobox_update->setCurrentIndex(settings.value(QStringLiteral("AutoUpdate"), 0).toInt() != 0 ? 1 : 0);
-    ui->edit_web_source->setText(settings.value(QStringLiteral("WebSource"), defaultWebSource()).toString());
+    ui->edit_web_source->setText(webSource());
     QString dataDir = settings.value(QStringLiteral("DataDir"), QString()).toString();
     settings.endGroup();
     if (!dataDir.isEmpty()) {
