@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
+#include "deviceui/item_model_utils.h"
 #include "deviceui/params_dialog.h"
 
 #include "ui_upg_firmware_wizard.h"
@@ -20,7 +21,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryFile>
-#include <QTreeWidgetItem>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <limits>
@@ -369,9 +370,7 @@ void UploadFirmwareWizard::decodeFirmware()
     QTreeWidget *tree = ui->details_tree;
     tree->show();
     tree->clear();
-    auto row = [tree](const QString &param, const QString &value) {
-        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{param, value}));
-    };
+    auto row = [tree](const QString &param, const QString &value) { addSummaryRow(tree, param, value); };
     row(QStringLiteral("Description:"), mfwDescription(h));
     row(QStringLiteral("Version:"), QStringLiteral("%1.%2").arg(mfwMajor(h)).arg(mfwMinor(h)));
     row(QStringLiteral("Create date:"),
@@ -380,8 +379,7 @@ void UploadFirmwareWizard::decodeFirmware()
                                             .arg(twoDigits((h.time >> 16) & 0xFF), twoDigits((h.time >> 8) & 0xFF),
                                                  twoDigits(h.time & 0xFF)));
     row(QStringLiteral("Encrypted:"), isMFWEncrypted(h) ? QStringLiteral("Yes") : QStringLiteral("No"));
-    tree->resizeColumnToContents(0);
-    tree->resizeColumnToContents(1);
+    resizeSummaryColumns(tree);
     ui->read_firmware_page->setComplete(true);
 }
 
