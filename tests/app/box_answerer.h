@@ -22,6 +22,31 @@ struct BoxSeen {
     QMessageBox::Icon icon;
 };
 
+inline QStringList boxTexts(const QList<BoxSeen> &seen)
+{
+    QStringList out;
+    for (const auto &b : seen) out << b.text;
+    return out;
+}
+
+// Keeps what the box said and clicks the next of `answers` (when they have run
+// out, `fallback`); a box without that button gets its default, escape or first.
+inline void answerBox(QMessageBox *box, std::deque<QMessageBox::StandardButton> &answers,
+                      QMessageBox::StandardButton fallback, QList<BoxSeen> &seen)
+{
+    seen.push_back({box->windowTitle(), box->text(), box->icon()});
+    QMessageBox::StandardButton want = fallback;
+    if (!answers.empty()) {
+        want = answers.front();
+        answers.pop_front();
+    }
+    QAbstractButton *b = box->button(want);
+    if (!b) b = box->defaultButton();
+    if (!b) b = box->escapeButton();
+    if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
+    if (b) QTest::mouseClick(b, Qt::LeftButton);
+}
+
 class BoxAnswerer {
 public:
     // The buttons to click, in order for successive boxes; when they run out,
@@ -35,12 +60,7 @@ public:
     }
 
     const QList<BoxSeen> &seen() const { return seen_; }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto &b : seen_) out << b.text;
-        return out;
-    }
+    QStringList texts() const { return boxTexts(seen_); }
 
 private:
     void poll()
@@ -48,17 +68,7 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || box == last_) return;
         last_ = box;
-        seen_.push_back({box->windowTitle(), box->text(), box->icon()});
-        QMessageBox::StandardButton want = fallback_;
-        if (!answers_.empty()) {
-            want = answers_.front();
-            answers_.pop_front();
-        }
-        QAbstractButton *b = box->button(want);
-        if (!b) b = box->defaultButton();
-        if (!b) b = box->escapeButton();
-        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
-        if (b) QTest::mouseClick(b, Qt::LeftButton);
+        answerBox(box, answers_, fallback_, seen_);
     }
 
     std::deque<QMessageBox::StandardButton> answers_;

@@ -35,12 +35,7 @@ public:
     QStringList dialogs;  // window titles of the other dialogs answered
     QStringList fileFilters;  // the name filters the last file dialog offered
 
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto &b : boxes) out << b.text;
-        return out;
-    }
+    QStringList texts() const { return boxTexts(boxes); }
 
 private:
     static void click(QAbstractButton *b)
@@ -54,16 +49,7 @@ private:
         if (!w || w == last_) return;
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             last_ = w;
-            boxes.push_back({box->windowTitle(), box->text(), box->icon()});
-            QMessageBox::StandardButton want = QMessageBox::Ok;
-            if (!answers.empty()) {
-                want = answers.front();
-                answers.pop_front();
-            }
-            QAbstractButton *b = box->button(want);
-            if (!b) b = box->defaultButton();
-            if (!b) b = box->escapeButton();
-            click(b);
+            answerBox(box, answers, QMessageBox::Ok, boxes);
         } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
             last_ = w;
             dialogs << fd->windowTitle();
