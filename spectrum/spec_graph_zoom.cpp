@@ -118,17 +118,9 @@ void specGraphWidget::wheelEvent(QWheelEvent *event)
     double w = zoomWidth;
     if (event->angleDelta().y() > 0) w *= 0.7;
     else w /= 0.7;
-    double half;
-    if (w < 1.0 / 64) {
-        w = 1.0 / 64;
-        half = 1.0 / 128;
-    } else if (w > 1) {
-        w = 1;
-        half = 0.5;
-    } else {
-        half = w / 2;
-    }
-    double pos = c - half;
+    if (w < 1.0 / 64) w = 1.0 / 64;
+    else if (w > 1) w = 1;
+    double pos = c - w / 2;
     if (pos + w > 1) pos = 1 - w;
     pos = std::max(0.0, std::min(1.0, pos));
     scrollPos = static_cast<float>(pos);
