@@ -164,25 +164,15 @@ void SpecPan::enableLayer(int slot, bool enabled)
     if (static_cast<unsigned>(slot) > 9u) return;
     auto *model = qobject_cast<QStandardItemModel *>(m_layers->model());
     if (!model) return;
-    for (int i = 0; i < m_layers->count(); ++i) {
-        if (m_layers->itemData(i).toInt() == slot) {
-            if (QStandardItem *item = model->item(i)) item->setEnabled(enabled);
-            return;
-        }
-    }
+    if (QStandardItem *item = model->item(m_layers->findData(slot))) item->setEnabled(enabled);
 }
 
 bool SpecPan::layerEnabled(int slot) const
 {
     auto *model = qobject_cast<QStandardItemModel *>(m_layers->model());
     if (!model) return false;
-    for (int i = 0; i < m_layers->count(); ++i) {
-        if (m_layers->itemData(i).toInt() == slot) {
-            QStandardItem *item = model->item(i);
-            return item && item->isEnabled();
-        }
-    }
-    return false;
+    const QStandardItem *item = model->item(m_layers->findData(slot));
+    return item && item->isEnabled();
 }
 
 void SpecPan::setLayerButtons(int slot, QStringList texts)
@@ -203,14 +193,7 @@ void SpecPan::switchToLayer(QString name) { switchTo(-1, &name); }
 
 void SpecPan::switchTo(int slot, const QString *name)
 {
-    int matched = -1;
-    for (int i = 0; i < m_layers->count(); ++i) {
-        const bool match = name ? m_layers->itemText(i) == *name : m_layers->itemData(i).toInt() == slot;
-        if (match) {
-            matched = i;
-            break;
-        }
-    }
+    const int matched = name ? m_layers->findText(*name) : m_layers->findData(slot);
     const int matchedSlot = matched >= 0 ? m_layers->itemData(matched).toInt() : -1;
     for (int i = 0; i < m_layers->count(); ++i) {
         const int s = m_layers->itemData(i).toInt();
