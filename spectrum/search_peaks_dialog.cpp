@@ -43,7 +43,7 @@ int SearchPeaksDialog::exec()
     if (m_offer_bgo && dialog.value(bgoLabel, QString(), true).toBool()) flags |= XP_FLAG_BGO;
 
     const TGraphSpectrum &t = m_graph->spect[m_slot];
-    const int n = std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS));
+    const int n = clampGraphChannels(t.channels);
     XP_peak peaks[kRoom];
     // 220 for 1024 channels, in whole divisions of it for fewer.
     const int divisions = n > 0 ? 1024 / n : 0;

@@ -22,7 +22,7 @@ void ShowPeaks::peaks()
 {
     if (!m_graph) return;
     const TGraphSpectrum &t = m_graph->spect[0];
-    const int n = std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS));
+    const int n = clampGraphChannels(t.channels);
     XP_peak list[kRoom];
     int count = XP_search_peaks(t.data, n, 220, t.fwhm, list, kRoom, t.a3, 0, 0);
     detail::consoleLine("DEVICES", QString());

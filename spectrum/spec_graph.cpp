@@ -11,12 +11,6 @@
 
 namespace {
 
-int clampChannels(long long n)
-{
-    if (n < 0) return 0;
-    return n > GRAPH_MAX_CHANNELS ? GRAPH_MAX_CHANNELS : static_cast<int>(n);
-}
-
 float nominalA1(int channels) { return channels > 0 ? 3072.0f / static_cast<float>(channels) : 0.0f; }
 
 // Float to int truncating toward zero; NaN gives 0 and the ends saturate.
@@ -42,7 +36,7 @@ static void initSpectrumIcons()
 
 specGraphWidget::specGraphWidget(QWidget *parent, int mode, int channels, bool yIn10_3SI, bool dragEnabled)
     : QWidget(parent), m_mode(mode), m_drag_enabled(dragEnabled), m_negative_values(yIn10_3SI),
-      m_num_channels(clampChannels(channels))
+      m_num_channels(clampGraphChannels(channels))
 {
     initSpectrumIcons();
     setBackgroundRole(QPalette::Base);
@@ -85,7 +79,7 @@ QString specGraphWidget::drag_mime_type() { return QStringLiteral("application/x
 void specGraphWidget::resetSlot(int slot)
 {
     TGraphSpectrum &t = spect[slot];
-    int ch = clampChannels(t.channels);
+    int ch = clampGraphChannels(t.channels);
     if (ch == 0) ch = m_num_channels;
     t.liveTime = 0;
     t.clockTime = 0;
@@ -101,7 +95,7 @@ void specGraphWidget::resetSlot(int slot)
 void specGraphWidget::deriveFloat(int slot)
 {
     TGraphSpectrum &t = spect[slot];
-    const int n = clampChannels(t.channels);
+    const int n = clampGraphChannels(t.channels);
     for (int i = 0; i < n; ++i) t.fdata[i] = static_cast<float>(t.data[i]);
 }
 
@@ -136,7 +130,7 @@ void specGraphWidget::putLiveData(int liveTime, int clockTime, const QVector<T> 
     clearPeakOverlayUnlessKept();
     resetSlot(slot);
     TGraphSpectrum &t = spect[slot];
-    const int n = clampChannels(values.size());
+    const int n = clampGraphChannels(values.size());
     t.channels = n;
     if constexpr (std::is_same<T, int>::value) {
         std::copy(values.constBegin(), values.constBegin() + n, t.data);
@@ -163,7 +157,7 @@ void specGraphWidget::liveData(int liveTime, int clockTime, const QVector<float>
 void specGraphWidget::showSpectrum(int slot, TGraphSpectrum *s, graph_peaks *p)
 {
     if (!validSlot(slot) || !s) return;
-    const int n = clampChannels(s->channels);
+    const int n = clampGraphChannels(s->channels);
     if (s->a3[1] == 0) {
         s->a3[0] = 0;
         s->a3[1] = nominalA1(n);
@@ -190,7 +184,7 @@ void specGraphWidget::showSpectrum(int slot, std::shared_ptr<Spectrum> s, graph_
     TGraphSpectrum &t = spect[slot];
     std::memset(&t, 0, sizeof t);
     const QVector<int> &counts = s->data();
-    const int n = clampChannels(counts.size());
+    const int n = clampGraphChannels(counts.size());
     t.liveTime = static_cast<int64_t>(s->liveTime());
     t.clockTime = static_cast<int64_t>(s->clockTime());
     t.fwhm = s->fwhmCs137();
@@ -265,7 +259,7 @@ void specGraphWidget::setKeepPeaks(bool state) { m_keep_peaks = state; }
 
 void specGraphWidget::setNumChannels(int n)
 {
-    m_num_channels = clampChannels(n);
+    m_num_channels = clampGraphChannels(n);
     setFullRange();
     m_scale_index = -1;
 }
@@ -297,7 +291,7 @@ void specGraphWidget::spectFloat2Int(int slot)
 {
     if (!validSlot(slot)) return;
     TGraphSpectrum &t = spect[slot];
-    const int n = clampChannels(t.channels);
+    const int n = clampGraphChannels(t.channels);
     for (int i = 0; i < n; ++i) t.data[i] = truncToInt(t.fdata[i]);
 }
 

@@ -38,6 +38,13 @@ class QPainter;
 #define GRAPH_Y_STEPS 32
 #define GRAPH_X_STEPS 5
 
+// A channel count as far as a slot's arrays reach (counts come from callers and files).
+inline int clampGraphChannels(long long n)
+{
+    if (n < 0) return 0;
+    return n > GRAPH_MAX_CHANNELS ? GRAPH_MAX_CHANNELS : static_cast<int>(n);
+}
+
 // One graph slot. Callers zero-fill their own records before filling them.
 struct TGraphSpectrum {
     int64_t liveTime;      // in the caller's unit; only stored and forwarded

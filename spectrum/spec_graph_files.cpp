@@ -80,7 +80,7 @@ int countGraphFileLines(QIODevice *device, int limit)
 
 int readGraphFile(QIODevice *device, int channels, bool dat, TGraphSpectrum *rec)
 {
-    const int n = std::max(0, std::min(channels, GRAPH_MAX_CHANNELS));
+    const int n = clampGraphChannels(channels);
     rec->channels = n;
     QTextStream in(device);
     // Lines are numbered from 1; the empty line or the end that stops the
@@ -152,7 +152,7 @@ bool specGraphWidget::saveFile(const QString &fileName)
     const TGraphSpectrum &t = spect[validSlot(currentSpect) ? currentSpect : 0];
     // The slot's own channels: a 256-channel layer saves 256 counts whatever
     // the graph is laid out for.
-    int n = std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS));
+    int n = clampGraphChannels(t.channels);
     if (n == 0) n = m_num_channels;
 
     QSaveFile file(fileName);
@@ -178,7 +178,7 @@ bool specGraphWidget::saveFileAnsi42(const QString &fileName)
     const TGraphSpectrum &t = spect[validSlot(currentSpect) ? currentSpect : 0];
     const int rc = saveGraphSpectAnsiN42(fileName, static_cast<unsigned long long>(t.clockTime),
                                          static_cast<unsigned long long>(t.liveTime), t.data,
-                                         std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS)));
+                                         clampGraphChannels(t.channels));
     if (rc != 0) {
         QMessageBox::warning(this, QStringLiteral("Save spectrum"), QStringLiteral("Can't save spectrum to file."),
                              QMessageBox::Ok);
@@ -202,7 +202,7 @@ void specGraphWidget::askForSlot()
 void specGraphWidget::openFile(QString fileName)
 {
     if (!validSlot(currentSpect)) currentSpect = 0;
-    int n = std::max(0, std::min(spect[currentSpect].channels, GRAPH_MAX_CHANNELS));
+    int n = clampGraphChannels(spect[currentSpect].channels);
     if (n == 0) n = m_num_channels;
     const bool dat = m_negative_values;
 
@@ -257,7 +257,7 @@ void specGraphWidget::openFile(QString fileName)
 QMimeData *specGraphWidget::dragMimeData() const
 {
     const TGraphSpectrum &t = spect[validSlot(currentSpect) ? currentSpect : 0];
-    const int n = std::min(t.channels, GRAPH_MAX_CHANNELS);
+    const int n = clampGraphChannels(t.channels);
     if (!t.enabled || n <= 0 || !m_drag_enabled) return nullptr;
 
     // Every channel goes with the spectrum, the last one included.

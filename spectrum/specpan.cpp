@@ -135,7 +135,7 @@ void SpecPan::addNamedLayer(const QString &name, int slot, int channels, int neg
     m_layers->addItem(QIcon(), name, slot);
     if (m_layers->count() > 1 && m_layers->isHidden()) m_layers->show();
     TGraphSpectrum &t = graph->spect[slot];
-    if (channels != -1) t.channels = std::max(0, std::min(channels, GRAPH_MAX_CHANNELS));
+    if (channels != -1) t.channels = clampGraphChannels(channels);
     t.negative_values = negativeValues;
     t.info_labels = infoLabels ? 1 : 0;
     if (infoLabels) graph->setInfoLabels(slot, {QStringLiteral("value"), QString(), QStringLiteral("time")});

@@ -58,7 +58,7 @@ void SpectrumPanel::peakSearch()
 {
     if (!validSlot(m_selected)) return;
     const TGraphSpectrum &t = m_graph->spect[m_selected];
-    const int n = std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS));
+    const int n = clampGraphChannels(t.channels);
     int count = XP_search_peaks(t.data, n, 220, t.fwhm, m_peaks, SPECTRUM_PANEL_PEAKS, t.a3, 0, 0);
     log(QString());
     log(tr("Peak analysis results:"));
@@ -124,7 +124,7 @@ void SpectrumPanel::nuclideAnalysis()
     if (!validSlot(m_selected)) return;
     peakSearch();
     const TGraphSpectrum &t = m_graph->spect[m_selected];
-    const int n = std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS));
+    const int n = clampGraphChannels(t.channels);
     const float dose = dose_calc(t.data, n, 2450, static_cast<float>(t.liveTime));
     log(QString());
     log(tr("Nuclide analysis:"));

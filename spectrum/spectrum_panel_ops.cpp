@@ -77,7 +77,7 @@ template <class Work> void SpectrumPanel::filterInto(int source, int target, Wor
 {
     m_graph->spectCopy(source, target);
     TGraphSpectrum &t = m_graph->spect[target];
-    work(t.fdata, std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS)));
+    work(t.fdata, clampGraphChannels(t.channels));
     finishTarget(target, name);
 }
 
@@ -143,7 +143,7 @@ void SpectrumPanel::nonLinBg(int source, int target)
 {
     m_graph->spectCopy(source, target);
     TGraphSpectrum &t = m_graph->spect[target];
-    const int n = std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS));
+    const int n = clampGraphChannels(t.channels);
     // The operation's own peak list: neither the tab's list nor the graph's
     // overlay changes. A refused search (over 1024 channels) leaves no peaks.
     XP_peak peaks[SPECTRUM_PANEL_PEAKS];
@@ -167,7 +167,7 @@ void SpectrumPanel::subtract(int source1, int source2, int target)
     const TGraphSpectrum &a = m_graph->spect[source1];
     const TGraphSpectrum &b = m_graph->spect[source2];
     TGraphSpectrum &t = m_graph->spect[target];
-    const int n = std::max(0, std::min(t.channels, GRAPH_MAX_CHANNELS));
+    const int n = clampGraphChannels(t.channels);
     // Channel by channel, so any of the three may be the same slot.
     for (int i = 0; i < n; ++i) {
         const float diff = a.fdata[i] - b.fdata[i];
