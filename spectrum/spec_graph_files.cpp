@@ -218,22 +218,17 @@ void specGraphWidget::openFile(QString fileName)
     }
     storeDir(fileName);
 
-    // First pass: a 512-channel file (514 or 515 lines) loads into a graph laid
-    // out for another count.
-    {
-        QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            const int lines = detail::countGraphFileLines(&file, 515);
-            if (lines == 514 || lines == 515) n = 512;
-        }
-    }
-
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QMessageBox::warning(this, tr("File open error"), QString(), QMessageBox::Ok);
         displayGraph();
         return;
     }
+    // First pass: a 512-channel file (514 or 515 lines) loads into a graph laid
+    // out for another count.
+    const int lines = detail::countGraphFileLines(&file, 515);
+    if (lines == 514 || lines == 515) n = 512;
+    file.seek(0);
     std::unique_ptr<TGraphSpectrum> rec(new TGraphSpectrum());
     if (detail::readGraphFile(&file, n, dat, rec.get()) != 0) {
         QMessageBox::warning(this, tr("File open error"),
