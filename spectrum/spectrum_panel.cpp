@@ -18,6 +18,16 @@ namespace {
 
 bool validSlot(int slot) { return slot >= 0 && slot < GRAPH_SLOTS; }
 
+// A slot's parameters, as the info table lists them and their editor labels them.
+const QStringList &slotFields()
+{
+    static const QStringList names = {QStringLiteral("Live time"), QStringLiteral("Clock time"),
+                                      QStringLiteral("Fwhm"),      QStringLiteral("a3[0]"),
+                                      QStringLiteral("a3[1]"),     QStringLiteral("a3[2]"),
+                                      QStringLiteral("Neutrons")};
+    return names;
+}
+
 } // namespace
 
 SpectrumPanel::SpectrumPanel(int index, std::shared_ptr<Spectrum> spectrum)
@@ -140,9 +150,7 @@ void SpectrumPanel::showSpectrumInfo(QModelIndex modelIndex)
         return;
     }
     const TGraphSpectrum &t = m_graph->spect[r];
-    const QStringList names = {QStringLiteral("Live time"), QStringLiteral("Clock time"), QStringLiteral("Fwhm"),
-                               QStringLiteral("a3[0]"),     QStringLiteral("a3[1]"),      QStringLiteral("a3[2]"),
-                               QStringLiteral("Neutrons")};
+    const QStringList &names = slotFields();
     const QStringList values = {
         QString::asprintf("%lld us", static_cast<long long>(t.liveTime)),
         QString::asprintf("%lld us", static_cast<long long>(t.clockTime)),
@@ -188,24 +196,21 @@ void SpectrumPanel::changeParams()
     const double timeLimit = 9007199254740992.0;
     auto upper = [](double v, double limit) { return std::max(limit, v); };
     auto lower = [](double v, double limit) { return std::min(limit, v); };
+    const QStringList &labels = slotFields();
     ParamsDialog dialog(QStringLiteral("Spectrum params"), QString(), 0, nullptr);
-    dialog.addParam(QStringLiteral("Live time"), QVariant(live), lower(live, 0), upper(live, timeLimit), 0)
-        ->addParam(QStringLiteral("Clock time"), QVariant(clock), lower(clock, 0), upper(clock, timeLimit), 0)
-        ->addParam(QStringLiteral("Fwhm"), QVariant(static_cast<double>(t.fwhm)), lower(t.fwhm, 0),
-                   upper(t.fwhm, 999), 2);
+    dialog.addParam(labels.at(0), QVariant(live), lower(live, 0), upper(live, timeLimit), 0)
+        ->addParam(labels.at(1), QVariant(clock), lower(clock, 0), upper(clock, timeLimit), 0)
+        ->addParam(labels.at(2), QVariant(static_cast<double>(t.fwhm)), lower(t.fwhm, 0), upper(t.fwhm, 999), 2);
     for (int k = 0; k < 3; ++k) {
         const double a = t.a3[k];
-        dialog.addParam(QStringLiteral("a3[%1]").arg(k), QVariant(a), lower(a, 0), upper(a, 999), 6);
+        dialog.addParam(labels.at(3 + k), QVariant(a), lower(a, 0), upper(a, 999), 6);
     }
-    dialog.addParam(QStringLiteral("Neutrons"), t.neutrons != 0 ? 1u : 0u,
+    dialog.addParam(labels.at(6), t.neutrons != 0 ? 1u : 0u,
                     QStringList({QStringLiteral("No"), QStringLiteral("Yes")}));
 
     // What the editors show before the operator touches them: a row that still
     // shows this afterwards was not edited, and its value stays exactly as it was.
     auto shown = [&dialog](const QString &label) { return dialog.value(label, QString(), QString()); };
-    const QStringList labels = {QStringLiteral("Live time"), QStringLiteral("Clock time"), QStringLiteral("Fwhm"),
-                                QStringLiteral("a3[0]"),     QStringLiteral("a3[1]"),      QStringLiteral("a3[2]"),
-                                QStringLiteral("Neutrons")};
     QVariantList before;
     for (const QString &l : labels) before << shown(l);
 
