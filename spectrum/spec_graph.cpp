@@ -13,6 +13,18 @@ namespace {
 
 float nominalA1(int channels) { return channels > 0 ? 3072.0f / static_cast<float>(channels) : 0.0f; }
 
+// A record's calibration, or 3 keV per channel while it has none.
+void calibOrDefault(const float *a3, float *out)
+{
+    if (a3[1] != 0) {
+        std::copy(a3, a3 + 3, out);
+    } else {
+        out[0] = 0;
+        out[1] = 3;
+        out[2] = 0;
+    }
+}
+
 // Float to int truncating toward zero; NaN gives 0 and the ends saturate.
 int32_t truncToInt(float v)
 {
@@ -209,26 +221,13 @@ void specGraphWidget::setFwhm(float fwhm, int slot)
 void specGraphWidget::displayGraph()
 {
     if (!validSlot(currentSpect)) currentSpect = 0;
-    const TGraphSpectrum &cur = spect[currentSpect];
-    if (cur.a3[1] != 0) {
-        std::copy(cur.a3, cur.a3 + 3, m_params.calib);
-    } else {
-        m_params.calib[0] = 0;
-        m_params.calib[1] = 3;
-        m_params.calib[2] = 0;
-    }
+    calibOrDefault(spect[currentSpect].a3, m_params.calib);
     const int n = m_num_channels;
     for (int s = 0; s < GRAPH_SLOTS; ++s) {
         const TGraphSpectrum &t = spect[s];
         m_params.shown[s] = t.enabled != 0;
         m_plot_max[s] = 0;
-        if (t.a3[1] != 0) {
-            std::copy(t.a3, t.a3 + 3, m_plot_a3[s]);
-        } else {
-            m_plot_a3[s][0] = 0;
-            m_plot_a3[s][1] = 3;
-            m_plot_a3[s][2] = 0;
-        }
+        calibOrDefault(t.a3, m_plot_a3[s]);
         // A hidden slot is neither drawn nor read out, so its snapshot can wait
         // until it is shown.
         if (!m_params.shown[s]) continue;
