@@ -242,7 +242,7 @@ int comm_bt_discover_wait(char *output, int max, int *count)
                                      PXX_BT_CHANNEL, pin, PXX_BT_TIMEOUT_MS) == 0)
             ++n;
     }
-    std::memset(pin, 0, sizeof pin);
+    explicit_bzero(pin, sizeof pin);
     *count = n;
     return 0;
 }

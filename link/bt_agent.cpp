@@ -39,12 +39,6 @@ std::mutex g_table_lock;
 std::vector<pending_pin> g_table;
 int g_next_token = 1;
 
-void wipe(char *p, size_t n)
-{
-    volatile char *v = p;
-    for (size_t i = 0; i < n; ++i) v[i] = 0;
-}
-
 // The agent on the bus: one thread, running while any connect waits for its PIN.
 struct agent {
     std::mutex lock;
@@ -80,7 +74,7 @@ int on_request_pin(sd_bus_message *m, void *, sd_bus_error *)
     char pin[32];
     if (bt_agent_answer_pin(device, pin, sizeof pin) != 0) return reject(m);
     int r = sd_bus_reply_method_return(m, "s", pin);
-    wipe(pin, sizeof pin);
+    explicit_bzero(pin, sizeof pin);
     return r;
 }
 
@@ -225,7 +219,7 @@ int bt_agent_table_add(const char *address, const char *pin)
     utils_copy_text(p.address, sizeof p.address, address);
     utils_copy_text(p.pin, sizeof p.pin, pin);
     g_table.push_back(p);
-    wipe(p.pin, sizeof p.pin);
+    explicit_bzero(p.pin, sizeof p.pin);
     return g_table.back().token;
 }
 
@@ -234,7 +228,7 @@ void bt_agent_table_remove(int token)
     std::lock_guard<std::mutex> g(g_table_lock);
     for (auto it = g_table.begin(); it != g_table.end(); ++it) {
         if (it->token != token) continue;
-        wipe(it->pin, sizeof it->pin);
+        explicit_bzero(it->pin, sizeof it->pin);
         g_table.erase(it);
         return;
     }

@@ -42,12 +42,6 @@ bt_ctx *as_ctx(void *p) { return static_cast<bt_ctx *>(p); }
 
 sock_line *line_of(void *p) { return &as_ctx(p)->line; }
 
-void wipe(char *p, size_t n)
-{
-    volatile char *v = p;
-    for (size_t i = 0; i < n; ++i) v[i] = 0;
-}
-
 void bt_ms_shut_stack() {}
 
 } // namespace
@@ -103,7 +97,7 @@ int bt_ms_free(void **ctx)
     if (!ctx || !*ctx) return -1;
     bt_ctx *c = as_ctx(*ctx);
     sock_line_close(&c->line);
-    wipe(c->pin, sizeof c->pin);
+    explicit_bzero(c->pin, sizeof c->pin);
     delete c;
     *ctx = nullptr;
     return 0;
