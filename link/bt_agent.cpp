@@ -259,13 +259,7 @@ int bt_agent_register(const char *address, const char *pin)
     int token = bt_agent_table_add(address, pin);
     if (token <= 0) return 0;
     if (!ensure_agent()) {
-        bt_agent_table_remove(token);
-        bool empty;
-        {
-            std::lock_guard<std::mutex> g(g_table_lock);
-            empty = g_table.empty();
-        }
-        if (empty) stop_agent();
+        bt_agent_unregister(token);
         return 0;
     }
     return token;
