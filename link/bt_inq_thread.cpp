@@ -261,12 +261,10 @@ int bt_ms_inquiry_loop(bt_inquiry_ctx *ctx)
             for (int i = 0; i < ev->count; ++i) take_found(ctx, s, ev->found[i]);
         if (ev->code == kEvInquiryComplete) break;
     }
-    s->inquiring = r == 1 ? false : s->inquiring;
-    if (r != 1) {
-        if (s->inquiring) lib->hci_send(s->fd, kOgfLinkControl, kOcfInquiryCancel, nullptr, 0);
-        s->inquiring = false;
-        if (r < 0) return 0;  // cancelled
-    }
+    // Ended by a time-out or a cancel: the controller is still inquiring.
+    if (r != 1 && s->inquiring) lib->hci_send(s->fd, kOgfLinkControl, kOcfInquiryCancel, nullptr, 0);
+    s->inquiring = false;
+    if (r < 0) return 0;  // cancelled
 
     // The names of the instruments that came without one.
     for (int i = 0; i < ctx->count && !ctx->cancel.load(); ++i) {
