@@ -208,6 +208,8 @@ int usbftdi_waitfor(void **ctxs, int count, int timeout_ms)
     if (!ctxs || count < 1 || count > 255) return -1;
     for (int i = 0; i < count; ++i)
         if (!ctxs[i] || !as_ctx(ctxs[i])->dev.load()) return -1;
+    bool read_polled = false;
+    for (int i = 0; i < count; ++i) read_polled = read_polled || (as_ctx(ctxs[i])->wait_mask & COMM_WAIT_READ);
     // The library has no arrival event: each device read returns within its latency
     // time, so polling them in turn also notices a stop request soon.
     int64_t deadline = utils_now_ms() + timeout_ms;
@@ -226,8 +228,6 @@ int usbftdi_waitfor(void **ctxs, int count, int timeout_ms)
             any = any || c->wait_result != 0;
         }
         if (any) return 0;
-        bool read_polled = false;
-        for (int i = 0; i < count; ++i) read_polled = read_polled || (as_ctx(ctxs[i])->wait_mask & COMM_WAIT_READ);
         if (timeout_ms > 0 && utils_now_ms() >= deadline) {
             for (int i = 0; i < count; ++i) as_ctx(ctxs[i])->wait_result = COMM_WAIT_TIMEOUT;
             return 0;
