@@ -38,7 +38,7 @@ struct receiver {
     void *value = nullptr;
     std::string listen_address;
     int listen_port = NET_BROADCAST_PORT;
-    std::vector<std::string> targets;
+    std::vector<uint32_t> targets;  // host byte order
 };
 
 // Never destroyed: a receive thread still running at exit must not meet a destroyed
@@ -193,11 +193,11 @@ int net_broadcast_addresses(const net_broadcast_ifaddr *ifs, int count, uint32_t
 int net_broadcast_set_targets(const char *const *addresses, int count)
 {
     if (count < 0 || count > NET_BROADCAST_TARGETS_MAX || (count > 0 && !addresses)) return -1;
-    std::vector<std::string> t;
+    std::vector<uint32_t> t;
     for (int i = 0; i < count; ++i) {
         in_addr a;
         if (!addresses[i] || inet_pton(AF_INET, addresses[i], &a) != 1) return -1;
-        t.push_back(addresses[i]);
+        t.push_back(ntohl(a.s_addr));
     }
     std::lock_guard<std::mutex> g(rx().lock);
     rx().targets = t;
@@ -225,19 +225,11 @@ int net_broadcast_send(const void *bytes, int length, const char *, int port)
     if (!bytes || length <= 0 || port <= 0 || port > 65535) return -1;
     uint32_t addrs[NET_BROADCAST_TARGETS_MAX];
     int n = 0;
-    std::vector<std::string> targets;
     {
         std::lock_guard<std::mutex> g(rx().lock);
-        targets = rx().targets;
+        for (uint32_t t : rx().targets) addrs[n++] = t;
     }
-    if (!targets.empty()) {
-        for (const std::string &t : targets) {
-            in_addr a;
-            if (inet_pton(AF_INET, t.c_str(), &a) == 1) addrs[n++] = ntohl(a.s_addr);
-        }
-    } else {
-        n = local_broadcast_addresses(addrs, NET_BROADCAST_TARGETS_MAX);
-    }
+    if (n == 0) n = local_broadcast_addresses(addrs, NET_BROADCAST_TARGETS_MAX);
     int sent = 0;
     for (int i = 0; i < n; ++i)
         if (send_to(addrs[i], port, bytes, length) == 0) ++sent;
