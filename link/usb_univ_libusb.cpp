@@ -39,9 +39,9 @@ void LIBUSB_CALL on_read(libusb_transfer *t)
     __atomic_store_n(&d->rx_completed, 1, __ATOMIC_RELEASE);
 }
 
-// Finds bulk endpoints of the interface's first setting.
 bool done(lu_dev *d) { return __atomic_load_n(&d->rx_completed, __ATOMIC_ACQUIRE) != 0; }
 
+// Finds bulk endpoints of the interface's first setting.
 bool find_endpoints(libusb_device *dev, int interface, uint8_t *in_ep, uint8_t *out_ep)
 {
     libusb_config_descriptor *cfg = nullptr;
