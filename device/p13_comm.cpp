@@ -1,5 +1,6 @@
 #include "device/p13_comm.h"
 
+#include "device/whole_reply.h"
 #include "link/log.h"
 
 #include <cstring>
@@ -8,27 +9,11 @@
 
 namespace {
 
-// A command whose reply, when one is asked for, is a fixed record: copied out only
-// when all of it arrived.
 int command(int conn, int code, const void *payload, int payload_len, void *record, int size, int *status,
             int timeout, int wait)
 {
-    std::unique_ptr<uint8_t[]> buf;
-    if (record && size > 0) {
-        buf.reset(new (std::nothrow) uint8_t[size_t(size)]);
-        if (!buf) return -1;
-    }
-    int got = 0, st = 0;
-    int r = PXX_send_cmd(conn, code, 0, payload, payload_len, buf.get(), buf ? size : 0, &got, nullptr, &st,
-                         timeout, wait);
-    if (status) *status = (r == PXX_RESULT_OK || r == PXX_RESULT_REFUSED) && wait ? st : 0;
-    if (r != PXX_RESULT_OK || !wait || !buf) return r;
-    if (got < size) {
-        log_write("P13", "%d:Reply to %d has %d bytes, %d expected\n", conn, code, got, size);
-        return PXX_RESULT_REFUSED;
-    }
-    std::memcpy(record, buf.get(), size_t(size));
-    return 0;
+    return whole_reply::request("P13", false, conn, 0, code, payload, payload_len, record, size, timeout, wait,
+                                status);
 }
 
 int read_record(int conn, const char *name, void *record, unsigned size, uint32_t a1, int timeout)

@@ -1,5 +1,7 @@
 #include "device/p6_comm.h"
 
+#include "device/early_cmd.h"
+#include "device/whole_reply.h"
 #include "link/log.h"
 
 #include <algorithm>
@@ -11,33 +13,9 @@ namespace {
 
 const int kTimeout = 800;
 
-int send(int conn, int code, const void *payload, int payload_len, void *reply, int reply_size, int *reply_len,
-         int timeout, int wait)
-{
-    return PXX_send_cmd(conn, code, 0, payload, payload_len, reply, reply_size, reply_len, nullptr, nullptr,
-                        timeout, wait);
-}
-
-// A reply that is a fixed record, copied out only when all of it arrived.
 int get_record(int conn, int code, const void *payload, int payload_len, void *record, int size, int wait)
 {
-    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[size_t(size)]);
-    if (!buf) return -1;
-    int got = 0;
-    int r = send(conn, code, payload, payload_len, buf.get(), size, &got, kTimeout, wait);
-    if (r != PXX_RESULT_OK || !wait) return r;
-    if (got < size) {
-        log_write("P6", "%d:Reply to %d has %d bytes, %d expected\n", conn, code, got, size);
-        return PXX_RESULT_REFUSED;
-    }
-    std::memcpy(record, buf.get(), size_t(size));
-    return 0;
-}
-
-int put_u32_command(int conn, int code, uint32_t v, int timeout, int wait)
-{
-    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    return send(conn, code, b, 4, nullptr, 0, nullptr, timeout, wait);
+    return whole_reply::request("P6", false, conn, 0, code, payload, payload_len, record, size, kTimeout, wait);
 }
 
 void make_head(uint8_t *head, const char *name, uint32_t w0, uint32_t w1)
@@ -52,11 +30,6 @@ void make_head(uint8_t *head, const char *name, uint32_t w0, uint32_t w1)
     std::memcpy(head + 36, &w1, 4);
 }
 
-uint32_t get_u32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 } // namespace
 
 int P6_Get_Params(int conn, P6_params *params, int wait)
@@ -65,7 +38,7 @@ int P6_Get_Params(int conn, P6_params *params, int wait)
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[P6_PARAMS_REPLY]);
     if (!buf) return -1;
     int got = 0;
-    int r = send(conn, P6_CMD_GET_PARAMS, nullptr, 0, buf.get(), P6_PARAMS_REPLY, &got, kTimeout, wait);
+    int r = early_cmd::send(conn, P6_CMD_GET_PARAMS, nullptr, 0, buf.get(), P6_PARAMS_REPLY, &got, kTimeout, wait);
     if (r != PXX_RESULT_OK || !wait) return r;
     if (got < int(sizeof *params)) {
         log_write("P6", "%d:Parameters arrived with %d bytes\n", conn, got);
@@ -78,7 +51,7 @@ int P6_Get_Params(int conn, P6_params *params, int wait)
 int P6_Set_Params(int conn, const P6_params *params, int wait)
 {
     if (!params) return -2;
-    return send(conn, P6_CMD_SET_PARAMS, params, int(sizeof *params), nullptr, 0, nullptr, kTimeout, wait);
+    return early_cmd::send(conn, P6_CMD_SET_PARAMS, params, int(sizeof *params), nullptr, 0, nullptr, kTimeout, wait);
 }
 
 int P6_Get_Status(int conn, P6_status *status, int wait)
@@ -90,27 +63,28 @@ int P6_Get_Status(int conn, P6_status *status, int wait)
 int P6_Get_Meas_Log_Entry_List(int conn, uint32_t first, P6_entry_table_rec *entries, int wait)
 {
     if (!entries) return -2;
-    uint8_t b[4] = {uint8_t(first), uint8_t(first >> 8), uint8_t(first >> 16), uint8_t(first >> 24)};
+    uint8_t b[4];
+    early_cmd::put32(b, first);
     return get_record(conn, P6_CMD_GET_ENTRY_LIST, b, 4, entries,
                       int(sizeof(P6_entry_table_rec) * P6_ENTRIES_PER_LIST), wait);
 }
 
 int P6_Clear_Logs(int conn, uint32_t what, int wait)
 {
-    return put_u32_command(conn, P6_CMD_CLEAR_LOGS, what, 300000, wait);
+    return early_cmd::send32(conn, P6_CMD_CLEAR_LOGS, what, 300000, wait);
 }
 
 int P6_Memory_Usage(int conn, uint32_t *used, char *text, int size, int wait)
 {
     uint8_t buf[P6_MEMORY_REPLY_MAX];
     int got = 0;
-    int r = send(conn, P6_CMD_MEMORY_USAGE, nullptr, 0, buf, int(sizeof buf), &got, kTimeout, wait);
+    int r = early_cmd::send(conn, P6_CMD_MEMORY_USAGE, nullptr, 0, buf, int(sizeof buf), &got, kTimeout, wait);
     if (r != PXX_RESULT_OK || !wait) return r;
     if (got < 4) {
         log_write("P6", "%d:Memory usage arrived with %d bytes\n", conn, got);
         return PXX_RESULT_REFUSED;
     }
-    if (used) *used = get_u32(buf);
+    if (used) *used = early_cmd::get32(buf);
     if (text && size > 0) {
         std::memset(text, 0, size_t(size));
         std::memcpy(text, buf + 4, size_t(std::min(got - 4, size)));
@@ -124,7 +98,7 @@ int P6_File_Info(int conn, const char *name, uint32_t *size, int wait)
     make_head(head, name, 0, 0);
     uint8_t rep[P6_FILE_HEAD];
     int r = get_record(conn, P6_CMD_FILE_INFO, head, P6_FILE_HEAD, rep, P6_FILE_HEAD, wait);
-    if (r == 0 && wait && size) *size = get_u32(rep);
+    if (r == 0 && wait && size) *size = early_cmd::get32(rep);
     return r;
 }
 
@@ -134,14 +108,14 @@ int P6_Write_File(int conn, const char *name, uint32_t operation, const void *da
     uint8_t buf[P6_FILE_HEAD + P6_WRITE_MAX];
     make_head(buf, name, operation, uint32_t(length));
     if (length > 0) std::memcpy(buf + P6_FILE_HEAD, data, size_t(length));
-    return send(conn, P6_CMD_WRITE_FILE, buf, P6_FILE_HEAD + length, nullptr, 0, nullptr, kTimeout, wait);
+    return early_cmd::send(conn, P6_CMD_WRITE_FILE, buf, P6_FILE_HEAD + length, nullptr, 0, nullptr, kTimeout, wait);
 }
 
 int P6_decode_read_reply(const void *reply, int length, void *buffer, uint32_t wanted)
 {
     if (!reply || length < 4) return -1;
     const uint8_t *p = static_cast<const uint8_t *>(reply);
-    int32_t count = int32_t(get_u32(p));
+    int32_t count = int32_t(early_cmd::get32(p));
     if (count <= 0) return 0;
     uint32_t n = std::min<uint32_t>({uint32_t(count), uint32_t(length - 4), wanted});
     if (!buffer) return 0;
@@ -157,7 +131,7 @@ int P6_Read_File(int conn, const char *name, void *buffer, uint32_t offset, uint
     make_head(head, name, offset, wanted);
     uint8_t rep[P6_READ_REPLY_MAX];
     int got = 0;
-    int r = send(conn, P6_CMD_READ_FILE, head, P6_FILE_HEAD, rep, int(sizeof rep), &got, kTimeout, wait);
+    int r = early_cmd::send(conn, P6_CMD_READ_FILE, head, P6_FILE_HEAD, rep, int(sizeof rep), &got, kTimeout, wait);
     if (r != PXX_RESULT_OK || !wait) return r;
     int n = P6_decode_read_reply(rep, got, buffer, wanted);
     if (n < 0) {
@@ -176,12 +150,12 @@ int P6_Measure(int conn, int32_t *value, int wait)
 
 int P6_Send_Event(int conn, uint32_t code, int wait)
 {
-    return put_u32_command(conn, P6_CMD_SEND_EVENT, code, kTimeout, wait);
+    return early_cmd::send32(conn, P6_CMD_SEND_EVENT, code, kTimeout, wait);
 }
 
 int P6_Set_State(int conn, uint32_t state, int wait)
 {
-    return put_u32_command(conn, P6_CMD_SET_STATE, state, kTimeout, wait);
+    return early_cmd::send32(conn, P6_CMD_SET_STATE, state, kTimeout, wait);
 }
 
 int P6_Get_State(int conn, uint32_t *state, int wait)

@@ -17,18 +17,19 @@ namespace whole_reply {
 
 // A request to bus address `addr`; `record` (may be null) receives the `size`-byte
 // reply. A shorter reply is logged under `module` (naming the node when `node_in_log`)
-// and refused.
+// and refused. `status` (may be null) receives the reply's status word when a reply came.
 inline int request(const char *module, bool node_in_log, int conn, uint16_t addr, int code, const void *payload,
-                   int payload_len, void *record, int size, int timeout, int wait)
+                   int payload_len, void *record, int size, int timeout, int wait, int *status = nullptr)
 {
     std::unique_ptr<uint8_t[]> buf;
     if (record && size > 0) {
         buf.reset(new (std::nothrow) uint8_t[size_t(size)]);
         if (!buf) return -1;
     }
-    int got = 0;
-    int r = PXX_send_cmd(conn, code, addr, payload, payload_len, buf.get(), buf ? size : 0, &got, nullptr, nullptr,
+    int got = 0, st = 0;
+    int r = PXX_send_cmd(conn, code, addr, payload, payload_len, buf.get(), buf ? size : 0, &got, nullptr, &st,
                          timeout, wait);
+    if (status) *status = (r == PXX_RESULT_OK || r == PXX_RESULT_REFUSED) && wait ? st : 0;
     if (r != PXX_RESULT_OK || !wait || !buf) return r;
     if (got < size) {
         if (node_in_log)
