@@ -2,8 +2,6 @@
 
 #include "device/whole_reply.h"
 
-#include <cstring>
-
 namespace {
 
 const int kTimeout = 200;
@@ -31,9 +29,7 @@ int put(int conn, uint16_t addr, int code, const T *record, int wait)
 int P20_get_fw_version(int conn, uint16_t addr, char *version, int wait)
 {
     if (!version) return -2;
-    std::memset(version, 0, 8);
-    int got = 0;
-    return PXX_send_cmd(conn, 8001, addr, nullptr, 0, version, 8, &got, nullptr, nullptr, kTimeout, wait);
+    return whole_reply::node_text(conn, addr, 8001, version, kTimeout, wait);
 }
 
 int P20_set_serial(int conn, uint16_t addr, const char *serial, int wait)
@@ -44,10 +40,7 @@ int P20_set_serial(int conn, uint16_t addr, const char *serial, int wait)
 
 int P20_get_serial(int conn, uint16_t addr, char *serial, int wait)
 {
-    if (serial) std::memset(serial, 0, 8);
-    int got = 0;
-    return PXX_send_cmd(conn, 8007, addr, nullptr, 0, serial, serial ? 8 : 0, &got, nullptr, nullptr, kTimeout,
-                        wait);
+    return whole_reply::node_text(conn, addr, 8007, serial, kTimeout, wait);
 }
 
 int P20_erase_ext_flash(int conn, uint16_t addr, uint8_t *value, int wait)

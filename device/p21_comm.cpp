@@ -2,8 +2,6 @@
 
 #include "device/whole_reply.h"
 
-#include <cstring>
-
 namespace {
 
 int request(int conn, uint16_t addr, int code, const void *payload, int payload_len, void *record, int size,
@@ -24,19 +22,12 @@ int put(int conn, uint16_t addr, int code, const T *record, int timeout, int wai
     return whole_reply::node_put("P21", conn, addr, code, record, timeout, wait);
 }
 
-int text(int conn, uint16_t addr, int code, char *out, int timeout, int wait)
-{
-    if (out) std::memset(out, 0, 8);
-    int got = 0;
-    return PXX_send_cmd(conn, code, addr, nullptr, 0, out, out ? 8 : 0, &got, nullptr, nullptr, timeout, wait);
-}
-
 } // namespace
 
 int P21_get_fw_version(int conn, uint16_t addr, char *version, int wait)
 {
     if (!version) return -2;
-    return text(conn, addr, 8001, version, 250, wait);
+    return whole_reply::node_text(conn, addr, 8001, version, 250, wait);
 }
 
 int P21_set_serial(int conn, uint16_t addr, const char *serial, int wait)
@@ -45,7 +36,11 @@ int P21_set_serial(int conn, uint16_t addr, const char *serial, int wait)
     return request(conn, addr, 8104, serial, 8, nullptr, 0, 250, wait);
 }
 
-int P21_get_serial(int conn, uint16_t addr, char *serial, int wait) { return text(conn, addr, 8007, serial, 500, wait); }
+int P21_get_serial(int conn, uint16_t addr, char *serial, int wait)
+{
+    return whole_reply::node_text(conn, addr, 8007, serial, 500, wait);
+}
+
 int P21_get_time(int conn, uint16_t addr, P21_time_t *t, int wait) { return get(conn, addr, 8002, t, 1000, wait); }
 int P21_set_time(int conn, uint16_t addr, const P21_time_t *t, int wait) { return put(conn, addr, 8003, t, 1000, wait); }
 

@@ -64,6 +64,15 @@ int node_put(const char *module, int conn, uint16_t addr, int code, const T *rec
     return node_request(module, conn, addr, code, record, int(sizeof *record), nullptr, 0, timeout, wait);
 }
 
+// A node's 8-byte text (8001 firmware version, 8007 serial) straight into `out` (may be
+// null), cleared first so that a short reply leaves zeros after it.
+inline int node_text(int conn, uint16_t addr, int code, char *out, int timeout, int wait)
+{
+    if (out) std::memset(out, 0, 8);
+    int got = 0;
+    return PXX_send_cmd(conn, code, addr, nullptr, 0, out, out ? 8 : 0, &got, nullptr, nullptr, timeout, wait);
+}
+
 // The firmware commands of a node: 8100 erases the external flash (a 4-byte answer),
 // 8101 reads a 64-byte block of it, 8102 writes one, 8103 flashes what it holds.
 inline int node_erase_ext_flash(const char *module, int conn, uint16_t addr, uint8_t *value, int timeout, int wait)
