@@ -1,5 +1,7 @@
 #include "device/p20_protocol.h"
 
+#include "device/field_text.h"
+
 #include <QThread>
 
 #include <cstring>
@@ -152,9 +154,7 @@ QString P20Protocol::getFwVersion(int addr)
     char v[8] = {0};
     Lock g(*m_mutex);
     if (P20_get_fw_version(connId(), uint16_t(addr), v, kWait) != 0) return QString();
-    int n = 0;
-    while (n < 8 && v[n]) ++n;
-    return QString::fromUtf8(v, n);
+    return field_text::read(v, sizeof v);
 }
 
 bool P20Protocol::setCondModeManual(P20_cond_mode_manual &m) { return P20_cond_set_manual_mode(connId(), &m, kWait) == 0; }

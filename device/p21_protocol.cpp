@@ -1,18 +1,13 @@
 #include "device/p21_protocol.h"
 
+#include "device/field_text.h"
+
 #include <cstring>
 
 namespace {
 
 const int kWait = 1;
 typedef std::lock_guard<std::recursive_mutex> Lock;
-
-QString text(const char *b)
-{
-    int n = 0;
-    while (n < 8 && b[n]) ++n;
-    return QString::fromUtf8(b, n);
-}
 
 template <class T, class F>
 bool cleared(int conn, unsigned short addr, T &record, F fn)
@@ -36,7 +31,7 @@ QString P21Protocol::getFwVersion(int addr)
     char b[8];
     Lock g(*m_mutex);
     if (P21_get_fw_version(connId(), uint16_t(addr), b, kWait) != 0) return QString();
-    return text(b);
+    return field_text::read(b, sizeof b);
 }
 
 QString P21Protocol::getSerial(int addr)
@@ -44,7 +39,7 @@ QString P21Protocol::getSerial(int addr)
     char b[8];
     Lock g(*m_mutex);
     if (P21_get_serial(connId(), uint16_t(addr), b, kWait) != 0) return QString();
-    return text(b);
+    return field_text::read(b, sizeof b);
 }
 
 #define P21_STATUS(method, type, fn) \

@@ -1,5 +1,6 @@
 #include "device/p3_protocol.h"
 
+#include "device/field_text.h"
 #include "device/p3_comm.h"
 
 #include <QByteArray>
@@ -13,13 +14,6 @@ namespace {
 
 const int kWait = 1;
 
-QString text(const char *bytes, size_t max)
-{
-    size_t n = 0;
-    while (n < max && bytes[n]) ++n;
-    return QString::fromUtf8(bytes, int(n));
-}
-
 } // namespace
 
 P3Protocol::P3Protocol() = default;
@@ -29,14 +23,14 @@ QString P3Protocol::getFWVersion() const
 {
     char v[P3_FW_VERSION_LEN] = {0};
     if (P3_get_fw_version(connId(), v, kWait) != 0) return QString();
-    return text(v, sizeof v);
+    return field_text::read(v, sizeof v);
 }
 
 QString P3Protocol::getSerial() const
 {
     char s[P3_SERIAL_LEN + 1] = {0};
     if (P3_get_serial(connId(), s, kWait) != 0) return QString();
-    return text(s, P3_SERIAL_LEN);
+    return field_text::read(s, P3_SERIAL_LEN);
 }
 
 bool P3Protocol::setSerial(const QString &serial) const

@@ -1,5 +1,6 @@
 #include "device/pxx_seeker.h"
 
+#include "device/field_text.h"
 #include "link/bt.h"
 #include "link/comm.h"
 #include "link/net_broadcast.h"
@@ -29,14 +30,6 @@ void onUsbChange(void *user)
 // the discovery answers into the library's table.
 void onDatagram(const void *datagram, int length, void *) { PXX_broadcast_event_proc(datagram, length); }
 
-// A text field that need not be terminated.
-QString fieldText(const char *field, size_t size)
-{
-    size_t n = 0;
-    while (n < size && field[n]) ++n;
-    return QString::fromUtf8(field, int(n));
-}
-
 // The inquiry thread, with the whole result table after each device found and once
 // more, done, at the end.
 void onInquiry(const comm_bt_inquiry_result_t *results, int count, int done, void *user)
@@ -46,8 +39,8 @@ void onInquiry(const comm_bt_inquiry_result_t *results, int count, int done, voi
     BTDeviceList list;
     int n = results ? std::max(0, std::min(count, COMM_BT_INQUIRY_MAX)) : 0;
     for (int i = 0; i < n; ++i)
-        list.append(qMakePair(fieldText(results[i].name, sizeof results[i].name),
-                              fieldText(results[i].address, sizeof results[i].address)));
+        list.append(qMakePair(field_text::read(results[i].name, sizeof results[i].name),
+                              field_text::read(results[i].address, sizeof results[i].address)));
     emit s->discoveredBTDevices(list, done != 0);
 }
 
@@ -80,7 +73,7 @@ void PXXSeeker::listUSBDevices(QStringList &devices) const
     if (PXX_list_usb_devices(places.data(), kUsbListMax, &count) != 0 || count <= 0) return;
     count = std::min(count, kUsbListMax);
     for (int i = 0; i < count; ++i)
-        devices.append(fieldText(places.data() + size_t(i) * COMM_CONN_STRING_SIZE, COMM_CONN_STRING_SIZE));
+        devices.append(field_text::read(places.data() + size_t(i) * COMM_CONN_STRING_SIZE, COMM_CONN_STRING_SIZE));
 }
 
 bool PXXSeeker::isBTAvailable() const { return comm_bt_is_available() != 0; }
@@ -122,8 +115,8 @@ void PXXSeeker::updateNetList()
     QStringList list;
     for (int i = 0; i < count; ++i) {
         const PXX_broadcast_entry &e = table.entries[i];
-        if (e.address[0] != 0) list.append(fieldText(e.address, sizeof e.address));
-        else if (e.text[0] != 0) list.append(fieldText(e.text, sizeof e.text));
+        if (e.address[0] != 0) list.append(field_text::read(e.address, sizeof e.address));
+        else if (e.text[0] != 0) list.append(field_text::read(e.text, sizeof e.text));
     }
     if (count > 0) emit discoveredNetDevices(list);
     if (m_ticks >= kTicksPerBroadcast) {
