@@ -1,9 +1,9 @@
 #ifndef ORVANE_DEVICE_EARLY_CMD_H
 #define ORVANE_DEVICE_EARLY_CMD_H
 
-// Shared by the early generations' command sets (not a public interface): requests
-// with bus address 0, so that the header carries the time-out; replies that fill
-// records; little-endian packing of request payloads.
+// Shared by the common and early generations' command sets (not a public
+// interface): requests with bus address 0, so that the header carries the time-out;
+// replies that fill records; little-endian packing of request payloads.
 
 #include "link/log.h"
 #include "link/pxx_comm.h"

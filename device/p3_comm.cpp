@@ -1,5 +1,6 @@
 #include "device/p3_comm.h"
 
+#include "device/early_cmd.h"
 #include "link/log.h"
 
 #include <cstring>
@@ -8,25 +9,10 @@
 
 namespace {
 
-const int kAddress = 0;  // the header then carries the time-out
-
-int send(int conn, int code, const void *payload, int payload_len, void *reply, int reply_size,
-         int *reply_len, int *value, int timeout_ms, int wait)
-{
-    return PXX_send_cmd(conn, code, kAddress, payload, payload_len, reply, reply_size, reply_len, value,
-                        nullptr, timeout_ms, wait);
-}
-
 // A command whose reply is a fixed record: one that arrives short did not succeed.
 int get_record(int conn, int code, void *record, int size, int timeout_ms, int wait)
 {
-    int got = 0;
-    int r = send(conn, code, nullptr, 0, record, size, &got, nullptr, timeout_ms, wait);
-    if (r == PXX_RESULT_OK && wait && got < size) {
-        log_write("P3", "%d:Reply to %d has %d bytes, %d expected\n", conn, code, got, size);
-        return PXX_RESULT_REFUSED;
-    }
-    return r;
+    return early_cmd::get_fixed("P3", conn, code, nullptr, 0, record, size, timeout_ms, wait);
 }
 
 } // namespace
@@ -34,21 +20,20 @@ int get_record(int conn, int code, void *record, int size, int timeout_ms, int w
 int P3_get_fw_version(int conn, char *version, int wait)
 {
     if (version) std::memset(version, 0, P3_FW_VERSION_LEN);
-    return send(conn, P3_CMD_GET_FW_VERSION, nullptr, 0, version, version ? P3_FW_VERSION_LEN : 0, nullptr,
-                nullptr, 1000, wait);
+    return early_cmd::send(conn, P3_CMD_GET_FW_VERSION, nullptr, 0, version, version ? P3_FW_VERSION_LEN : 0,
+                           nullptr, 1000, wait);
 }
 
 int P3_get_serial(int conn, char *serial, int wait)
 {
     if (serial) std::memset(serial, 0, P3_SERIAL_LEN + 1);
-    return send(conn, P3_CMD_GET_SERIAL, nullptr, 0, serial, serial ? P3_SERIAL_LEN : 0, nullptr, nullptr,
-                100, wait);
+    return early_cmd::send(conn, P3_CMD_GET_SERIAL, nullptr, 0, serial, serial ? P3_SERIAL_LEN : 0, nullptr, 100, wait);
 }
 
 int P3_set_serial(int conn, const char *serial, int wait)
 {
     if (!serial) return -2;
-    return send(conn, P3_CMD_SET_SERIAL, serial, P3_SERIAL_LEN, nullptr, 0, nullptr, nullptr, 1500, wait);
+    return early_cmd::send(conn, P3_CMD_SET_SERIAL, serial, P3_SERIAL_LEN, nullptr, 0, nullptr, 1500, wait);
 }
 
 int P3_get_time(int conn, P3_time *time, int wait)
@@ -63,7 +48,7 @@ int P3_get_time(int conn, P3_time *time, int wait)
 int P3_set_time(int conn, const P3_time *time, int wait)
 {
     if (!time) return -2;
-    return send(conn, P3_CMD_SET_TIME, time, int(sizeof *time), nullptr, 0, nullptr, nullptr, 1000, wait);
+    return early_cmd::send(conn, P3_CMD_SET_TIME, time, int(sizeof *time), nullptr, 0, nullptr, 1000, wait);
 }
 
 int P3_get_model_rev(int conn, uint32_t *rev, int wait)
@@ -71,21 +56,19 @@ int P3_get_model_rev(int conn, uint32_t *rev, int wait)
     if (!rev) return -2;
     uint8_t b[4] = {0};
     int r = get_record(conn, P3_CMD_GET_MODEL_REV, b, int(sizeof b), 1000, wait);
-    if (r == PXX_RESULT_OK && wait)
-        *rev = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    if (r == PXX_RESULT_OK && wait) *rev = early_cmd::get32(b);
     return r;
 }
 
 int P3_set_model_rev(int conn, uint32_t rev, int wait)
 {
-    uint8_t b[4] = {uint8_t(rev), uint8_t(rev >> 8), uint8_t(rev >> 16), uint8_t(rev >> 24)};
-    return send(conn, P3_CMD_SET_MODEL_REV, b, int(sizeof b), nullptr, 0, nullptr, nullptr, 1000, wait);
+    return early_cmd::send32(conn, P3_CMD_SET_MODEL_REV, rev, 1000, wait);
 }
 
 int P3_erase_ext_flash(int conn, int *value, int wait)
 {
     int v = 0;
-    int r = send(conn, P3_CMD_ERASE_EXT_FLASH, nullptr, 0, nullptr, 0, nullptr, &v, 180000, wait);
+    int r = early_cmd::send(conn, P3_CMD_ERASE_EXT_FLASH, nullptr, 0, nullptr, 0, nullptr, 180000, wait, &v);
     if (value) *value = (wait && r != PXX_RESULT_NO_REPLY && r >= 0) ? (v & 0xFFFF) : 0;
     return r;
 }
@@ -96,8 +79,7 @@ int P3_read_ext_flash(int conn, uint16_t page, uint8_t *data, int wait)
     uint8_t p[2] = {uint8_t(page), uint8_t(page >> 8)};
     uint8_t buf[P3_EXT_FLASH_READ_LEN];
     int got = 0;
-    int r = send(conn, P3_CMD_READ_EXT_FLASH, p, int(sizeof p), buf, int(sizeof buf), &got, nullptr, 1000,
-                 wait);
+    int r = early_cmd::send(conn, P3_CMD_READ_EXT_FLASH, p, int(sizeof p), buf, int(sizeof buf), &got, 1000, wait);
     if (r == PXX_RESULT_OK && wait) {
         if (got < int(sizeof buf)) {
             log_write("P3", "%d:Flash page %u arrived with %d bytes\n", conn, unsigned(page), got);
@@ -122,8 +104,7 @@ int P3_write_ext_flash(int conn, uint16_t page, const uint8_t *data, unsigned le
     payload[0] = uint8_t(page);
     payload[1] = uint8_t(page >> 8);
     if (length > 0) std::memcpy(payload + 2, data, length);
-    return send(conn, P3_CMD_WRITE_EXT_FLASH, payload, int(length + 2), nullptr, 0, nullptr, nullptr, 10000,
-                wait);
+    return early_cmd::send(conn, P3_CMD_WRITE_EXT_FLASH, payload, int(length + 2), nullptr, 0, nullptr, 10000, wait);
 }
 
 int P3_flash_FW(int conn, int scrambled, uint32_t checksum, int wait)
@@ -131,10 +112,10 @@ int P3_flash_FW(int conn, int scrambled, uint32_t checksum, int wait)
     uint32_t s = scrambled ? 1u : 0u;
     uint8_t b[8] = {uint8_t(s), 0, 0, 0, uint8_t(checksum), uint8_t(checksum >> 8), uint8_t(checksum >> 16),
                     uint8_t(checksum >> 24)};
-    return send(conn, P3_CMD_FLASH_FW, b, int(sizeof b), nullptr, 0, nullptr, nullptr, 50000, wait);
+    return early_cmd::send(conn, P3_CMD_FLASH_FW, b, int(sizeof b), nullptr, 0, nullptr, 50000, wait);
 }
 
 int P3_restart(int conn)
 {
-    return send(conn, P3_CMD_RESTART, nullptr, 0, nullptr, 0, nullptr, nullptr, 1000, 0);
+    return early_cmd::send(conn, P3_CMD_RESTART, nullptr, 0, nullptr, 0, nullptr, 1000, 0);
 }
