@@ -1,6 +1,7 @@
 #include "app/configuration_widget.h"
 #include "app/main_window.h"
 #include "app/stylesheets.h"
+#include "instruments/register_tabs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
 
     auto stylesheets = std::make_unique<Stylesheets>();
     stylesheets->setStylesheets(-1);
+
+    registerInstrumentTabs();
 
     std::unique_ptr<MainWindow> window;
     try {

@@ -15,6 +15,7 @@
 #include "device/protocol.h"
 #include "device/pxx_device.h"
 #include "deviceui/p3base_device_ui.h"
+#include "deviceui/tab_maker.h"
 #include "deviceui/unknown_device_ui.h"
 #include "protocols/p11_protocol.h"
 #include "protocols/p12_protocol.h"
@@ -24,6 +25,7 @@
 #include "protocols/p24_protocol.h"
 #include "protocols/p25_protocol.h"
 
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -35,7 +37,7 @@ DeviceUI::~DeviceUI() = default;
 
 void DeviceUI::postCreateUI(DevicePanel &) {}
 
-namespace detail {
+namespace deviceui_detail {
 
 bool registerProtocols(PXXDevice &device, const std::vector<std::shared_ptr<Protocol>> &protocols,
                        const RegisterFn &registerFn)
@@ -48,25 +50,13 @@ bool registerProtocols(PXXDevice &device, const std::vector<std::shared_ptr<Prot
     return true;
 }
 
-} // namespace detail
-
-namespace {
-
-bool registerWithDevice(PXXDevice &device, const std::shared_ptr<Protocol> &protocol)
+DeviceUI *finishTab(PXXDevice &device, DeviceUI *tab, const std::vector<std::shared_ptr<Protocol>> &protocols,
+                    DeviceUI::MatchStatus *status)
 {
-    return device.registerProtocol(protocol);
-}
-
-template <class... P>
-std::vector<std::shared_ptr<Protocol>> protocolList(const std::tuple<std::shared_ptr<P>...> &protocols)
-{
-    return std::apply([](const auto &...p) { return std::vector<std::shared_ptr<Protocol>>{p...}; }, protocols);
-}
-
-DeviceUI *finish(PXXDevice &device, DeviceUI *tab, const std::vector<std::shared_ptr<Protocol>> &protocols,
-                 DeviceUI::MatchStatus *status)
-{
-    if (!detail::registerProtocols(device, protocols, registerWithDevice)) {
+    const auto registerWithDevice = [](PXXDevice &d, const std::shared_ptr<Protocol> &p) {
+        return d.registerProtocol(p);
+    };
+    if (!registerProtocols(device, protocols, registerWithDevice)) {
         // The tab never had a form; its destructor must cope with that.
         delete tab;
         if (status) *status = DeviceUI::RegistrationFailed;
@@ -76,43 +66,51 @@ DeviceUI *finish(PXXDevice &device, DeviceUI *tab, const std::vector<std::shared
     return tab;
 }
 
-// A family's own tab: the protocols are created in the order given (braces fix
-// the order of evaluation), the tab takes them in that order, and they are
-// registered in that order once the tab exists.
-template <class Tab, class... P>
-DeviceUI *build(PXXDevice &device, DeviceUI::MatchStatus *status)
+} // namespace deviceui_detail
+
+namespace {
+
+std::map<int, DeviceUI::TabMaker> &tabMakers()
 {
-    std::tuple<std::shared_ptr<P>...> protocols{std::make_shared<P>()...};
-    DeviceUI *tab = std::apply([](const auto &...p) -> DeviceUI * { return new Tab(p...); }, protocols);
-    return finish(device, tab, protocolList(protocols), status);
+    static std::map<int, DeviceUI::TabMaker> makers;
+    return makers;
 }
 
-// The shared tab for a type whose family has no tab of its own yet.
+// The shared tab for a type whose family has no tab of its own.
 template <class... P>
 DeviceUI *buildGeneric(PXXDevice &device, const char *model, DeviceUI::MatchStatus *status)
 {
     std::tuple<std::shared_ptr<P>...> protocols{std::make_shared<P>()...};
-    const auto list = protocolList(protocols);
+    const auto list =
+        std::apply([](const auto &...p) { return std::vector<std::shared_ptr<Protocol>>{p...}; }, protocols);
     std::vector<std::shared_ptr<Protocol>> generation;
     for (const auto &p : list) {
         if (p->type() != 3) generation.push_back(p);
     }
     DeviceUI *tab = new GenericDeviceUI(QString::fromLatin1(model),
                                         std::get<std::shared_ptr<P3Protocol>>(protocols), generation);
-    return finish(device, tab, list, status);
+    return deviceui_detail::finishTab(device, tab, list, status);
 }
 
 } // namespace
 
+void DeviceUI::registerTabMaker(int deviceType, TabMaker maker)
+{
+    if (maker)
+        tabMakers()[deviceType] = std::move(maker);
+    else
+        tabMakers().erase(deviceType);
+}
+
 DeviceUI *DeviceUI::match(PXXDevice &device, MatchStatus *status)
 {
     if (status) *status = NoTab;
-    // Each family replaces its buildGeneric line by build<ItsDeviceUI, ...> with the
-    // same protocols in the same order.
+    const auto made = tabMakers().find(device.type());
+    if (made != tabMakers().end()) return made->second(device, status);
     switch (device.type()) {
     case 1: return buildGeneric<P1Protocol, P3Protocol>(device, "BW-21", status);
     case 2: return buildGeneric<P2Protocol, P3Protocol>(device, "VN-12", status);
-    case 3: return build<UnknownDeviceUI, P3Protocol>(device, status);
+    case 3: return buildTab<UnknownDeviceUI, P3Protocol>(device, status);
     case 4: return buildGeneric<P2Protocol, P3Protocol, P4Protocol>(device, "BW-3x", status);
     case 5:
     case 10: return buildGeneric<P3Protocol, P6Protocol>(device, "QX-03v2", status);

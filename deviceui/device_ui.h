@@ -44,7 +44,17 @@ public:
     // creates the P3Protocol and the generation's protocols, constructs the tab
     // with them and registers them with the device, in the table's order.
     // Returns the new, unparented tab (the caller owns it), or null.
+    //
+    // A family's own tab comes from the maker registered for the type; types
+    // without one get the shared tab (or the unknown-model tab).
     static DeviceUI *match(PXXDevice &device, MatchStatus *status = nullptr);
+
+    // Builds a family's tab for a device and registers its protocols (see
+    // deviceui/tab_maker.h for the usual form). Must set *status as match() does.
+    typedef std::function<DeviceUI *(PXXDevice &, MatchStatus *)> TabMaker;
+    // Makes `maker` the tab of `deviceType`, replacing any earlier one; an empty
+    // maker gives the type back to the shared tab. GUI thread only.
+    static void registerTabMaker(int deviceType, TabMaker maker);
 
     // The console channel of the device tabs, "DEVICES".
     static const char *const DEV_LOG;
@@ -53,7 +63,7 @@ private:
     Permissions m_perm;
 };
 
-namespace detail {
+namespace deviceui_detail {
 
 typedef std::function<bool(PXXDevice &, const std::shared_ptr<Protocol> &)> RegisterFn;
 
@@ -63,6 +73,6 @@ typedef std::function<bool(PXXDevice &, const std::shared_ptr<Protocol> &)> Regi
 bool registerProtocols(PXXDevice &device, const std::vector<std::shared_ptr<Protocol>> &protocols,
                        const RegisterFn &registerFn);
 
-} // namespace detail
+} // namespace deviceui_detail
 
 #endif

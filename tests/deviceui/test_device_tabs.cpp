@@ -8,7 +8,9 @@
 #include "deviceui/device_ui.h"
 #include "deviceui/p3base_device_ui.h"
 #include "deviceui/unknown_device_ui.h"
+#include "deviceui/tab_maker.h"
 #include "deviceui/unknown_model_dialog.h"
+#include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/deviceui/modal.h"
 #include "tests/sim/sim.h"
@@ -43,7 +45,14 @@ using ::testing::Not;
 
 namespace {
 
-class DeviceTabs : public paneltest::PanelTest {};
+class DeviceTabs : public paneltest::PanelTest {
+protected:
+    void SetUp() override
+    {
+        paneltest::PanelTest::SetUp();
+        registerInstrumentTabs();
+    }
+};
 
 std::vector<int> protocolTypes(const PXXDevice &device)
 {
@@ -138,6 +147,34 @@ TEST_F(DeviceTabs, EachDeviceTypeGetsItsProtocolsAndTab)
     }
 }
 
+TEST_F(DeviceTabs, ARegisteredMakerBuildsTheTabOfItsTypeUntilItIsCleared)
+{
+    // Type 22 has no tab of its own, so the test cannot disturb a family's maker.
+    const int type = 22;
+    int made = 0;
+    DeviceUI::registerTabMaker(type, [&](PXXDevice &device, DeviceUI::MatchStatus *status) {
+        ++made;
+        return buildTab<UnknownDeviceUI, P3Protocol>(device, status);
+    });
+    {
+        orvsim::Simulator sim(orvsim::configForType(type));
+        auto panel = std::make_unique<DevicePanel>();
+        ASSERT_TRUE(connectPanel(*panel, sim));
+        ASSERT_NE(panel->deviceUI(), nullptr);
+        EXPECT_STREQ(panel->deviceUI()->metaObject()->className(), "UnknownDeviceUI");
+        EXPECT_EQ(protocolTypes(*panel->device()), std::vector<int>{3});
+        EXPECT_EQ(made, 1);
+        panel.reset();
+        drain();
+    }
+    DeviceUI::registerTabMaker(type, DeviceUI::TabMaker());
+    orvsim::Simulator sim(orvsim::configForType(type));
+    auto panel = std::make_unique<DevicePanel>();
+    ASSERT_TRUE(connectPanel(*panel, sim));
+    EXPECT_EQ(panel->deviceUI(), nullptr);
+    EXPECT_EQ(made, 1);
+}
+
 TEST_F(DeviceTabs, FailedRegistrationUnbindsTheEarlierProtocols)
 {
     PXXDevice device;
@@ -151,13 +188,13 @@ TEST_F(DeviceTabs, FailedRegistrationUnbindsTheEarlierProtocols)
         p->bind(7, nullptr);
         return true;
     };
-    EXPECT_FALSE(detail::registerProtocols(device, {first, second, third}, registerFn));
+    EXPECT_FALSE(deviceui_detail::registerProtocols(device, {first, second, third}, registerFn));
     EXPECT_FALSE(first->isBound());
     EXPECT_FALSE(third->isBound());
     EXPECT_EQ(offered.size(), 2u); // nothing after the refusal
 
     offered.clear();
-    EXPECT_TRUE(detail::registerProtocols(device, {first, third}, registerFn));
+    EXPECT_TRUE(deviceui_detail::registerProtocols(device, {first, third}, registerFn));
     EXPECT_TRUE(first->isBound());
     EXPECT_TRUE(third->isBound());
 }

@@ -152,6 +152,18 @@ TEST_P(Send, NonZeroStatusAndRefusal)
     EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, nullptr), 0) << "the connection goes on";
 }
 
+TEST_P(Send, FaultOnTheNthRequestOfACode)
+{
+    // Skip 2: the first two requests of the code are answered, the third is refused.
+    sim_->addFault({orvsim::FaultKind::Refuse, 1, kCmd, 0, 2});
+    Bytes reply(32, 0);
+    int len = -1;
+    EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, nullptr), 0);
+    EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, nullptr), 0);
+    EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, nullptr), 1);
+    EXPECT_EQ(send({}, reply.data(), 32, &len, nullptr, nullptr), 0) << "the fault took one request";
+}
+
 TEST_P(Send, RetriesUpToTheTryCount)
 {
     sim_->addFault({orvsim::FaultKind::Retry, 2, kCmd, 0});

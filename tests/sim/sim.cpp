@@ -457,6 +457,10 @@ void Simulator::handleRequest(Client &c, const Request &r)
         chatter = chatter_;
         for (auto it = faults_.begin(); it != faults_.end(); ++it) {
             if (it->count == 0 || (it->code >= 0 && it->code != r.code)) continue;
+            if (it->skip > 0) {
+                --it->skip;
+                continue;
+            }
             fault = *it;
             faulty = true;
             if (it->count > 0 && --it->count == 0) faults_.erase(it);

@@ -129,6 +129,7 @@ struct Fault {
     int count = -1;  // how many requests it takes; -1 for all
     int code = -1;   // the request code it applies to; -1 for any
     int value = 0;
+    int skip = 0;    // matching requests answered normally first: skip 4 faults the 5th
 };
 
 class Simulator {

@@ -1,0 +1,4 @@
+orvane_test(test_instruments_common
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_count_series.cpp ${CMAKE_CURRENT_LIST_DIR}/test_note_player.cpp
+                    ${CMAKE_CURRENT_LIST_DIR}/note_recorder.h
+            LIBS orvane_instruments QT)
