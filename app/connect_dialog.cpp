@@ -17,7 +17,7 @@
 #include <QMessageBox>
 #include <QSettings>
 
-namespace detail {
+namespace app_detail {
 
 void DirList::suggest(const QString &req_path)
 {
@@ -29,7 +29,7 @@ void DirList::suggest(const QString &req_path)
     emit suggestions(req_path, entries);
 }
 
-} // namespace detail
+} // namespace app_detail
 
 namespace {
 
@@ -82,9 +82,9 @@ ConnectDialog::ConnectDialog(std::shared_ptr<PXXSeeker> seeker, QWidget *parent)
     connect(ui->checkbox_net, &QCheckBox::stateChanged, this, &ConnectDialog::checkboxNetStatus);
     connect(ui->checkbox_port, &QCheckBox::stateChanged, this, &ConnectDialog::checkboxPort);
 
-    m_dir_list = new detail::DirList(this);
-    connect(ui->custom_com, &QLineEdit::textChanged, m_dir_list, &detail::DirList::suggest);
-    connect(m_dir_list, &detail::DirList::suggestions, this, &ConnectDialog::updateCOMTab);
+    m_dir_list = new app_detail::DirList(this);
+    connect(ui->custom_com, &QLineEdit::textChanged, m_dir_list, &app_detail::DirList::suggest);
+    connect(m_dir_list, &app_detail::DirList::suggestions, this, &ConnectDialog::updateCOMTab);
     // A typed device path can be connected to as it stands.
     connect(ui->custom_com, &QLineEdit::textChanged, this, &ConnectDialog::selectionChanged);
     ui->custom_com->setMaxLength(kComMaxLength);

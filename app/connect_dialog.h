@@ -13,7 +13,7 @@
 class QListWidget;
 class Ui_ConnectDialog;
 
-namespace detail {
+namespace app_detail {
 class DirList;
 }
 
@@ -72,7 +72,7 @@ private:
     QVector<QStringList> m_conn_strings;
     QString m_conn_string;
     QString m_conn_name;
-    detail::DirList *m_dir_list = nullptr;
+    app_detail::DirList *m_dir_list = nullptr;
 };
 
 #endif

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace detail {
+namespace app_detail {
 
 // Lists the entries of a typed directory for the COM tab of the connection
 // dialog (files, directories, hidden and system entries, without "." and "..").
@@ -22,6 +22,6 @@ signals:
     void suggestions(const QString &found_path, const QStringList &found_files);
 };
 
-} // namespace detail
+} // namespace app_detail
 
 #endif

@@ -44,9 +44,9 @@ const char *colorOf(int color)
 
 void disconnectPane()
 {
-    detail::ConsoleHelper &h = Console::helper();
+    app_detail::ConsoleHelper &h = Console::helper();
     QTextEdit *edit = h.m_pane;
-    QObject::disconnect(&h, &detail::ConsoleHelper::appendText, &h, &detail::ConsoleHelper::appendAtEnd);
+    QObject::disconnect(&h, &app_detail::ConsoleHelper::appendText, &h, &app_detail::ConsoleHelper::appendAtEnd);
     if (!edit) return;
     QObject::disconnect(edit, nullptr, &h, nullptr);
     QObject::disconnect(&h, nullptr, edit, nullptr);
@@ -55,7 +55,7 @@ void disconnectPane()
 
 } // namespace
 
-namespace detail {
+namespace app_detail {
 
 void ConsoleHelper::consoleWinDestroyed()
 {
@@ -87,30 +87,30 @@ void ConsoleHelper::appendAtEnd(const QString &html)
     c.insertHtml(html);
 }
 
-} // namespace detail
+} // namespace app_detail
 
-detail::ConsoleHelper &Console::helper()
+app_detail::ConsoleHelper &Console::helper()
 {
-    static detail::ConsoleHelper h;
+    static app_detail::ConsoleHelper h;
     return h;
 }
 
 void Console::create(QTextEdit *edit)
 {
     if (!edit) return;
-    detail::ConsoleHelper &h = helper();
+    app_detail::ConsoleHelper &h = helper();
     if (h.m_pane && h.m_pane != edit) disconnectPane();
     if (h.thread() != edit->thread()) h.moveToThread(edit->thread());
     h.m_pane = edit;
 
     // Unique, so attaching the same pane twice does not double its lines.
     const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
-    QObject::connect(edit, &QObject::destroyed, &h, &detail::ConsoleHelper::consoleWinDestroyed,
+    QObject::connect(edit, &QObject::destroyed, &h, &app_detail::ConsoleHelper::consoleWinDestroyed,
                      Qt::UniqueConnection);
-    QObject::connect(&h, &detail::ConsoleHelper::appendText, &h, &detail::ConsoleHelper::appendAtEnd, queued);
-    QObject::connect(edit, &QTextEdit::textChanged, &h, &detail::ConsoleHelper::scrollToBottom, queued);
+    QObject::connect(&h, &app_detail::ConsoleHelper::appendText, &h, &app_detail::ConsoleHelper::appendAtEnd, queued);
+    QObject::connect(edit, &QTextEdit::textChanged, &h, &app_detail::ConsoleHelper::scrollToBottom, queued);
     QObject::connect(edit->verticalScrollBar(), &QScrollBar::sliderMoved, &h,
-                     &detail::ConsoleHelper::canAutoScroll, Qt::UniqueConnection);
+                     &app_detail::ConsoleHelper::canAutoScroll, Qt::UniqueConnection);
     {
         std::lock_guard<std::mutex> g(state().lock);
         state().has_output = true;

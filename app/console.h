@@ -7,7 +7,7 @@
 
 class QTextEdit;
 
-namespace detail {
+namespace app_detail {
 
 // Carries formatted lines from any thread to the console pane on the GUI thread.
 class ConsoleHelper : public QObject {
@@ -31,7 +31,7 @@ public slots:
     void appendAtEnd(const QString &html);
 };
 
-} // namespace detail
+} // namespace app_detail
 
 // The program's log window: named channels, each shown in its own colour and
 // style, one time-stamped HTML line per message. Any thread may log.
@@ -55,7 +55,7 @@ public:
     // text and is escaped; text given to log() is shown as HTML.
     static int htmlOutput(const char *module, int conn, const char *text);
 
-    static detail::ConsoleHelper &helper();
+    static app_detail::ConsoleHelper &helper();
 };
 
 #endif

@@ -20,7 +20,7 @@ class QShowEvent;
 class QTemporaryFile;
 class Ui_UploadFirmwareWizard;
 
-namespace detail {
+namespace app_detail {
 
 // A wizard page whose Next (or Finish) the wizard itself allows.
 class FirmwarePage : public QWizardPage {
@@ -39,7 +39,7 @@ private:
     bool m_complete = false;
 };
 
-} // namespace detail
+} // namespace app_detail
 
 // The firmware upgrade of the connected instrument: a container from the firmware
 // server or from a file (in the UBERGURU mode also made from a raw binary), its

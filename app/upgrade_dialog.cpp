@@ -67,7 +67,7 @@ bool isLinkEntry(const QuaZipFileInfo64 &info)
 
 } // namespace
 
-namespace detail {
+namespace app_detail {
 
 Unpack unpackArchive(const QString &archive, const QString &folder)
 {
@@ -133,7 +133,7 @@ Unpack unpackArchive(const QString &archive, const QString &folder)
     return Unpack::Ok;
 }
 
-} // namespace detail
+} // namespace app_detail
 
 UpgradeDialog::UpgradeDialog(QWidget *parent) : QDialog(parent), ui(new Ui_UpgradeDialog)
 {
@@ -310,10 +310,10 @@ void UpgradeDialog::install(const QByteArray &archive)
     const QString zipPath = folder + QLatin1Char('/') + QLatin1String(ARCHIVE_FILE);
     if (!writeWhole(zipPath, archive)) return cannotUpgrade(folder);
 
-    switch (detail::unpackArchive(zipPath, folder)) {
-    case detail::Unpack::Ok: break;
-    case detail::Unpack::Failed: return cannotUpgrade(folder);
-    case detail::Unpack::Escapes:
+    switch (app_detail::unpackArchive(zipPath, folder)) {
+    case app_detail::Unpack::Ok: break;
+    case app_detail::Unpack::Failed: return cannotUpgrade(folder);
+    case app_detail::Unpack::Escapes:
         deleteDir(folder);
         showBox(boxParent(), QMessageBox::Critical, "Error",
                 "Invalid update archive!\nAn entry would be written outside its folder; nothing was installed.");

@@ -12,7 +12,7 @@
 
 class Ui_UpgradeDialog;
 
-namespace detail {
+namespace app_detail {
 
 enum class Unpack { Ok, Escapes, Failed };
 // Extracts a ZIP archive into `folder` (which exists): regular files and folders
@@ -20,7 +20,7 @@ enum class Unpack { Ok, Escapes, Failed };
 // symbolic link) stops it before anything is written: Escapes.
 Unpack unpackArchive(const QString &archive, const QString &folder);
 
-} // namespace detail
+} // namespace app_detail
 
 // The program's self-update: fetches the version file from the web source,
 // downloads the update archive when it names a newer version, unpacks it into a

@@ -21,7 +21,7 @@ void registerTypes()
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 P10AsyncHandler::P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex)
     : m_conn(connId), m_mutex(std::move(mutex))
@@ -106,7 +106,7 @@ std::shared_ptr<Spectrum> P10AsyncHandler::readSpectrum(int kind)
                                                                  : P10Spectrum::KindSecond));
 }
 
-} // namespace detail
+} // namespace device_detail
 
 P10Protocol::P10Protocol() { registerTypes(); }
 
@@ -116,26 +116,26 @@ void P10Protocol::bind(int connId, QThread *thread)
 {
     P8Protocol::bind(connId, thread);
     if (!thread) return;
-    auto *worker = new detail::P10AsyncHandler(connId, sharedMutex());
+    auto *worker = new device_detail::P10AsyncHandler(connId, sharedMutex());
     worker->moveToThread(thread);
     // Destroyed with the device's thread object.
     worker->setParent(thread);
     m_worker = worker;
-    connect(this, QOverload<>::of(&P10Protocol::readStatus), worker, &detail::P10AsyncHandler::readStatus,
+    connect(this, QOverload<>::of(&P10Protocol::readStatus), worker, &device_detail::P10AsyncHandler::readStatus,
             Qt::QueuedConnection);
-    connect(this, &P10Protocol::stabLogEntryRead, worker, &detail::P10AsyncHandler::stabLogRead,
+    connect(this, &P10Protocol::stabLogEntryRead, worker, &device_detail::P10AsyncHandler::stabLogRead,
             Qt::QueuedConnection);
-    connect(worker, &detail::P10AsyncHandler::spectrumSecLin, this, &P10Protocol::spectrumSecLin,
+    connect(worker, &device_detail::P10AsyncHandler::spectrumSecLin, this, &P10Protocol::spectrumSecLin,
             Qt::QueuedConnection);
-    connect(worker, &detail::P10AsyncHandler::spectrumSecRaw, this, &P10Protocol::spectrumSecRaw,
+    connect(worker, &device_detail::P10AsyncHandler::spectrumSecRaw, this, &P10Protocol::spectrumSecRaw,
             Qt::QueuedConnection);
-    connect(worker, &detail::P10AsyncHandler::spectrumStab, this, &P10Protocol::spectrumStab,
+    connect(worker, &device_detail::P10AsyncHandler::spectrumStab, this, &P10Protocol::spectrumStab,
             Qt::QueuedConnection);
-    connect(worker, &detail::P10AsyncHandler::statusChanged, this, &P10Protocol::statusChanged,
+    connect(worker, &device_detail::P10AsyncHandler::statusChanged, this, &P10Protocol::statusChanged,
             Qt::QueuedConnection);
-    connect(worker, &detail::P10AsyncHandler::stabEntryAdded, this, &P10Protocol::stabEntryAdded,
+    connect(worker, &device_detail::P10AsyncHandler::stabEntryAdded, this, &P10Protocol::stabEntryAdded,
             Qt::QueuedConnection);
-    connect(worker, &detail::P10AsyncHandler::stabLogEntry, this, &P10Protocol::stabLogEntry,
+    connect(worker, &device_detail::P10AsyncHandler::stabLogEntry, this, &P10Protocol::stabLogEntry,
             Qt::QueuedConnection);
 }
 

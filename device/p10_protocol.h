@@ -16,7 +16,7 @@
 Q_DECLARE_METATYPE(P10_status)
 Q_DECLARE_METATYPE(P10_stab_log_entry)
 
-namespace detail {
+namespace device_detail {
 
 // Reads status, live spectra and stabilisation-log entries on the device's idle
 // thread. Each read holds the protocol's mutex; results leave as queued signals.
@@ -51,7 +51,7 @@ private:
     std::shared_ptr<std::recursive_mutex> m_mutex;
 };
 
-} // namespace detail
+} // namespace device_detail
 
 // The VN-20 generation (device type 9) on its device files. Synchronous methods for
 // the GUI thread; status, spectra and stabilisation-log entries arrive as signals
@@ -124,7 +124,7 @@ signals:
     void stabLogEntryRead(uint32_t index, uint32_t base);
 
 private:
-    QPointer<detail::P10AsyncHandler> m_worker;
+    QPointer<device_detail::P10AsyncHandler> m_worker;
 };
 
 #endif

@@ -32,7 +32,7 @@ std::shared_ptr<Spectrum> spectrum(const P16_spectrum_event &e, bool full)
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int P16EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -46,7 +46,7 @@ int P16EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 // Pulse frames are taken so that no other handler sees them; nothing reads them.
 int P16EventPulse(int, PXX_context *, const PXX_frame *, void *) { return 0; }
 
-} // namespace detail
+} // namespace device_detail
 
 P16Protocol::P16Protocol() { Spectrum::metaTypeId(); }
 P16Protocol::~P16Protocol() = default;
@@ -54,8 +54,8 @@ P16Protocol::~P16Protocol() = default;
 void P16Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P16_EVENT_SPECTRUM, detail::P16EventSpect);
-    hookEvent(P16_EVENT_PULSE, detail::P16EventPulse);
+    hookEvent(P16_EVENT_SPECTRUM, device_detail::P16EventSpect);
+    hookEvent(P16_EVENT_PULSE, device_detail::P16EventPulse);
 }
 
 bool P16Protocol::getStatus(P16_status &status) const

@@ -21,7 +21,7 @@ bool take(int r, const T &got, T &out)
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int P17EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -32,7 +32,7 @@ int P17EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
     return 0;
 }
 
-} // namespace detail
+} // namespace device_detail
 
 P17Protocol::P17Protocol()
 {
@@ -45,7 +45,7 @@ P17Protocol::~P17Protocol() = default;
 void P17Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P17_EVENT_SPECTRUM, detail::P17EventSpect);
+    hookEvent(P17_EVENT_SPECTRUM, device_detail::P17EventSpect);
 }
 
 bool P17Protocol::getParams(P17_params &params) const

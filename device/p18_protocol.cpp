@@ -18,7 +18,7 @@ void post(void *user, const std::shared_ptr<T> &r)
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int P18EventStatus(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -32,7 +32,7 @@ int P18EventFrame(int conn, PXX_context *, const PXX_frame *frame, void *user)
     return 0;
 }
 
-} // namespace detail
+} // namespace device_detail
 
 P18Protocol::P18Protocol()
 {
@@ -47,8 +47,8 @@ P18Protocol::~P18Protocol() = default;
 void P18Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P18_EVENT_STATUS, detail::P18EventStatus);
-    hookEvent(P18_EVENT_FRAME, detail::P18EventFrame);
+    hookEvent(P18_EVENT_STATUS, device_detail::P18EventStatus);
+    hookEvent(P18_EVENT_FRAME, device_detail::P18EventFrame);
 }
 
 bool P18Protocol::transmitAirframe(int value) const

@@ -23,7 +23,7 @@ void post(void *user, const QVariant &data)
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int P1EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -34,7 +34,7 @@ int P1EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 // The total-count and button events carry nothing the console reads.
 int P1EventIgnore(int, PXX_context *, const PXX_frame *, void *) { return 0; }
 
-} // namespace detail
+} // namespace device_detail
 
 P1Protocol::P1Protocol() { Spectrum::metaTypeId(); }
 P1Protocol::~P1Protocol() = default;
@@ -42,9 +42,9 @@ P1Protocol::~P1Protocol() = default;
 void P1Protocol::bind(int connId, QThread *deviceThread)
 {
     Protocol::bind(connId, deviceThread);
-    hookEvent(P1_EVENT_SPECTRUM, detail::P1EventSpect);
-    hookEvent(P1_EVENT_TOTAL_COUNT, detail::P1EventIgnore);
-    hookEvent(P1_EVENT_BUTTON, detail::P1EventIgnore);
+    hookEvent(P1_EVENT_SPECTRUM, device_detail::P1EventSpect);
+    hookEvent(P1_EVENT_TOTAL_COUNT, device_detail::P1EventIgnore);
+    hookEvent(P1_EVENT_BUTTON, device_detail::P1EventIgnore);
 }
 
 QString P1Protocol::getFwVersion() const

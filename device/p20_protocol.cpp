@@ -20,7 +20,7 @@ bool readLocked(std::recursive_mutex &mutex, S &s, Read read)
 }
 }
 
-namespace detail {
+namespace device_detail {
 
 P20AsyncHandler::P20AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex)
     : m_conn(connId), m_mutex(std::move(mutex))
@@ -75,7 +75,7 @@ void P20AsyncHandler::getHmiStatus(int addr) { readHmi(uint16_t(addr)); }
 void P20AsyncHandler::getHeaterStatus(int addr) { readHeater(uint16_t(addr)); }
 void P20AsyncHandler::getEvapStatus(int addr) { readEvap(uint16_t(addr)); }
 
-} // namespace detail
+} // namespace device_detail
 
 P20Protocol::P20Protocol() : m_mutex_owner(std::make_shared<std::recursive_mutex>()), m_mutex(m_mutex_owner.get())
 {
@@ -91,11 +91,11 @@ void P20Protocol::bind(int connId, QThread *thread)
 {
     Protocol::bind(connId, nullptr);
     if (!thread) return;
-    auto *worker = new detail::P20AsyncHandler(connId, m_mutex_owner);
+    auto *worker = new device_detail::P20AsyncHandler(connId, m_mutex_owner);
     worker->moveToThread(thread);
     worker->setParent(thread);
     m_worker = worker;
-    using W = detail::P20AsyncHandler;
+    using W = device_detail::P20AsyncHandler;
     connect(this, &P20Protocol::getHHEStatus, worker, &W::getHHEStatus, Qt::QueuedConnection);
     connect(this, &P20Protocol::getCondStatus, worker, &W::getCondStatus, Qt::QueuedConnection);
     connect(this, &P20Protocol::getHmiStatus, worker, &W::getHmiStatus, Qt::QueuedConnection);

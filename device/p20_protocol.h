@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(P20_heater_status)
 Q_DECLARE_METATYPE(P20_evap_status)
 Q_DECLARE_METATYPE(P20_cond_status)
 
-namespace detail {
+namespace device_detail {
 
 // Reads node status on the device's idle thread when asked, one request at a time
 // under the protocol's mutex; results leave as queued signals.
@@ -50,7 +50,7 @@ private:
     std::shared_ptr<std::recursive_mutex> m_mutex;
 };
 
-} // namespace detail
+} // namespace device_detail
 
 // The addressed controller network (identified as device type 22). Synchronous
 // methods for any thread; the status reads asked for with readStatus* run on the
@@ -117,7 +117,7 @@ signals:
     void statusEvapData(P20_evap_status status);
 
 private:
-    QPointer<detail::P20AsyncHandler> m_worker;
+    QPointer<device_detail::P20AsyncHandler> m_worker;
     std::shared_ptr<std::recursive_mutex> m_mutex_owner;
     std::recursive_mutex *m_mutex;
 };

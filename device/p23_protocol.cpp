@@ -7,7 +7,7 @@ const int kWait = 1;
 typedef std::lock_guard<std::recursive_mutex> Lock;
 }
 
-int detail::P23EventStatus(int conn, PXX_context *, const PXX_frame *frame, void *user)
+int device_detail::P23EventStatus(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
     P23Protocol::postRecord(user, 22, P23Protocol::recordFromFrame<P23_status_t>(conn, frame, "P23"));
     return 0;
@@ -23,7 +23,7 @@ P23Protocol::~P23Protocol() = default;
 void P23Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P23_EVENT_STATUS, detail::P23EventStatus);
+    hookEvent(P23_EVENT_STATUS, device_detail::P23EventStatus);
 }
 
 bool P23Protocol::receiveData(QVariant &data)

@@ -11,11 +11,11 @@
 
 Q_DECLARE_METATYPE(std::shared_ptr<P23_status_t>)
 
-namespace detail {
+namespace device_detail {
 // Event 9001 (connection thread): posts the status record to the device given as
 // user data. A payload shorter than the record is dropped.
 int P23EventStatus(int conn, PXX_context *ctx, const PXX_frame *frame, void *user);
-} // namespace detail
+} // namespace device_detail
 
 // The motor controller (identified as device type 22). Synchronous methods for any
 // thread, each holding the protocol's mutex for its request; the status the
@@ -63,7 +63,7 @@ signals:
     void statusChanged(std::shared_ptr<P23_status_t> status);
 
 private:
-    friend int detail::P23EventStatus(int, PXX_context *, const PXX_frame *, void *);
+    friend int device_detail::P23EventStatus(int, PXX_context *, const PXX_frame *, void *);
     bool sendDirect(const P23_direct_ctrl_req_t &request, P23_direct_ctrl_rsp_t *response);
 
     std::shared_ptr<std::recursive_mutex> m_mutex_owner;

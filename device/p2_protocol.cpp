@@ -26,7 +26,7 @@ bool fitsInt(double v) { return std::isfinite(v) && v >= double(INT_MIN) && v <=
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int P2EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -40,7 +40,7 @@ int P2EventGmNeut(int conn, PXX_context *, const PXX_frame *frame, void *user)
     return 0;
 }
 
-} // namespace detail
+} // namespace device_detail
 
 P2Protocol::P2Protocol()
 {
@@ -54,8 +54,8 @@ P2Protocol::~P2Protocol() = default;
 void P2Protocol::bind(int connId, QThread *deviceThread)
 {
     Protocol::bind(connId, deviceThread);
-    hookEvent(P2_EVENT_SPECTRUM, detail::P2EventSpect);
-    hookEvent(P2_EVENT_GM_NEUT_TOTAL, detail::P2EventGmNeut);
+    hookEvent(P2_EVENT_SPECTRUM, device_detail::P2EventSpect);
+    hookEvent(P2_EVENT_GM_NEUT_TOTAL, device_detail::P2EventGmNeut);
 }
 
 QString P2Protocol::getFWVersion() const

@@ -16,7 +16,7 @@ QByteArray fileName(const QString &name) { return name.toUtf8().left(P5_FILE_NAM
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int P5EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -27,7 +27,7 @@ int P5EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
     return 0;
 }
 
-} // namespace detail
+} // namespace device_detail
 
 P5Protocol::P5Protocol()
 {
@@ -40,7 +40,7 @@ P5Protocol::~P5Protocol() = default;
 void P5Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P5_EVENT_LIVE_MEAS, detail::P5EventSpect);
+    hookEvent(P5_EVENT_LIVE_MEAS, device_detail::P5EventSpect);
 }
 
 bool P5Protocol::getStatus(P5_status &status) const

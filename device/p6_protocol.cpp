@@ -12,7 +12,7 @@ const int kWait = 1;
 const int kReadChunk = 450;
 }
 
-int detail::P6EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
+int device_detail::P6EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
     P6Protocol::postRecord(user, 10, P6Protocol::recordFromFrame<P6_live_meas_data>(conn, frame, "P6"));
     return 0;
@@ -28,7 +28,7 @@ P6Protocol::~P6Protocol() = default;
 void P6Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P6_EVENT_LIVE_MEAS, detail::P6EventSpect);
+    hookEvent(P6_EVENT_LIVE_MEAS, device_detail::P6EventSpect);
 }
 
 bool P6Protocol::receiveData(QVariant &data)

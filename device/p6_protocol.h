@@ -12,11 +12,11 @@
 
 Q_DECLARE_METATYPE(std::shared_ptr<P6_live_meas_data>)
 
-namespace detail {
+namespace device_detail {
 // Event 9302 (connection thread): posts the live reading to the device given as
 // user data. A payload shorter than the record is dropped.
 int P6EventSpect(int conn, PXX_context *ctx, const PXX_frame *frame, void *user);
-} // namespace detail
+} // namespace device_detail
 
 // The QX-03v2 generation (device types 10 and 5) for the GUI thread. Every method
 // waits for the instrument and is true exactly when its command succeeded; outputs
@@ -70,7 +70,7 @@ signals:
     void spectrumData(std::shared_ptr<P6_live_meas_data> data);
 
 private:
-    friend int detail::P6EventSpect(int, PXX_context *, const PXX_frame *, void *);
+    friend int device_detail::P6EventSpect(int, PXX_context *, const PXX_frame *, void *);
     bool deleteFile(const QString &name) const;
 };
 

@@ -13,7 +13,7 @@ const int kType = 6;
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int P7EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -24,7 +24,7 @@ int P7EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
     return 0;
 }
 
-} // namespace detail
+} // namespace device_detail
 
 P7Protocol::P7Protocol()
 {
@@ -38,7 +38,7 @@ P7Protocol::~P7Protocol() = default;
 void P7Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P7_EVENT_SPECTRUM, detail::P7EventSpect);
+    hookEvent(P7_EVENT_SPECTRUM, device_detail::P7EventSpect);
 }
 
 bool P7Protocol::startMeas() const { return P7_set_measure_flags(connId(), 1, kWait) == 0; }

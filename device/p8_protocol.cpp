@@ -6,7 +6,7 @@ namespace {
 const int kTransferTimeout = 1000;
 }
 
-int detail::P8EventStatusInfo(int conn, PXX_context *, const PXX_frame *frame, void *user)
+int device_detail::P8EventStatusInfo(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
     std::shared_ptr<P8_status_info> r = P8Protocol::recordFromFrame<P8_status_info>(conn, frame, "P8");
     if (r) P8Protocol::postToDevice(user, 7, QVariant::fromValue(*r));
@@ -23,7 +23,7 @@ P8Protocol::~P8Protocol() = default;
 void P8Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P8_EVENT_STATUS_INFO, detail::P8EventStatusInfo);
+    hookEvent(P8_EVENT_STATUS_INFO, device_detail::P8EventStatusInfo);
 }
 
 bool P8Protocol::fileRead(const QString &name, unsigned char *buffer, unsigned length, unsigned fileArg1,

@@ -12,11 +12,11 @@
 
 Q_DECLARE_METATYPE(P8_status_info)
 
-namespace detail {
+namespace device_detail {
 // Event 9405 (connection thread): posts the status-information record, by value, to
 // the device given as user data. A payload shorter than the record is dropped.
 int P8EventStatusInfo(int conn, PXX_context *ctx, const PXX_frame *frame, void *user);
-} // namespace detail
+} // namespace device_detail
 
 // Whole device-file transfers for the GUI thread, and the instrument's
 // status-information event. A base class: the generations that keep their data in
@@ -48,7 +48,7 @@ protected:
     const std::shared_ptr<std::recursive_mutex> &sharedMutex() const { return m_mutex_owner; }
 
 private:
-    friend int detail::P8EventStatusInfo(int, PXX_context *, const PXX_frame *, void *);
+    friend int device_detail::P8EventStatusInfo(int, PXX_context *, const PXX_frame *, void *);
 
     std::shared_ptr<std::recursive_mutex> m_mutex_owner;
     std::recursive_mutex *m_mutex;

@@ -21,7 +21,7 @@ bool readInto(T &out, int (*read)(int, T *, int), int conn)
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int P9EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -32,7 +32,7 @@ int P9EventSpect(int conn, PXX_context *, const PXX_frame *frame, void *user)
     return 0;
 }
 
-} // namespace detail
+} // namespace device_detail
 
 P9Protocol::P9Protocol()
 {
@@ -45,7 +45,7 @@ P9Protocol::~P9Protocol() = default;
 void P9Protocol::bind(int connId, QThread *)
 {
     Protocol::bind(connId, nullptr);
-    hookEvent(P9_EVENT_SPECTRUM, detail::P9EventSpect);
+    hookEvent(P9_EVENT_SPECTRUM, device_detail::P9EventSpect);
 }
 
 bool P9Protocol::getParams(P9_params &params) const { return readInto(params, P9_read_params, connId()); }

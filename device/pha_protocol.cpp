@@ -15,7 +15,7 @@ const int kType = 254;
 
 } // namespace
 
-namespace detail {
+namespace device_detail {
 
 int PHAEventMessage(int conn, PXX_context *, const PXX_frame *frame, void *user)
 {
@@ -27,7 +27,7 @@ int PHAEventMessage(int conn, PXX_context *, const PXX_frame *frame, void *user)
     return 0;
 }
 
-} // namespace detail
+} // namespace device_detail
 
 PHAProtocol::PHAProtocol() { qRegisterMetaType<PHA_message>("PHA_message"); }
 PHAProtocol::~PHAProtocol() = default;
@@ -35,7 +35,7 @@ PHAProtocol::~PHAProtocol() = default;
 void PHAProtocol::bind(int connId, QThread *deviceThread)
 {
     Protocol::bind(connId, deviceThread);
-    hookEvent(PHA_CMD_MESSAGE, detail::PHAEventMessage);
+    hookEvent(PHA_CMD_MESSAGE, device_detail::PHAEventMessage);
 }
 
 bool PHAProtocol::decodeMessage(int conn, const PXX_frame *frame, PHA_message &msg)

@@ -14,7 +14,7 @@ QString paramsKeyPath(const QStringList &path, const QString &key)
     return out + key;
 }
 
-namespace detail {
+namespace deviceui_detail {
 
 void MapParamsSerializer::store(const QString &key, const QString &value) { m_values.insert(key, value); }
 
@@ -60,7 +60,7 @@ bool MapParamsSerializer::saveFile(const QString &fileName, const std::function<
     return true;
 }
 
-} // namespace detail
+} // namespace deviceui_detail
 
 SettingsParamsSerializer::SettingsParamsSerializer(const QString &group) { m_settings.beginGroup(group); }
 

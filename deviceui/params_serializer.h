@@ -30,7 +30,7 @@ public:
 // followed by ".", then the key.
 QString paramsKeyPath(const QStringList &path, const QString &key);
 
-namespace detail {
+namespace deviceui_detail {
 
 // The map shared by the file-backed serializers.
 class MapParamsSerializer : public ParamsSerializer {
@@ -54,7 +54,7 @@ protected:
     QString m_error;
 };
 
-} // namespace detail
+} // namespace deviceui_detail
 
 // Keeps the values in the application's settings store, in a group opened for
 // the object's life; nested path elements are nested groups.

@@ -9,7 +9,7 @@ class QIODevice;
 // A few keys are known by name: some are written in hundredths, some in
 // hexadecimal, and the instruments' identity keys and every pass phrase or
 // password are never written.
-class SimpleParamsSerializer : public detail::MapParamsSerializer {
+class SimpleParamsSerializer : public deviceui_detail::MapParamsSerializer {
 public:
     SimpleParamsSerializer() = default;
     // Reads the file; an unreadable file leaves the serializer empty and says

@@ -7,7 +7,7 @@ class QIODevice;
 
 // A short readable report of the slave board's default settings, one labelled
 // line per setting; saved only.
-class SlaveParamsSerializer : public detail::MapParamsSerializer {
+class SlaveParamsSerializer : public deviceui_detail::MapParamsSerializer {
 public:
     SlaveParamsSerializer() = default;
     explicit SlaveParamsSerializer(const QString &fileName);

@@ -7,7 +7,7 @@
 
 #include "protocols/hh_record_commands.h"
 
-namespace detail {
+namespace protocols_detail {
 
 template <class R>
 class HHGammaCommands : protected HHRecordCommands<R> {
@@ -80,6 +80,6 @@ protected:
     HHGammaCommands(const Protocol *owner, const HH_command_set &set) : Base(owner, set) {}
 };
 
-} // namespace detail
+} // namespace protocols_detail
 
 #endif

@@ -42,7 +42,7 @@ const char *moduleOf(int deviceType)
 
 } // namespace hh
 
-namespace detail {
+namespace protocols_detail {
 
 // ---- Events -----------------------------------------------------------------------
 
@@ -395,4 +395,4 @@ bool HHCommands::loadGammaBackupParams(int &status) const
     return hhRun(HH_CMD_LOAD_GAMMA_BACKUP_PARAMS, nullptr, nullptr, &status);
 }
 
-} // namespace detail
+} // namespace protocols_detail

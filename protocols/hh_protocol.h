@@ -41,7 +41,7 @@ const char *moduleOf(int deviceType);
 
 } // namespace hh
 
-namespace detail {
+namespace protocols_detail {
 
 // One event code and its handler, in the order a generation hooks them.
 struct HHEventHook {
@@ -306,6 +306,6 @@ private:
     const HH_command_set *m_set;
 };
 
-} // namespace detail
+} // namespace protocols_detail
 
 #endif

@@ -12,7 +12,7 @@
 
 #include "protocols/hh_protocol.h"
 
-namespace detail {
+namespace protocols_detail {
 
 struct Absent;  // a record the generation does not have
 
@@ -118,6 +118,6 @@ protected:
 
 };
 
-} // namespace detail
+} // namespace protocols_detail
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-using namespace detail;
+using namespace protocols_detail;
 
 P11Protocol::P11Protocol() : Base(this, P11_command_set())
 {

@@ -20,7 +20,7 @@ Q_DECLARE_METATYPE(std::shared_ptr<P11_connman_data>)
 Q_DECLARE_METATYPE(std::shared_ptr<P11_cs_calib_data>)
 Q_DECLARE_METATYPE(std::shared_ptr<QList<QStringList>>)
 
-namespace detail {
+namespace protocols_detail {
 struct P11Records : HHNoRecords {
     typedef P11_params params;
     typedef P11_status status;
@@ -32,14 +32,14 @@ struct P11Records : HHNoRecords {
     typedef P11_wifi_ipv6_list wifi_ipv6_list;
     typedef P11_check_calib check_calib;
 };
-} // namespace detail
+} // namespace protocols_detail
 
 // The protocol object of device type 11 (PL-2). Its command methods wait for the
 // reply on the GUI thread. User records (modifyUser, record kind 13) carry the user's
 // password: nothing here logs or keeps them; pages clear theirs with P11_wipe_user.
-class P11Protocol : public detail::HHProtocol, protected detail::HHRecordCommands<detail::P11Records> {
+class P11Protocol : public protocols_detail::HHProtocol, protected protocols_detail::HHRecordCommands<protocols_detail::P11Records> {
     Q_OBJECT
-    typedef detail::HHRecordCommands<detail::P11Records> Base;
+    typedef protocols_detail::HHRecordCommands<protocols_detail::P11Records> Base;
 
 public:
     P11Protocol();

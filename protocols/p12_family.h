@@ -8,7 +8,7 @@
 
 #include "protocols/hh_gamma_commands.h"
 
-namespace detail {
+namespace protocols_detail {
 
 template <class R>
 class P12Family : public HHGammaCommands<R> {
@@ -141,6 +141,6 @@ bool p12FamilyReceive(P &p, QVariant &data)
     return true;
 }
 
-} // namespace detail
+} // namespace protocols_detail
 
 #endif

@@ -1,6 +1,6 @@
 #include "protocols/p12_protocol.h"
 
-using namespace detail;
+using namespace protocols_detail;
 
 P12Protocol::P12Protocol() : P12Family<P12Records>(this, P12_command_set())
 {

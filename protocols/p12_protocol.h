@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(std::shared_ptr<P12_assay_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P12_identify_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P12_message_event>)
 
-namespace detail {
+namespace protocols_detail {
 struct P12Records : HHNoRecords {
     typedef P12_params params;
     typedef P12_status status;
@@ -48,17 +48,17 @@ struct P12Records : HHNoRecords {
     typedef P12_identify_results identify_results;
     typedef P12_message_event message_event;
 };
-} // namespace detail
+} // namespace protocols_detail
 
 // The protocol object of device type 12 (HZ-8, BW-73, BW-74). Its command methods
-// (detail::P12Family) run on the GUI thread and wait for the reply; its signals
+// (protocols_detail::P12Family) run on the GUI thread and wait for the reply; its signals
 // carry the instrument's events on the GUI thread, in arrival order. Events whose
 // payload is shorter than their record are dropped (logged).
 //
 // Stored records: txBuffDownload(kind, option, id, count, aux1, aux2, &items,
 // &counter2, &counter3, buf, capacity, &bytes) is true only when the whole buffer
 // arrived (bytes = its size); P12_list and P12_kind name the lists and kinds.
-class P12Protocol : public detail::HHProtocol, public detail::P12Family<detail::P12Records> {
+class P12Protocol : public protocols_detail::HHProtocol, public protocols_detail::P12Family<protocols_detail::P12Records> {
     Q_OBJECT
 public:
     P12Protocol();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-using namespace detail;
+using namespace protocols_detail;
 
 P14Protocol::P14Protocol() : P12Family<P14Records>(this, P14_command_set())
 {

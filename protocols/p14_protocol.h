@@ -18,7 +18,7 @@ Q_DECLARE_METATYPE(std::shared_ptr<P14_assay_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P14_identify_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P14_message_event>)
 
-namespace detail {
+namespace protocols_detail {
 struct P14Records : HHNoRecords {
     typedef P14_params params;
     typedef P14_status status;
@@ -36,11 +36,11 @@ struct P14Records : HHNoRecords {
     typedef P14_spectrum_data spectrum_data;
     typedef P14_check_calib check_calib;
 };
-} // namespace detail
+} // namespace protocols_detail
 
 // The protocol object of device type 14 (VN-20A): P12Protocol's methods less those P14
 // lacks, with its own sizes, the pallet and hole commands, and its own events.
-class P14Protocol : public detail::HHProtocol, public detail::P12Family<detail::P14Records> {
+class P14Protocol : public protocols_detail::HHProtocol, public protocols_detail::P12Family<protocols_detail::P14Records> {
     Q_OBJECT
 public:
     P14Protocol();
@@ -68,7 +68,7 @@ public:
     void btConnect() = delete;
     void setBgStab() = delete;
 
-    using detail::HHCommands::setPassphrase;
+    using protocols_detail::HHCommands::setPassphrase;
     // The value as the 4-byte request (P12's start sends none).
     bool startAssay(int value) const { return hhValue(HH_CMD_START_ASSAY_ACC_SPECTRUM, uint32_t(value)); }
     // The value at 0, the name at 2, bytes 18 to 21 zero.

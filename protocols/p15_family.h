@@ -8,7 +8,7 @@
 
 #include "protocols/hh_gamma_commands.h"
 
-namespace detail {
+namespace protocols_detail {
 
 template <class R>
 class P15Family : public HHGammaCommands<R> {
@@ -97,6 +97,6 @@ bool p15FamilyReceive(P &p, QVariant &data)
     return true;
 }
 
-} // namespace detail
+} // namespace protocols_detail
 
 #endif

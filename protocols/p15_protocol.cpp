@@ -1,6 +1,6 @@
 #include "protocols/p15_protocol.h"
 
-using namespace detail;
+using namespace protocols_detail;
 
 P15Protocol::P15Protocol() : P15Family<P15Records>(this, P15_command_set())
 {

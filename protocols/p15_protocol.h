@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(std::shared_ptr<P15_connman_data>)
 Q_DECLARE_METATYPE(std::shared_ptr<P15_assay_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P15_identify_results>)
 
-namespace detail {
+namespace protocols_detail {
 struct P15Records : HHNoRecords {
     typedef P15_params params;
     typedef P15_status_data status;
@@ -41,12 +41,12 @@ struct P15Records : HHNoRecords {
     typedef P15_assay_results assay_results;
     typedef P15_identify_results identify_results;
 };
-} // namespace detail
+} // namespace protocols_detail
 
 // The protocol object of device type 15 (VN-16). Its command methods
-// (detail::P15Family) wait for the reply on the GUI thread; the record store's steps
+// (protocols_detail::P15Family) wait for the reply on the GUI thread; the record store's steps
 // wait up to 60, 80 and 50 s. Events arrive as its signals, in arrival order.
-class P15Protocol : public detail::HHProtocol, public detail::P15Family<detail::P15Records> {
+class P15Protocol : public protocols_detail::HHProtocol, public protocols_detail::P15Family<protocols_detail::P15Records> {
     Q_OBJECT
 public:
     P15Protocol();

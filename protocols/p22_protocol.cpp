@@ -1,6 +1,6 @@
 #include "protocols/p22_protocol.h"
 
-using namespace detail;
+using namespace protocols_detail;
 
 P22Protocol::P22Protocol() : P12Family<P22Records>(this, P22_command_set())
 {

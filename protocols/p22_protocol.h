@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(std::shared_ptr<P22_assay_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P22_identify_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P22_message_event>)
 
-namespace detail {
+namespace protocols_detail {
 struct P22Records : HHNoRecords {
     typedef P22_params params;
     typedef P22_status status;
@@ -47,12 +47,12 @@ struct P22Records : HHNoRecords {
     typedef P22_identify_results identify_results;
     typedef P22_message_event message_event;
 };
-} // namespace detail
+} // namespace protocols_detail
 
 // The protocol object of device type 23 (the VN-8 Mk2 family): P12Protocol's methods,
 // events and signals over the P22 records, without the wired-network list and the
 // background-stabilisation switch.
-class P22Protocol : public detail::HHProtocol, public detail::P12Family<detail::P22Records> {
+class P22Protocol : public protocols_detail::HHProtocol, public protocols_detail::P12Family<protocols_detail::P22Records> {
     Q_OBJECT
 public:
     P22Protocol();

@@ -1,6 +1,6 @@
 #include "protocols/p24_protocol.h"
 
-using namespace detail;
+using namespace protocols_detail;
 
 P24Protocol::P24Protocol() : P15Family<P24Records>(this, P24_command_set())
 {

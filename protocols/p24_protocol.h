@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(std::shared_ptr<P24_connman_data>)
 Q_DECLARE_METATYPE(std::shared_ptr<P24_assay_results>)
 Q_DECLARE_METATYPE(std::shared_ptr<P24_identify_results>)
 
-namespace detail {
+namespace protocols_detail {
 struct P24Records : HHNoRecords {
     typedef P24_params params;
     typedef P24_status_data status;
@@ -41,12 +41,12 @@ struct P24Records : HHNoRecords {
     typedef P24_assay_results assay_results;
     typedef P24_identify_results identify_results;
 };
-} // namespace detail
+} // namespace protocols_detail
 
 // The protocol object of device type 21 (VN-17). Its command methods
-// (detail::P15Family) wait for the reply on the GUI thread; the record store's steps
+// (protocols_detail::P15Family) wait for the reply on the GUI thread; the record store's steps
 // wait up to 60, 80 and 50 s. Events arrive as its signals, in arrival order.
-class P24Protocol : public detail::HHProtocol, public detail::P15Family<detail::P24Records> {
+class P24Protocol : public protocols_detail::HHProtocol, public protocols_detail::P15Family<protocols_detail::P24Records> {
     Q_OBJECT
 public:
     P24Protocol();

@@ -1,6 +1,6 @@
 #include "protocols/p25_protocol.h"
 
-using namespace detail;
+using namespace protocols_detail;
 
 P25Protocol::P25Protocol() : Base(this, P25_command_set())
 {

@@ -12,20 +12,20 @@ Q_DECLARE_METATYPE(std::shared_ptr<P25_spectra>)
 Q_DECLARE_METATYPE(std::shared_ptr<P25_spectrum>)
 Q_DECLARE_METATYPE(std::shared_ptr<P25_identify_results>)
 
-namespace detail {
+namespace protocols_detail {
 struct P25Records : HHNoRecords {
     typedef P25_params params;
     typedef P25_status status;
     typedef P25_versions versions;
     typedef P25_memory_usage memory_usage;
 };
-} // namespace detail
+} // namespace protocols_detail
 
 // The protocol object of device type 20 (VN-19BG). Its spectra arrive as raw records
 // (five detectors in spectraData), not as Spectrum objects.
-class P25Protocol : public detail::HHProtocol, protected detail::HHRecordCommands<detail::P25Records> {
+class P25Protocol : public protocols_detail::HHProtocol, protected protocols_detail::HHRecordCommands<protocols_detail::P25Records> {
     Q_OBJECT
-    typedef detail::HHRecordCommands<detail::P25Records> Base;
+    typedef protocols_detail::HHRecordCommands<protocols_detail::P25Records> Base;
 
 public:
     P25Protocol();

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace detail {
+namespace spectrum_detail {
 
 void consoleLine(const char *channel, const QString &text)
 {
@@ -14,4 +14,4 @@ void consoleLine(const char *channel, const QString &text)
     Console::log(channel, html);
 }
 
-} // namespace detail
+} // namespace spectrum_detail

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace detail {
+namespace spectrum_detail {
 
 // One line of plain text on a console channel. The text is escaped (names
 // and paths come from files), and a line that starts with a number and a
@@ -11,6 +11,6 @@ namespace detail {
 // connection number.
 void consoleLine(const char *channel, const QString &text);
 
-} // namespace detail
+} // namespace spectrum_detail
 
 #endif

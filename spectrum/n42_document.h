@@ -15,7 +15,7 @@
 
 class QIODevice;
 
-namespace detail {
+namespace spectrum_detail {
 
 using Attributes = std::vector<std::pair<QString, QString>>;
 
@@ -58,6 +58,6 @@ private:
 int saveThroughFile(const QString &path, int openFailure, int writeFailure,
                     const std::function<bool(QIODevice *)> &write);
 
-} // namespace detail
+} // namespace spectrum_detail
 
 #endif

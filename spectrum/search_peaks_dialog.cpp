@@ -50,23 +50,23 @@ int SearchPeaksDialog::exec()
     const float smoothing = divisions > 0 ? 220.0f / static_cast<float>(divisions) : 220.0f;
     const int count = XP_search_peaks(t.data, n, smoothing, fwhm, peaks, kRoom, t.a3, 0, flags);
     if (count < 0) {
-        detail::consoleLine("MAIN", QStringLiteral("Peak search refused: the spectrum has %1 channels, at most 1024 "
+        spectrum_detail::consoleLine("MAIN", QStringLiteral("Peak search refused: the spectrum has %1 channels, at most 1024 "
                                                    "can be searched.")
                                         .arg(n));
         return 1;
     }
     if (count == 0) {
-        detail::consoleLine("MAIN", QStringLiteral("No peaks found!"));
+        spectrum_detail::consoleLine("MAIN", QStringLiteral("No peaks found!"));
         return 1;
     }
     const int shown = std::min(count, kRoom);
     m_graph->setPeaks(peaks, static_cast<unsigned long long>(shown));
     m_graph->displayGraph();
-    detail::consoleLine("MAIN", QStringLiteral("Found peaks: %1\n").arg(shown));
+    spectrum_detail::consoleLine("MAIN", QStringLiteral("Found peaks: %1\n").arg(shown));
     for (int i = 0; i < shown; ++i) {
         const XP_peak &p = peaks[i];
         const float energy = ch2ene(p.position, t.a3[2], t.a3[1], t.a3[0]);
-        detail::consoleLine("MAIN", QStringLiteral("    pp=%1 area=%2 ene=%3 fwhm=%4%% r-l=%5 %6\n")
+        spectrum_detail::consoleLine("MAIN", QStringLiteral("    pp=%1 area=%2 ene=%3 fwhm=%4%% r-l=%5 %6\n")
                                         .arg(QString::number(p.position, 'f', 1), QString::number(p.area),
                                              QString::number(energy, 'f', 2), QString::number(p.relFwhm, 'f', 1),
                                              QString::number(p.right - p.left),

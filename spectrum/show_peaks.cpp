@@ -25,10 +25,10 @@ void ShowPeaks::peaks()
     const int n = clampGraphChannels(t.channels);
     XP_peak list[kRoom];
     int count = XP_search_peaks(t.data, n, 220, t.fwhm, list, kRoom, t.a3, 0, 0);
-    detail::consoleLine("DEVICES", QString());
-    detail::consoleLine("DEVICES", QStringLiteral("Peak analysis results:"));
+    spectrum_detail::consoleLine("DEVICES", QString());
+    spectrum_detail::consoleLine("DEVICES", QStringLiteral("Peak analysis results:"));
     if (count < 0) {
-        detail::consoleLine("DEVICES", QStringLiteral("Peak search refused: the spectrum has %1 channels, at most "
+        spectrum_detail::consoleLine("DEVICES", QStringLiteral("Peak search refused: the spectrum has %1 channels, at most "
                                                       "1024 can be searched.")
                                            .arg(n));
         return;
@@ -36,13 +36,13 @@ void ShowPeaks::peaks()
     count = std::min(count, kRoom);
     if (t.neutrons != 0) identify_add_neutrons(list, &count, kRoom, 6666, 6666);
     if (count == 0) {
-        detail::consoleLine("DEVICES", QStringLiteral("No peaks found:"));
+        spectrum_detail::consoleLine("DEVICES", QStringLiteral("No peaks found:"));
         return;
     }
     for (int i = 0; i < count; ++i) {
         const XP_peak &p = list[i];
         const float energy = ch2ene(p.position, t.a3[2], t.a3[1], t.a3[0]);
-        detail::consoleLine("DEVICES",
+        spectrum_detail::consoleLine("DEVICES",
                             QString::asprintf("peak position = %.1f area= %d energy = %.2f fwhm = %.1f r-l = %d %s",
                                               static_cast<double>(p.position), p.area, static_cast<double>(energy),
                                               static_cast<double>(p.relFwhm), p.right - p.left,

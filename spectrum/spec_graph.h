@@ -98,7 +98,7 @@ struct graph_spect_params_t {
 
 class QIODevice;
 
-namespace detail {
+namespace spectrum_detail {
 // The graph's file forms, read from an opened text device: `.spc` (times,
 // `channels` counts, an optional trailer "FWHM a0 a1 a2") or, with `dat`,
 // values only. Fills the zeroed record and returns 0, or -1 when a `.spc`
@@ -106,7 +106,7 @@ namespace detail {
 int readGraphFile(QIODevice *device, int channels, bool dat, TGraphSpectrum *rec);
 // Lines before the first empty line or the end, counting no further than limit + 1.
 int countGraphFileLines(QIODevice *device, int limit);
-} // namespace detail
+} // namespace spectrum_detail
 
 class specGraphWidget : public QWidget {
     Q_OBJECT

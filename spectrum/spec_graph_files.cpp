@@ -65,7 +65,7 @@ float fileFwhm(float v) { return v >= 100 ? v / 100 : v; }
 
 } // namespace
 
-namespace detail {
+namespace spectrum_detail {
 
 int countGraphFileLines(QIODevice *device, int limit)
 {
@@ -118,7 +118,7 @@ int readGraphFile(QIODevice *device, int channels, bool dat, TGraphSpectrum *rec
     return 0;
 }
 
-} // namespace detail
+} // namespace spectrum_detail
 
 void specGraphWidget::saveSpectrum()
 {
@@ -226,11 +226,11 @@ void specGraphWidget::openFile(QString fileName)
     }
     // First pass: a 512-channel file (514 or 515 lines) loads into a graph laid
     // out for another count.
-    const int lines = detail::countGraphFileLines(&file, 515);
+    const int lines = spectrum_detail::countGraphFileLines(&file, 515);
     if (lines == 514 || lines == 515) n = 512;
     file.seek(0);
     std::unique_ptr<TGraphSpectrum> rec(new TGraphSpectrum());
-    if (detail::readGraphFile(&file, n, dat, rec.get()) != 0) {
+    if (spectrum_detail::readGraphFile(&file, n, dat, rec.get()) != 0) {
         QMessageBox::warning(this, tr("File open error"),
                              tr("File must have ") + QString::number(n + 3) + tr(" or ") + QString::number(n + 4) +
                                  QStringLiteral(" lines!"),

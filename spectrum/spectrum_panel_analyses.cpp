@@ -36,7 +36,7 @@ const int kLibraryRoom = 64000;
 
 bool validSlot(int slot) { return slot >= 0 && slot < GRAPH_SLOTS; }
 
-void log(const QString &text) { detail::consoleLine(kLog, text); }
+void log(const QString &text) { spectrum_detail::consoleLine(kLog, text); }
 
 QString stabText(int r)
 {

@@ -71,7 +71,7 @@ QString n42StartTime(long long secondsSince1970, bool zulu)
     return t.toString(zulu ? QStringLiteral("yyyy-MM-dd'T'hh:mm:ss'Z'") : QStringLiteral("yyyy-MM-dd'T'hh:mm:ss"));
 }
 
-namespace detail {
+namespace spectrum_detail {
 
 QString xmlSafe(const QString &text)
 {
@@ -300,14 +300,14 @@ bool writeSpectAnsiN42(QIODevice *device, unsigned long long realTimeUs, unsigne
     return doc.finish();
 }
 
-} // namespace detail
+} // namespace spectrum_detail
 
 int saveSpectAnsiN42(const QString &path, unsigned long long realTimeUs, unsigned long long liveTimeUs,
                      const int *counts1024, const int *counts256, const QString &serial,
                      const QList<QStringList> &nuclides, long long startTime, int)
 {
-    return detail::saveThroughFile(path, -1, -2, [&](QIODevice *device) {
-        return detail::writeSpectAnsiN42(device, realTimeUs, liveTimeUs, counts1024, counts256, serial, nuclides,
+    return spectrum_detail::saveThroughFile(path, -1, -2, [&](QIODevice *device) {
+        return spectrum_detail::writeSpectAnsiN42(device, realTimeUs, liveTimeUs, counts1024, counts256, serial, nuclides,
                                          startTime);
     });
 }
@@ -326,7 +326,7 @@ int saveGraphSpectAnsiN42(const QString &path, unsigned long long clockTimeUs, u
 
 namespace {
 
-using detail::N42Document;
+using spectrum_detail::N42Document;
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kLf = QStringLiteral("\n");
@@ -464,7 +464,7 @@ bool writeIdDocument(QIODevice *device, const IdDocument &d)
         doc.close(5, kCrLf);
     }
     doc.close(2, kCrLf);  // Measurement
-    detail::calibrationBlocks(doc, {2, 2, 2, 2, 2}, kCrLf);
+    spectrum_detail::calibrationBlocks(doc, {2, 2, 2, 2, 2}, kCrLf);
 
     if (d.pl2) {
         const bool nv = true;
@@ -531,17 +531,17 @@ IdDocument pl2Document(const P11_identify_entry &r, const P11_ident_metadata_ent
     const uint32_t nuclides = std::min<uint32_t>(r.nuclides_count, P11_IDENTIFY_MAX_NUCLIDES);
     for (uint32_t i = 0; i < nuclides; ++i) {
         const P11_ident_nuclide &n = r.nuclides[i];
-        d.nuclides.push_back({detail::recordText(n.name, sizeof n.name), pl2Category(n.category),
+        d.nuclides.push_back({spectrum_detail::recordText(n.name, sizeof n.name), pl2Category(n.category),
                               QStringLiteral("%1").arg(static_cast<double>(n.confidence), 6, 'f', 3)});
     }
 
     // The user's texts only when the metadata names a user; never the password.
     const bool haveUser = metadata && metadata->user_id != 0 && user;
-    d.userName = haveUser ? detail::recordText(user->name, sizeof user->name) : QStringLiteral("Not defined");
-    d.phone = haveUser ? detail::recordText(user->phone, sizeof user->phone) : QStringLiteral("Not defined");
+    d.userName = haveUser ? spectrum_detail::recordText(user->name, sizeof user->name) : QStringLiteral("Not defined");
+    d.phone = haveUser ? spectrum_detail::recordText(user->phone, sizeof user->phone) : QStringLiteral("Not defined");
     if (metadata) {
-        d.distance = detail::recordText(metadata->distance, sizeof metadata->distance);
-        d.shielding = detail::recordText(metadata->shielding, sizeof metadata->shielding);
+        d.distance = spectrum_detail::recordText(metadata->distance, sizeof metadata->distance);
+        d.shielding = spectrum_detail::recordText(metadata->shielding, sizeof metadata->shielding);
     }
     memcpy(d.analysisVersion, r.analysis_version, 4);
     memcpy(d.templatesVersion, r.templates_version, 4);
@@ -550,7 +550,7 @@ IdDocument pl2Document(const P11_identify_entry &r, const P11_ident_metadata_ent
     const uint32_t templates = std::min<uint32_t>(r.templates_count, P11_IDENTIFY_MAX_TEMPLATES);
     for (uint32_t i = 0; i < templates; ++i) {
         const P11_ident_template &t = r.templates[i];
-        d.templates.push_back({detail::recordText(t.name, sizeof t.name), t.used, t.threshold});
+        d.templates.push_back({spectrum_detail::recordText(t.name, sizeof t.name), t.used, t.threshold});
     }
     return d;
 }
@@ -563,7 +563,7 @@ void addPl2Spectra(IdDocument &d, const P11_identify_entry &r, const char *sourc
 
 } // namespace
 
-namespace detail {
+namespace spectrum_detail {
 
 bool writeSpectN42VN8Mk2(QIODevice *device, const P22_identify_entry &r, const QString &serial)
 {
@@ -609,13 +609,13 @@ bool writeFirstRespondN42(QIODevice *device, const P11_identify_entry *backgroun
     return writeIdDocument(device, d);
 }
 
-} // namespace detail
+} // namespace spectrum_detail
 
 int saveSpectN42VN8Mk2(const QString &path, const P22_identify_entry *record, const QString &serial)
 {
     if (!record) return 1;
-    return detail::saveThroughFile(path, 1, 2, [&](QIODevice *device) {
-        return detail::writeSpectN42VN8Mk2(device, *record, serial);
+    return spectrum_detail::saveThroughFile(path, 1, 2, [&](QIODevice *device) {
+        return spectrum_detail::writeSpectN42VN8Mk2(device, *record, serial);
     });
 }
 
@@ -623,7 +623,7 @@ int saveSpectN42(const QString &path, const P11_identify_entry *record, const P1
                  const P11_users_entry *user, const QString &serial)
 {
     if (!record) return 1;
-    return detail::saveThroughFile(path, 1, 2, [&](QIODevice *device) {
+    return spectrum_detail::saveThroughFile(path, 1, 2, [&](QIODevice *device) {
         IdDocument d = pl2Document(*record, metadata, user, serial);
         addPl2Spectra(d, *record, "Item", kCrLf);
         return writeIdDocument(device, d);
@@ -635,7 +635,7 @@ int saveFirstRespondN42(const char *path, const P11_identify_entry *background, 
                         const P11_users_entry *user, const QString &serial)
 {
     if (!path || !background || !calibration || !sample) return 1;
-    return detail::saveThroughFile(QFile::decodeName(path), 1, 2, [&](QIODevice *device) {
-        return detail::writeFirstRespondN42(device, background, calibration, *sample, metadata, user, serial);
+    return spectrum_detail::saveThroughFile(QFile::decodeName(path), 1, 2, [&](QIODevice *device) {
+        return spectrum_detail::writeFirstRespondN42(device, background, calibration, *sample, metadata, user, serial);
     });
 }

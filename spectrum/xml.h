@@ -82,7 +82,7 @@ int saveFirstRespondN42(const char *path, const P11_identify_entry *background, 
                         const P11_identify_entry *sample, const P11_ident_metadata_entry *metadata,
                         const P11_users_entry *user, const QString &serial);
 
-namespace detail {
+namespace spectrum_detail {
 // The same documents onto an opened device; false when a write failed.
 bool writeSpectAnsiN42(QIODevice *device, unsigned long long realTimeUs, unsigned long long liveTimeUs,
                        const int *counts1024, const int *counts256, const QString &serial,
@@ -92,6 +92,6 @@ bool writeFirstRespondN42(QIODevice *device, const P11_identify_entry *backgroun
                           const P11_identify_entry *calibration, const P11_identify_entry &sample,
                           const P11_ident_metadata_entry *metadata, const P11_users_entry *user,
                           const QString &serial);
-} // namespace detail
+} // namespace spectrum_detail
 
 #endif

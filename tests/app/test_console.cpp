@@ -36,7 +36,7 @@ protected:
     // The HTML lines handed to the pane while `fn` runs.
     template <class F> QStringList linesOf(F fn)
     {
-        QSignalSpy spy(&Console::helper(), &detail::ConsoleHelper::appendText);
+        QSignalSpy spy(&Console::helper(), &app_detail::ConsoleHelper::appendText);
         fn();
         drainEvents();
         QStringList out;

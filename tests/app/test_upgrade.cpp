@@ -355,16 +355,16 @@ TEST(UnpackArchive, ChecksEveryNameFirstAndKeepsInnerDotDots)
     };
 
     ASSERT_TRUE(save(makeZip({ZipEntry{"first.txt", "1"}, ZipEntry{"../late", "x"}})));
-    EXPECT_EQ(detail::unpackArchive(zipPath, folder), detail::Unpack::Escapes);
+    EXPECT_EQ(app_detail::unpackArchive(zipPath, folder), app_detail::Unpack::Escapes);
     EXPECT_FALSE(QFile::exists(folder + "/first.txt"));
 
     ASSERT_TRUE(save(makeZip({ZipEntry{"a/../b.txt", "b"}, ZipEntry{"c/d/e.txt", "e"}})));
-    EXPECT_EQ(detail::unpackArchive(zipPath, folder), detail::Unpack::Ok);
+    EXPECT_EQ(app_detail::unpackArchive(zipPath, folder), app_detail::Unpack::Ok);
     EXPECT_EQ(readAll(folder + "/b.txt"), QByteArray("b"));
     EXPECT_EQ(readAll(folder + "/c/d/e.txt"), QByteArray("e"));
 
     ASSERT_TRUE(save("PK\x03\x04 not really a zip"));
-    EXPECT_EQ(detail::unpackArchive(zipPath, folder), detail::Unpack::Failed);
+    EXPECT_EQ(app_detail::unpackArchive(zipPath, folder), app_detail::Unpack::Failed);
 }
 
 TEST_F(UpgradeTest, DownloadErrorsAreShownEvenWhenSilent)

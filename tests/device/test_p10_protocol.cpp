@@ -197,7 +197,7 @@ TEST_F(P10Test, AStatusEventStartsOnePassThatReadsStatusSpectraAndTheNewLogEntry
     });
 
     // The worker lives on the device's idle thread.
-    auto *worker = dev_->deviceThread()->findChild<detail::P10AsyncHandler *>();
+    auto *worker = dev_->deviceThread()->findChild<device_detail::P10AsyncHandler *>();
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->thread(), dev_->deviceThread());
 
@@ -347,7 +347,7 @@ TEST_F(P10Test, AskedLogReadsAnswerUnlessTheLogIsBusy)
 
 TEST_F(P10Test, TheWorkerStopsCleanlyWhenTheLineDrops)
 {
-    QPointer<QObject> worker = dev_->deviceThread()->findChild<detail::P10AsyncHandler *>();
+    QPointer<QObject> worker = dev_->deviceThread()->findChild<device_detail::P10AsyncHandler *>();
     ASSERT_FALSE(worker.isNull());
     edit([](orvsim::Instrument &in) { orvsim::p10SetCounters(in, 1, 1, 0); });
     for (int i = 0; i < 5; ++i) sim_->pushEvent(P8_EVENT_STATUS_INFO, orvsim::statusInfo(P8_STATE_NEW_STATUS));

@@ -73,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 4: {
         // Event handlers with no device to post to: decoding and the length check only.
         std::vector<uint8_t> f = frame(P8_EVENT_STATUS_INFO, data, size);
-        detail::P8EventStatusInfo(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
+        device_detail::P8EventStatusInfo(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
         f = frame(P6_EVENT_LIVE_MEAS, data, size);
-        detail::P6EventSpect(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
+        device_detail::P6EventSpect(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
         f = frame(P23_EVENT_STATUS, data, size);
-        detail::P23EventStatus(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
+        device_detail::P23EventStatus(1, nullptr, reinterpret_cast<const PXX_frame *>(f.data()), nullptr);
         break;
     }
     case 5: {

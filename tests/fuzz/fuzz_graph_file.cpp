@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-    detail::countGraphFileLines(&buffer, 515);
+    spectrum_detail::countGraphFileLines(&buffer, 515);
     buffer.seek(0);
     std::memset(rec.get(), 0, sizeof(TGraphSpectrum));
-    detail::readGraphFile(&buffer, channels, dat, rec.get());
+    spectrum_detail::readGraphFile(&buffer, channels, dat, rec.get());
     return 0;
 }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             uint64_t sum = 0;
             for (uint32_t i = 0; i <= f.channels; ++i) sum += HH_spectrum_count(layout, &f, i);
             (void)sum;
-            auto s = detail::HHProtocol::spectrumFromPayload(1, p, n, layout, layout == HH_SPECTRUM_P11 ? 2 : -1, "FUZZ");
+            auto s = protocols_detail::HHProtocol::spectrumFromPayload(1, p, n, layout, layout == HH_SPECTRUM_P11 ? 2 : -1, "FUZZ");
             if (!s || s->channels() != int(f.channels)) abort();
         }
     }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto r = fill<P22_identify_entry>(data, size, offset);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        if (!detail::writeSpectN42VN8Mk2(&buffer, *r, QString::fromLatin1(reinterpret_cast<const char *>(data),
+        if (!spectrum_detail::writeSpectN42VN8Mk2(&buffer, *r, QString::fromLatin1(reinterpret_cast<const char *>(data),
                                                                            static_cast<int>(std::min<size_t>(size, 8)))))
             __builtin_trap();
         check(buffer);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto u = fill<P11_users_entry>(data, size, offset);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        if (!detail::writeFirstRespondN42(&buffer, r.get(), r.get(), *r, m.get(), u.get(), QStringLiteral("1")))
+        if (!spectrum_detail::writeFirstRespondN42(&buffer, r.get(), r.get(), *r, m.get(), u.get(), QStringLiteral("1")))
             __builtin_trap();
         check(buffer);
     }

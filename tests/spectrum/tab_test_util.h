@@ -29,7 +29,7 @@ namespace tabtest {
 // Collects the console lines logged while it lives, without time stamps.
 class ConsoleCapture {
 public:
-    ConsoleCapture() : m_spy(&Console::helper(), &detail::ConsoleHelper::appendText)
+    ConsoleCapture() : m_spy(&Console::helper(), &app_detail::ConsoleHelper::appendText)
     {
         static bool registered = false;
         if (!registered) {

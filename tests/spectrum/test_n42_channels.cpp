@@ -271,11 +271,11 @@ TEST_F(GraphExport, WriteErrorsAreReported)
 {
     std::vector<int> counts(1024, 3);
     FullDevice roomy(1 << 20);
-    ASSERT_TRUE(detail::writeSpectAnsiN42(&roomy, 1, 1, counts.data(), nullptr, "X", {}, 0));
+    ASSERT_TRUE(spectrum_detail::writeSpectAnsiN42(&roomy, 1, 1, counts.data(), nullptr, "X", {}, 0));
     const qint64 size = roomy.written;
     for (qint64 room : {qint64(0), qint64(10), size / 2, size - 1}) {
         FullDevice dev(room);
-        EXPECT_FALSE(detail::writeSpectAnsiN42(&dev, 1, 1, counts.data(), nullptr, "X", {}, 0)) << room;
+        EXPECT_FALSE(spectrum_detail::writeSpectAnsiN42(&dev, 1, 1, counts.data(), nullptr, "X", {}, 0)) << room;
     }
 }
 

@@ -463,14 +463,14 @@ TEST_F(IdentifyExport, FailuresAreReported)
         qint64 m_room;
     };
     Full big22(1 << 24), big11(1 << 24);
-    ASSERT_TRUE(detail::writeSpectN42VN8Mk2(&big22, *r22, "1"));
-    ASSERT_TRUE(detail::writeFirstRespondN42(&big11, r11.get(), r11.get(), *r11, nullptr, nullptr, "1"));
+    ASSERT_TRUE(spectrum_detail::writeSpectN42VN8Mk2(&big22, *r22, "1"));
+    ASSERT_TRUE(spectrum_detail::writeFirstRespondN42(&big11, r11.get(), r11.get(), *r11, nullptr, nullptr, "1"));
     const qint64 size22 = (1 << 24) - big22.room(), size11 = (1 << 24) - big11.room();
     for (double part : {0.0, 0.01, 0.5, 0.999}) {
         Full d22(static_cast<qint64>(part * size22));
-        EXPECT_FALSE(detail::writeSpectN42VN8Mk2(&d22, *r22, "1")) << part;
+        EXPECT_FALSE(spectrum_detail::writeSpectN42VN8Mk2(&d22, *r22, "1")) << part;
         Full d11(static_cast<qint64>(part * size11));
-        EXPECT_FALSE(detail::writeFirstRespondN42(&d11, r11.get(), r11.get(), *r11, nullptr, nullptr, "1")) << part;
+        EXPECT_FALSE(spectrum_detail::writeFirstRespondN42(&d11, r11.get(), r11.get(), *r11, nullptr, nullptr, "1")) << part;
     }
 }
 
