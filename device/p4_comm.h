@@ -3,7 +3,7 @@
 
 #include "link/pdb_comm.h"  // P4_probe, P4_test_probe
 #include "link/pxx_comm.h"
-#include "spectrum/pxx_gps_coords.h"
+#include "device/pxx_gps_coords.h"
 
 #include <cstdint>
 

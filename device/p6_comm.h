@@ -146,6 +146,14 @@ struct P6_live_meas_data {
     uint32_t value;
     float reading[2];
 };
+
+// Concentration look-up table, as the instrument stores and sends it (device file
+// "lut/lut<n>.dat"). The check word is the XOR of the 28 32-bit words after it.
+struct P6_conc_lut {
+    uint32_t checksum;      // 0
+    char name[12];          // 4: text of at most 12 characters
+    uint8_t table[100];     // 16
+};
 #pragma pack(pop)
 static_assert(sizeof(P6_calib) == 32, "calibration set is 32 bytes");
 static_assert(sizeof(P6_calib2) == 96, "second calibration set is 96 bytes");
@@ -154,6 +162,7 @@ static_assert(sizeof(P6_status) == 20, "P6_status is 20 bytes");
 static_assert(sizeof(P6_entry_table_rec) == 5, "list entry is 5 bytes");
 static_assert(sizeof(P6_meas_log_entry) == 4063, "P6_meas_log_entry is 4063 bytes");
 static_assert(sizeof(P6_live_meas_data) == 16, "P6_live_meas_data is 16 bytes");
+static_assert(sizeof(P6_conc_lut) == 116, "P6_conc_lut is 116 bytes");
 
 int P6_Get_Params(int conn, P6_params *params, int wait);
 int P6_Set_Params(int conn, const P6_params *params, int wait);

@@ -3,7 +3,6 @@
 
 #include "device/p6_comm.h"
 #include "device/protocol.h"
-#include "spectrum/concentration_serializer.h"  // P6_conc_lut, the table the dialog writes
 
 #include <QMetaType>
 #include <QString>

@@ -4,25 +4,13 @@
 // The concentration look-up table of the QX-03v2 and its file: the file is the
 // 116-byte record itself, byte for byte, with no header.
 
+#include "device/p6_comm.h"
+
 #include <QDataStream>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-
-#ifndef ORVANE_P6_CONC_LUT_DEFINED
-#define ORVANE_P6_CONC_LUT_DEFINED
-#pragma pack(push, 1)
-// As the instrument stores and sends it (device file "lut/lut<n>.dat"),
-// little-endian. The check word is the XOR of the 28 32-bit words after it.
-struct P6_conc_lut {
-    uint32_t checksum;      // 0
-    char name[12];          // 4: text of at most 12 characters
-    uint8_t table[100];     // 16
-};
-#pragma pack(pop)
-static_assert(sizeof(P6_conc_lut) == 116, "P6_conc_lut is 116 bytes");
-#endif
 
 constexpr int CONC_LUT_SIZE = 116;
 

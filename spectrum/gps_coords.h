@@ -1,7 +1,7 @@
 #ifndef ORVANE_SPECTRUM_GPS_COORDS_H
 #define ORVANE_SPECTRUM_GPS_COORDS_H
 
-#include "spectrum/pxx_gps_coords.h"
+#include "device/pxx_gps_coords.h"
 
 #include <QString>
 

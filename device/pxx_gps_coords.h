@@ -1,5 +1,5 @@
-#ifndef ORVANE_SPECTRUM_PXX_GPS_COORDS_H
-#define ORVANE_SPECTRUM_PXX_GPS_COORDS_H
+#ifndef ORVANE_DEVICE_PXX_GPS_COORDS_H
+#define ORVANE_DEVICE_PXX_GPS_COORDS_H
 
 // The instruments' packed GPS position, as it sits inside their records
 // (little-endian, packed). Plain C, so that the command sets can embed it.
