@@ -81,14 +81,21 @@ DevicePanel::~DevicePanel()
     m_device = nullptr;
     delete m_device_ui;
     m_device_ui = nullptr;
+    // A close, a Disconnect or a restart deletes the panel before the device's
+    // report of the end arrives: the line is written here then.
+    if (m_started && m_status != NOT_CONNECTED) logEnd();
 }
 
 bool DevicePanel::init(const QString &conn_str, Flags flags)
 {
     m_flags = flags;
     setStatus(CONNECTING);
-    return m_device->connect(conn_str);
+    m_started = m_device->connect(conn_str);
+    if (m_started) m_connected_name = name();
+    return m_started;
 }
+
+void DevicePanel::logEnd() { Console::log("MAIN", deviceLine(m_connected_name, "DISCONNECTED.")); }
 
 void DevicePanel::disconnectDevice()
 {
@@ -130,7 +137,6 @@ void DevicePanel::deviceConnected()
         layout->addWidget(m_device_ui);
         setLayout(layout);
     }
-    m_connected_name = name();
     setStatus(CONNECTED);
     Console::log("MAIN", deviceLine(m_connected_name, "CONNECTED."));
 }
@@ -138,13 +144,16 @@ void DevicePanel::deviceConnected()
 void DevicePanel::deviceConnectionError()
 {
     setStatus(NOT_CONNECTED);
-    Console::log("MAIN", deviceLine(name(), "CONNECTION ERROR."));
+    QString line = deviceLine(name(), "CONNECTION ERROR.");
+    const QString reason = m_device->openError().trimmed();
+    if (!reason.isEmpty()) line.insert(line.size() - 1, QLatin1Char(' ') + Console::escape(reason));
+    Console::log("MAIN", line);
     deleteLater();
 }
 
 void DevicePanel::deviceDisconnected()
 {
     setStatus(NOT_CONNECTED);
-    Console::log("MAIN", deviceLine(m_connected_name, "DISCONNECTED."));
+    logEnd();
     if (m_device_ui) deleteLater();
 }

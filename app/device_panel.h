@@ -110,6 +110,8 @@ private slots:
 
 private:
     void setStatus(int status);
+    // The DISCONNECTED line.
+    void logEnd();
 
     PXXDevice *m_device = nullptr;
     DeviceUI *m_device_ui = nullptr;
@@ -118,6 +120,8 @@ private:
     // The name while connected: the device clears its string before it reports
     // the end, and the DISCONNECTED line names the same instrument.
     QString m_connected_name;
+    // The link library took the string: the connection's end is told.
+    bool m_started = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DevicePanel::Flags)

@@ -8,6 +8,7 @@
 #include "app/preferences_dialog.h"
 #include "app/upgrade_dialog.h"
 #include "app/version.h"
+#include "device/pxx_device.h"
 #include "device/spectrum.h"
 #include "link/comm.h"
 #include "link/pxx_comm.h"
@@ -163,10 +164,7 @@ void MainWindow::releaseLockFile()
 QString MainWindow::storableConnString(const QString &conn)
 {
     if (!conn.startsWith(QLatin1String("BLTH"))) return conn;
-    const QByteArray in = conn.toUtf8().left(COMM_CONN_STRING_SIZE - 1);
-    char out[COMM_CONN_STRING_SIZE * 2] = {};
-    comm_mask_conn_string(in.constData(), out, int(sizeof out));
-    return QString::fromUtf8(out);
+    return PXXDevice::maskedConnString(conn);
 }
 
 QString MainWindow::connectableConnString(const QString &stored)
@@ -206,19 +204,26 @@ void MainWindow::onConnectRequest() { onConnectRequest(m_connect_dialog->connect
 
 void MainWindow::onConnectRequest(QString conn_str, int flags)
 {
+    // Tabs, log folders and restarts know an instrument by its name: a second one
+    // of the same name (another port of the same address) is not opened at all,
+    // so the first one stays as it is.
+    const QString name = PXXDevice::nameOf(conn_str);
+    OrvTabWidget *tabs = tabWidget();
+    for (int i = 0; i < tabs->count() && !name.isEmpty(); ++i) {
+        auto *other = qobject_cast<DevicePanel *>(tabs->widget(i));
+        if (other && other->name() == name) {
+            Console::log("MAIN", QStringLiteral("Device '") + Console::escape(name) +
+                                     QStringLiteral("': a device of that name is already connected; ") +
+                                     Console::escape(storableConnString(conn_str)) +
+                                     QStringLiteral(" is not connected.\n"));
+            return;
+        }
+    }
     auto *panel = new DevicePanel();
     connect(panel, &DevicePanel::statusChanged, this, &MainWindow::deviceStatusChanged);
     if (!panel->init(conn_str, DevicePanel::Flags(flags))) {
         delete panel;
         return;
-    }
-    OrvTabWidget *tabs = tabWidget();
-    for (int i = 0; i < tabs->count(); ++i) {
-        auto *other = qobject_cast<DevicePanel *>(tabs->widget(i));
-        if (other && other->name() == panel->name()) {
-            delete panel;
-            return;
-        }
     }
     tabs->addTab(panel, panel->name());
 }
@@ -295,8 +300,10 @@ void MainWindow::onRestartDevice(QString conn)
 
 void MainWindow::restartDevicePanel(const QString &conn, DevicePanel *panel)
 {
-    m_reconnect_queue.append({conn, panel});
-    QTimer::singleShot(restartDelay(conn), this, &MainWindow::reConnect);
+    // A Bluetooth string pairs again with this installation's PIN.
+    const QString again = connectableConnString(conn);
+    m_reconnect_queue.append({again, panel});
+    QTimer::singleShot(restartDelay(again), this, &MainWindow::reConnect);
 }
 
 void MainWindow::reConnect()
@@ -309,7 +316,9 @@ void MainWindow::reConnect()
         const int index = tabWidget()->indexOf(next.panel);
         if (index >= 0) closeTab(index);
     }
-    onConnectRequest(next.conn, 0);
+    // An empty string stands for an instrument that cannot be reached again this
+    // way; its tab said so.
+    if (!next.conn.isEmpty()) onConnectRequest(next.conn, 0);
     m_reconnect_queue.removeFirst();
     if (!m_reconnect_queue.isEmpty()) QTimer::singleShot(kNextReconnectMs, this, &MainWindow::reConnect);
 }

@@ -45,10 +45,11 @@ int onLinkConnected(int, PXX_context *, int type, void *user)
     return 0;
 }
 
-int onLinkConnectionError(int, PXX_context *, void *user)
+int onLinkConnectionError(int, PXX_context *ctx, void *user)
 {
     if (auto *d = static_cast<PXXDevice *>(user))
-        QMetaObject::invokeMethod(d, "onConnectionError", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(d, "onConnectionError", Qt::QueuedConnection,
+                                  Q_ARG(QString, QString::fromUtf8(PXX_context_open_error(ctx))));
     return 0;
 }
 
@@ -107,7 +108,12 @@ void PXXDevice::disconnect()
 QString PXXDevice::name() const
 {
     if (m_conn_string.isNull()) return QStringLiteral("Unknown");
-    QByteArray utf8 = m_conn_string.toUtf8();
+    return nameOf(m_conn_string);
+}
+
+QString PXXDevice::nameOf(const QString &connString)
+{
+    QByteArray utf8 = connString.toUtf8();
     char in[COMM_CONN_STRING_SIZE];
     size_t n = std::min<size_t>(size_t(utf8.size()), sizeof in - 1);
     std::memcpy(in, utf8.constData(), n);
@@ -167,9 +173,10 @@ int PXXDevice::onConnected(int type)
     return 0;
 }
 
-int PXXDevice::onConnectionError()
+int PXXDevice::onConnectionError(const QString &reason)
 {
     printState("connection error");
+    m_open_error = reason;
     emit connectionError();
     return 0;
 }
@@ -206,11 +213,16 @@ void PXXDevice::stopThread()
     m_thread->wait();
 }
 
+QString PXXDevice::maskedConnString(const QString &connString)
+{
+    const QByteArray in = connString.toUtf8().left(COMM_CONN_STRING_SIZE - 1);
+    char masked[COMM_CONN_STRING_SIZE * 2] = {};
+    return QString::fromUtf8(comm_mask_conn_string(in.constData(), masked, int(sizeof masked)));
+}
+
 void PXXDevice::printState(const char *what) const
 {
     // The string may carry a Bluetooth PIN.
-    QByteArray s = m_conn_string.toLocal8Bit();
-    char masked[COMM_CONN_STRING_SIZE * 2];
-    std::printf("%s %s\n", what, comm_mask_conn_string(s.constData(), masked, int(sizeof masked)));
+    std::printf("%s %s\n", what, maskedConnString(m_conn_string).toLocal8Bit().constData());
     std::fflush(stdout);
 }

@@ -61,6 +61,13 @@ public:
     // "Unknown" before any connection string was stored, the instrument id of the
     // string while connected, empty after the connection ended.
     QString name() const;
+    // The instrument id of a connection string (what name() gives while it is held).
+    static QString nameOf(const QString &connString);
+    // The string as logs and the console may show it: a Bluetooth PIN masked.
+    static QString maskedConnString(const QString &connString);
+    // Why the last connection did not open, as the link library said it; empty
+    // when it gave no reason.
+    const QString &openError() const { return m_open_error; }
 
     // Binds the protocol to this connection: false before identification, after
     // the connection ended, or for a protocol already registered.
@@ -80,7 +87,7 @@ signals:
 
 public slots:
     int onConnected(int type);
-    int onConnectionError();
+    int onConnectionError(const QString &reason = QString());
     int onDisconnected();
 
 private:
@@ -92,6 +99,7 @@ private:
     int m_type = 0;
     int m_conn_id = -1;
     QString m_conn_string;
+    QString m_open_error;
     std::vector<std::shared_ptr<Protocol>> m_protocols;
     std::deque<PXXDeviceEvent> m_queue;
     bool m_draining = false;

@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/device_panel.h"
 #include "device/p3_protocol.h"
+#include "device/pxx_device.h"
 #include "deviceui/item_model_utils.h"
 #include "link/pxx_comm.h"
 
@@ -50,7 +51,11 @@ DeviceTabHost *P3BaseDeviceUI::host() const
 QString P3BaseDeviceUI::reconnectString(const QString &conn, const QString &pendingSerial)
 {
     QString s;
-    if (conn.startsWith(QLatin1String("USB")) || conn.startsWith(QLatin1String("NET"))) s = conn;
+    // A serial port keeps its path across a restart; a Bluetooth device its
+    // address (the host pairs it again).
+    for (const char *prefix : {"USB", "NET", "USRT", "BLTH"}) {
+        if (conn.startsWith(QLatin1String(prefix))) s = conn;
+    }
     // Only a USB string carries the serial number; a network string names the
     // instrument by its address, which a new serial number does not change.
     if (!pendingSerial.isEmpty() && s.startsWith(QLatin1String("USB")))
@@ -72,7 +77,11 @@ void P3BaseDeviceUI::restart()
 
     const bool ok = p3 && p3->restart();
     Console::log(DEV_LOG, QStringLiteral("Restart device: ") + (ok ? QStringLiteral("OK") : QStringLiteral("FAILED")));
-    Console::log(DEV_LOG, QStringLiteral("Restart device: ") + Console::escape(s));
+    if (s.isEmpty())
+        Console::log(DEV_LOG, QStringLiteral("Restart device: this connection cannot be reconnected; connect the "
+                                             "instrument again from the connection dialog when it is back."));
+    else
+        Console::log(DEV_LOG, QStringLiteral("Restart device: ") + Console::escape(PXXDevice::maskedConnString(s)));
     if (DeviceTabHost *h = host()) h->restartDevicePanel(s, p);
 }
 

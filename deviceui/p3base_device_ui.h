@@ -48,9 +48,10 @@ public:
     void readSettings();
     void writeSettings();
 
-    // The string a restart reconnects to: the panel's USB or network string
-    // (others give an empty string, as no reconnection can reach them); a
-    // pending serial number replaces the serial field of a USB string.
+    // The string a restart reconnects to: the panel's USB, network, serial-port
+    // or Bluetooth string (anything else gives an empty string, as no
+    // reconnection can reach it); a pending serial number replaces the serial
+    // field of a USB string.
     static QString reconnectString(const QString &conn, const QString &pendingSerial);
     // The split without a stored state: a quarter of the width for the first
     // pane, the rest shared by the others.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -188,10 +189,14 @@ void *comm_thread_proc(void *arg)
     const int id = c->id;
     log_write("COMM", "%d:Comm thread started (id=%d,ind=%d).\n", id, id, c->index);
 
+    log_clear_last_error();
     if (c->ops->connect(c->tctx) != 0) {
         c->state.store(COMM_STATE_CLOSED);
         wake_waiters(c);
-        c->callback(id, COMM_EV_OPEN_FAILED, nullptr, 0, c->context);
+        // The transport logged why; the callback gets that text as the event's data.
+        char why[LOG_LAST_ERROR_MAX];
+        std::snprintf(why, sizeof why, "%s", log_last_error());
+        c->callback(id, COMM_EV_OPEN_FAILED, why, int(std::strlen(why)), c->context);
     } else {
         c->state.store(COMM_STATE_CONNECTED);
         if (c->callback(id, COMM_EV_OPENED, nullptr, 0, c->context) == 0) {

@@ -12,7 +12,7 @@
 
 // Event kinds handed to a connection's callback (the low 8 bits of the kind).
 #define COMM_EV_OPENED 1
-#define COMM_EV_OPEN_FAILED 2
+#define COMM_EV_OPEN_FAILED 2   // data: the transport's reason (length bytes, terminated), may be ""
 #define COMM_EV_CLOSED 3
 #define COMM_EV_RELEASE 4   // the thread has been joined and nobody uses the entry:
                             // free the caller context (sent once, on any thread)

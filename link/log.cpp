@@ -29,6 +29,10 @@ int log_num_errors = 0;
 
 log_redirect_fn redirect_output = nullptr;
 
+// What the last error on this thread said: a connection thread hands it on as the
+// reason its transport did not open.
+thread_local char t_last_error[LOG_LAST_ERROR_MAX];
+
 void copy_text(char *dst, size_t cap, const char *src)
 {
     if (!src) src = "";
@@ -167,6 +171,9 @@ int log_error(const char *format, ...)
     }
     const char *rest = buf;
     int conn = log_split_conn(buf, &rest);
+    copy_text(t_last_error, sizeof t_last_error, rest);
+    for (size_t n = std::strlen(t_last_error); n > 0 && (t_last_error[n - 1] == '\n' || t_last_error[n - 1] == '\r');)
+        t_last_error[--n] = 0;
     int taken = 0;
     if (redirect) taken = redirect("ERROR", conn, rest);
     if (!taken && display) {
@@ -324,3 +331,7 @@ void log_reset_for_tests()
     error_fname[0] = 0;
     log_num_errors = 0;
 }
+
+const char *log_last_error() { return t_last_error; }
+
+void log_clear_last_error() { t_last_error[0] = 0; }

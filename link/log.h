@@ -12,6 +12,7 @@ typedef int (*log_redirect_fn)(const char *module, int conn, const char *text);
 #define LOG_PATH_MAX 256         // 255 characters and the terminator
 #define LOG_MSG_BUF 10000
 #define LOG_MAX_LEVELS 64
+#define LOG_LAST_ERROR_MAX 256   // what log_last_error keeps, terminator included
 
 int log_write(const char *module, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
@@ -25,6 +26,11 @@ int log_addlevel(const char *name, int use_file, int print, int append, const ch
 int log_setlevel(const char *name, int print);
 int log_seterror(int use_file, int print, int append, const char *path);
 void log_redirect(log_redirect_fn callback);
+// The text of the last log_error on the calling thread since log_clear_last_error,
+// without its connection number and line end, cut to LOG_LAST_ERROR_MAX - 1
+// bytes; "" when there was none.
+const char *log_last_error();
+void log_clear_last_error();
 int log_close();
 int log_reinit();
 void utils_unbuff();

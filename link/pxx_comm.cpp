@@ -43,6 +43,7 @@ struct PXX_context {
     PXX_conn_error_fn conn_error = nullptr;
     PXX_disconnected_fn disconnected = nullptr;
     int64_t opened_ms = 0;
+    char open_error[LOG_LAST_ERROR_MAX] = {};  // connection thread only
 
     // Written by the hooking thread (under hook_lock), read by the connection thread: a
     // place is written before the count is raised.
@@ -253,6 +254,8 @@ int PXX_event_proc(int id, int kind, void *data, int length, void *context)
         if (c->probe && c->probe(id, c->probe_counter) != 0) return -1;
         return 0;
     case COMM_EV_OPEN_FAILED:
+        utils_copy_text(c->open_error, sizeof c->open_error,
+                        data && length > 0 ? static_cast<const char *>(data) : "");
         if (c->conn_error) c->conn_error(id, c, c->user);
         return 0;
     case COMM_EV_CLOSED:
@@ -298,6 +301,8 @@ int PXX_broadcast_event_proc(const void *datagram, int length)
 void PXX_set_discovery_handler(PXX_discovery_fn handler) { g_discovery.store(handler); }
 
 void *PXX_context_user(PXX_context *ctx) { return ctx ? ctx->user : nullptr; }
+
+const char *PXX_context_open_error(PXX_context *ctx) { return ctx ? ctx->open_error : ""; }
 
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,

@@ -90,6 +90,9 @@ int PXX_broadcast_event_proc(const void *datagram, int length);
 // The discovery answer table (PXX_broadcast_collect, link/net_broadcast.h) unless set.
 void PXX_set_discovery_handler(PXX_discovery_fn handler);
 void *PXX_context_user(PXX_context *ctx);
+// Why the transport did not open, as it logged it; valid during the conn_error
+// callback ("" when it gave no reason).
+const char *PXX_context_open_error(PXX_context *ctx);
 
 // Frame building and parsing, shared with the simulator and the fuzz targets.
 // Builds a request (status 0) into out; returns the frame size or -1.

@@ -72,6 +72,47 @@ TEST_F(Panel, FailedConnectionIsLoggedAndThePanelGoes)
     EXPECT_TRUE(panel.isNull());
 }
 
+TEST_F(Panel, ConnectionErrorShowsWhyOnTheConsole)
+{
+    struct Case {
+        QString conn;
+        QString line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("NETW/127.0.0.1/%1/500").arg(closedPort()),
+         "Device '127.0.0.1': CONNECTION ERROR. Net socket connection error '127.0.0.1': Connection refused"},
+        {"USRT/(/nonexistent/ttyUSB9)/115200/8/1/0/0",
+         "Device '/nonexistent/ttyUSB9': CONNECTION ERROR. Could not open device '/nonexistent/ttyUSB9'!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.conn.toStdString());
+        QPointer<DevicePanel> panel = new DevicePanel();
+        ASSERT_TRUE(panel->init(c.conn));
+        EXPECT_TRUE(waitConsole(c.line)) << consoleText().toStdString();
+        drain();
+        EXPECT_TRUE(panel.isNull());
+    }
+}
+
+TEST_F(Panel, DeletingAConnectedPanelLogsTheEndOnce)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    auto *panel = new DevicePanel();
+    ASSERT_TRUE(connectPanel(*panel, sim));
+    // As a closed tab does: disconnect, then delete before the report arrives.
+    panel->disconnectDevice();
+    panel->deleteLater();
+    drain();
+    QTest::qWait(100);
+    EXPECT_EQ(consoleText().count("Device '127.0.0.1': DISCONNECTED."), 1) << consoleText().toStdString();
+
+    // A panel whose string was refused started nothing and ends without a line.
+    auto *refused = new DevicePanel();
+    EXPECT_FALSE(refused->init("XXXX/refused"));
+    delete refused;
+    EXPECT_EQ(consoleText().count("DISCONNECTED."), 1);
+}
+
 TEST_F(Panel, TypeWithoutTabStaysAsAnEmptyPage)
 {
     orvsim::Simulator sim(orvsim::configForType(18));

@@ -8,15 +8,18 @@
 #include "app/upgrade_dialog.h"
 #include "deviceui/p3base_device_ui.h"
 #include "deviceui/unknown_device_ui.h"
+#include "deviceui/unknown_model_dialog.h"
 #include "spectrum/simple_spectrum_serializer.h"
 #include "spectrum/spectrum_panel.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/link/fake_bt.h"
 #include "tests/deviceui/modal.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_p3.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,6 +275,163 @@ TEST_F(MainWindowTest, RestartReopensOnlyTheRestartedInstrumentsTab)
     EXPECT_EQ(ps[0], other.data());
     EXPECT_EQ(ps[1]->connString(), QString::fromStdString(net.tcpConnString()));
     EXPECT_EQ(serial.requestCount(8021), 0);
+}
+
+// How many times `text` appears in the console.
+int occurrences(const QString &console, const QString &text) { return console.count(text); }
+
+TEST_F(MainWindowTest, EveryDisconnectionIsLoggedOnce)
+{
+    struct Case {
+        const char *name;
+        bool pty;
+        std::function<void(MainWindow &, DevicePanel *)> end;
+    };
+    const Case cases[] = {
+        {"Disconnect action", false,
+         [](MainWindow &w, DevicePanel *p) {
+             w.tabWidget()->setCurrentWidget(p);
+             w.findChild<QAction *>("action_disconnect")->trigger();
+         }},
+        {"close button", true,
+         [](MainWindow &w, DevicePanel *p) { emit w.tabWidget()->tabCloseRequested(w.tabWidget()->indexOf(p)); }},
+        {"tab's Disconnect", false,
+         [](MainWindow &, DevicePanel *p) { qobject_cast<P3BaseDeviceUI *>(p->deviceUI())->disconnectDevice(); }},
+        {"restart", true,
+         [](MainWindow &, DevicePanel *p) { qobject_cast<P3BaseDeviceUI *>(p->deviceUI())->restart(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        orvsim::Simulator sim(orvsim::configForType(3));
+        QString conn;
+        if (c.pty) {
+            ASSERT_FALSE(sim.openPty().empty());
+            conn = QString::fromStdString(sim.ptyConnString());
+        } else {
+            ASSERT_GT(sim.listenTcp(), 0);
+            conn = QString::fromStdString(sim.tcpConnString());
+        }
+        start();
+        connectTo(conn);
+        ASSERT_TRUE(waitConnected(1));
+        const QString name = panels().front()->name();
+        QPointer<DevicePanel> panel = panels().front();
+        c.end(*window, panel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 8000));
+        const QString line = "Device '" + name + "': DISCONNECTED.";
+        ASSERT_TRUE(waitConsole(line));
+        if (QByteArray(c.name) == "restart") ASSERT_TRUE(waitConnected(1));
+        QTest::qWait(100);
+        EXPECT_EQ(occurrences(console(), line), 1) << console().toStdString();
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, RestartReopensAPtyInstrumentsTab)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    const std::string path = sim.openPty();
+    ASSERT_FALSE(path.empty());
+    const QString conn = QString::fromStdString(sim.ptyConnString());
+    start();
+    connectTo(conn);
+    ASSERT_TRUE(waitConnected(1));
+    QPointer<DevicePanel> before = panels().front();
+    qobject_cast<P3BaseDeviceUI *>(before->deviceUI())->restart();
+    EXPECT_TRUE(waitConsole("Restart device: " + conn));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 5000));
+    ASSERT_TRUE(waitConnected(1));
+    EXPECT_EQ(panels().front()->connString(), conn);
+    EXPECT_NE(panels().front()->deviceUI(), nullptr);
+    EXPECT_EQ(sim.requestCount(8021), 1);
+    EXPECT_EQ(occurrences(console(), "Device '" + QString::fromStdString(path) + "': CONNECTED."), 2);
+}
+
+TEST_F(MainWindowTest, UnknownModelWriteOverAPtyReopensTheTab)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    orvsim::useWrittenSerial(sim);
+    ASSERT_FALSE(sim.openPty().empty());
+    const QString conn = QString::fromStdString(sim.ptyConnString());
+    start();
+    connectTo(conn);
+    ASSERT_TRUE(waitConnected(1));
+    QPointer<DevicePanel> before = panels().front();
+    auto *tab = qobject_cast<UnknownDeviceUI *>(before->deviceUI());
+    ASSERT_NE(tab, nullptr);
+    QString unit;
+    testsupport::whenModal<UnknownModelDialog>([&](UnknownModelDialog *d) {
+        auto *edit = d->findChild<QLineEdit *>("edit_serial_number");
+        unit = edit->text();
+        d->findChild<QComboBox *>("combo_box_models")->setCurrentText("VN-20");
+        edit->setText("1234");
+        d->findChild<QPushButton *>("write_btn")->click();
+    });
+    QPushButton *button = nullptr;
+    for (QPushButton *b : tab->findChildren<QPushButton *>())
+        if (b->text() == "Set model and serial number of Unit") button = b;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    // The unit number comes from the instrument, not from the device path.
+    EXPECT_EQ(unit, "0003");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 5000));
+    ASSERT_TRUE(waitConnected(1));
+    EXPECT_EQ(panels().front()->connString(), conn);
+    std::string written;
+    sim.withInstrument([&](orvsim::Instrument &in) { written = orvsim::p3State(in).serial; });
+    EXPECT_EQ(written, "80001234");
+    EXPECT_TRUE(waitConsole("Restart device: " + conn));
+}
+
+TEST_F(MainWindowTest, BluetoothRestartPairsAgainWithTheInstallationsPin)
+{
+    fakebt::Fake::get().reset();
+    bt_ms_set_backend(&fakebt::Fake::backend);
+    orvsim::Simulator sim(orvsim::configForType(3));
+    ASSERT_GT(sim.listenTcp(), 0);
+    fakebt::Fake::get().target("00:11:22:33:44:55", fakebt::Target::Connect, sim.port());
+    QSettings().setValue("Bluetooth/DefaultPin", "2468");
+    start();
+    // Connected before with another PIN; after the restart it pairs with ours.
+    connectTo("BLTH/00:11:22:33:44:55/1/1357/2000/16769104/Probe");
+    ASSERT_TRUE(waitConnected(1));
+    QPointer<DevicePanel> before = panels().front();
+    qobject_cast<P3BaseDeviceUI *>(before->deviceUI())->restart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 5000));
+    ASSERT_TRUE(waitConnected(1));
+    EXPECT_EQ(panels().front()->connString(), "BLTH/00:11:22:33:44:55/1/2468/60000/16769104/Probe");
+    const auto agent = fakebt::Fake::get().agent();
+    ASSERT_GE(agent.size(), 3u);
+    EXPECT_EQ(agent[0], "register 00:11:22:33:44:55 1357");
+    EXPECT_EQ(agent[2], "register 00:11:22:33:44:55 2468");
+    EXPECT_THAT(console().toStdString(), HasSubstr("Restart device: BLTH/00:11:22:33:44:55/1/****/2000/16769104/Probe"));
+    EXPECT_THAT(console().toStdString(), ::testing::Not(HasSubstr("1357")));
+    EXPECT_THAT(console().toStdString(), ::testing::Not(HasSubstr("2468")));
+    window.reset();
+    bt_ms_set_backend(nullptr);
+    fakebt::Fake::get().reset();
+    PXX_set_default_bt_pin("9305");
+}
+
+TEST_F(MainWindowTest, SecondInstrumentAtTheSameAddressIsToldAndTheFirstStays)
+{
+    orvsim::Simulator first(orvsim::configForType(3));
+    orvsim::Simulator second(orvsim::configForType(3));
+    ASSERT_GT(first.listenTcp(), 0);
+    ASSERT_GT(second.listenTcp(), 0);
+    MainWindow &w = start();
+    connectTo(QString::fromStdString(first.tcpConnString()));
+    ASSERT_TRUE(waitConnected(1));
+    QPointer<DevicePanel> kept = panels().front();
+    const QString other = QString::fromStdString(second.tcpConnString());
+    connectTo(other);
+    EXPECT_TRUE(waitConsole("Device '127.0.0.1': a device of that name is already connected; " + other +
+                            " is not connected."));
+    QTest::qWait(300);
+    ASSERT_EQ(w.tabWidget()->count(), 1);
+    EXPECT_EQ(panels().front(), kept.data());
+    EXPECT_EQ(kept->status(), DevicePanel::CONNECTED);
+    EXPECT_EQ(second.clientCount(), 0);
 }
 
 TEST_F(MainWindowTest, SecondTabForTheSameInstrumentIsRefused)

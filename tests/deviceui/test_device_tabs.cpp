@@ -223,7 +223,7 @@ TEST_F(DeviceTabs, TabKeepsTheUserModeOfItsCreation)
     EXPECT_EQ(before.property("perm").value<Permissions>(), Permissions::USER);
 }
 
-TEST(ReconnectString, KeepsUsbAndNetworkStringsAndPlacesThePendingSerial)
+TEST(ReconnectString, KeepsEveryReachableStringAndPlacesThePendingSerial)
 {
     struct Case {
         const char *conn;
@@ -236,9 +236,13 @@ TEST(ReconnectString, KeepsUsbAndNetworkStringsAndPlacesThePendingSerial)
         // A network string names the address, which a serial number does not change.
         {"NETW/10.0.0.7/4444/1000", "80001234", "NETW/10.0.0.7/4444/1000"},
         {"NETW/10.0.0.7/4444/1000", "", "NETW/10.0.0.7/4444/1000"},
-        {"USRT/(/dev/ttyUSB0)/115200/8/1/0/0", "80001234", ""},
-        {"BLTH/00:11:22:33:44:55/VN-16", "", ""},
+        // A serial path and a Bluetooth address stay valid across a restart.
+        {"USRT/(/dev/ttyUSB0)/115200/8/1/0/0", "80001234", "USRT/(/dev/ttyUSB0)/115200/8/1/0/0"},
+        {"USRT/COM3/115200/8/1/0/0", "", "USRT/COM3/115200/8/1/0/0"},
+        {"BLTH/00:11:22:33:44:55/1/9305/60000/16769104/VN-16", "",
+         "BLTH/00:11:22:33:44:55/1/9305/60000/16769104/VN-16"},
         {"", "80001234", ""},
+        {"XXXX/something", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.conn);
