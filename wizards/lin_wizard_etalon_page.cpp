@@ -1,0 +1,274 @@
+// The linearisation wizard's etalon measurement page.
+
+#include "wizards/lin_wizard.h"
+
+#include "analysis/XP_subr.h"
+#include "spectrum/spec_graph.h"
+#include "wizards/wizard_files.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileDialog>
+#include <QHideEvent>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTextStream>
+
+#include <algorithm>
+#include <limits>
+
+#include "ui_lin_wizard_measure_etalon_page.h"
+
+using namespace wizards_detail;
+
+const QList<MeasureRec> calib_list = {
+    {QStringLiteral("Am + Cs + Co"), QStringLiteral("am_cs_co"), 1, 120, 120, true},
+    {QStringLiteral("Th"), QStringLiteral("th"), 3, 120, 120, true},
+    {QStringLiteral("Ba"), QStringLiteral("ba"), 2, 120, 120, false},
+    {QStringLiteral("Ra"), QStringLiteral("ra"), 6, 120, 120, false},
+    {QStringLiteral("Eu"), QStringLiteral("eu"), 4, 120, 120, false},
+    {QStringLiteral("Ag"), QStringLiteral("ag"), 5, 120, 120, false},
+};
+
+namespace {
+
+enum Column { NameColumn = 0, MandatoryColumn = 1, MeasureColumn = 2, SaveColumn = 3, LoadColumn = 4 };
+
+const int kMaxPeaks = 50;
+
+int clampInt(unsigned long long v)
+{
+    return static_cast<int>(std::min<unsigned long long>(v, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+MeasureEtalonPage::MeasureEtalonPage(specGraphWidget *graph, unsigned long long channels, bool testMode)
+    : ui(new Ui_LinWizardMeasureEtalonPage),
+      // The peak search and the peak assignment read at most 1024 channels.
+      channels(std::min<unsigned long long>(channels, LIN_CHANNELS)), graph(graph), testMode(testMode)
+{
+    ui->setupUi(this);
+    ui->meas_progress->hide();
+    ui->cancel_meas->hide();
+
+    QTableWidget *t = ui->table;
+    const struct {
+        int column;
+        const char *text;
+        void (MeasureEtalonPage::*slot)();
+    } buttons[] = {
+        {MeasureColumn, "Measure", &MeasureEtalonPage::measureEtalon},
+        {SaveColumn, "Save", &MeasureEtalonPage::saveSpectrum},
+        {LoadColumn, "Load", &MeasureEtalonPage::loadSpectrum},
+    };
+    for (const MeasureRec &rec : calib_list) {
+        const int r = t->rowCount();
+        t->insertRow(r);
+        t->setItem(r, NameColumn, new QTableWidgetItem(rec.name));
+        t->setItem(r, MandatoryColumn,
+                   new QTableWidgetItem(rec.mandatory ? QStringLiteral("Yes") : QStringLiteral("No")));
+        for (const auto &b : buttons) {
+            // An item behind the button, so that every cell of the row can be coloured.
+            t->setItem(r, b.column, new QTableWidgetItem());
+            auto *button = new QPushButton(QString::fromLatin1(b.text));
+            t->setCellWidget(r, b.column, button);
+            connect(button, &QPushButton::clicked, this, b.slot);
+        }
+    }
+    if (testMode) t->setColumnHidden(MandatoryColumn, true);
+    m_spectra.resize(t->rowCount());
+    connect(ui->cancel_meas, &QPushButton::clicked, this, &MeasureEtalonPage::measureDone);
+    connect(t, &QTableWidget::cellClicked, this, &MeasureEtalonPage::rowSelected);
+}
+
+MeasureEtalonPage::~MeasureEtalonPage()
+{
+    for (auto &row : m_spectra) delete row.first;
+    delete ui;
+}
+
+LinWizard *MeasureEtalonPage::linWizard() const { return qobject_cast<LinWizard *>(wizard()); }
+
+int MeasureEtalonPage::rowOfSender(int column) const
+{
+    QObject *s = sender();
+    if (!s) return -1;
+    for (int r = 0; r < ui->table->rowCount(); ++r)
+        if (ui->table->cellWidget(r, column) == s) return r;
+    return -1;
+}
+
+void MeasureEtalonPage::colourRow(int row, const QColor &colour)
+{
+    for (int c = 0; c < ui->table->columnCount(); ++c)
+        if (QTableWidgetItem *item = ui->table->item(row, c)) item->setBackground(colour);
+}
+
+QString MeasureEtalonPage::defaultFileName(int row) const
+{
+    QString name = (testMode ? QStringLiteral("test_") : QString()) + calib_list.value(row).fileName +
+                   QStringLiteral("_etalon_spect.spc");
+    return name.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+void MeasureEtalonPage::measureEtalon()
+{
+    if (current != -1) return;
+    const int r = rowOfSender(MeasureColumn);
+    if (r < 0 || r >= m_spectra.size()) return;
+    current = r;
+    delete m_spectra[r].first;
+    m_spectra[r].first = new QVector<int>(static_cast<int>(channels), 0);
+    m_spectra[r].second = SpectrumData();
+    received = 0;
+    ui->meas_progress->setRange(0, clampInt(calib_list.value(r).duration));
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->show();
+    ui->cancel_meas->show();
+    colourRow(r, QColor(210, 50, 50));
+    if (graph) graph->clearData(specGraphWidget::SPECTRA | specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
+    if (LinWizard *w = linWizard()) w->startMeasure();
+}
+
+void MeasureEtalonPage::spectrumData(const QVector<int> &counts, int liveTime, int clockTime, float fwhm)
+{
+    if (current < 0 || current >= m_spectra.size() || !m_spectra[current].first) return;
+    auto &row = m_spectra[current];
+    // The instruments report 32-bit times; the sums run in 64 bits.
+    row.second.liveTime += static_cast<unsigned int>(liveTime);
+    row.second.clockTime += static_cast<unsigned int>(clockTime);
+    row.second.fwhm = fwhm;
+    addCounts(*row.first, counts);
+    ++received;
+    if (graph) showSpectrum(*row.first, clampInt(row.second.liveTime));
+    const unsigned long long duration = calib_list.value(current).duration;
+    if (received < duration) ui->meas_progress->setValue(clampInt(received));
+    else finishMeasure(false);
+}
+
+void MeasureEtalonPage::measureDone() { finishMeasure(sender() == ui->cancel_meas); }
+
+void MeasureEtalonPage::finishMeasure(bool drop)
+{
+    if (current == -1) return;
+    if (LinWizard *w = linWizard()) w->stopMeasure();
+    if (drop && current < m_spectra.size()) {
+        delete m_spectra[current].first;
+        m_spectra[current].first = nullptr;
+    }
+    for (int r = 0; r < m_spectra.size(); ++r)
+        colourRow(r, m_spectra[r].first ? QColor(0, 255, 0) : QColor(255, 255, 255));
+    ui->meas_progress->hide();
+    ui->cancel_meas->hide();
+    current = -1;
+    emit completeChanged();
+}
+
+void MeasureEtalonPage::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous()) finishMeasure(true);
+    LinWizardPage::hideEvent(event);
+}
+
+bool MeasureEtalonPage::isComplete() const
+{
+    if (current != -1) return false;
+    bool any = false;
+    for (int r = 0; r < m_spectra.size(); ++r) {
+        const bool has = m_spectra[r].first != nullptr;
+        any = any || has;
+        if (!testMode && calib_list.value(r).mandatory && !has) return false;
+    }
+    return testMode ? any : true;
+}
+
+void MeasureEtalonPage::rowSelected(int row)
+{
+    if (current != -1 || row < 0 || row >= m_spectra.size() || !m_spectra[row].first) return;
+    if (graph) showSpectrum(*m_spectra[row].first, clampInt(m_spectra[row].second.liveTime));
+}
+
+void MeasureEtalonPage::showSpectrum(QVector<int> &counts, int liveTime)
+{
+    LinWizard *w = linWizard();
+    if (!graph || !w) return;
+    float fwhm = 0;
+    w->loadParams(&fwhm, nullptr);
+    const int n = counts.size();
+    XP_peak peaks[kMaxPeaks];
+    int found = -1;
+    if (n > 0 && n <= XP_MAX_CHANNELS) {
+        const float calib[3] = {0.0f, 3072.0f / static_cast<float>(n), 0.0f};
+        const float width = 220.0f / static_cast<float>(1024 / n);
+        found = XP_search_peaks(counts.constData(), n, width, fwhm, peaks, kMaxPeaks, calib, 0, XP_FLAG_FWHM_CHECK);
+    }
+    graph->liveData(liveTime, 0, counts, -1);
+    graph->setFwhm(fwhm, -1);
+    graph->setPeaks(peaks, found > 0 ? static_cast<unsigned long long>(found) : 0ULL);
+}
+
+void MeasureEtalonPage::saveSpectrum()
+{
+    if (current != -1) return;
+    const int r = rowOfSender(SaveColumn);
+    if (r < 0 || r >= m_spectra.size() || !m_spectra[r].first) return;
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Choose a filename to save the spectrum"),
+                                                      lastSaveLoadDir() + QLatin1Char('/') + defaultFileName(r));
+    if (name.isEmpty()) return;
+
+    const QVector<int> &counts = *m_spectra[r].first;
+    const SpectrumData &data = m_spectra[r].second;
+    QSaveFile file(name);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (ok) {
+        QTextStream out(&file);
+        out << QString::number(data.liveTime) << '\n' << QString::number(data.clockTime) << '\n';
+        for (int c : counts) out << QString::number(c) << '\n';
+        const double gain = counts.isEmpty() ? 0.0 : 3072.0 / counts.size();
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(QString::number(static_cast<double>(data.fwhm), 'f', 6), QString::number(0.0, 'f', 6),
+                        QString::number(gain, 'f', 6), QString::number(0.0, 'f', 6))
+            << '\n';
+        out.flush();
+        ok = out.status() == QTextStream::Ok && file.commit();
+    }
+    if (!ok) {
+        file.cancelWriting();
+        tellSaveFailed(this, name);
+        return;
+    }
+    setLastSaveLoadDir(name);
+}
+
+void MeasureEtalonPage::loadSpectrum()
+{
+    if (current != -1) return;
+    const int r = rowOfSender(LoadColumn);
+    if (r < 0 || r >= m_spectra.size()) return;
+    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a filename to load the spectrum"),
+                                                      lastSaveLoadDir() + QLatin1Char('/') + defaultFileName(r));
+    if (name.isEmpty()) return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    setLastSaveLoadDir(name);
+
+    QTextStream in(&file);
+    EtalonFile read;
+    read.fwhm = m_spectra[r].second.fwhm;
+    if (!readEtalonFile(in, &read)) {
+        // The row keeps what it had.
+        tellBadFormat(this, name);
+        return;
+    }
+    delete m_spectra[r].first;
+    m_spectra[r].first = new QVector<int>(read.counts);
+    m_spectra[r].second.liveTime = read.liveTime;
+    m_spectra[r].second.clockTime = read.clockTime;
+    m_spectra[r].second.fwhm = read.fwhm;
+    if (graph) showSpectrum(*m_spectra[r].first, clampInt(read.liveTime));
+    current = r;
+    finishMeasure(false);
+}

@@ -1,0 +1,258 @@
+#include "wizards/measure_etalon_page.h"
+
+#include "device/spectrum.h"
+#include "spectrum/simple_spectrum_serializer.h"
+#include "wizards/wizard_files.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileDialog>
+#include <QHideEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTextStream>
+
+#include <algorithm>
+
+#include "ui_measure_etalon_page.h"
+
+using namespace wizards_detail;
+
+namespace tst {
+
+namespace {
+
+const int kMaxMeasureTime = 36000;
+
+} // namespace
+
+MeasureEtalonPage::MeasureEtalonPage(const QList<MeasureRec> &records, bool testMode)
+    : ui(new Ui_MeasureEtalonPage), records(records), testMode(testMode)
+{
+    ui->setupUi(this);
+    ui->meas_progress->hide();
+    ui->cancel_meas->hide();
+
+    QTableWidget *t = ui->table;
+    const struct {
+        int column;
+        const char *text;
+        void (MeasureEtalonPage::*slot)();
+    } buttons[] = {
+        {Measure, "Measure", &MeasureEtalonPage::measureEtalon},
+        {Save, "Save", &MeasureEtalonPage::saveSpectrum},
+        {Load, "Load", &MeasureEtalonPage::loadSpectrum},
+    };
+    for (const MeasureRec &rec : this->records) {
+        const int r = t->rowCount();
+        t->insertRow(r);
+        t->setItem(r, MeasureType, new QTableWidgetItem(rec.name));
+        t->setItem(r, Mandatory, new QTableWidgetItem(rec.mandatory ? QStringLiteral("Yes") : QStringLiteral("No")));
+        // Items behind the cell widgets, so that every cell of the row can be coloured.
+        t->setItem(r, MeasureTime, new QTableWidgetItem());
+        auto *spin = new QSpinBox();
+        spin->setRange(0, kMaxMeasureTime);
+        const unsigned long long seconds = testMode ? rec.testDuration : rec.duration;
+        spin->setValue(static_cast<int>(std::min<unsigned long long>(seconds, kMaxMeasureTime)));
+        t->setCellWidget(r, MeasureTime, spin);
+        for (const auto &b : buttons) {
+            t->setItem(r, b.column, new QTableWidgetItem());
+            auto *button = new QPushButton(QString::fromLatin1(b.text));
+            t->setCellWidget(r, b.column, button);
+            connect(button, &QPushButton::clicked, this, b.slot);
+        }
+    }
+    spectra.resize(t->rowCount());
+    connect(ui->cancel_meas, &QPushButton::clicked, this, &MeasureEtalonPage::measureDone);
+    connect(t, &QTableWidget::cellClicked, this, &MeasureEtalonPage::rowSelected);
+}
+
+MeasureEtalonPage::~MeasureEtalonPage() { delete ui; }
+
+std::shared_ptr<Spectrum> MeasureEtalonPage::spectrum(unsigned long long n) const
+{
+    if (n >= static_cast<unsigned long long>(spectra.size())) return nullptr;
+    return spectra[static_cast<int>(n)];
+}
+
+int MeasureEtalonPage::rowOfSender(int column) const
+{
+    QObject *s = sender();
+    if (!s) return -1;
+    for (int r = 0; r < ui->table->rowCount(); ++r)
+        if (ui->table->cellWidget(r, column) == s) return r;
+    return -1;
+}
+
+int MeasureEtalonPage::measureTime(int row) const
+{
+    auto *spin = qobject_cast<QSpinBox *>(ui->table->cellWidget(row, MeasureTime));
+    return spin ? spin->value() : 0;
+}
+
+void MeasureEtalonPage::colourRow(int row, const QColor &colour)
+{
+    for (int c = 0; c < ui->table->columnCount(); ++c)
+        if (QTableWidgetItem *item = ui->table->item(row, c)) item->setBackground(colour);
+}
+
+void MeasureEtalonPage::enableAllTableWidgets(bool enable)
+{
+    for (int r = 0; r < ui->table->rowCount(); ++r)
+        for (int c = 0; c < ui->table->columnCount(); ++c)
+            if (QWidget *w = ui->table->cellWidget(r, c)) w->setEnabled(enable);
+}
+
+void MeasureEtalonPage::setColumn(ColumnId column, bool visible)
+{
+    if (column < MeasureType || column > Load) return;
+    ui->table->setColumnHidden(column, !visible);
+}
+
+void MeasureEtalonPage::measureEtalon()
+{
+    if (current != -1) return;
+    const int r = rowOfSender(Measure);
+    if (r < 0 || r >= spectra.size()) return;
+    current = r;
+    received = 0;
+    spectra[r] = std::make_shared<Spectrum>(0);
+    ui->meas_progress->setRange(0, measureTime(r));
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->show();
+    ui->cancel_meas->show();
+    colourRow(r, QColor(210, 50, 50));
+    enableAllTableWidgets(false);
+    emit measureRequest(true);
+}
+
+void MeasureEtalonPage::spectrumData(std::shared_ptr<Spectrum> s)
+{
+    if (current < 0 || current >= spectra.size() || !s) return;
+    const std::shared_ptr<Spectrum> acc = spectra[current];
+    if (!acc) return;
+    // A new channel count restarts the channel sums; the times keep adding up.
+    if (acc->size() != s->size()) acc->setData(QVector<int>(static_cast<int>(s->size()), 0));
+    *acc += *s;
+    ++received;
+    emit showSpectrum(acc);
+    // The owner may have ended the measurement while drawing.
+    if (current == -1) return;
+    if (received < static_cast<unsigned long long>(measureTime(current)))
+        ui->meas_progress->setValue(static_cast<int>(received));
+    else
+        finishMeasure(false);
+}
+
+void MeasureEtalonPage::measureDone() { finishMeasure(sender() == ui->cancel_meas); }
+
+void MeasureEtalonPage::finishMeasure(bool drop)
+{
+    if (current == -1) return;
+    emit measureRequest(false);
+    if (drop && current < spectra.size()) spectra[current].reset();
+    for (int r = 0; r < spectra.size(); ++r)
+        colourRow(r, spectra[r] ? QColor(0, 255, 0) : QColor(255, 255, 255));
+    ui->meas_progress->hide();
+    ui->cancel_meas->hide();
+    enableAllTableWidgets(true);
+    current = -1;
+    emit completeChanged();
+}
+
+void MeasureEtalonPage::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous()) finishMeasure(true);
+    QWizardPage::hideEvent(event);
+}
+
+bool MeasureEtalonPage::isComplete() const
+{
+    if (current != -1) return false;
+    bool any = false;
+    for (int r = 0; r < spectra.size(); ++r) {
+        const bool has = spectra[r] != nullptr;
+        any = any || has;
+        if (!testMode && r < records.size() && records[r].mandatory && !has) return false;
+    }
+    return testMode ? any : true;
+}
+
+void MeasureEtalonPage::rowSelected(int row)
+{
+    if (current != -1 || row < 0 || row >= spectra.size()) return;
+    if (spectra[row]) emit showSpectrum(spectra[row]);
+}
+
+void MeasureEtalonPage::saveSpectrum()
+{
+    if (current != -1) return;
+    const int r = rowOfSender(Save);
+    if (r < 0 || r >= spectra.size() || !spectra[r]) return;
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Choose a filename to save the spectrum"),
+                                                      lastSaveLoadDir() + QLatin1Char('/') + records[r].fileName);
+    if (name.isEmpty()) return;
+    QSaveFile file(name);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (ok) {
+        QTextStream out(&file);
+        out << SimpleSpectrumSerializer(spectra[r]);
+        out.flush();
+        ok = out.status() == QTextStream::Ok && file.commit();
+    }
+    if (!ok) {
+        file.cancelWriting();
+        tellSaveFailed(this, name);
+        return;
+    }
+    setLastSaveLoadDir(name);
+}
+
+void MeasureEtalonPage::loadSpectrum()
+{
+    if (current != -1) return;
+    const int r = rowOfSender(Load);
+    if (r < 0 || r >= spectra.size()) return;
+    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a filename to load the spectrum"),
+                                                      lastSaveLoadDir() + QLatin1Char('/') + records[r].fileName);
+    if (name.isEmpty()) return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QMessageBox::critical(this, QStringLiteral("Spectrum load error"),
+                              QStringLiteral("Failed to load spectrum from file \"") + name + QLatin1Char('"'),
+                              QMessageBox::Ok);
+        return;
+    }
+    auto read = std::make_shared<Spectrum>(0);
+    SimpleSpectrumSerializer serializer(read);
+    QTextStream in(&file);
+    in >> serializer;
+    if (!serializer.isOk()) {
+        spectra[r].reset();
+        colourRow(r, QColor(255, 255, 255));
+        emit completeChanged();
+        tellBadFormat(this, name);
+        return;
+    }
+    if (read->size() == 0 || read->size() > static_cast<unsigned long long>(kMaxSpectrumChannels)) {
+        // A spectrum nothing downstream can take: the row keeps what it had.
+        tellBadFormat(this, name);
+        return;
+    }
+    // The row's object is reused, so that whoever holds it sees the new spectrum.
+    if (spectra[r]) {
+        spectra[r]->clear();
+        *spectra[r] = *read;
+    } else {
+        spectra[r] = read;
+    }
+    setLastSaveLoadDir(name);
+    emit showSpectrum(spectra[r]);
+    current = r;
+    finishMeasure(false);
+}
+
+} // namespace tst
