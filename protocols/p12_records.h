@@ -208,9 +208,32 @@ typedef struct P12_assay_results {
     P12_assay_component components[P12_ASSAY_MAX_COMPONENTS];  // 36
 } P12_assay_results;
 
-// Event 10009; its fields are not read by the console.
+// One peak of an identification.
+typedef struct P12_identify_peak {
+    float channel;              // 0
+    uint8_t reserved_4[4];      // 4
+    float energy;               // 8: keV
+    float area;                 // 12
+    uint8_t reserved_16[4];     // 16
+    float fwhm;                 // 20: percent
+    uint8_t reserved_24[13];    // 24
+} P12_identify_peak;
+
+// One identified nuclide: its code (analysis/nucname.h).
+typedef struct P12_identify_nuclide {
+    uint32_t code;              // 0
+    uint8_t reserved_4[41];     // 4
+} P12_identify_nuclide;
+
+#define P12_IDENTIFY_MAX_PEAKS 25
+#define P12_IDENTIFY_MAX_NUCLIDES 10
+
+// Event 10009, and inside stored identification records.
 typedef struct P12_identify_results {
-    uint8_t data[1383];
+    uint32_t peaks_count;       // 0: see P12_identify_peak_count
+    uint32_t nuclides_count;    // 4: see P12_identify_nuclide_count
+    P12_identify_peak peaks[P12_IDENTIFY_MAX_PEAKS];           // 8
+    P12_identify_nuclide nuclides[P12_IDENTIFY_MAX_NUCLIDES];  // 933
 } P12_identify_results;
 
 // Event 10016; not read by the console.
@@ -375,7 +398,88 @@ typedef struct P12_wifi_ipv4_list { uint8_t data[1653]; } P12_wifi_ipv4_list;
 typedef struct P12_wifi_ipv6_list { uint8_t data[1837]; } P12_wifi_ipv6_list;
 typedef struct P12_connect_code { uint8_t data[255]; } P12_connect_code;
 typedef struct P12_bt_inquiry_results { uint8_t data[2308]; } P12_bt_inquiry_results;
-typedef struct P12_core_info_entry { uint8_t data[340]; } P12_core_info_entry;
+
+// ---- Stored records (record-store kinds, P12_kind) ---------------------------------
+
+// Kind 2: an identification. Positions in single precision (see kind 23).
+typedef struct P12_identify_entry {
+    uint32_t id;                        // 0
+    uint32_t time;                      // 4: seconds since 1970, UTC
+    uint32_t identify_time;             // 8
+    uint32_t note_id;                   // 12: 0 = no voice note
+    uint32_t flags;                     // 16
+    float dose;                         // 20: nano-units of the unit code
+    float dose_rate;                    // 24: the same per hour
+    int32_t dose_unit;                  // 28: 0 Gy, 1 Sv, 2 R, 3 rem
+    uint8_t reserved_32[64];            // 32
+    int32_t satellites;                 // 96: 0 = no position
+    float latitude;                     // 100: degrees, north positive
+    float longitude;                    // 104: degrees, east positive
+    float altitude;                     // 108
+    uint8_t reserved_112[12];           // 112
+    P12_spectrum_data spectrum_1024;    // 124
+    P12_spectrum_data spectrum_256;     // 4344: the first 256 counts are valid
+    P12_identify_results results;       // 8564
+} P12_identify_entry;
+
+// Kind 23: the same identification with its position in double precision.
+typedef struct P12_identify_entry_new {
+    uint8_t reserved_0[96];             // 0
+    int32_t satellites;                 // 96
+    double latitude;                    // 100
+    double longitude;                   // 108
+    double altitude;                    // 116
+    uint8_t reserved_124[9835];         // 124
+} P12_identify_entry_new;
+
+// Kind 11: an assay (also one measurement of a core log).
+typedef struct P12_assay_entry {
+    uint32_t id;                        // 0
+    uint32_t time;                      // 4: seconds since 1970, UTC
+    uint32_t assay_time;                // 8: seconds measured
+    uint32_t note_id;                   // 12: 0 = no voice note
+    uint32_t flags;                     // 16
+    float dose;                         // 20
+    float dose_rate;                    // 24
+    int32_t dose_unit;                  // 28
+    float depth;                        // 32: depth of a core-log measurement
+    uint8_t reserved_36[56];            // 36
+    int32_t gps_status;                 // 92: fix quality bits 0-5, HDOP x 100 bits 6-20
+    uint32_t satellites;                // 96: 0 = no position
+    float latitude;                     // 100
+    float longitude;                    // 104
+    float altitude;                     // 108
+    uint8_t reserved_112[12];           // 112
+    P12_assay_results results;          // 124
+    P12_spectrum_data spectrum_1024;    // 800
+    P12_spectrum_data spectrum_256;     // 5020: the first 256 counts are valid
+} P12_assay_entry;
+
+// Kind 26: the same assay with its position in double precision.
+typedef struct P12_assay_entry_new {
+    uint8_t reserved_0[92];             // 0
+    int32_t gps_status;                 // 92
+    uint32_t satellites;                // 96
+    double latitude;                    // 100
+    double longitude;                   // 108
+    double altitude;                    // 116
+    uint8_t reserved_124[9128];         // 124
+} P12_assay_entry_new;
+
+// Kind 17: the header of a core log; kind 18 of the same id lists its
+// measurements (assay record ids, u32 each). Also the 8550 request.
+typedef struct P12_core_info_entry {
+    uint32_t id;                        // 0
+    uint32_t time;                      // 4: seconds since 1970, UTC
+    char company[64];                   // 8
+    char well[64];                      // 72
+    char core[32];                      // 136: core number
+    char date[32];                      // 168: a date text as entered
+    float start_depth;                  // 200
+    float interval;                     // 204: depth between two measurements
+    int32_t depth_unit;                 // 208: 0 metres, else feet
+    char engineer[128];                 // 212
+} P12_core_info_entry;
 
 #pragma pack(pop)
 
@@ -439,6 +543,20 @@ inline bool P12_bg_stab_on(const P12_status &s) { return s.bg_stab != 0; }
 // The detector byte and the identification option of the model word.
 inline int P12_detector(const P12_params &p) { return int(p.model & 0xFF); }
 inline bool P12_has_identification(const P12_params &p) { return (p.model & 0x100) != 0; }
+// Peaks and nuclides of an identification, clamped to the block.
+inline int P12_identify_peak_count(const P12_identify_results &r)
+{
+    return r.peaks_count > P12_IDENTIFY_MAX_PEAKS ? P12_IDENTIFY_MAX_PEAKS : int(r.peaks_count);
+}
+inline int P12_identify_nuclide_count(const P12_identify_results &r)
+{
+    return r.nuclides_count > P12_IDENTIFY_MAX_NUCLIDES ? P12_IDENTIFY_MAX_NUCLIDES : int(r.nuclides_count);
+}
+// The valid counts of a spectrum block, at most its 1024.
+inline int P12_spectrum_channels(const P12_spectrum_data &s)
+{
+    return s.channels > 1024u ? 1024 : int(s.channels);
+}
 
 static_assert(sizeof(P12_params) == 1398, "P12_params is 1398 bytes");
 static_assert(offsetof(P12_params, branding) == 6, "P12_params layout");
@@ -524,6 +642,26 @@ static_assert(sizeof(P12_wifi_ipv4_list) == 1653, "P12_wifi_ipv4_list is 1653 by
 static_assert(sizeof(P12_wifi_ipv6_list) == 1837, "P12_wifi_ipv6_list is 1837 bytes");
 static_assert(sizeof(P12_connect_code) == 255, "P12_connect_code is 255 bytes");
 static_assert(sizeof(P12_bt_inquiry_results) == 2308, "P12_bt_inquiry_results is 2308 bytes");
+static_assert(sizeof(P12_identify_peak) == 37, "P12_identify_peak is 37 bytes");
+static_assert(sizeof(P12_identify_nuclide) == 45, "P12_identify_nuclide is 45 bytes");
+static_assert(offsetof(P12_identify_results, nuclides) == 933, "P12_identify_results layout");
+static_assert(sizeof(P12_identify_entry) == 9947, "P12_identify_entry is 9947 bytes");
+static_assert(offsetof(P12_identify_entry, satellites) == 96, "P12_identify_entry layout");
+static_assert(offsetof(P12_identify_entry, spectrum_1024) == 124, "P12_identify_entry layout");
+static_assert(offsetof(P12_identify_entry, spectrum_256) == 4344, "P12_identify_entry layout");
+static_assert(offsetof(P12_identify_entry, results) == 8564, "P12_identify_entry layout");
+static_assert(sizeof(P12_identify_entry_new) == 9959, "P12_identify_entry_new is 9959 bytes");
+static_assert(offsetof(P12_identify_entry_new, altitude) == 116, "P12_identify_entry_new layout");
+static_assert(sizeof(P12_assay_entry) == 9240, "P12_assay_entry is 9240 bytes");
+static_assert(offsetof(P12_assay_entry, gps_status) == 92, "P12_assay_entry layout");
+static_assert(offsetof(P12_assay_entry, results) == 124, "P12_assay_entry layout");
+static_assert(offsetof(P12_assay_entry, spectrum_1024) == 800, "P12_assay_entry layout");
+static_assert(offsetof(P12_assay_entry, spectrum_256) == 5020, "P12_assay_entry layout");
+static_assert(sizeof(P12_assay_entry_new) == 9252, "P12_assay_entry_new is 9252 bytes");
+static_assert(offsetof(P12_assay_entry_new, altitude) == 116, "P12_assay_entry_new layout");
 static_assert(sizeof(P12_core_info_entry) == 340, "P12_core_info_entry is 340 bytes");
+static_assert(offsetof(P12_core_info_entry, date) == 168, "P12_core_info_entry layout");
+static_assert(offsetof(P12_core_info_entry, depth_unit) == 208, "P12_core_info_entry layout");
+static_assert(offsetof(P12_core_info_entry, engineer) == 212, "P12_core_info_entry layout");
 
 #endif

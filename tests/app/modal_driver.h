@@ -4,7 +4,7 @@
 // Answers the modal dialogs that open while it lives, through their own widgets:
 // message boxes (a button per box, in order; what they said is kept), file
 // dialogs (the next queued path typed in and Open clicked; an empty path
-// cancels), input dialogs (the next queued text and OK) and any other dialog
+// cancels), input dialogs (the next queued text, or item, and OK) and any other dialog
 // with a button box (OK).
 
 #include "tests/app/box_answerer.h"
@@ -68,7 +68,10 @@ private:
             dialogs << in->windowTitle();
             const QString text = inputs.empty() ? QString() : inputs.front();
             if (!inputs.empty()) inputs.pop_front();
-            if (auto *edit = in->findChild<QLineEdit *>()) edit->setText(text);
+            if (auto *edit = in->findChild<QLineEdit *>())
+                edit->setText(text);
+            else if (!text.isEmpty())
+                in->setTextValue(text);  // an item list without an editor: the item of that text
             auto *bb = in->findChild<QDialogButtonBox *>();
             click(bb ? bb->button(QDialogButtonBox::Ok) : nullptr);
         } else if (auto *bb = w->findChild<QDialogButtonBox *>()) {

@@ -1,6 +1,7 @@
 // orvane-sim: an instrument on a TCP port or a pty, for trying the console by hand.
 
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_samples.h"
 
 #include <cerrno>
 #include <csignal>
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before the simulator's thread starts
 
     orvsim::Simulator sim(config);
+    if (config.answer == orvsim::Answer::Serial) orvsim::fillSamples(sim, orvsim::deviceTypeForSerial(config.serial));
     if (pty) {
         std::string path = sim.openPty();
         if (path.empty()) {

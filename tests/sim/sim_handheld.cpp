@@ -77,7 +77,7 @@ Reply onInfo(HandheldState &h, const Request &r, const HandheldCodes &codes)
     return applyReplyFaults(s, TxStep::Info, 0, Reply::ok(out));
 }
 
-Reply onPrepare(HandheldState &h, const Request &r, const HandheldCodes &codes)
+Reply onPrepare(Instrument &in, HandheldState &h, const Request &r, const HandheldCodes &codes)
 {
     HandheldStore &s = h.store;
     if (r.payload.size() != 68) return Reply::error(kBadSize);
@@ -97,10 +97,13 @@ Reply onPrepare(HandheldState &h, const Request &r, const HandheldCodes &codes)
         }
         items = uint32_t(ids.size());
         s.data = idBytes(ids);
+        auto ev = s.index_events.find(int(id));
+        if (ev != s.index_events.end())
+            for (const auto &e : ev->second) in.pushEvent(e.first, e.second);
     } else {
         auto it = s.records.find({int(kind), id});
         if (it != s.records.end()) {
-            items = 1;
+            items = s.id_kinds.count(int(kind)) ? uint32_t(it->second.size() / 4) : 1;
             s.data = it->second;
         }
     }
@@ -225,7 +228,7 @@ void fillHandheld(CommandTable &table, const std::vector<HandheldCommand> &comma
     }
     if (codes.info) table.on(codes.info, [codes](Instrument &in, const Request &r) { return onInfo(handheldState(in), r, codes); });
     if (codes.prepare)
-        table.on(codes.prepare, [codes](Instrument &in, const Request &r) { return onPrepare(handheldState(in), r, codes); });
+        table.on(codes.prepare, [codes](Instrument &in, const Request &r) { return onPrepare(in, handheldState(in), r, codes); });
     if (codes.chunk) table.on(codes.chunk, [codes](Instrument &in, const Request &r) { return onChunk(handheldState(in), r, codes); });
     if (codes.del) table.on(codes.del, [](Instrument &in, const Request &r) { return onDelete(handheldState(in), r); });
     if (codes.methods_get) {

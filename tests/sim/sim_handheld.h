@@ -21,6 +21,7 @@
 #include "tests/sim/sim.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,9 @@ struct HandheldStore {
     std::map<std::pair<int, int>, std::vector<uint32_t>> sublists;     // (list, parent) -> ids
     std::map<std::pair<int, uint32_t>, Bytes> records;                 // (kind, id) -> bytes
     std::map<int, std::vector<int>> list_kinds;  // the record kinds a deletion in a list removes
+    std::set<int> id_kinds;        // record kinds that hold ids: one item announced per id
+    // Events sent while the index of a list is prepared (code, payload), in order.
+    std::map<int, std::vector<std::pair<uint16_t, Bytes>>> index_events;
     int chunk_size = 8170;
     bool full_chunks = true;       // chunk replies of 8178 bytes, as the instruments send them
     std::vector<TxFaultAt> faults; // each used once

@@ -1,0 +1,58 @@
+#include "instruments/common/stored_data_cells.h"
+
+#include "spectrum/gps_coords.h"
+
+namespace storeddata {
+
+QDateTime fromSeconds(uint32_t seconds, Qt::TimeSpec spec)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), spec);
+}
+
+QDateTime fromMilliseconds(int64_t milliseconds, Qt::TimeSpec spec)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(milliseconds), spec);
+}
+
+QString dateCell(const QDateTime &time, const QString &dateFormat) { return time.toString(dateFormat); }
+
+QString timeCell(const QDateTime &time, const QString &timeFormat) { return time.toString(timeFormat); }
+
+QString dateTimeField(const QDateTime &time, const QString &dateFormat)
+{
+    return time.toString(dateFormat) + time.toString(QStringLiteral(" hh:mm:ss"));
+}
+
+QString gpsCell(double degrees, bool latitude, int format, int width, int decimals)
+{
+    if (format != GpsDegreesMinutesSeconds && format != GpsDecimalDegrees) return QString();
+    if (degrees == 0) return QStringLiteral("-");
+    if (format == GpsDegreesMinutesSeconds) return formatGpsCoords(degrees, latitude ? 1 : 0);
+    return QStringLiteral("%1").arg(degrees, width, 'f', decimals);
+}
+
+QString gpsFixText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("GPS fix");
+    case 2: return QStringLiteral("DGPS fix");
+    case 3: return QStringLiteral("PPS fix");
+    case 4: return QStringLiteral("RTK");
+    case 5: return QStringLiteral("Float RTK");
+    case 6: return QStringLiteral("Dead reckoning mode");
+    case 7: return QStringLiteral("Manual input mode");
+    case 8: return QStringLiteral("Simulation mode");
+    case 9: return QStringLiteral("SBAS");
+    default: return QStringLiteral("INVALID");
+    }
+}
+
+QString gpsStatusCell(int32_t word)
+{
+    const uint32_t w = uint32_t(word);
+    const int code = int(w & 0x3Fu);
+    const float hdop = float((w >> 6) & 0x7FFFu) / 100.0f;
+    return QStringLiteral("%1(%2) - %3").arg(gpsFixText(code)).arg(code).arg(double(hdop), 0, 'g', 6);
+}
+
+} // namespace storeddata

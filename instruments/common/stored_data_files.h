@@ -1,0 +1,95 @@
+#ifndef ORVANE_INSTRUMENTS_COMMON_STORED_DATA_FILES_H
+#define ORVANE_INSTRUMENTS_COMMON_STORED_DATA_FILES_H
+
+// The files the stored-data exports write, each whole or not at all:
+//
+//   ExportFile   a text file on a QSaveFile: nothing appears under its name until
+//                commit() (a cancelled export commits what it wrote so far; a
+//                failed one calls discard(), and no part of the file is left).
+//   CsvLine      one CSV line; a field holding the delimiter, a quote, a CR or a
+//                LF is quoted (quotes doubled). joined() puts the delimiter
+//                between fields, terminated() after every field.
+//   writeSpc     a `.spc` text spectrum: live time, clock time (all 64 bits),
+//                one count per line, then "FWHM a0 a1 a2" (2 and 6 decimals).
+//                SpcStyle says how a family writes it.
+
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdint>
+#include <memory>
+
+namespace storeddata {
+
+class ExportFile {
+public:
+    ExportFile() = default;
+    ~ExportFile();  // an uncommitted file is discarded
+    ExportFile(const ExportFile &) = delete;
+    ExportFile &operator=(const ExportFile &) = delete;
+
+    // Replaces `path` at commit. False (see error()) when it cannot be written.
+    bool open(const QString &path);
+    bool isOpen() const { return bool(file_); }
+    ExportFile &operator<<(const QString &text);
+    // False (see error()) when anything could not be written.
+    bool commit();
+    void discard();
+
+    const QString &path() const { return path_; }
+    const QString &error() const { return error_; }
+
+private:
+    QString path_;
+    QString error_;
+    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QTextStream> out_;
+};
+
+class CsvLine {
+public:
+    explicit CsvLine(QString delimiter) : delimiter_(std::move(delimiter)) {}
+
+    CsvLine &operator<<(const QString &field);
+    int size() const { return fields_.size(); }
+    QString joined() const;
+    QString terminated() const;
+
+    // The field as it stands in a line with this delimiter.
+    static QString quoted(const QString &field, const QString &delimiter);
+
+private:
+    QString delimiter_;
+    QStringList fields_;
+};
+
+struct SpcStyle {
+    enum Fwhm {
+        DivideFrom100,  // below 100 as it is, from 100 on divided by 100 (750 -> 7.50)
+        AlwaysDivide,   // always in hundredths (712 -> 7.12)
+    };
+    Fwhm fwhm = DivideFrom100;
+    bool finalLineEnd = false;   // a line end after the last line
+    bool unsignedCounts = false; // counts written as unsigned 32-bit values
+};
+
+struct SpcSpectrum {
+    uint64_t liveTime = 0;
+    uint64_t clockTime = 0;
+    const int32_t *counts = nullptr;
+    int channels = 0;
+    double fwhm = 0;
+    double a[3] = {0, 0, 0};
+};
+
+// The file's text.
+QString spcText(const SpcSpectrum &s, const SpcStyle &style = SpcStyle());
+// Writes it whole; false (and *error) when it cannot be written.
+bool writeSpc(const QString &path, const SpcSpectrum &s, const SpcStyle &style = SpcStyle(),
+              QString *error = nullptr);
+
+} // namespace storeddata
+
+#endif

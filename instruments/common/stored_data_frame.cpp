@@ -1,0 +1,410 @@
+#include "instruments/common/stored_data_frame.h"
+
+#include "app/console.h"
+#include "app/string_utils.h"
+#include "deviceui/device_ui.h"
+#include "instruments/common/note_player.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+StoredDataFrame::StoredDataFrame(QWidget *page, RecordStore store, QWidget *lockWidget)
+    : QObject(page), page_(page), store_(std::move(store)), lockWidget_(lockWidget)
+{
+}
+
+StoredDataFrame::~StoredDataFrame() = default;
+
+void StoredDataFrame::loadSettings()
+{
+    QSettings s;
+    s.beginGroup(QStringLiteral("Application/Export"));
+    delimiter_ = s.value(QStringLiteral("Delimiter"), 0).toInt() == 0 ? QStringLiteral(";") : QStringLiteral(",");
+    dateFormat_ = s.value(QStringLiteral("Date format"), 0).toInt() == 0 ? QStringLiteral("MM/dd/yyyy")
+                                                                         : QStringLiteral("dd/MM/yyyy");
+    s.endGroup();
+}
+
+bool StoredDataFrame::fetch(int kind, int id, void *record, int size)
+{
+    if (!record || size <= 0) return false;
+    std::memset(record, 0, size_t(size));
+    if (!store_.download) return false;
+    int items = 0, bytes = 0;
+    const bool ok = store_.download(kind, id, 1, &items, static_cast<char *>(record), size, &bytes);
+    if (ok && items == 1 && bytes == size) return true;
+    // What came of a record that did not arrive whole is not kept.
+    std::memset(record, 0, size_t(size));
+    return false;
+}
+
+bool StoredDataFrame::fetchIds(int kind, int id, QVector<int> *ids)
+{
+    if (ids) ids->clear();
+    if (!store_.download) return false;
+    std::vector<int32_t> buf(size_t(kMaxIds), 0);
+    int items = 0, bytes = 0;
+    const bool ok = store_.download(kind, id, kMaxIds, &items, reinterpret_cast<char *>(buf.data()),
+                                    int(buf.size() * sizeof(int32_t)), &bytes);
+    if (!ok) return false;
+    const int n = std::max(0, std::min({items, bytes / 4, kMaxIds}));
+    if (ids) {
+        ids->reserve(n);
+        for (int i = 0; i < n; ++i) ids->append(buf[size_t(i)]);
+    }
+    return true;
+}
+
+void StoredDataFrame::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs); }
+
+QProgressDialog *StoredDataFrame::progressDialog()
+{
+    if (!progress_) {
+        progress_ = new QProgressDialog(QString(), tr("Cancel"), 0, 100, page_);
+        progress_->setWindowModality(Qt::WindowModal);
+        // Shown only when a run or a progress event says so, never by the
+        // dialog's own estimate.
+        progress_->setMinimumDuration(3600 * 1000);
+        progress_->setAutoClose(true);
+        progress_->setAutoReset(true);
+        progress_->setMinimumWidth(360);
+        progress_->hide();
+    }
+    return progress_;
+}
+
+void StoredDataFrame::progressEvent(quint32 kind, quint32 progress, quint32 flag)
+{
+    if (kind != 1) return;
+    QProgressDialog *d = progressDialog();
+    d->setLabelText(QStringLiteral("Retrieving indices %1").arg(progress));
+    d->setValue(int(quint32(progress * 30u / 100u)));
+    d->setWindowModality(Qt::WindowModal);
+    if (flag == 0) d->show();
+}
+
+void StoredDataFrame::lock()
+{
+    if (locks_++ == 0 && lockWidget_) {
+        lockWasEnabled_ = lockWidget_->isEnabled();
+        lockWidget_->setEnabled(false);
+    }
+}
+
+void StoredDataFrame::unlock()
+{
+    if (locks_ > 0 && --locks_ == 0 && lockWidget_) lockWidget_->setEnabled(lockWasEnabled_);
+}
+
+StoredDataFrame::Lock::Lock(StoredDataFrame *frame) : frame_(frame)
+{
+    if (frame_) frame_->lock();
+}
+
+StoredDataFrame::Lock::~Lock()
+{
+    if (frame_) frame_->unlock();
+}
+
+StoredDataFrame::Step StoredDataFrame::stop(const QString &message)
+{
+    stopMessage_ = message;
+    return Stop;
+}
+
+StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<Step(int, int)> &body)
+{
+    Outcome o;
+    if (busy()) {
+        o.refused = true;
+        return o;
+    }
+    QPointer<StoredDataFrame> alive(this);
+    Lock held(this);
+    stopMessage_.clear();
+
+    QMetaObject::Connection events;
+    if (r.progressEvents && store_.connectProgress)
+        events = store_.connectProgress(this, [this](quint32 k, quint32 p, quint32 f) { progressEvent(k, p, f); });
+
+    QProgressDialog *d = progressDialog();
+    d->reset();
+    d->setMaximum(r.busyIndicator ? 0 : 100);
+
+    QVector<int> ids;
+    if (!fetchIds(1, r.list, &ids)) {
+        o.indexFailed = true;
+        say(tr("Could not read the list of %1 from the instrument!").arg(r.what));
+    }
+    o.count = ids.size();
+    d->setLabelText(r.label + QStringLiteral("1/%1").arg(o.count));
+    d->setWindowModality(Qt::WindowModal);
+    d->show();
+    pump();
+    if (!alive) return o;
+
+    for (int i = 0; i < o.count; ++i) {
+        const int id = r.order == FromEnd ? ids[o.count - 1 - i] : ids[i];
+        const Step step = body(i, id);
+        if (!alive) return o;
+        if (step == Next) {
+            ++o.done;
+        } else if (step == Failed) {
+            ++o.failed;
+            if (store_.online && !store_.online()) {
+                o.dropped = true;
+                break;
+            }
+        } else {
+            o.stopped = true;
+            break;
+        }
+        pump();
+        if (!alive) return o;
+        if (!r.busyIndicator) {
+            d->setValue(int(float(i) / float(o.count) * 70.0f + 30.0f));
+            d->setLabelText(r.label + QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count));
+        }
+        if (d->wasCanceled()) {
+            say(r.cancelLine);
+            o.cancelled = true;
+            break;
+        }
+    }
+
+    QObject::disconnect(events);
+    d->setMaximum(100);
+    d->setValue(100);
+    d->hide();
+
+    QStringList told;
+    if (o.stopped && !stopMessage_.isEmpty()) told << stopMessage_;
+    if (o.dropped)
+        told << tr("The connection to the instrument was lost: %1 of %2 %3 were read.").arg(o.done).arg(o.count).arg(r.what);
+    else if (o.failed > 0)
+        told << (r.exporting ? tr("%1 of %2 %3 could not be read whole and were not exported.")
+                             : tr("%1 of %2 %3 could not be read whole and are not shown."))
+                    .arg(o.failed)
+                    .arg(o.count)
+                    .arg(r.what);
+    for (const QString &t : told) say(t);
+    if (!told.isEmpty()) {
+        if (o.stopped)
+            critical(tr("Export"), told.join(QLatin1Char('\n')));
+        else
+            warn(told.join(QLatin1Char('\n')));
+    }
+    return o;
+}
+
+void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::function<void()> &emptied)
+{
+    if (busy() || !table || !store_.remove) return;
+    auto *model = qobject_cast<QStandardItemModel *>(table->model());
+    if (!model) return;
+    QList<int> rows = storeddata::selectedRows(table);
+    if (rows.isEmpty()) return;
+    Lock held(this);
+    bool refused = false;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : rows) {
+        bool ok = false;
+        const int id = model->index(row, 0).data().toString().toInt(&ok, 10);
+        if (!ok) continue;
+        if (store_.remove(list, id, 0, 0))
+            model->removeRow(row);
+        else
+            refused = true;
+    }
+    if (refused) critical(tr("Database error"), tr("Could not delete record!"));
+    if (model->rowCount() == 0 && emptied) emptied();
+}
+
+void StoredDataFrame::deleteAll(QTableView *table, int list, const std::function<void()> &emptied)
+{
+    if (busy() || !store_.remove) return;
+    if (QMessageBox::critical(page_, tr("Purge records"), tr("Do you really want to purge records?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+        return;
+    Lock held(this);
+    if (!store_.remove(list, 0, 1, 0)) {
+        critical(tr("Database error"), tr("Could not delete record!"));
+        return;
+    }
+    if (table) {
+        if (auto *model = qobject_cast<QStandardItemModel *>(table->model())) storeddata::clearRows(model);
+    }
+    if (emptied) emptied();
+}
+
+QString StoredDataFrame::rootName(const ExportPlan &plan, const QString &serial)
+{
+    return safeFileNamePart(plan.prefix + QLatin1Char('_') + serial.mid(plan.serialFrom, plan.serialCount));
+}
+
+StoredDataFrame::ExportTarget StoredDataFrame::beginExport(const ExportPlan &plan,
+                                                           const std::function<QString()> &serial)
+{
+    ExportTarget t;
+    if (busy()) return t;
+    loadSettings();
+    QSettings settings;
+    const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
+    const QString chosen = QFileDialog::getExistingDirectory(page_, tr("Select directory for export"), start,
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return t;
+    settings.setValue(QStringLiteral("LastSaveLoadDir"), chosen);
+
+    if (plan.askOrder) {
+        const QString ascending = tr("Ascending order"), descending = tr("Descending order");
+        const QString answer = QInputDialog::getItem(page_, tr("Export list order"), tr("Choose export ID order"),
+                                                     {ascending, descending}, 0, false);
+        t.descending = answer == descending;
+    }
+
+    const QString number = serial ? serial() : QString();
+    if (number.isEmpty()) {
+        const QString text = tr("Could not read the serial number of the instrument; nothing was exported.");
+        say(text);
+        critical(tr("Export"), text);
+        return t;
+    }
+    QString folder = chosen + QLatin1Char('/') + rootName(plan, number);
+    if (!plan.subfolder.isEmpty()) folder += QLatin1Char('/') + plan.subfolder;
+    const QFileInfo info(folder);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir() || !info.isWritable()) {
+        const QString text = tr("Could not create the folder %1; nothing was exported.").arg(QDir::toNativeSeparators(folder));
+        say(text);
+        critical(tr("Export"), text);
+        return t;
+    }
+    folder += QLatin1Char('/');
+    say(QStringLiteral("Exporting all data to directory: ") + folder + (plan.lineFeed ? QStringLiteral("\n") : QString()));
+    t.ok = true;
+    t.folder = folder;
+    return t;
+}
+
+bool StoredDataFrame::fetchNote(int noteId, QByteArray *ogg, QString *error, int kind)
+{
+    QByteArray buf(kNoteCapacity, '\0');
+    int items = 0, bytes = 0;
+    const bool ok = store_.download && store_.download(kind, noteId, 1, &items, buf.data(), kNoteCapacity, &bytes);
+    if (!ok || items != 1 || bytes <= 0 || bytes > kNoteCapacity) {
+        if (error) *error = tr("Voice note %1 could not be downloaded whole.").arg(noteId);
+        return false;
+    }
+    buf.truncate(bytes);
+    if (ogg) *ogg = buf;
+    return true;
+}
+
+bool StoredDataFrame::saveNote(int noteId, const QString &path, QString *error, int kind)
+{
+    QByteArray ogg;
+    if (!fetchNote(noteId, &ogg, error, kind)) return false;
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(ogg) == ogg.size() && f.commit()) return true;
+    if (error) *error = tr("Could not write the file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+    return false;
+}
+
+void StoredDataFrame::playNote(int noteId, int kind)
+{
+    if (busy()) return;
+    QString error;
+    QByteArray ogg;
+    bool ok;
+    {
+        Lock held(this);
+        ok = fetchNote(noteId, &ogg, &error, kind) && notes::playOggNote(ogg, &error);
+    }
+    if (!ok) {
+        say(error);
+        warn(error);
+    }
+}
+
+void StoredDataFrame::say(const QString &text) { Console::log(DeviceUI::DEV_LOG, Console::escape(text)); }
+
+void StoredDataFrame::warn(const QString &text) { QMessageBox::warning(page_, tr("Stored data"), text); }
+
+void StoredDataFrame::critical(const QString &title, const QString &text) { QMessageBox::critical(page_, title, text); }
+
+namespace storeddata {
+
+void prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns)
+{
+    for (int i = 0; i < columns.size(); ++i) model->setHeaderData(i, Qt::Horizontal, columns[i], Qt::EditRole);
+    table->setModel(model);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->resizeColumnsToContents();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void insertRow(QStandardItemModel *model, int row, const QStringList &values)
+{
+    QList<QStandardItem *> items;
+    items.reserve(std::max(values.size(), model->columnCount()));
+    for (const QString &v : values) items << new QStandardItem(v);
+    while (items.size() < model->columnCount()) items << new QStandardItem();
+    model->insertRow(row, items);
+}
+
+void centreCells(QStandardItemModel *model, int row, int count)
+{
+    for (int c = 0; c < count && c < model->columnCount(); ++c)
+        model->setData(model->index(row, c), int(Qt::AlignCenter), Qt::TextAlignmentRole);
+}
+
+void clearRows(QStandardItemModel *model)
+{
+    if (model->rowCount() > 0) model->removeRows(0, model->rowCount());
+}
+
+void resetColumns(QTableView *table) { table->resizeColumnsToContents(); }
+
+void fitRow(QTableView *table, int row)
+{
+    QAbstractItemModel *model = table->model();
+    QHeaderView *header = table->horizontalHeader();
+    if (!model || row < 0 || row >= model->rowCount()) return;
+    const int grid = table->showGrid() ? 1 : 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const QModelIndex index = model->index(row, c);
+        int w = table->sizeHintForIndex(index).width();
+        if (QWidget *widget = table->indexWidget(index)) w = std::max(w, widget->sizeHint().width());
+        w += grid;
+        if (!header->isHidden()) w = std::max(w, header->sectionSizeHint(c));
+        if (w > header->sectionSize(c)) header->resizeSection(c, w);
+    }
+}
+
+QList<int> selectedRows(QTableView *table)
+{
+    QList<int> rows;
+    if (!table || !table->selectionModel()) return rows;
+    for (const QModelIndex &i : table->selectionModel()->selectedIndexes())
+        if (!rows.contains(i.row())) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace storeddata

@@ -1,0 +1,204 @@
+#ifndef ORVANE_INSTRUMENTS_COMMON_STORED_DATA_FRAME_H
+#define ORVANE_INSTRUMENTS_COMMON_STORED_DATA_FRAME_H
+
+// What every stored-data page (the record browsers of the handheld families)
+// does alike, on the page's RecordStore (record_store.h). A page makes one frame
+// with itself as the parent of the progress dialog and its boxes, and the widget
+// that takes no input while an operation runs (its tab widget):
+//
+//     frame = new StoredDataFrame(this, RecordStore::of(p12), ui->tab_data);
+//
+// Records. fetch() zeroes the buffer and downloads one record of a kind; true
+// only when the transfer ended normally with one item and exactly the record's
+// size: anything else is a failed record, neither a row nor exported.
+// fetchIds() downloads an id list (kind 1 of a list, or a kind that lists ids)
+// and keeps min(items, bytes / 4, 10000) of them.
+//
+// Runs. run() reads a list: the index (with the instrument's progress events
+// when asked), then body(position, id) for every id, from the end of the index
+// or from its start. The body downloads and shows or writes its record and
+// returns Next, Failed (the record did not arrive whole) or Stop (after stop():
+// a file could not be written). Around it the frame keeps the window-modal
+// progress dialog with Cancel (the label, a slash, the count; the bar from 30 to
+// 100 over the records, 0 to 30 for the index events), processes events for at
+// most 90 ms after each record, logs the cancel line, and at the end says on
+// "DEVICES" and in a warning box how many records failed; a failed index is told
+// on "DEVICES", a dropped line ends the run at its first failure and is told.
+// Only one operation runs at a time: the lock widget is disabled and further
+// requests are refused while one runs (busy()).
+//
+// Deletion. deleteSelected() deletes the record of every selected row once (the
+// id in the row's first column), deleteAll() asks the purge question first; a
+// refusal keeps its rows and is told in the box "Database error" / "Could not
+// delete record!". When the table became empty the page's clean-up runs.
+//
+// Exports. beginExport() asks the folder (remembered as "LastSaveLoadDir"), the
+// ID order when the plan says so, reads the serial number and makes the folder
+// <chosen>/<prefix>_<serial characters>[/<subfolder>]/ with the line
+// "Exporting all data to directory: ..." on "DEVICES". An unreadable serial or a
+// folder that cannot be made is told and ends the export. The files go through
+// ExportFile, CsvLine and writeSpc (stored_data_files.h).
+//
+// Voice notes. fetchNote() downloads a note (kind 6 by default) into a buffer of
+// 125000 bytes; saveNote() replaces a file with it whole; playNote() downloads,
+// decodes and plays it through the note player; a note that did not arrive whole
+// is told and is neither written nor played.
+//
+// The table helpers below (prepareTable, insertRow, fitRow ...) are what the
+// pages' record tables share.
+
+#include "instruments/common/record_store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class QProgressDialog;
+class QStandardItemModel;
+class QTableView;
+class QWidget;
+
+class StoredDataFrame : public QObject {
+    Q_OBJECT
+public:
+    static const int kMaxIds = 10000;
+    static const int kNoteCapacity = 125000;
+    static const int kNoteKind = 6;
+    static const int kPumpMs = 90;
+
+    StoredDataFrame(QWidget *page, RecordStore store, QWidget *lockWidget = nullptr);
+    ~StoredDataFrame() override;
+
+    const RecordStore &store() const { return store_; }
+    QWidget *page() const { return page_; }
+
+    // The export settings of group "Application/Export": "Delimiter" 0 ";" else
+    // ","; "Date format" 0 "MM/dd/yyyy" else "dd/MM/yyyy".
+    void loadSettings();
+    const QString &delimiter() const { return delimiter_; }
+    const QString &dateFormat() const { return dateFormat_; }
+
+    bool fetch(int kind, int id, void *record, int size);
+    template <class T>
+    bool fetch(int kind, int id, T *record)
+    {
+        return fetch(kind, id, static_cast<void *>(record), int(sizeof(T)));
+    }
+    bool fetchIds(int kind, int id, QVector<int> *ids);
+
+    enum Order { FromEnd, FromStart };
+    enum Step { Next, Failed, Stop };
+    struct Run {
+        int list = 0;
+        QString what;          // the records in messages: "identify records"
+        QString label;         // the progress label, then "<n>/<count>"
+        QString cancelLine;    // logged on "DEVICES" when cancelled
+        Order order = FromEnd;
+        int labelBase = 0;     // after the record at position i the label shows i + labelBase
+        bool progressEvents = false;
+        bool busyIndicator = false;  // a busy bar and the label alone throughout
+        bool exporting = false;      // failed records "were not exported"
+    };
+    struct Outcome {
+        int count = 0;   // ids in the index
+        int done = 0;    // records that arrived whole
+        int failed = 0;
+        bool refused = false;      // another operation was running
+        bool indexFailed = false;
+        bool cancelled = false;
+        bool dropped = false;
+        bool stopped = false;
+    };
+    Outcome run(const Run &run, const std::function<Step(int position, int id)> &body);
+    // From a body: ends the run; the message is told when it has ended.
+    Step stop(const QString &message);
+    bool busy() const { return locks_ > 0; }
+
+    // Keeps the page locked while it lives (a detail view, a note, a deletion).
+    class Lock {
+    public:
+        explicit Lock(StoredDataFrame *frame);
+        ~Lock();
+        Lock(const Lock &) = delete;
+        Lock &operator=(const Lock &) = delete;
+
+    private:
+        QPointer<StoredDataFrame> frame_;
+    };
+
+    // Processes pending events for at most 90 ms.
+    static void pump();
+    // The page's one progress dialog, made on first use.
+    QProgressDialog *progressDialog();
+
+    void deleteSelected(QTableView *table, int list, const std::function<void()> &emptied);
+    void deleteAll(QTableView *table, int list, const std::function<void()> &emptied);
+
+    struct ExportPlan {
+        QString prefix;         // "hz8"
+        int serialFrom = 4;     // the serial characters taken, from position 4
+        int serialCount = 4;    // -1: to the end
+        QString subfolder;      // empty: the root itself
+        bool askOrder = false;
+        bool lineFeed = false;  // the console line ends in a line feed
+    };
+    struct ExportTarget {
+        bool ok = false;
+        QString folder;         // with its final "/"
+        bool descending = false;
+    };
+    ExportTarget beginExport(const ExportPlan &plan, const std::function<QString()> &serial);
+    // The root folder name: prefix, "_" and the serial characters, made safe.
+    static QString rootName(const ExportPlan &plan, const QString &serial);
+
+    bool fetchNote(int noteId, QByteArray *ogg, QString *error, int kind = kNoteKind);
+    bool saveNote(int noteId, const QString &path, QString *error, int kind = kNoteKind);
+    void playNote(int noteId, int kind = kNoteKind);
+
+    // A line on "DEVICES" (escaped), and a box over the page.
+    static void say(const QString &text);
+    void warn(const QString &text);
+    void critical(const QString &title, const QString &text);
+
+private:
+    void progressEvent(quint32 kind, quint32 progress, quint32 flag);
+    void lock();
+    void unlock();
+
+    QWidget *page_;
+    RecordStore store_;
+    QPointer<QWidget> lockWidget_;
+    QPointer<QProgressDialog> progress_;
+    QString delimiter_;
+    QString dateFormat_;
+    QString stopMessage_;
+    int locks_ = 0;
+    bool lockWasEnabled_ = true;
+};
+
+namespace storeddata {
+
+// Headers, the model on the table, single selection of whole rows, columns fitted,
+// no editing.
+void prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns);
+// One row of text cells at `row`.
+void insertRow(QStandardItemModel *model, int row, const QStringList &values);
+// The first `count` cells of a row centred both ways.
+void centreCells(QStandardItemModel *model, int row, int count);
+void clearRows(QStandardItemModel *model);
+// Columns back to their header texts.
+void resetColumns(QTableView *table);
+// Widens the columns to fit the cells (and index widgets) of one row: after
+// resetColumns and rows added one by one this is what fitting every column to
+// its contents gives, at the cost of that row alone.
+void fitRow(QTableView *table, int row);
+// The rows with a selected cell, each once, in ascending order.
+QList<int> selectedRows(QTableView *table);
+
+} // namespace storeddata
+
+#endif

@@ -1,0 +1,535 @@
+// The stored-data frame on a simulated HZ-8's record store: the read loop, deletion,
+// the export start and the voice notes.
+#include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_frame.h"
+#include "protocols/p12_protocol.h"
+#include "tests/app/log_capture.h"
+#include "tests/app/modal_driver.h"
+#include "tests/device/device_fixture.h"
+#include "tests/instruments/note_recorder.h"
+#include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8_records.h"
+#include "tests/sim/sim_p3.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using orvsim::Bytes;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const int kLogKind = 5, kLogList = 3, kLogSize = 16;
+
+Bytes logRecord(uint32_t id, size_t size = kLogSize)
+{
+    Bytes b(size, 0);
+    orvsim::putU32(b, 0, id);
+    return b;
+}
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A page with a tab widget (the lock), a record table and the frame.
+class FrameTest : public devicetest::ProtocolTest<P12Protocol, 12, 12> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE((devicetest::ProtocolTest<P12Protocol, 12, 12>::SetUp()));
+        orvsim::attachHandheld(*sim_);
+        QSettings().clear();
+        auto *layout = new QVBoxLayout(&page);
+        tabs = new QTabWidget;
+        table = new QTableView;
+        tabs->addTab(table, QStringLiteral("Records"));
+        layout->addWidget(tabs);
+        model = new QStandardItemModel(0, 2, &page);
+        storeddata::prepareTable(table, model, {QStringLiteral("Id"), QStringLiteral("Value")});
+        page.resize(500, 400);
+        page.show();
+        frame = new StoredDataFrame(&page, RecordStore::of(proto_), tabs);
+        watchProgress();
+    }
+    void TearDown() override
+    {
+        delete frame;
+        frame = nullptr;
+        devicetest::ProtocolTest<P12Protocol, 12, 12>::TearDown();
+    }
+
+    void store(const std::function<void(orvsim::HandheldStore &)> &fn)
+    {
+        sim_->withInstrument([&](orvsim::Instrument &in) { fn(orvsim::handheldState(in).store); });
+    }
+    void logList(const std::vector<uint32_t> &ids)
+    {
+        store([&](orvsim::HandheldStore &s) {
+            s.lists[kLogList] = ids;
+            for (uint32_t id : ids) s.records[{kLogKind, id}] = logRecord(id);
+        });
+    }
+    std::vector<orvsim::HandheldDeletion> deletions()
+    {
+        std::vector<orvsim::HandheldDeletion> d;
+        store([&](orvsim::HandheldStore &s) { d = s.deletions; });
+        return d;
+    }
+
+    // The read of the log list into the table: one row per whole record.
+    StoredDataFrame::Outcome readLog(std::function<void(int)> afterRow = nullptr)
+    {
+        StoredDataFrame::Run run;
+        run.list = kLogList;
+        run.what = QStringLiteral("log records");
+        run.label = QStringLiteral("Retrieving system log record ");
+        run.cancelLine = QStringLiteral("Retrieving system log records canceled by user");
+        storeddata::clearRows(model);
+        return frame->run(run, [&](int, int id) {
+            uint8_t rec[kLogSize];
+            inputTaken.push_back(tabs->isEnabled());
+            if (!frame->fetch(kLogKind, id, rec, kLogSize)) return StoredDataFrame::Failed;
+            const int row = model->rowCount();
+            storeddata::insertRow(model, row, {QString::number(id), QStringLiteral("x")});
+            storeddata::fitRow(table, row);
+            if (afterRow) afterRow(row);
+            return StoredDataFrame::Next;
+        });
+    }
+    QStringList column0()
+    {
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, 0).data().toString();
+        return out;
+    }
+    void watchProgress()
+    {
+        QProgressDialog *d = frame->progressDialog();
+        auto *bar = d->findChild<QProgressBar *>();
+        ASSERT_TRUE(bar);
+        QObject::connect(bar, &QProgressBar::valueChanged, [this, d](int v) {
+            if (v < 0) return;
+            values.push_back(v);
+            labels << d->labelText();
+        });
+    }
+    QPushButton *cancelButton() { return frame->progressDialog()->findChild<QPushButton *>(); }
+
+    QWidget page;
+    QTabWidget *tabs = nullptr;
+    QTableView *table = nullptr;
+    QStandardItemModel *model = nullptr;
+    StoredDataFrame *frame = nullptr;
+    std::vector<int> values;
+    QStringList labels;
+    std::vector<bool> inputTaken;  // whether the lock widget took input during each record
+};
+
+TEST_F(FrameTest, ReadsTheListFromItsEndWithProgressAndLabels)
+{
+    logList({10, 11, 12});
+    testsupport::ModalDriver driver;
+    const auto o = readLog();
+    EXPECT_EQ(o.count, 3);
+    EXPECT_EQ(o.done, 3);
+    EXPECT_EQ(o.failed, 0);
+    EXPECT_THAT(column0(), ElementsAre("12", "11", "10"));
+    EXPECT_THAT(values, ElementsAre(30, 53, 76, 100));
+    // The label each value met: 1/3 before the first record, then 0/3, 1/3 and 2/3.
+    const QString l = QStringLiteral("Retrieving system log record %1/3");
+    EXPECT_EQ(labels, (QStringList{l.arg(1), l.arg(0), l.arg(1), l.arg(2)}));
+    EXPECT_THAT(inputTaken, ElementsAre(false, false, false)) << "the page takes no input during the run";
+    EXPECT_TRUE(tabs->isEnabled());
+    EXPECT_FALSE(frame->progressDialog()->isVisible());
+    EXPECT_TRUE(driver.boxes.isEmpty());
+}
+
+TEST_F(FrameTest, AnEmptyOrFailedIndexReadsNothingAndAFailedOneIsTold)
+{
+    testsupport::LogCapture log;
+    auto o = readLog();
+    EXPECT_EQ(o.count, 0);
+    EXPECT_FALSE(o.indexFailed);
+    sim_->addFault({orvsim::FaultKind::Refuse, 1, 8411});
+    o = readLog();
+    EXPECT_TRUE(o.indexFailed);
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(), HasSubstr("Could not read the list of log records"));
+}
+
+TEST_F(FrameTest, AtMostTenThousandIdsAreRead)
+{
+    std::vector<uint32_t> ids(12000);
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = uint32_t(i + 1);
+    store([&](orvsim::HandheldStore &s) { s.lists[kLogList] = ids; });
+    StoredDataFrame::Run run;
+    run.list = kLogList;
+    run.order = StoredDataFrame::FromStart;
+    int calls = 0, last = 0;
+    const auto o = frame->run(run, [&](int, int id) {
+        ++calls;
+        last = id;
+        return StoredDataFrame::Next;
+    });
+    EXPECT_EQ(o.count, 10000);
+    EXPECT_EQ(calls, 10000);
+    EXPECT_EQ(last, 10000);
+}
+
+TEST_F(FrameTest, RecordsThatDoNotArriveWholeAreNoRowsAndAreCounted)
+{
+    logList({1, 2, 3, 4, 5});
+    store([](orvsim::HandheldStore &s) {
+        s.records[{kLogKind, 2}] = logRecord(2, kLogSize + 1);  // more than the record
+        s.records[{kLogKind, 4}] = logRecord(4, kLogSize - 1);  // less
+    });
+    // The third prepare after the index asks for record 3: refused.
+    sim_->addFault({orvsim::FaultKind::Refuse, 1, 8411, 0, 3});
+    testsupport::LogCapture log;
+    testsupport::ModalDriver driver;
+    const auto o = readLog();
+    EXPECT_EQ(o.failed, 3);
+    EXPECT_THAT(column0(), ElementsAre("5", "1"));
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("3 of 5 log records could not be read whole"));
+    EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(), HasSubstr("3 of 5 log records"));
+}
+
+TEST_F(FrameTest, CancelInTheSecondOfFiveKeepsTwoRowsAndLogsOnce)
+{
+    logList({1, 2, 3, 4, 5});
+    testsupport::LogCapture log;
+    const auto o = readLog([&](int row) {
+        if (row == 1) cancelButton()->click();
+    });
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_THAT(column0(), ElementsAre("5", "4"));
+    EXPECT_EQ(log.lines("DEVICES").count("Retrieving system log records canceled by user"), 1);
+    EXPECT_TRUE(tabs->isEnabled());
+    // The next run starts afresh.
+    values.clear();
+    EXPECT_FALSE(readLog().cancelled);
+    EXPECT_EQ(model->rowCount(), 5);
+}
+
+TEST_F(FrameTest, ADroppedLineEndsTheRunAtItsFirstFailure)
+{
+    logList({1, 2, 3, 4, 5});
+    sim_->addFault({orvsim::FaultKind::Drop, 1, 8411, 0, 3});
+    testsupport::ModalDriver driver;
+    int tried = 0;
+    StoredDataFrame::Run run;
+    run.list = kLogList;
+    run.what = QStringLiteral("log records");
+    const auto o = frame->run(run, [&](int, int id) {
+        ++tried;
+        uint8_t rec[kLogSize];
+        return frame->fetch(kLogKind, id, rec, kLogSize) ? StoredDataFrame::Next : StoredDataFrame::Failed;
+    });
+    EXPECT_TRUE(o.dropped);
+    EXPECT_EQ(o.done, 2);
+    EXPECT_EQ(tried, 3);
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("connection to the instrument was lost"));
+}
+
+TEST_F(FrameTest, ProgressEventsOfTheIndexFillTheFirstThirtyAndOnlyDuringTheRun)
+{
+    logList({1});
+    store([](orvsim::HandheldStore &s) {
+        s.index_events[kLogList] = {{10012, orvsim::hz8::progressEvent(2, 80, 0)},
+                                    {10012, orvsim::hz8::progressEvent(1, 50, 0)},
+                                    {10012, orvsim::hz8::progressEvent(1, 100, 1)}};
+    });
+    StoredDataFrame::Run run;
+    run.list = kLogList;
+    run.progressEvents = true;
+    run.label = QStringLiteral("L ");
+    frame->run(run, [&](int, int) {
+        devicetest::waitFor([&] { return values.size() >= 2; }, 2000);
+        return StoredDataFrame::Next;
+    });
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(values[0], 15);
+    EXPECT_EQ(labels[0], "Retrieving indices 50");
+    EXPECT_EQ(values[1], 30);
+    EXPECT_EQ(labels[1], "Retrieving indices 100");
+    // Outside a run the events change nothing.
+    values.clear();
+    auto *d = frame->progressDialog();
+    const QString before = d->labelText();
+    emit proto_->progressData(std::make_shared<P12_progress_indication>(P12_progress_indication{1, 40, 0, {}}));
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(d->labelText(), before);
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST_F(FrameTest, DeletesTheSelectedRowOnceAndKeepsARefusedOne)
+{
+    logList({1, 2, 3, 4, 5});
+    readLog();
+    testsupport::ModalDriver driver;
+    int emptied = 0;
+    auto cleanup = [&] { ++emptied; };
+    frame->deleteSelected(table, kLogList, cleanup);  // no selection
+    EXPECT_TRUE(deletions().empty());
+    table->selectRow(2);
+    frame->deleteSelected(table, kLogList, cleanup);
+    ASSERT_EQ(deletions().size(), 1u);
+    EXPECT_EQ(deletions()[0].list, uint32_t(kLogList));
+    EXPECT_EQ(deletions()[0].id, 3u);
+    EXPECT_EQ(deletions()[0].all, 0);
+    EXPECT_THAT(column0(), ElementsAre("5", "4", "2", "1"));
+    sim_->addFault({orvsim::FaultKind::Refuse, 1, 8312});
+    table->selectRow(0);
+    frame->deleteSelected(table, kLogList, cleanup);
+    EXPECT_THAT(column0(), ElementsAre("5", "4", "2", "1"));
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_EQ(driver.boxes[0].title, "Database error");
+    EXPECT_EQ(driver.boxes[0].text, "Could not delete record!");
+    EXPECT_EQ(emptied, 0);
+    while (model->rowCount() > 0) {
+        table->selectRow(0);
+        frame->deleteSelected(table, kLogList, cleanup);
+    }
+    EXPECT_EQ(emptied, 1);
+}
+
+TEST_F(FrameTest, PurgeAsksFirstAndARefusedPurgeKeepsTheRows)
+{
+    logList({1, 2, 3});
+    readLog();
+    int emptied = 0;
+    {
+        testsupport::ModalDriver driver;
+        driver.answers = {QMessageBox::No};
+        frame->deleteAll(table, kLogList, [&] { ++emptied; });
+        ASSERT_EQ(driver.boxes.size(), 1);
+        EXPECT_EQ(driver.boxes[0].title, "Purge records");
+        EXPECT_EQ(driver.boxes[0].text, "Do you really want to purge records?");
+        EXPECT_TRUE(deletions().empty());
+    }
+    {
+        sim_->addFault({orvsim::FaultKind::Refuse, 1, 8312});
+        testsupport::ModalDriver driver;
+        driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
+        frame->deleteAll(table, kLogList, [&] { ++emptied; });
+        EXPECT_EQ(model->rowCount(), 3);
+        ASSERT_EQ(driver.boxes.size(), 2);
+        EXPECT_EQ(driver.boxes[1].text, "Could not delete record!");
+    }
+    {
+        testsupport::ModalDriver driver;
+        driver.answers = {QMessageBox::Yes};
+        frame->deleteAll(table, kLogList, [&] { ++emptied; });
+        EXPECT_EQ(model->rowCount(), 0);
+        EXPECT_EQ(emptied, 1);
+        const auto d = deletions();  // the refused purge never reached the store
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].list, uint32_t(kLogList));
+        EXPECT_EQ(d[0].id, 0u);
+        EXPECT_EQ(d[0].all, 1);
+        EXPECT_EQ(d[0].purge, 0);
+    }
+}
+
+TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
+{
+    struct Case {
+        std::string serial;
+        QString expected;
+    } cases[] = {{"C2345678", "hz8_5678"}, {"CABCDE/x", "hz8_DE_x"}, {"CBC", "hz8_"}};
+    for (const auto &c : cases) {
+        StoredDataFrame::ExportPlan plan;
+        plan.prefix = QStringLiteral("hz8");
+        EXPECT_EQ(StoredDataFrame::rootName(plan, q(c.serial)), c.expected) << c.serial;
+    }
+    StoredDataFrame::ExportPlan tail;
+    tail.prefix = QStringLiteral("pl2");
+    tail.serialCount = -1;
+    EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_.");
+
+    testsupport::TempDir dir;
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = QStringLiteral("hz8");
+    plan.subfolder = QStringLiteral("assay");
+    plan.askOrder = true;
+    testsupport::LogCapture log;
+    {
+        testsupport::ModalDriver driver;
+        driver.files = {QString()};
+        EXPECT_FALSE(frame->beginExport(plan, [] { return QStringLiteral("C1234567"); }).ok);
+        EXPECT_FALSE(QSettings().contains("LastSaveLoadDir"));
+    }
+    {
+        testsupport::ModalDriver driver;
+        driver.files = {q(dir.path())};
+        driver.inputs = {QStringLiteral("Descending order")};
+        const auto t = frame->beginExport(plan, [] { return QStringLiteral("C1234567"); });
+        ASSERT_TRUE(t.ok);
+        EXPECT_TRUE(t.descending);
+        EXPECT_EQ(t.folder, q(dir.path()) + "/hz8_4567/assay/");
+        EXPECT_TRUE(QFileInfo(t.folder).isDir());
+        EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), q(dir.path()));
+        EXPECT_EQ(driver.dialogs.value(1), "Export list order");
+    }
+    {
+        testsupport::ModalDriver driver;
+        driver.files = {q(dir.path())};
+        driver.inputs = {QString()};  // the order dialog left as it opened
+        EXPECT_FALSE(frame->beginExport(plan, [] { return QStringLiteral("C1234567"); }).descending);
+    }
+    EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(),
+                HasSubstr(("Exporting all data to directory: " + dir.path() + "/hz8_4567/assay/")));
+}
+
+TEST_F(FrameTest, AnUnreadableSerialOrAFolderThatCannotBeMadeEndsTheExportWithOneMessage)
+{
+    testsupport::TempDir dir;
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = QStringLiteral("hz8");
+    plan.subfolder = QStringLiteral("identify");
+    {
+        testsupport::ModalDriver driver;
+        driver.files = {q(dir.path())};
+        EXPECT_FALSE(frame->beginExport(plan, [] { return QString(); }).ok);
+        ASSERT_EQ(driver.boxes.size(), 1);
+        EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("serial number"));
+        EXPECT_TRUE(QDir(q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+    ASSERT_TRUE(QDir().mkpath(q(dir.path()) + "/hz8_5678"));
+    ASSERT_TRUE(testsupport::writeFile(dir.path() + "/hz8_5678/identify", "a file where the folder goes"));
+    {
+        testsupport::ModalDriver driver;
+        driver.files = {q(dir.path())};
+        EXPECT_FALSE(frame->beginExport(plan, [] { return QStringLiteral("C2345678"); }).ok);
+        ASSERT_EQ(driver.boxes.size(), 1);
+        EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("Could not create the folder"));
+    }
+}
+
+TEST(StoredDataFiles, CsvFieldsThatNeedItAreQuoted)
+{
+    storeddata::CsvLine line(QStringLiteral(";"));
+    line << "plain" << "a;b" << "say \"hi\"" << "two\nlines" << "";
+    EXPECT_EQ(line.joined(), "plain;\"a;b\";\"say \"\"hi\"\"\";\"two\nlines\";");
+    EXPECT_EQ(line.terminated(), "plain;\"a;b\";\"say \"\"hi\"\"\";\"two\nlines\";;");
+    EXPECT_EQ(storeddata::CsvLine::quoted("a,b", ";"), "a,b");
+    EXPECT_EQ(storeddata::CsvLine::quoted("a,b", ","), "\"a,b\"");
+}
+
+TEST(StoredDataFiles, SpcTextLastLineAndFwhmRule)
+{
+    const int32_t counts[4] = {0, 5, 9, 1};
+    storeddata::SpcSpectrum s;
+    s.liveTime = 300;
+    s.clockTime = 302;
+    s.counts = counts;
+    s.channels = 4;
+    s.a[1] = 3;
+    struct Case {
+        double fwhm;
+        const char *last;
+    } cases[] = {{7.5, "7.50"}, {100, "1.00"}, {750, "7.50"}, {99.99f, "99.99"}};
+    for (const auto &c : cases) {
+        s.fwhm = c.fwhm;
+        EXPECT_EQ(storeddata::spcText(s), QStringLiteral("300\n302\n0\n5\n9\n1\n%1 0.000000 3.000000 0.000000").arg(c.last))
+            << c.fwhm;
+    }
+    storeddata::SpcStyle vn16;
+    vn16.fwhm = storeddata::SpcStyle::AlwaysDivide;
+    vn16.finalLineEnd = true;
+    vn16.unsignedCounts = true;
+    const int32_t big[1] = {-1};
+    s.counts = big;
+    s.channels = 1;
+    s.fwhm = 7.5;
+    s.liveTime = 3000000000ull;
+    EXPECT_EQ(storeddata::spcText(s, vn16), "3000000000\n302\n4294967295\n0.07 0.000000 3.000000 0.000000\n");
+}
+
+TEST(StoredDataFiles, ExportFilesAppearWholeOrNotAtAll)
+{
+    testsupport::TempDir dir;
+    const QString path = q(dir.file("out.csv"));
+    {
+        storeddata::ExportFile f;
+        ASSERT_TRUE(f.open(path));
+        f << "half";
+        EXPECT_FALSE(QFile::exists(path)) << "nothing under the name before the commit";
+    }
+    EXPECT_FALSE(QFile::exists(path)) << "an uncommitted file is dropped";
+    storeddata::ExportFile f;
+    ASSERT_TRUE(f.open(path));
+    f << "whole\n";
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(readAll(path), "whole\n");
+    storeddata::ExportFile g;
+    EXPECT_FALSE(g.open(q(dir.file("missing/x.csv"))));
+    EXPECT_THAT(g.error().toStdString(), HasSubstr("Could not write the file"));
+}
+
+// Voice notes made by the outside tools.
+class NoteTest : public FrameTest {
+protected:
+    QByteArray makeNote(double seconds)
+    {
+        const QString wav = q(tmp.file("n.wav")), ogg = q(tmp.file("n.ogg"));
+        if (QProcess::execute("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", QString::number(seconds),
+                                      "sine", "440"}) != 0)
+            return {};
+        if (QProcess::execute("oggenc", {"-Q", wav, "-o", ogg}) != 0) return {};
+        return readAll(ogg);
+    }
+    testsupport::TempDir tmp;
+};
+
+TEST_F(NoteTest, ANoteIsSavedWholeAndPlayedOnlyWhenItArrivedWhole)
+{
+    const QByteArray ogg = makeNote(0.4);
+    ASSERT_FALSE(ogg.isEmpty());
+    store([&](orvsim::HandheldStore &s) {
+        orvsim::hz8::addNote(s, 7, Bytes(ogg.begin(), ogg.end()));
+        orvsim::hz8::addNote(s, 8, Bytes(200000, 0x4F));
+    });
+    const QString path = q(tmp.file("note_7.ogg"));
+    ASSERT_TRUE(testsupport::writeFile(tmp.file("note_7.ogg"), std::string(300000, 'x')));
+    QString error;
+    ASSERT_TRUE(frame->saveNote(7, path, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), ogg) << "an older, longer file is replaced whole";
+    EXPECT_FALSE(frame->saveNote(8, q(tmp.file("note_8.ogg")), &error));
+    EXPECT_FALSE(QFile::exists(q(tmp.file("note_8.ogg"))));
+    EXPECT_THAT(error.toStdString(), HasSubstr("could not be downloaded whole"));
+
+    testsupport::NoteRecorder recorder;
+    testsupport::ModalDriver driver;
+    frame->playNote(8);
+    EXPECT_TRUE(recorder.played.empty());
+    ASSERT_EQ(driver.boxes.size(), 1);
+    frame->playNote(7);
+    ASSERT_EQ(recorder.played.size(), 1u);
+    EXPECT_EQ(recorder.played[0].wav.left(4), "RIFF");
+}
+
+} // namespace
