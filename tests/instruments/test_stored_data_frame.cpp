@@ -1,5 +1,6 @@
 // The stored-data frame on a simulated HZ-8's record store: the read loop, deletion,
 // the export start and the voice notes.
+#include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
 #include "protocols/p12_protocol.h"
@@ -488,6 +489,30 @@ TEST(StoredDataFiles, ExportFilesAppearWholeOrNotAtAll)
     storeddata::ExportFile g;
     EXPECT_FALSE(g.open(q(dir.file("missing/x.csv"))));
     EXPECT_THAT(g.error().toStdString(), HasSubstr("Could not write the file"));
+}
+
+TEST(StoredDataCells, TimesAndPositions)
+{
+    const QDateTime t = storeddata::fromSeconds(1552550709);
+    EXPECT_EQ(storeddata::dateCell(t, "MM/dd/yyyy"), "03/14/2019");
+    EXPECT_EQ(storeddata::timeCell(t), "08:05:09");
+    EXPECT_EQ(storeddata::dateTimeField(t, "dd/MM/yyyy"), "14/03/2019 08:05:09");
+    EXPECT_EQ(storeddata::dateTimeField(storeddata::fromSeconds(0), "MM/dd/yyyy"), "01/01/1970 00:00:00");
+    EXPECT_EQ(storeddata::timeCell(storeddata::fromMilliseconds(86399123), "hh:mm:ss.zzz"), "23:59:59.123");
+
+    EXPECT_EQ(storeddata::gpsCell(48.5, true, 1), "48.50000000");
+    EXPECT_EQ(storeddata::gpsCell(8.5, true, 1), " 8.50000000");
+    EXPECT_EQ(storeddata::gpsCell(-0.1278, false, 1, 12, 9), "-0.127800000");
+    EXPECT_EQ(storeddata::gpsCell(48.5, true, 0), QString::fromUtf8("48\u00b030'0.00N"));
+    EXPECT_EQ(storeddata::gpsCell(-16.25, false, 0), QString::fromUtf8("16\u00b015'0.00W"));
+    EXPECT_EQ(storeddata::gpsCell(0.0, true, 0), "-");
+    EXPECT_EQ(storeddata::gpsCell(0.0, true, 1), "-");
+    EXPECT_EQ(storeddata::gpsCell(48.5, true, 2), "");
+
+    EXPECT_EQ(storeddata::gpsStatusCell(1 | (123 << 6)), "GPS fix(1) - 1.23");
+    EXPECT_EQ(storeddata::gpsStatusCell(0), "INVALID(0) - 0");
+    EXPECT_EQ(storeddata::gpsStatusCell(9 | (250 << 6)), "SBAS(9) - 2.5");
+    EXPECT_EQ(storeddata::gpsStatusCell(63), "INVALID(63) - 0");
 }
 
 // Voice notes made by the outside tools.
