@@ -64,6 +64,7 @@ TEST_F(P12Commands, WrapperResultsAndStatus)
     Instrument<P12Protocol> hz8(12);
     ASSERT_TRUE(hz8.ready());
     int conn = hz8.dev.connId();
+    hz8.edit([](orvsim::HandheldState &h) { h.records[8203] = std::vector<uint8_t>(372, 0); });
 
     // No answer within 1000 ms: 255, the reply buffer untouched.
     hz8.sim.addFault({orvsim::FaultKind::Silence, 1, 8203, 0});

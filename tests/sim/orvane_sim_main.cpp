@@ -2,8 +2,10 @@
 
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_samples.h"
+#include "tests/sim/sim_ticker.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <pthread.h>
 #include <cstdio>
@@ -86,12 +88,19 @@ int main(int argc, char **argv)
         }
         std::printf("tcp 127.0.0.1:%d\nconnection string %s\n", port, sim.tcpConnString().c_str());
     }
-    std::printf("serial %s, device type %d; Ctrl-C ends\n", config.serial.c_str(),
-                config.answer == orvsim::Answer::Serial ? orvsim::deviceTypeForSerial(config.serial)
-                : config.answer == orvsim::Answer::P1HighVoltage ? 1 : 2);
+    const int type = config.answer == orvsim::Answer::Serial ? orvsim::deviceTypeForSerial(config.serial)
+                     : config.answer == orvsim::Answer::P1HighVoltage ? 1 : 2;
+    std::printf("serial %s, device type %d; Ctrl-C ends\n", config.serial.c_str(), type);
     std::fflush(stdout);
-    int sig = 0;
-    sigwait(&set, &sig);
+    // The instrument's own work (running measurements) goes on between signals.
+    const timespec step = {0, 100 * 1000 * 1000};
+    for (;;) {
+        const int sig = sigtimedwait(&set, nullptr, &step);
+        if (sig == SIGINT || sig == SIGTERM) break;
+        if (sig < 0 && errno != EAGAIN && errno != EINTR) break;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        orvsim::runTickers(sim, type, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    }
     sim.stop();
     return 0;
 }

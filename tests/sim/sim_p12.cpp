@@ -2,6 +2,7 @@
 // by code and payload sizes, answered by the handheld engine. The clock (8002,
 // 8003), the serial number (8007) and the restart (8021) are the shared commands.
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8.h"
 
 namespace orvsim {
 
@@ -32,7 +33,10 @@ const std::vector<HandheldCommand> &p12Commands()
 
 namespace {
 
-Generation p12({12}, [](CommandTable &t) { fillHandheld(t, p12Commands(), HandheldCodes()); });
+Generation p12({12}, [](CommandTable &t) {
+    fillHandheld(t, p12Commands(), HandheldCodes());
+    addHz8Run(t);
+});
 
 } // namespace
 } // namespace orvsim

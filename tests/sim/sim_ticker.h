@@ -1,0 +1,29 @@
+#ifndef ORVANE_TESTS_SIM_SIM_TICKER_H
+#define ORVANE_TESTS_SIM_SIM_TICKER_H
+
+// Work an instrument does by itself as time passes (a running measurement, a stream
+// of live records). A generation registers a ticker from its own file:
+//     static orvsim::Ticker hz8({12}, 1000, [](orvsim::Simulator &sim) { orvsim::stepHz8(sim); });
+// orvane-sim runs the tickers of its device type on a timer; tests never do: they call
+// the generation's step function themselves, so nothing waits on a wall clock.
+
+#include "tests/sim/sim.h"
+
+#include <functional>
+#include <vector>
+
+namespace orvsim {
+
+class Ticker {
+public:
+    // An empty type list means every device type.
+    Ticker(std::vector<int> device_types, int period_ms, std::function<void(Simulator &)> tick);
+};
+
+// Runs each ticker of the device type whose period has passed since it last ran
+// (now_ms on a steady clock); returns how many ran.
+int runTickers(Simulator &sim, int device_type, long long now_ms);
+
+} // namespace orvsim
+
+#endif
