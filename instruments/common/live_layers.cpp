@@ -1,0 +1,112 @@
+#include "instruments/common/live_layers.h"
+
+#include "device/spectrum.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/specpan.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+
+LiveLayers::LiveLayers(specGraphWidget *graph, Actions actions, Order order, QObject *parent)
+    : QObject(parent), m_graph(graph), m_actions(std::move(actions)), m_order(order),
+      m_series{CountSeries<int>(kSeriesCapacity), CountSeries<int>(kSeriesCapacity), CountSeries<int>(kSeriesCapacity)}
+{
+    for (CountSeries<int> &s : m_series) s.reset(kSeriesStart, 0);
+}
+
+LiveLayers::~LiveLayers() = default;
+
+void LiveLayers::addLayers(SpecPan &panel)
+{
+    panel.addNamedLayer(tr("Accumulated 1024 channel spectrum"), Accumulated1024, 1024, 0, false);
+    panel.addNamedLayer(tr("Accumulated 256 channel spectrum"), Accumulated256, 256, 0, false);
+    panel.addNamedLayer(tr("Single 1024 channel spectrum"), Single1024, 1024, 0, false);
+    panel.addNamedLayer(tr("Single 256 channel spectrum"), Single256, 256, 0, false);
+    panel.addNamedLayer(tr("Counts"), Counts, 1024, 0, true);
+    for (int slot : {int(Counts), int(Counts2), int(Counts3), int(Pulses)})
+        panel.graph->setYCaption(tr("value"), size_t(slot));
+    panel.graph->setXCaption(tr("time"), size_t(Counts));
+    const QStringList accumulate = {tr("Start Accumulate"), tr("Stop Accumulate")};
+    const QStringList startStop = {tr("Start"), tr("Stop")};
+    panel.setLayerButtons(Accumulated1024, accumulate);
+    panel.setLayerButtons(Accumulated256, accumulate);
+    for (int slot : {int(Single1024), int(Single256), int(Counts)}) panel.setLayerButtons(slot, startStop);
+    panel.switchToLayer(int(Accumulated1024));
+}
+
+int LiveLayers::slotFor(Stream stream, int channels)
+{
+    const bool accumulated = stream == Accumulated;
+    if (channels == 1024) return accumulated ? Accumulated1024 : Single1024;
+    if (channels == 256) return accumulated ? Accumulated256 : Single256;
+    return -1;
+}
+
+bool LiveLayers::isComplete(const Spectrum &s)
+{
+    // A spectrum without samples (0 of 0) is no measurement that could end.
+    return s.totalSample() > 0 && s.actSample() == s.totalSample();
+}
+
+int LiveLayers::clampTime(unsigned long long t)
+{
+    return t > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(t);
+}
+
+int LiveLayers::show(Stream stream, const Spectrum &s)
+{
+    const int slot = slotFor(stream, s.channels());
+    if (slot < 0 || !m_graph) return -1;
+    m_graph->liveData(clampTime(s.liveTime()), clampTime(s.clockTime()), s.data(), slot);
+    m_graph->setFwhm(s.fwhmCs137(), slot);
+    return slot;
+}
+
+void LiveLayers::addTotals(int first, int second, int third)
+{
+    m_series[0].pushNewest(first);
+    m_series[1].pushNewest(second);
+    m_series[2].pushNewest(third);
+    if (!m_graph) return;
+    for (int i = 0; i < 3; ++i) m_graph->liveData(0, 0, seriesData(i), Counts + i);
+}
+
+void LiveLayers::showPulses(const QVector<int> &samples)
+{
+    if (m_graph) m_graph->liveData(0, 0, samples, Pulses);
+}
+
+const CountSeries<int> &LiveLayers::series(int i) const { return m_series[std::min(std::max(i, 0), 2)]; }
+
+QVector<int> LiveLayers::seriesData(int i) const
+{
+    QVector<int> v = series(i).toVector();
+    if (m_order == OldestFirst) std::reverse(v.begin(), v.end());
+    return v;
+}
+
+void LiveLayers::layerButton(int layer, int button)
+{
+    if (button != 1 && button != 2) return;
+    const bool start = button == 1;
+    switch (layer) {
+    case Accumulated1024:
+    case Accumulated256:
+        if (start && m_actions.startAccumulation) m_actions.startAccumulation();
+        if (!start && m_actions.stopAccumulation) m_actions.stopAccumulation();
+        break;
+    case Single1024:
+    case Single256: setFilter(start ? FilterSingle : FilterOff); break;
+    case Counts: setFilter(start ? FilterCounts : FilterOff); break;
+    default: break;
+    }
+}
+
+void LiveLayers::stopStreams() { setFilter(FilterOff); }
+
+void LiveLayers::setFilter(int filter) const
+{
+    if (m_actions.setEventFilter) m_actions.setEventFilter(filter);
+}
