@@ -89,7 +89,7 @@ const TabCase kTabCases[] = {
     {9, "GenericDeviceUI", {3, 9}, "VN-20"},
     {10, "GenericDeviceUI", {3, 10}, "QX-03v2"},
     {11, "GenericDeviceUI", {3, 11}, "PL-2"},
-    {12, "GenericDeviceUI", {3, 12}, "HZ-8"},
+    {12, "HZ8DeviceUI", {3, 12}},
     {13, "GenericDeviceUI", {3, 13}, "QX-07"},
     {14, "GenericDeviceUI", {3, 14}, "VN-20A"},
     {15, "GenericDeviceUI", {3, 15}, "VN-16"},

@@ -1,0 +1,518 @@
+#include "instruments/hz8/hz8_device_ui.h"
+
+#include "app/device_panel.h"
+#include "app/upg_firmware_wizard.h"
+#include "device/p3_protocol.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/common/live_layers.h"
+#include "instruments/hz8/hz8_data.h"
+#include "instruments/hz8/hz8_live_screen.h"
+#include "instruments/hz8/hz8_method_calib_widget.h"
+#include "instruments/hz8/hz8_params.h"
+#include "instruments/hz8/user_nuclib_widget.h"
+#include "spectrum/search_peaks_dialog.h"
+#include "spectrum/specpan.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *const kGreen = "background-color:green";
+const int kAccumulationSamples = 300;
+const float kDefaultFwhm = 8.0f;
+const int kSummaryDelayMs = 1000;
+const int kSummaryRowsShown = 6;
+
+QString detectorName(int detector)
+{
+    switch (detector) {
+    case 0: return QStringLiteral("NaI (3x3)");
+    case 1: return QStringLiteral("NaI S (2x2)");
+    case 2: return QStringLiteral("BGO S (2x2)");
+    default: return QString();
+    }
+}
+
+QString usage(uint32_t before, uint32_t after) { return QStringLiteral("%1/%2").arg(before).arg(after); }
+
+QString generalNumber(float v) { return QStringLiteral("%1").arg(double(v), 0, 'g', 6); }
+
+} // namespace
+
+HZ8DeviceUI::HZ8DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P12Protocol> p12protocol)
+    : P3BaseDeviceUI(std::move(p3protocol)), p12(std::move(p12protocol)), m_model(QStringLiteral("HZ-8"))
+{
+}
+
+HZ8DeviceUI::~HZ8DeviceUI()
+{
+    for (const QMetaObject::Connection &c : m_protocol_connections) disconnect(c);
+    writeSettings();
+    delete m_method_dialog;
+    m_method_dialog = nullptr;
+    delete m_layers;
+    m_layers = nullptr;
+    delete m_panel;
+    m_panel = nullptr;
+    m_graph = nullptr;
+}
+
+QString HZ8DeviceUI::devClass() const { return m_model; }
+
+QString HZ8DeviceUI::modelName(const P12_params &p)
+{
+    if (p.branding == 0) return QStringLiteral("HZ-8");
+    return P12_detector(p) == 0 ? QStringLiteral("BW-73") : QStringLiteral("BW-74");
+}
+
+QString HZ8DeviceUI::modelWithSuffixes(const QString &name, const P12_params &p)
+{
+    QString model = name;
+    const int detector = P12_detector(p);
+    if (p.branding != 0) {
+        if (detector == 1) model += QLatin1Char('N');
+    } else {
+        if (detector == 1) model += QStringLiteral("SN");
+        if (detector == 2) model += QLatin1Char('S');
+    }
+    if (P12_has_identification(p)) model += QLatin1Char('I');
+    return model;
+}
+
+QString HZ8DeviceUI::firmwareVersion(const P12Protocol &protocol)
+{
+    P12_versions v;
+    std::memset(&v, 0, sizeof v);
+    if (!protocol.getVersions(v)) return QString();
+    // The record holds no terminator of its own when the text fills it.
+    return hh::readText(v.text, sizeof v.text);
+}
+
+P12_params HZ8DeviceUI::readParams(bool *ok) const
+{
+    P12_params p;
+    std::memset(&p, 0, sizeof p);
+    const bool read = p12 && p12->getParams(p);
+    if (!read) std::memset(&p, 0, sizeof p);
+    if (ok) *ok = read;
+    return p;
+}
+
+void HZ8DeviceUI::createUI(DevicePanel &)
+{
+    const P12_params params = readParams();
+    const bool identification = P12_has_identification(params);
+    const bool cloud = params.cloud_mode != 0;
+
+    ui->setupUi(this);
+    auto *grid = new QGridLayout(ui->commands_box);
+
+    QWidget *box = ui->commands_box;
+    auto *parametersButton = new QPushButton(tr("Parameters"), box);
+    auto *restartButton = new QPushButton(tr("Restart"), box);
+    // Purge and preferences have no place in the column: they exist, hidden.
+    auto *purgeButton = new QPushButton(tr("Purge records"), this);
+    auto *upgradeButton = new QPushButton(tr("Upgrade firmware"), box);
+    auto *preferencesButton = new QPushButton(tr("Preferences"), this);
+    purgeButton->hide();
+    preferencesButton->hide();
+    auto *methodButton = new QPushButton(tr("Method calibration"), box);
+    auto *nuclibButton = new QPushButton(tr("User nuclide library"), box);
+    auto *peaksButton = new QPushButton(tr("Search peaks"), box);
+    m_bg_on = new QPushButton(tr("BG stab ON"), box);
+    m_bg_off = new QPushButton(tr("BG stab OFF"), box);
+    auto *cloudButton = new QPushButton(tr("Delete cloud records"), box);
+    auto *deleteButton = new QPushButton(tr("Delete database"), box);
+    auto *line = new QFrame(box);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    grid->addWidget(parametersButton, 0, 0, 1, 2);
+    grid->addWidget(restartButton, 1, 0, 1, 2);
+    grid->addWidget(upgradeButton, 2, 0, 1, 2);
+    grid->addWidget(methodButton, 3, 0, 1, 2);
+    grid->addWidget(line, 4, 0, 1, 2);
+    grid->addWidget(peaksButton, 5, 0, 1, 2);
+    grid->addWidget(m_bg_on, 6, 0);
+    grid->addWidget(m_bg_off, 6, 1);
+    int row = 7;
+    if (identification)
+        grid->addWidget(nuclibButton, row++, 0, 1, 2);
+    else
+        nuclibButton->hide();
+    if (cloud)
+        grid->addWidget(cloudButton, row++, 0, 1, 2);
+    else
+        cloudButton->hide();
+    grid->addWidget(deleteButton, row, 0, 1, 2);
+
+    connect(parametersButton, &QPushButton::clicked, this, &HZ8DeviceUI::parameters);
+    connect(restartButton, &QPushButton::clicked, this, [this] { restart(); });
+    connect(purgeButton, &QPushButton::clicked, this, &HZ8DeviceUI::purgeRecords);
+    connect(upgradeButton, &QPushButton::clicked, this, &HZ8DeviceUI::uploadFirmware);
+    connect(preferencesButton, &QPushButton::clicked, this, &HZ8DeviceUI::preferences);
+    connect(methodButton, &QPushButton::clicked, this, &HZ8DeviceUI::methodCalibrations);
+    connect(nuclibButton, &QPushButton::clicked, this, &HZ8DeviceUI::userNuclib);
+    connect(peaksButton, &QPushButton::clicked, this, &HZ8DeviceUI::searchPeaks);
+    connect(cloudButton, &QPushButton::clicked, this, &HZ8DeviceUI::deleteCloudRecords);
+    connect(deleteButton, &QPushButton::clicked, this, &HZ8DeviceUI::deleteDatabase);
+    connect(m_bg_on, &QPushButton::clicked, this, &HZ8DeviceUI::bgStabOn);
+    connect(m_bg_off, &QPushButton::clicked, this, &HZ8DeviceUI::bgStabOff);
+    connect(ui->refresh_button, &QPushButton::clicked, this, &HZ8DeviceUI::refreshSummary);
+
+    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
+    LiveLayers::addLayers(*m_panel);
+    LiveLayers::Actions actions;
+    actions.startAccumulation = [this] { startMeasure(); };
+    actions.stopAccumulation = [this] {
+        if (p12) p12->stopAccumulatedSpectrum();
+    };
+    actions.setEventFilter = [this](int filter) {
+        if (p12) p12->setEventFilter(filter);
+    };
+    m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
+    connect(m_panel, &SpecPan::layersButton, this, &HZ8DeviceUI::specPanButtons);
+    connect(m_panel, &SpecPan::currentLayerChanged, this, &HZ8DeviceUI::currentLayerChanged);
+    m_graph = m_panel->graph;
+    ui->splitter->addWidget(m_panel);
+
+    m_data = new HZ8Data(p3, p12);
+    ui->tab_widget->addTab(m_data, tr("Stored data"));
+    m_live_screen = new HZ8LiveScreen(p3, p12);
+    ui->tab_widget->addTab(m_live_screen, tr("Live screen"));
+    connect(ui->tab_widget, &QTabWidget::currentChanged, m_live_screen, &HZ8LiveScreen::tabPageChanged);
+    connect(ui->tab_widget, &QTabWidget::currentChanged, m_data, &HZ8Data::tabSwitched);
+    connect(ui->tab_widget, &QTabWidget::currentChanged, this, &HZ8DeviceUI::tabSwitched);
+
+    ui->summary_tab_widget->removeTab(1);
+
+    updateDeviceName();
+    refreshSummary();
+    readSettings();
+
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->setMaximum(1);
+    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+    ui->meas_progress->hide();
+
+    if (!p12) return;
+    P12Protocol *p = p12.get();
+    m_protocol_connections = {
+        connect(p, &P12Protocol::spectrumData, this, &HZ8DeviceUI::spectrumData),
+        connect(p, &P12Protocol::accumulatedSpectrumData, this, &HZ8DeviceUI::accumulatedSpectrumData),
+        connect(p, &P12Protocol::assaySpectrumData, this, &HZ8DeviceUI::assaySpectrumData),
+        connect(p, &P12Protocol::identSpectrumData, this, &HZ8DeviceUI::identSpectrumData),
+        connect(p, &P12Protocol::pulseData, this, &HZ8DeviceUI::pulseData),
+        connect(p, &P12Protocol::totalData, this, &HZ8DeviceUI::totalData),
+        connect(p, &P12Protocol::total20HzData, this, &HZ8DeviceUI::total20HzData),
+        connect(p, &P12Protocol::statusData, this, &HZ8DeviceUI::statusData),
+    };
+}
+
+void HZ8DeviceUI::updateDeviceName() { m_model = modelName(readParams()); }
+
+// ---- Summary ---------------------------------------------------------------------------
+
+void HZ8DeviceUI::refreshSummary()
+{
+    if (!isFormBuilt() || !p12) return;
+    // Every read is checked: the rows of a read that failed stay without values.
+    bool haveParams = false;
+    const P12_params params = readParams(&haveParams);
+    const QString serial = p3 ? p3->getSerial() : QString();
+    P12_versions versions;
+    std::memset(&versions, 0, sizeof versions);
+    const bool haveVersions = p12->getVersions(versions);
+    QDateTime time;
+    const bool haveTime = p3 && p3->getTime(time);
+    P12_calibration_method_name names;
+    std::memset(&names, 0, sizeof names);
+    int namesStatus = 0;
+    const bool haveNames = p12->getCalibrationMethodNames(names, namesStatus);
+    P12_memory_usage memory;
+    std::memset(&memory, 0, sizeof memory);
+    const bool haveMemory = p12->getMemoryUsage(memory);
+    P12_status status;
+    std::memset(&status, 0, sizeof status);
+    const bool haveStatus = p12->getStatus(status);
+    if (haveStatus) updateBgStatus(status.bg_stab);
+
+    const bool identification = haveParams && P12_has_identification(params);
+    QString method;
+    if (haveParams) {
+        const uint32_t active = params.active_meas_method;
+        if (active == 0)
+            method = QStringLiteral("None");
+        else if (haveNames && active <= P12_METHOD_NAMES)
+            method = hh::readText(names.names[active - 1], sizeof names.names[0]);
+    }
+
+    QTreeWidget *list = ui->device_summary;
+    list->clear();
+    addSummaryRow(list, tr("Model"), haveParams ? modelWithSuffixes(devClass(), params) : devClass());
+    addSummaryRow(list, tr("Detector"), haveParams ? detectorName(P12_detector(params)) : QString());
+    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
+    addSummaryRow(list, tr("FW version"), haveVersions ? hh::readText(versions.text, sizeof versions.text) : QString());
+    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
+    addSummaryRow(list, tr("Stabilized"),
+                  haveStatus ? (P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
+    addSummaryRow(list, tr("High voltage"),
+                  haveParams ? QStringLiteral("%1 V").arg(generalNumber(params.gamma_hv)) : QString());
+    addSummaryRow(list, tr("Gain"), haveParams ? generalNumber(params.gamma_gain) : QString());
+    addSummaryRow(list, tr("Method"), method);
+    const auto memoryRow = [&](const QString &label, uint32_t before, uint32_t after) {
+        addSummaryRow(list, label, haveMemory ? usage(before, after) : QString());
+    };
+    if (identification) memoryRow(tr("Identify rec."), memory.ident_2, memory.ident_1);
+    memoryRow(tr("Assay rec."), memory.assay_2, memory.assay_1);
+    memoryRow(tr("Survey rec."), memory.survey_2, memory.survey_1);
+    memoryRow(tr("Stab rec."), memory.stab_2, memory.stab_1);
+    memoryRow(tr("Log rec."), memory.log_2, memory.log_1);
+    memoryRow(tr("Alarm rec."), memory.alarm_2, memory.alarm_1);
+    resizeSummaryColumns(list);
+    fitSummary();
+}
+
+void HZ8DeviceUI::fitSummary()
+{
+    // The list is as wide as its texts and shows most of its rows beside the
+    // long command column.
+    QTreeWidget *list = ui->device_summary;
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
+    list->setMinimumWidth(width);
+    const int row = list->topLevelItemCount() > 0 ? list->visualItemRect(list->topLevelItem(0)).height() : 0;
+    const int rows = std::min(list->topLevelItemCount(), kSummaryRowsShown);
+    list->setMinimumHeight(2 * list->frameWidth() + list->header()->sizeHint().height() +
+                           std::max(row, list->fontMetrics().height()) * rows);
+}
+
+void HZ8DeviceUI::statusData(std::shared_ptr<P12_status> status)
+{
+    if (status) updateBgStatus(status->bg_stab);
+}
+
+void HZ8DeviceUI::updateBgStatus(int state)
+{
+    if (!m_bg_on || !m_bg_off) return;
+    m_bg_on->setStyleSheet(state != 0 ? QString::fromLatin1(kGreen) : QString());
+    m_bg_off->setStyleSheet(state != 0 ? QString() : QString::fromLatin1(kGreen));
+}
+
+void HZ8DeviceUI::totalData(std::shared_ptr<P12_total_data> total)
+{
+    if (!m_graph || !m_layers || !total) return;
+    m_layers->addTotals(total->counter1, total->counter2, total->counter3);
+}
+
+void HZ8DeviceUI::pulseData(std::shared_ptr<P12_pulse_data> pulses)
+{
+    if (!m_graph || !m_layers || !pulses) return;
+    const int n = P12_pulse_count(*pulses);
+    m_layers->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
+}
+
+void HZ8DeviceUI::total20HzData(int value)
+{
+    std::printf("total 20Hz:%d\n", value);
+    std::fflush(stdout);
+}
+
+// ---- Live spectra ----------------------------------------------------------------------
+
+void HZ8DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    m_layers->show(LiveLayers::Single, *spectrum);
+}
+
+void HZ8DeviceUI::accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    m_layers->show(LiveLayers::Accumulated, *spectrum);
+    if (LiveLayers::isComplete(*spectrum)) p12->stopAccumulatedSpectrum();
+}
+
+void HZ8DeviceUI::assaySpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    m_layers->show(LiveLayers::Accumulated, *spectrum);
+    if (LiveLayers::isComplete(*spectrum)) p12->stopAssay();
+}
+
+void HZ8DeviceUI::identSpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    m_layers->show(LiveLayers::Accumulated, *spectrum);
+}
+
+// ---- Measurements and layers -------------------------------------------------------------
+
+void HZ8DeviceUI::startMeasure()
+{
+    if (p12) p12->startAccumulatedSpectrum(kAccumulationSamples);
+}
+
+void HZ8DeviceUI::stopMeasure()
+{
+    if (p12) p12->stopAccumulatedSpectrum();
+}
+
+void HZ8DeviceUI::specPanButtons(int layer, int button)
+{
+    if (m_layers) m_layers->layerButton(layer, button);
+}
+
+void HZ8DeviceUI::currentLayerChanged(int)
+{
+    if (m_layers) m_layers->stopStreams();
+}
+
+void HZ8DeviceUI::tabSwitched(int)
+{
+    if (m_layers) m_layers->stopStreams();
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+void HZ8DeviceUI::parameters()
+{
+    HZ8Params page(p3, p12, perm());
+    if (page.show(devClass())) {
+        updateDeviceName();
+        QTimer::singleShot(kSummaryDelayMs, this, &HZ8DeviceUI::refreshSummary);
+    }
+}
+
+void HZ8DeviceUI::uploadFirmware()
+{
+    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("hz8.mfw"), 12, static_cast<unsigned long long>(-1),
+                                            devClass(), 1, 64);
+    wizard->setP12Protocol(p12);
+    std::weak_ptr<P12Protocol> weak = p12;
+    wizard->setP12VersionReader([weak] {
+        auto p = weak.lock();
+        return p ? firmwareVersion(*p) : QString();
+    });
+    wizard->exec();
+    delete wizard;
+}
+
+void HZ8DeviceUI::deleteRecords(const QString &title, const QString &question, int purge)
+{
+    if (QMessageBox::critical(this, title, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (!p12 || !p12->deleteRecord(0, 0, 1, purge)) {
+        QMessageBox::critical(this, title, tr("Could not delete records!"), QMessageBox::Ok);
+        return;
+    }
+    QMessageBox::critical(this, tr("Data write protection"), tr("Unit restart is required!"), QMessageBox::Ok);
+}
+
+void HZ8DeviceUI::purgeRecords()
+{
+    deleteRecords(tr("Purge records"), tr("Do you really want to purge records?"), 1);
+}
+
+void HZ8DeviceUI::deleteDatabase()
+{
+    deleteRecords(tr("Delete database"), tr("Do you really want to delete records?"), 0);
+}
+
+void HZ8DeviceUI::deleteCloudRecords()
+{
+    if (p12) p12->deleteCloudRecords();
+}
+
+void HZ8DeviceUI::preferences() {}
+
+MethodCalibrationWidget *HZ8DeviceUI::newMethodDialog()
+{
+    m_method_dialog = new MethodCalibrationWidget(p12, this);
+    connect(m_method_dialog, &MethodCalibrationWidget::method_calib, this, &HZ8DeviceUI::method_calib_page);
+    return m_method_dialog;
+}
+
+void HZ8DeviceUI::releaseMethodDialog()
+{
+    if (!m_method_dialog) return;
+    // The dialog may be the sender whose handler is still running.
+    m_method_dialog->disconnect(this);
+    m_method_dialog->hide();
+    m_method_dialog->deleteLater();
+    m_method_dialog = nullptr;
+}
+
+void HZ8DeviceUI::methodCalibrations()
+{
+    releaseMethodDialog();
+    MethodCalibrationWidget *dialog = newMethodDialog();
+    P12_calibration_method_name names;
+    std::memset(&names, 0, sizeof names);
+    int status = 0;
+    // The call fails on silence as on a non-zero status.
+    if (!p12 || !p12->getCalibrationMethodNames(names, status)) {
+        QMessageBox::critical(this, tr("Database error"), tr("Could not read from unit!\n Please wait..."),
+                              QMessageBox::Ok);
+        return;
+    }
+    dialog->showPage(1);
+    dialog->show();
+}
+
+void HZ8DeviceUI::method_calib_page(int page)
+{
+    releaseMethodDialog();
+    MethodCalibrationWidget *dialog = newMethodDialog();
+    dialog->showPage(page);
+    dialog->show();
+}
+
+void HZ8DeviceUI::userNuclib()
+{
+    auto *dialog = new UserNuclibWidget(p3, p12, perm(), nullptr);
+    dialog->execute();
+    delete dialog;
+}
+
+void HZ8DeviceUI::searchPeaks()
+{
+    if (!m_graph || !m_panel) return;
+    bool first = false, second = false;
+    const P12_params detector = readParams(&first);
+    // The BGO detectors are codes 2 and 3 of the detector byte; the option bit plays no part.
+    const int code = P12_detector(detector);
+    const bool offerBgo = first && (code == 2 || code == 3);
+    const P12_params fwhm = readParams(&second);
+    SearchPeaksDialog dialog(m_graph, m_panel->currentLayerId(), offerBgo, second ? fwhm.fwhm_cs137 : kDefaultFwhm,
+                             this);
+    dialog.exec();
+}
+
+void HZ8DeviceUI::bgStabOn()
+{
+    if (p12) p12->setBgStab(1);
+    updateBgStatus(1);
+}
+
+void HZ8DeviceUI::bgStabOff()
+{
+    if (p12) p12->setBgStab(0);
+    updateBgStatus(0);
+}

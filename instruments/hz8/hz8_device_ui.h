@@ -1,0 +1,110 @@
+#ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_DEVICE_UI_H
+#define ORVANE_INSTRUMENTS_HZ8_HZ8_DEVICE_UI_H
+
+#include "deviceui/p3base_device_ui.h"
+#include "protocols/p12_protocol.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class HZ8Data;
+class HZ8LiveScreen;
+class LiveLayers;
+class MethodCalibrationWidget;
+class QPushButton;
+class SpecPan;
+class specGraphWidget;
+
+// The device tab of device type 12: the HZ-8 and its brandings BW-73 and BW-74.
+// Beside the commands and the device summary it shows the live spectra (five
+// layers), the "Stored data" page and the "Live screen" page; its commands open
+// the parameter page, the method calibration and user nuclide library dialogs,
+// the firmware wizard and the peak search, switch the background stabilisation,
+// start and stop measurements and delete the record database.
+class HZ8DeviceUI : public P3BaseDeviceUI {
+    Q_OBJECT
+public:
+    HZ8DeviceUI(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P12Protocol> p12);
+    ~HZ8DeviceUI() override;
+
+    void createUI(DevicePanel &panel) override;
+    // "HZ-8", "BW-73" or "BW-74" (see updateDeviceName).
+    QString devClass() const override;
+
+    const std::shared_ptr<P12Protocol> &p12Protocol() const { return p12; }
+    SpecPan *spectrumPanel() const { return m_panel; }
+    specGraphWidget *graph() const { return m_graph; }
+    LiveLayers *liveLayers() const { return m_layers; }
+    HZ8Data *storedData() const { return m_data; }
+    HZ8LiveScreen *liveScreen() const { return m_live_screen; }
+    MethodCalibrationWidget *methodDialog() const { return m_method_dialog; }
+
+    // The model name of a parameter record: "HZ-8" for branding word 0, else
+    // "BW-73" for detector byte 0 and "BW-74" for any other.
+    static QString modelName(const P12_params &p);
+    // The model as the summary shows it: the name with its detector and
+    // identification suffixes (HZ-8SNI, BW-74N ...).
+    static QString modelWithSuffixes(const QString &name, const P12_params &p);
+    // The firmware version text of the versions record; empty when it cannot be read.
+    static QString firmwareVersion(const P12Protocol &p12);
+
+public slots:
+    void parameters();
+
+private slots:
+    void assaySpectrumData(std::shared_ptr<Spectrum> spectrum);
+    void identSpectrumData(std::shared_ptr<Spectrum> spectrum);
+    void accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum);
+    void spectrumData(std::shared_ptr<Spectrum> spectrum);
+    void pulseData(std::shared_ptr<P12_pulse_data> pulses);
+    void totalData(std::shared_ptr<P12_total_data> total);
+    void statusData(std::shared_ptr<P12_status> status);
+    void total20HzData(int value);
+    void startMeasure();
+    void stopMeasure();
+    void refreshSummary() override;
+    void uploadFirmware();
+    void purgeRecords();
+    void deleteDatabase();
+    void preferences();
+    void methodCalibrations();
+    void specPanButtons(int layer, int button);
+    void method_calib_page(int page);
+    void userNuclib();
+    void searchPeaks();
+    void currentLayerChanged(int layer);
+    void tabSwitched(int index);
+    void deleteCloudRecords();
+    void bgStabOn();
+    void bgStabOff();
+    void updateBgStatus(int state);
+    void updateDeviceName();
+
+private:
+    // The parameter record, or a zeroed one (every flag clear) when it cannot be read.
+    P12_params readParams(bool *ok = nullptr) const;
+    // The question, then the deletion; the restart note only after the instrument
+    // accepted it.
+    void deleteRecords(const QString &title, const QString &question, int purge);
+    // Drops the open method dialog once control is back in the event loop.
+    void releaseMethodDialog();
+    MethodCalibrationWidget *newMethodDialog();
+    void fitSummary();
+
+    SpecPan *m_panel = nullptr;
+    specGraphWidget *m_graph = nullptr;
+    std::shared_ptr<P12Protocol> p12;
+    LiveLayers *m_layers = nullptr;
+    MethodCalibrationWidget *m_method_dialog = nullptr;
+    QString m_model;
+    QPushButton *m_bg_on = nullptr;
+    QPushButton *m_bg_off = nullptr;
+    HZ8Data *m_data = nullptr;
+    HZ8LiveScreen *m_live_screen = nullptr;
+    QVector<QMetaObject::Connection> m_protocol_connections;
+};
+
+#endif
