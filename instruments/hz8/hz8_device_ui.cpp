@@ -17,7 +17,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,7 +26,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,7 +35,6 @@ const char *const kGreen = "background-color:green";
 const int kAccumulationSamples = 300;
 const float kDefaultFwhm = 8.0f;
 const int kSummaryDelayMs = 1000;
-const int kSummaryRowsShown = 6;
 
 QString detectorName(int detector)
 {
@@ -236,9 +233,7 @@ void HZ8DeviceUI::refreshSummary()
     bool haveParams = false;
     const P12_params params = readParams(&haveParams);
     const QString serial = p3 ? p3->getSerial() : QString();
-    P12_versions versions;
-    std::memset(&versions, 0, sizeof versions);
-    const bool haveVersions = p12->getVersions(versions);
+    const QString version = firmwareVersion(*p12);
     QDateTime time;
     const bool haveTime = p3 && p3->getTime(time);
     P12_calibration_method_name names;
@@ -268,7 +263,7 @@ void HZ8DeviceUI::refreshSummary()
     addSummaryRow(list, tr("Model"), haveParams ? modelWithSuffixes(devClass(), params) : devClass());
     addSummaryRow(list, tr("Detector"), haveParams ? detectorName(P12_detector(params)) : QString());
     addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
-    addSummaryRow(list, tr("FW version"), haveVersions ? hh::readText(versions.text, sizeof versions.text) : QString());
+    addSummaryRow(list, tr("FW version"), version);
     addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
     addSummaryRow(list, tr("Stabilized"),
                   haveStatus ? (P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
@@ -291,16 +286,11 @@ void HZ8DeviceUI::refreshSummary()
 
 void HZ8DeviceUI::fitSummary()
 {
-    // The list is as wide as its texts and shows most of its rows beside the
-    // long command column.
+    // The list is at least as wide as its texts, so that no value is cut.
     QTreeWidget *list = ui->device_summary;
     int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
     list->setMinimumWidth(width);
-    const int row = list->topLevelItemCount() > 0 ? list->visualItemRect(list->topLevelItem(0)).height() : 0;
-    const int rows = std::min(list->topLevelItemCount(), kSummaryRowsShown);
-    list->setMinimumHeight(2 * list->frameWidth() + list->header()->sizeHint().height() +
-                           std::max(row, list->fontMetrics().height()) * rows);
 }
 
 void HZ8DeviceUI::statusData(std::shared_ptr<P12_status> status)

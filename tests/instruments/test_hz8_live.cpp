@@ -2,6 +2,7 @@
 // event filter, where the pushed spectra land and when they stop the measurement, the
 // count series and the pulse samples.
 #include "tests/instruments/hz8_fixture.h"
+#include "tests/sim/sim_ticker.h"
 
 #include "device/spectrum.h"
 #include "instruments/common/live_layers.h"
@@ -142,6 +143,32 @@ TEST_F(Hz8Live, AnAccumulationRunsToItsLastSampleAndIsStopped)
     EXPECT_EQ(streamSince(from), (Stream{{8308, 0}, {8308, 0}}));
     // The instrument had ended by itself: no more samples.
     EXPECT_EQ(orvsim::stepHz8(*sim, 1), 0);
+}
+
+TEST_F(Hz8Live, OrvaneSimStepsARunningAccumulationOnceASecond)
+{
+    ASSERT_TRUE(open());
+    click(layerButton("Start Accumulate"));
+    // Times far from any other test's, on the steady clock orvane-sim reads.
+    const long long t0 = 1000000000000LL;
+    int sample = 0;
+    const auto stepped = [&] {
+        int now = 0;
+        edit([&](Instrument &in) { now = orvsim::hz8Run(in).sample; });
+        const bool moved = now != sample;
+        sample = now;
+        return moved;
+    };
+    orvsim::runTickers(*sim, 12, t0);
+    EXPECT_TRUE(stepped());
+    orvsim::runTickers(*sim, 12, t0 + 400);
+    EXPECT_FALSE(stepped());
+    orvsim::runTickers(*sim, 12, t0 + 1000);
+    EXPECT_TRUE(stepped());
+    // Another device type's instrument is left alone.
+    orvsim::runTickers(*sim, 23, t0 + 5000);
+    EXPECT_FALSE(stepped());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot(0).channels == 1024 && slot(1).channels == 256; }, 3000));
 }
 
 TEST_F(Hz8Live, StreamsOfTheEventFilterReachTheirSlots)
