@@ -13,11 +13,31 @@ namespace {
 const float kLn2x4 = 2.77259f;   // 4 ln 2 in single precision
 const int kHistory = 20;         // left neighbours the one-pass filters remember
 
+float nai_power(int j, int channels)
+{
+    double u = (1024.0 / channels) * j;
+    return (float)std::pow(u, -0.3754);
+}
+
+// The powers of a 1024-channel spectrum, the usual case, computed once: the
+// filter would otherwise spend a good part of its time in pow().
+float nai_power_1024(int j)
+{
+    struct table {
+        float v[1024];
+        table()
+        {
+            for (int i = 0; i < 1024; ++i) v[i] = nai_power(i, 1024);
+        }
+    };
+    static const table t;
+    return t.v[j];
+}
+
 // Half-width of the moving average at channel j: 0.15 x the NaI-law FWHM.
 double avg_half_width(int j, int channels, float width_percent)
 {
-    double u = (1024.0 / channels) * j;
-    float pw = (float)std::pow(u, -0.3754);
+    float pw = channels == 1024 && j >= 0 && j < 1024 ? nai_power_1024(j) : nai_power(j, channels);
     double g = (double)width_percent * width_percent * pw * 0.15 / 100.0;
     return j * g;
 }
@@ -91,11 +111,13 @@ void XP_filter_avg(float *values, int channels, float smoothing, float width_per
             if (!(h == h)) lo = hi = j;
             if (lo < j - hist_n) lo = j - hist_n;
             if (hi < j) hi = j;
+            // Left of j from the history, from j on the input itself, in channel order.
             double sum = 0.0;
-            for (int i = lo; i <= hi; ++i) {
-                if (i < j) sum += hist[i % kHistory];
-                else sum += values[i];
+            for (int i = lo, at = lo % kHistory; i < j; ++i) {
+                sum += hist[at];
+                if (++at == kHistory) at = 0;
             }
+            for (int i = j; i <= hi; ++i) sum += values[i];
             out = (float)(sum / (hi - lo + 1));
         }
         hist[j % kHistory] = in;
@@ -329,11 +351,15 @@ double fit_step(const fit_points &pts, const double *par, int npar, double *delt
         }
         double r = F - y;
         chi += r * r / y;
+        // The matrix is symmetric (a product is the same either way round):
+        // its lower half is copied after the sums.
         for (int k = 0; k < npar; ++k) {
             beta[k] -= der[k] * r / y;
-            for (int l = 0; l < npar; ++l) alpha[k][l] += der[k] * der[l] / y;
+            for (int l = k; l < npar; ++l) alpha[k][l] += der[k] * der[l] / y;
         }
     }
+    for (int k = 1; k < npar; ++k)
+        for (int l = 0; l < k; ++l) alpha[k][l] = alpha[l][k];
     chi /= pts.n;
     if (an::gauss_jordan(alpha, beta, npar) != 0) return -1;
     for (int k = 0; k < npar; ++k) delta[k] = beta[k];

@@ -25,7 +25,8 @@ struct ident_ctx {
     ident_efficiency_fn eff;
     int options;
     bool used[IDENT_MAX_INPUT_PEAKS];
-    char energy_text[IDENT_MAX_INPUT_PEAKS][16];   // "%.1f" of each peak's energy
+    bool trace1, trace2;                         // whether "IDENT1" and "IDENT2" lines go anywhere
+    char energy_text[IDENT_MAX_INPUT_PEAKS][16];   // "%.1f" of each peak's energy, for "IDENT2"
     ident_nuclide nuc[IDENT_MAX_ENTRIES + 1];   // pass-1 nuclides and the remainder
     int nnuc;
     int accepted[IDENT_MAX_ENTRIES];            // pass-0 entries
@@ -89,10 +90,12 @@ void do_identify(ident_ctx &c, int pass, const int *list, int nlist)
         if (!e || e->tag != NUCLIB_ENTRY_TAG) continue;
         // An entry that needs no line would be accepted without a peak.
         if (e->required <= 0) continue;
-        char name[NUCLIDE_NAME_SIZE], type[NUCLIDE_TYPE_SIZE];
-        get_nuclide_name(e->code, name);
-        get_nuclide_type(e->code, type);
-        log_write("IDENT1", "%s %s  %d\n", name, type, index);
+        if (c.trace1) {
+            char name[NUCLIDE_NAME_SIZE], type[NUCLIDE_TYPE_SIZE];
+            get_nuclide_name(e->code, name);
+            get_nuclide_type(e->code, type);
+            log_write("IDENT1", "%s %s  %d\n", name, type, index);
+        }
 
         peak_trace trace;
         int mpeak[kMaxMatches], mline[kMaxMatches];
@@ -105,14 +108,14 @@ void do_identify(ident_ctx &c, int pass, const int *list, int nlist)
             if (mandatory) u = 0;
             float w = window_half_width(E);
             log_write("IDENT1", "\nget_lohi:%f %f", E, w);
-            char window[64];
-            std::snprintf(window, sizeof window, "lo=%.1f hi=%.1f,energy=", E - w, E + w);
+            char window[64] = "";
+            if (c.trace2) std::snprintf(window, sizeof window, "lo=%.1f hi=%.1f,energy=", E - w, E + w);
             bool first = true;
             for (int k = 0; k < c.n; ++k) {
                 if (c.used[k]) continue;
                 float pe = c.peaks[k].energy;
                 bool in = E - w <= pe && pe <= E + w;
-                trace.add(window, c.energy_text[k], in ? "  In range.\n" : "\n");
+                if (c.trace2) trace.add(window, c.energy_text[k], in ? "  In range.\n" : "\n");
                 if (in) {
                     if (first) {
                         first = false;
@@ -246,8 +249,12 @@ int identify(const XP_peak *peaks, int npeaks, const void *library, int library_
     c.dose = dose;
     c.eff = efficiency;
     c.options = options;
-    for (int k = 0; k < npeaks; ++k)
-        std::snprintf(c.energy_text[k], sizeof c.energy_text[k], "%.1f", peaks[k].energy);
+    c.trace1 = log_wanted("IDENT1") != 0;
+    c.trace2 = log_wanted("IDENT2") != 0;
+    if (c.trace2) {
+        for (int k = 0; k < npeaks; ++k)
+            std::snprintf(c.energy_text[k], sizeof c.energy_text[k], "%.1f", peaks[k].energy);
+    }
 
     int all[IDENT_MAX_ENTRIES];
     for (int i = 0; i < count; ++i) all[i] = i;

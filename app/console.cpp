@@ -116,7 +116,7 @@ void Console::create(QTextEdit *edit)
         state().has_output = true;
     }
     log_seterror(0, 1, 0, "");
-    log_redirect(&Console::htmlOutput);
+    log_redirect_levels(&Console::htmlOutput);
 }
 
 void Console::addLevel(const QString &name, TextColor color, TextStyle style)

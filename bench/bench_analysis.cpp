@@ -1,9 +1,16 @@
 // Peak search and identification of a 1024-channel spectrum.
+//
+// The second argument 1 runs with a log redirect that hears every module, so that
+// each trace line ("ANAL_PP", "IDENT1", "IDENT2") is formatted as it always was
+// before the logger learnt to skip lines nobody receives; 0 is the program's case,
+// where no console channel shows those modules. Both run side by side:
+//     bench_analysis --benchmark_filter='PeakSearch/0|Identify'
 
 #include "analysis/XP_subr.h"
 #include "analysis/effi.h"
 #include "analysis/ident.h"
 #include "analysis/nuclib.h"
+#include "link/log.h"
 #include "tests/analysis/synth_spectrum.h"
 
 #include <benchmark/benchmark.h>
@@ -24,11 +31,27 @@ std::vector<int32_t> mixed_spectrum()
 
 const float kCal[3] = {0, 3, 0};
 
+int swallow(const char *, int, const char *) { return 1; }
+
+// Every trace line formatted (and dropped) while it lives, when asked for.
+struct TraceFormatted {
+    explicit TraceFormatted(bool on) : on_(on)
+    {
+        if (on_) log_redirect(swallow);
+    }
+    ~TraceFormatted()
+    {
+        if (on_) log_redirect(nullptr);
+    }
+    bool on_;
+};
+
 void BM_PeakSearch(benchmark::State &st)
 {
     auto counts = mixed_spectrum();
     XP_peak out[200];
     unsigned flags = (unsigned)st.range(0);
+    TraceFormatted trace(st.range(1) != 0);
     int n = 0;
     for (auto _ : st) {
         n = XP_search_peaks(counts.data(), 1024, 220, 8, out, 200, kCal, 0, flags);
@@ -36,7 +59,9 @@ void BM_PeakSearch(benchmark::State &st)
     }
     st.counters["peaks"] = n;
 }
-BENCHMARK(BM_PeakSearch)->Arg(0)->Arg(XP_FLAG_FWHM_CHECK)->Arg(XP_FLAG_FWHM_CHECK | XP_FLAG_DECODE_DOUBLETS)
+BENCHMARK(BM_PeakSearch)
+    ->ArgNames({"flags", "trace_formatted"})
+    ->ArgsProduct({{0, XP_FLAG_FWHM_CHECK, XP_FLAG_FWHM_CHECK | XP_FLAG_DECODE_DOUBLETS}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_Identify(benchmark::State &st)
@@ -45,6 +70,7 @@ void BM_Identify(benchmark::State &st)
     XP_peak peaks[200];
     int n = XP_search_peaks(counts.data(), 1024, 220, 8, peaks, 200, kCal, 0, 0);
     ident_result r;
+    TraceFormatted trace(st.range(0) != 0);
     for (auto _ : st) {
         identify(peaks, n, &def_nuclide_lib_u, NUCLIB_FIXED_SIZE, 0, &r, effi_nai3x3_steel, 1);
         benchmark::DoNotOptimize(r);
@@ -52,6 +78,6 @@ void BM_Identify(benchmark::State &st)
     st.counters["peaks"] = n;
     st.counters["nuclides"] = r.nnuclides;
 }
-BENCHMARK(BM_Identify)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Identify)->ArgName("trace_formatted")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

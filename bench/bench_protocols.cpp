@@ -1,7 +1,8 @@
 // Stored-record downloads through the P12 transfer (info, prepare, chunks) from the
-// simulator over loopback TCP: 1000 records of 4 KB per iteration. Beside it the same
-// exchanges (the same frame sizes, one after the other) over a bare socket, so that the
-// share of the time spent outside the socket can be told:
+// simulator over loopback TCP: 1000 records of 4 KB per iteration. Each record is
+// paired with the same exchanges (the same frame sizes, one after the other) over a
+// bare socket, the two alternating, so that both see the same machine at the same
+// moment and the share of the time spent outside the socket can be told:
 //     outside_socket = 1 - bare time / transfer time.
 
 #include "bench/bench_loopback.h"
@@ -20,7 +21,6 @@ const int kRecordSize = 4096;
 
 benchlink::SimLink g_link;
 int g_conn = -1;
-double g_bare_seconds_per_record = 0;
 
 bool setUpLink()
 {
@@ -67,30 +67,23 @@ struct BarePeer : benchlink::BareSocketPair {
     }
 } g_bare;
 
-void BM_BareSocket_1000Records4K(benchmark::State &state)
+// The reported time is that of the transfers alone; the bare exchanges paired with
+// them are timed apart.
+void BM_P12Transfer_1000Records4K(benchmark::State &state)
 {
-    auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    std::vector<char> buf(kRecordSize);
+    Clock::duration bare{}, real{};
     int64_t records = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kRecords; ++i)
+        Clock::duration iteration{};
+        for (int id = 1; id <= kRecords; ++id) {
+            auto t0 = Clock::now();
             if (!g_bare.record()) {
                 state.SkipWithError("socket failed");
                 return;
             }
-        records += kRecords;
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_bare_seconds_per_record = records ? seconds / double(records) : 0;
-    state.counters["records_per_s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
-}
-
-void BM_P12Transfer_1000Records4K(benchmark::State &state)
-{
-    std::vector<char> buf(kRecordSize);
-    auto start = std::chrono::steady_clock::now();
-    int64_t records = 0;
-    for (auto _ : state) {
-        for (int id = 1; id <= kRecords; ++id) {
+            auto t1 = Clock::now();
             int items = 0, bytes = 0;
             if (HH_tx_buff_download(g_conn, &P12_command_set(), 11, 0, id, 1, 0, 0, &items, nullptr, nullptr,
                                     buf.data(), int(buf.size()), &bytes) != HH_TX_OK ||
@@ -98,18 +91,25 @@ void BM_P12Transfer_1000Records4K(benchmark::State &state)
                 state.SkipWithError("transfer failed");
                 return;
             }
+            auto t2 = Clock::now();
+            bare += t1 - t0;
+            iteration += t2 - t1;
         }
+        real += iteration;
+        state.SetIterationTime(std::chrono::duration<double>(iteration).count());
         records += kRecords;
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double real_s = std::chrono::duration<double>(real).count();
+    const double bare_s = std::chrono::duration<double>(bare).count();
     state.counters["records_per_s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
-    if (records && g_bare_seconds_per_record > 0)
-        state.counters["outside_socket"] = 1.0 - g_bare_seconds_per_record / (seconds / double(records));
+    if (records && real_s > 0) {
+        state.counters["bare_records_per_s"] = bare_s > 0 ? double(records) / bare_s : 0;
+        state.counters["outside_socket"] = 1.0 - bare_s / real_s;
+    }
     state.SetBytesProcessed(records * kRecordSize);
 }
 
-BENCHMARK(BM_BareSocket_1000Records4K)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_P12Transfer_1000Records4K)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_P12Transfer_1000Records4K)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -28,6 +28,8 @@ int error_display = 1;
 int log_num_errors = 0;
 
 log_redirect_fn redirect_output = nullptr;
+// A redirect set with log_redirect_levels hears only modules that have an entry.
+bool redirect_all = true;
 
 // What the last error on this thread said: a connection thread hands it on as the
 // reason its transport did not open.
@@ -73,17 +75,30 @@ log_level *find_level(const char *module)
     return nullptr;
 }
 
+// Whether a line of the module would reach anything: a redirect that hears it,
+// standard output or a file. Asked before the line is formatted, so that the
+// analysis trace nobody shows costs next to nothing.
+bool wanted(const char *module)
+{
+    if (!module) return true;
+    std::lock_guard<std::mutex> g(g_lock);
+    if (redirect_output && redirect_all) return true;
+    const log_level *e = find_level(module);
+    return e && (redirect_output || e->print || e->file);
+}
+
 void deliver(const char *module, bool timestamp, const char *text)
 {
     int print = 1;
     log_redirect_fn redirect;
     {
         std::lock_guard<std::mutex> g(g_lock);
+        redirect = redirect_output;
         if (module) {
             log_level *e = find_level(module);
             print = e ? e->print : 0;
+            if (!e && !redirect_all) redirect = nullptr;
         }
-        redirect = redirect_output;
     }
     const char *rest = text;
     int conn = log_split_conn(text, &rest);
@@ -128,8 +143,11 @@ int log_split_conn(const char *text, const char **rest)
     return conn;
 }
 
+int log_wanted(const char *module) { return wanted(module) ? 1 : 0; }
+
 void log_vwrite(const char *module, bool timestamp, const char *format, va_list ap)
 {
+    if (!wanted(module)) return;
     char buf[LOG_MSG_BUF];
     format_msg(buf, format, ap);
     deliver(module, timestamp, buf);
@@ -268,6 +286,14 @@ void log_redirect(log_redirect_fn callback)
 {
     std::lock_guard<std::mutex> g(g_lock);
     redirect_output = callback;
+    redirect_all = true;
+}
+
+void log_redirect_levels(log_redirect_fn callback)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    redirect_output = callback;
+    redirect_all = false;
 }
 
 int log_close()
@@ -327,6 +353,7 @@ void log_reset_for_tests()
     std::lock_guard<std::mutex> g(g_lock);
     levels_num = 0;
     redirect_output = nullptr;
+    redirect_all = true;
     error_display = 1;
     error_fname[0] = 0;
     log_num_errors = 0;

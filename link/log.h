@@ -22,10 +22,20 @@ int log_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void log_vwrite(const char *module, bool timestamp, const char *format, va_list ap);
 
+// 1 when a line of the module would reach a redirect, standard output or a file,
+// else 0 (log_write then returns without formatting). For callers that prepare
+// texts of their own for the log.
+int log_wanted(const char *module);
+
 int log_addlevel(const char *name, int use_file, int print, int append, const char *path);
 int log_setlevel(const char *name, int print);
 int log_seterror(int use_file, int print, int append, const char *path);
+// Every line, of any module, is offered to the callback first; a callback that
+// returns non-zero has taken it (it is then not printed).
 void log_redirect(log_redirect_fn callback);
+// As log_redirect, for a callback that wants only the modules added with
+// log_addlevel: lines of other modules are then not even formatted.
+void log_redirect_levels(log_redirect_fn callback);
 // The text of the last log_error on the calling thread since log_clear_last_error,
 // without its connection number and line end, cut to LOG_LAST_ERROR_MAX - 1
 // bytes; "" when there was none.

@@ -90,6 +90,10 @@ TEST_F(ConsoleTest, UnregisteredChannelsShowNothing)
     });
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_TRUE(edit->toPlainText().isEmpty());
+    // The analysis trace, which no channel shows, is not even formatted.
+    EXPECT_EQ(log_wanted("ANAL_PP"), 0);
+    EXPECT_EQ(log_wanted("COMM"), 0);
+    EXPECT_EQ(log_wanted("DEVICES"), 1);
 }
 
 TEST_F(ConsoleTest, TextIsDataNeverAFormat)

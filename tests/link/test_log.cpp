@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,54 @@ TEST_F(LogTest, PrintFlagDecidesStdoutWhenNotTaken)
     EXPECT_EQ(g_seen.size(), 3u) << "modules never added still reach the redirect";
     EXPECT_EQ(log_setlevel("QUIET", 1), 0);
     EXPECT_EQ(log_setlevel("MISSING", 1), -1);
+}
+
+// A line is formatted only when it would reach something: the check before the
+// formatting must agree with where the line then goes.
+TEST_F(LogTest, OnlyLinesThatReachSomethingAreFormatted)
+{
+    enum Redirect { None, All, Levels };
+    enum Level { Missing, Printing, Quiet, ToFile };
+    struct Case {
+        Redirect redirect;
+        Level level;
+        bool wanted;
+    } cases[] = {
+        {None, Missing, false}, {None, Printing, true},  {None, Quiet, false},  {None, ToFile, true},
+        {All, Missing, true},   {All, Printing, true},   {All, Quiet, true},    {All, ToFile, true},
+        {Levels, Missing, false}, {Levels, Printing, true}, {Levels, Quiet, true}, {Levels, ToFile, true},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        const std::string what = "redirect " + std::to_string(c.redirect) + ", level " + std::to_string(c.level);
+        log_reset_for_tests();
+        g_seen.clear();
+        g_redirect_result = 1;
+        if (c.redirect == All) log_redirect(capture);
+        if (c.redirect == Levels) log_redirect_levels(capture);
+        const std::string path = dir.file("trace.log");
+        std::remove(path.c_str());
+        if (c.level == Printing) ASSERT_EQ(log_addlevel("TRACE", 0, 1, 0, ""), 0);
+        if (c.level == Quiet) ASSERT_EQ(log_addlevel("TRACE", 0, 0, 0, ""), 0);
+        if (c.level == ToFile) ASSERT_EQ(log_addlevel("TRACE", 1, 0, 0, path.c_str()), 0);
+
+        EXPECT_EQ(log_wanted("TRACE"), c.wanted ? 1 : 0) << what;
+        testing::internal::CaptureStdout();
+        log_write("TRACE", "2:line %d\n", 1);
+        log_append("TRACE", "more\n");
+        const std::string out = testing::internal::GetCapturedStdout();
+        const bool reached = !g_seen.empty() || !out.empty() || !testsupport::readFile(path).empty();
+        EXPECT_EQ(reached, c.wanted) << what;
+        if (!g_seen.empty()) EXPECT_EQ(g_seen[0].text, "line 1\n") << what;
+        EXPECT_EQ(log_wanted(nullptr), 1) << what;
+    }
+    // Errors are always formatted and counted.
+    log_reset_for_tests();
+    g_seen.clear();
+    log_redirect_levels(capture);
+    log_error("failed\n");
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].module, "ERROR");
 }
 
 TEST_F(LogTest, SamePathSharesOneFileClosedOnce)
