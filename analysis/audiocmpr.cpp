@@ -64,10 +64,45 @@ static void wav_header(unsigned char *h, uint32_t data_bytes, unsigned channels,
 }
 
 /* The note is read front to back, as a stream: no scan of the whole file for
- * further logical streams, and a damaged page is a hole to step over. */
+ * further logical streams, and a damaged page is a hole to step over. The
+ * pages read are watched for the end-of-stream page of the first stream: a
+ * note that ends without it was cut, and what it holds is not the note. */
+struct note_reader {
+    FILE *in;
+    ogg_sync_state pages;
+    int have_serial;
+    int serial;
+    int ended; /* the first stream's end-of-stream page went by */
+};
+
+static void watch_pages(struct note_reader *r, const void *data, size_t bytes)
+{
+    if (r->ended || bytes == 0) return;
+    char *buffer = ogg_sync_buffer(&r->pages, (long)bytes);
+    if (!buffer) return;
+    memcpy(buffer, data, bytes);
+    ogg_sync_wrote(&r->pages, (long)bytes);
+    ogg_page og;
+    int got;
+    while ((got = ogg_sync_pageout(&r->pages, &og)) != 0) {
+        if (got < 0) continue; /* bytes skipped to the next page */
+        if (!r->have_serial) {
+            r->serial = ogg_page_serialno(&og);
+            r->have_serial = 1;
+        }
+        if (ogg_page_serialno(&og) == r->serial && ogg_page_eos(&og)) {
+            r->ended = 1;
+            return;
+        }
+    }
+}
+
 static size_t stream_read(void *ptr, size_t size, size_t nmemb, void *source)
 {
-    return fread(ptr, size, nmemb, (FILE *)source);
+    struct note_reader *r = (struct note_reader *)source;
+    const size_t n = fread(ptr, size, nmemb, r->in);
+    watch_pages(r, ptr, n * size);
+    return n;
 }
 
 static const ov_callbacks STREAM_CALLBACKS = {stream_read, NULL, NULL, NULL};
@@ -178,8 +213,12 @@ int audio_decompress(const char *ogg_path, const char *wav_path, int wav)
         log_error("Error reading first page of Ogg bitstream data.\n");
         result = -1;
     }
+    struct note_reader reader;
+    memset(&reader, 0, sizeof reader);
+    reader.in = in;
+    ogg_sync_init(&reader.pages);
     if (result == 0) {
-        const int code = ov_open_callbacks(in, &vf, NULL, 0, STREAM_CALLBACKS);
+        const int code = ov_open_callbacks(&reader, &vf, NULL, 0, STREAM_CALLBACKS);
         if (code < 0) {
             log_error("%s", open_error_text(code));
             result = -1;
@@ -197,9 +236,14 @@ int audio_decompress(const char *ogg_path, const char *wav_path, int wav)
             channels = vi->channels;
             rate = (uint32_t)vi->rate;
             result = decode_stream(&vf, out, wav_path, channels, &data_bytes);
+            if (result == 0 && !reader.ended) {
+                log_error("End of input before the end of the voice note\n");
+                result = -1;
+            }
         }
     }
     if (vf_open) ov_clear(&vf);
+    ogg_sync_clear(&reader.pages);
 
     if (result == 0 && wav) {
         wav_header(header, (uint32_t)data_bytes, (unsigned)channels, rate);

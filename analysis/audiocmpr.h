@@ -9,7 +9,8 @@
 // channel count and sample rate, interleaved signed 16-bit little-endian
 // samples); with wav 0 the bare samples.
 // Returns 0 on success, -1 on an error (logged through log_error), -2 when the
-// input holds less than 4096 bytes and no Ogg page. A failed decoding leaves
+// input holds less than 4096 bytes and no Ogg page. A note that ends before the
+// end-of-stream page of its first stream was cut: -1. A failed decoding leaves
 // no output file behind.
 int audio_decompress(const char *ogg_path, const char *wav_path, int wav);
 

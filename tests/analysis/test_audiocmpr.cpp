@@ -249,13 +249,70 @@ TEST_F(AudioDecompress, DamagedNotes)
     // The damaged pages are lost, the audio after them is not.
     EXPECT_GT(wav.size(), 44u + 2 * 22050);
     EXPECT_LT(wav.size(), 44u + 2 * 44100);
+}
 
-    // Cut inside the audio: what came before the cut is kept.
-    ASSERT_TRUE(testsupport::writeFile(in, good.substr(0, good.size() * 2 / 3)));
-    ASSERT_EQ(audio_decompress(in.c_str(), out.c_str(), 1), 0);
-    const std::string cut = testsupport::readFile(out);
-    EXPECT_EQ(le32(cut, 40), cut.size() - 44);
-    EXPECT_GT(cut.size(), 44u + 2 * 11025);
+struct OggPage {
+    size_t offset, size;
+    uint64_t granule;
+    bool eos;
+};
+
+// The pages of an Ogg file, walked by their headers.
+std::vector<OggPage> oggPages(const std::string &b)
+{
+    std::vector<OggPage> pages;
+    for (size_t at = 0; at + 27 <= b.size() && b.compare(at, 4, "OggS") == 0;) {
+        const size_t segments = uint8_t(b[at + 26]);
+        if (at + 27 + segments > b.size()) break;
+        size_t size = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) size += uint8_t(b[at + 27 + i]);
+        pages.push_back({at, size, uint64_t(le32(b, at + 6)) | uint64_t(le32(b, at + 10)) << 32,
+                         (uint8_t(b[at + 5]) & 4) != 0});
+        at += size;
+    }
+    return pages;
+}
+
+// A note that ends before its end-of-stream page was cut on its way; what
+// arrived is not the note, so nothing is written that could be played as one.
+TEST_F(AudioDecompress, CutNotesAreRefused)
+{
+    const std::string good = testsupport::readFile(note("cut", "pinknoise vol 0.3", 22050, 1, 2.0));
+    const std::vector<OggPage> pages = oggPages(good);
+    ASSERT_GE(pages.size(), 5u);
+    ASSERT_EQ(pages.back().offset + pages.back().size, good.size());
+    ASSERT_TRUE(pages.back().eos);
+    size_t audio = 0;
+    while (audio < pages.size() && pages[audio].granule == 0) ++audio;
+    ASSERT_LT(audio, pages.size() - 1);
+
+    const struct Case {
+        const char *what;
+        size_t length;
+        int result;
+    } cases[] = {
+        {"after the headers", pages[audio].offset, -1},
+        {"mid-stream", good.size() * 6 / 10, -1},
+        {"inside the end page", pages.back().offset + pages.back().size / 2, -1},
+        {"just before the end page", pages.back().offset, -1},
+        {"whole", good.size(), 0},
+    };
+    const std::string in = dir.file("cut.ogg");
+    const std::string out = dir.file("cut.wav");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_lines.clear();
+        ASSERT_TRUE(testsupport::writeFile(in, good.substr(0, c.length)));
+        EXPECT_EQ(audio_decompress(in.c_str(), out.c_str(), 1), c.result);
+        EXPECT_EQ(logged("ERROR: End of input before the end of the voice note\n"), c.result != 0);
+        if (c.result != 0) {
+            EXPECT_FALSE(std::ifstream(out).good()) << "no output left behind";
+            continue;
+        }
+        const std::string wav = testsupport::readFile(out);
+        EXPECT_EQ(le32(wav, 40), 2u * 44100);
+        std::remove(out.c_str());
+    }
 }
 
 TEST_F(AudioDecompress, FilesThatCannotBeOpened)
