@@ -209,6 +209,13 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
         offset += n;
     }
 
+    // What the second counter means is the instrument's affair, but where it is set
+    // it has so far always been the size of the data: a transfer that ended short
+    // of it is told, and readers of fixed records check the size they got.
+    if (prep_rep.counter2 != 0 && (long long)prep_rep.counter2 != offset)
+        log_write(module, "%d:Transfer of kind %d, id %d ended after %lld bytes, %u announced\n", conn, kind, id,
+                  offset, prep_rep.counter2);
+
     // An id list must hold every id the instrument announced.
     if (kind > 0 && kind < 32 && (set->id_list_kinds & (1u << kind))) {
         if (offset % 4 != 0 || (long long)prep_rep.items > offset / 4) return fail(HH_TX_ITEMS_MISSING);

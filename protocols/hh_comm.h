@@ -285,7 +285,10 @@ static_assert(sizeof(HH_delete_request) == 12, "deletion request is 12 bytes");
 // of the prepare reply, and 0 when the info or prepare step fails. *bytes (may be
 // null) is 0 unless the transfer succeeded, then the bytes stored in buf. Bytes of
 // buf beyond *bytes are left as they were; after a failure buf may hold part of the
-// data, which is never to be taken as a record.
+// data, which is never to be taken as a record. An instrument may end the data early
+// with its empty chunk: the result is still HH_TX_OK (a warning is logged when the
+// second counter is set and differs from *bytes), so a reader of a record of fixed
+// size takes it only when *bytes is that size.
 int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned option, int id, int count,
                         int aux1, int aux2, int *itemCount, int *counter2, int *counter3, char *buf,
                         int capacity, int *bytes);

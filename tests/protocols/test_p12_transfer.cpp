@@ -2,6 +2,7 @@
 // simulator's record store: whole records of every size, and every fault mid-transfer
 // ending in a failure with nothing reported as downloaded.
 #include "protocols/p12_protocol.h"
+#include "tests/link/log_capture.h"
 #include "tests/protocols/hh_fixture.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,47 @@ TEST_F(P12Transfer, ListsAndRecordsDownloadWhole)
     EXPECT_EQ(chunks[0].param, 3000);
     EXPECT_EQ(orvsim::getU32(chunks.back().payload, 4), state.store.tokens_given.back());
     EXPECT_EQ(state.store.completed, int(infos.size()));
+}
+
+// The instrument ends a record with the empty chunk before all of it came: the
+// transfer moves what came and says so, for the readers of fixed records refuse it.
+TEST_F(P12Transfer, AnEarlyEndChunkIsWarnedAbout)
+{
+    Instrument<P12Protocol> hz8(12);
+    ASSERT_TRUE(hz8.ready());
+    const Bytes record = pattern(20000, 5);
+    hz8.edit([&](orvsim::HandheldState &h) {
+        h.store.records[{11, 4}] = record;
+    });
+    struct Case {
+        const char *what;
+        std::vector<orvsim::TxFaultAt> faults;
+        int bytes, counter2;
+        bool warned;
+    } cases[] = {
+        {"end chunk after the first chunk", {{orvsim::TxStep::Chunk, 1, orvsim::TxFault::EndEarly}}, 8170, 20000, true},
+        {"end chunk at once", {{orvsim::TxStep::Chunk, 0, orvsim::TxFault::EndEarly}}, 0, 20000, true},
+        {"whole record", {}, 20000, 20000, false},
+        // An instrument that leaves the counter at 0 says nothing about the size.
+        {"counter left at 0",
+         {{orvsim::TxStep::Prepare, 0, orvsim::TxFault::Counter2, 0}, {orvsim::TxStep::Chunk, 1, orvsim::TxFault::EndEarly}},
+         8170, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hz8.edit([&](orvsim::HandheldState &h) { h.store.faults = c.faults; });
+        linktest::LogCapture log;
+        Download d = download(*hz8.protocol, 11, 0, 4, 1, 40000);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.bytes, c.bytes);
+        EXPECT_EQ(d.counter2, c.counter2);
+        EXPECT_EQ(d.data(), Bytes(record.begin(), record.begin() + c.bytes));
+        EXPECT_EQ(log.contains("P12", "Transfer of kind 11, id 4 ended after " + std::to_string(c.bytes) +
+                                          " bytes, 20000 announced"),
+                  c.warned)
+            << log.joined();
+        EXPECT_EQ(log.contains("announced"), c.warned) << log.joined();
+    }
 }
 
 TEST_F(P12Transfer, RequestsCarryKindOptionIdCountAndOption)

@@ -116,6 +116,7 @@ Reply onPrepare(Instrument &in, HandheldState &h, const Request &r, const Handhe
     Bytes out(68, 0);
     putU32(out, 4, items);
     putU32(out, 8, uint32_t(s.data.size()));
+    if (takeFault(s, TxStep::Prepare, 0, TxFault::Counter2, &f)) putU32(out, 8, uint32_t(f.value));
     Reply rep = Reply::ok(out);
     if (takeFault(s, TxStep::Prepare, 0, TxFault::ResultField, &f)) rep.param = uint16_t(f.value);
     armDrop(h, TxStep::Chunk, 0, codes.chunk);
@@ -137,6 +138,7 @@ Reply onChunk(HandheldState &h, const Request &r, const HandheldCodes &codes)
     if (offset != s.expected_offset) return Reply::error(kBadOffset);
     size_t left = s.data.size() > offset ? s.data.size() - offset : 0;
     size_t n = std::min(left, size_t(std::max(s.chunk_size, 0)));
+    if (takeFault(s, TxStep::Chunk, index, TxFault::EndEarly, &f)) n = 0;
     Bytes out(kChunkHead + n, 0);
     putU32(out, 0, uint32_t(n));
     if (n) std::memcpy(out.data() + kChunkHead, s.data.data() + offset, n);

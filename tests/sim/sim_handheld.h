@@ -42,7 +42,9 @@ enum class TxFault {
     WrongOffset,  // the instrument lost its place: the request's offset no longer matches
     LongLength,   // the chunk's length word says `value`, more than its data
     ItemCount,    // the prepare reply announces `value` items
+    Counter2,     // the prepare reply's second counter (the data size) is `value`
     ResultField,  // the prepare reply's header field is `value`
+    EndEarly,     // the chunk says the data ended (length 0) although more is left
 };
 
 struct TxFaultAt {
