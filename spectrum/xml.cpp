@@ -383,9 +383,16 @@ QString g6(double v)
     return QString::number(v, 'g', 6);
 }
 
+// The standard's Coordinates: latitude, longitude, altitude.
 QString coordinates(const IdDocument &d)
 {
-    // Longitude first, then latitude and altitude.
+    return QStringLiteral("%1 %2 %3").arg(g6(d.latitude), g6(d.longitude), g6(d.altitude));
+}
+
+// The partner extension's own Coordinates keep the order its readers know:
+// longitude, latitude, altitude.
+QString partnerCoordinates(const IdDocument &d)
+{
     return QStringLiteral("%1 %2 %3").arg(g6(d.longitude), g6(d.latitude), g6(d.altitude));
 }
 
@@ -498,7 +505,7 @@ bool writeIdDocument(QIODevice *device, const IdDocument &d)
         doc.close(2, kCrLf);  // SpanTemplate
         doc.open(2, QStringLiteral("SampleExList"), {}, kCrLf, nv);
         doc.open(5, QStringLiteral("SampleEx"), {}, kCrLf, nv);
-        doc.text(8, QStringLiteral("Coordinates"), coordinates(d), kCrLf, nv);
+        doc.text(8, QStringLiteral("Coordinates"), partnerCoordinates(d), kCrLf, nv);
         doc.close(5, kCrLf);
         doc.close(2, kCrLf);
     }

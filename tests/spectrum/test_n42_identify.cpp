@@ -65,12 +65,13 @@ void putCounts(Image &img, size_t at, const std::vector<int> &counts)
 
 struct P22Fixture {
     std::vector<int> item = pattern(1024, 3), item256 = pattern(256, 5), background = pattern(1024, 11);
+    double latitude = 49.2096123, longitude = 16.5833333;
     std::unique_ptr<P22_identify_entry> make(uint32_t nuclides = 2) const
     {
         Image img(14351);
         img.u32(4, kStart);
-        img.f64(176, 49.2096123);
-        img.f64(184, 16.5833333);
+        img.f64(176, latitude);
+        img.f64(184, longitude);
         img.f64(192, 245.5);
         img.u64(334, 5000000000ull);  // item real time, past 32 bits
         img.u64(342, 4500000000ull);
@@ -145,7 +146,7 @@ TEST_F(IdentifyExport, Vn8Mk2Document)
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/Manufacturer"), "Maltrove");
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/InstrumentModel"), "VN-8 Mk2");
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/InstrumentID"), "2345");
-    EXPECT_EQ(value(p, "Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates"), "16.5833 49.2096 245.5");
+    EXPECT_EQ(value(p, "Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates"), "49.2096 16.5833 245.5");
     EXPECT_EQ(value(p, "Measurement/DetectorData/StartTime"), "2023-11-14T22:13:20");
     EXPECT_EQ(value(p, "Measurement/DetectorData/SampleRealTime"), "PT5000.00000S");
 
@@ -214,14 +215,15 @@ struct P11Fixture {
     std::vector<int> counts = pattern(1024, 13), counts256 = pattern(256, 17);
     uint32_t nuclides = 3, templates = 3;
     uint32_t realUs = 120000000, liveUs = 118500000, neutrons = 42;
+    float latitude = 51.5f, longitude = -0.125f;
     std::unique_ptr<P11_identify_entry> make() const
     {
         Image img(17264);
         img.u32(0, 9);
         img.u32(4, kStart);
         img.u32(24, neutrons);
-        img.f32(104, 51.5f);
-        img.f32(108, -0.125f);
+        img.f32(104, latitude);
+        img.f32(108, longitude);
         img.f32(112, 35.0f);
         img.u32(238, realUs);
         img.u32(242, liveUs);
@@ -285,7 +287,7 @@ TEST_F(IdentifyExport, Pl2Document)
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/Manufacturer"), "Northvale Inc.");
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/InstrumentModel"), "PL-2");
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/InstrumentID"), "6789");
-    EXPECT_EQ(value(p, "Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates"), "-0.125 51.5 35");
+    EXPECT_EQ(value(p, "Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates"), "51.5 -0.125 35");
     EXPECT_EQ(value(p, "Measurement/DetectorData/SampleRealTime"), "PT120.00000S");
     EXPECT_EQ(xpath(p, "count(" + spectra() + ")"), "2");
     EXPECT_EQ(channelData(p, 1), f.counts);
@@ -425,6 +427,52 @@ TEST_F(IdentifyExport, FirstResponderDocument)
                        "nvin42o:ScanMetaDataFieldValue"),
               "Not defined");
     EXPECT_EQ(xpath(p, "count(" + n42("nvin42o:SpanTemplate/nvin42o:IsoTemplate") + ")"), "3");
+}
+
+// The standard's Coordinates list the latitude first; a reader that goes by the
+// standard must get a position east of 90 degrees back as it was. The partner
+// extension keeps its own order, longitude first.
+TEST_F(IdentifyExport, StandardCoordinatesPutTheLatitudeFirst)
+{
+    const QString location = QStringLiteral("Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates");
+    const QString extension = QStringLiteral("nvin42o:SampleExList/nvin42o:SampleEx/nvin42o:Coordinates");
+    P22Fixture f22;
+    f22.latitude = -33.865;
+    f22.longitude = 151.2094;
+    P11Fixture f11;
+    f11.latitude = 35.6762f;
+    f11.longitude = 139.6503f;
+    const auto r22 = f22.make();
+    const auto r11 = f11.make();
+    const auto meta = metadata(0, "d", "s");
+    const QString vn8 = path("vn8.N42"), pl2 = path("pl2.N42"), first = path("first.N42");
+    ASSERT_EQ(saveSpectN42VN8Mk2(vn8, r22.get(), "1"), 0);
+    ASSERT_EQ(saveSpectN42(pl2, r11.get(), meta.get(), nullptr, "1"), 0);
+    ASSERT_EQ(saveFirstRespondN42(QFile::encodeName(first).constData(), r11.get(), r11.get(), r11.get(), meta.get(),
+                                  nullptr, "1"),
+              0);
+    struct Case {
+        QString file;
+        double latitude, longitude, altitude;
+        bool extension;
+    } cases[] = {
+        {vn8, -33.865, 151.2094, 245.5, false},
+        {pl2, 35.6762, 139.6503, 35, true},
+        {first, 35.6762, 139.6503, 35, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QStringList standard = value(c.file, location).split(' ');
+        ASSERT_EQ(standard.size(), 3);
+        EXPECT_NEAR(standard[0].toDouble(), c.latitude, 1e-3);
+        EXPECT_NEAR(standard[1].toDouble(), c.longitude, 1e-3);
+        EXPECT_NEAR(standard[2].toDouble(), c.altitude, 1e-3);
+        if (!c.extension) continue;
+        const QStringList partner = value(c.file, extension).split(' ');
+        ASSERT_EQ(partner.size(), 3);
+        EXPECT_NEAR(partner[0].toDouble(), c.longitude, 1e-3);
+        EXPECT_NEAR(partner[1].toDouble(), c.latitude, 1e-3);
+    }
 }
 
 TEST_F(IdentifyExport, FailuresAreReported)
