@@ -67,6 +67,24 @@ TEST_P(Identify, AnAnswerToTheSecondProbeIdentifies)
     EXPECT_GE(sim.requestCount(8007), 2);
 }
 
+// Before identification a frame half received survives the idle periods: a probe
+// answer interrupted by 300 ms of silence still identifies the line.
+TEST_P(Identify, AProbeAnswerInterruptedBySilenceStillIdentifies)
+{
+    orvsim::Simulator sim(orvsim::configForType(12));
+    std::string conn = openLine(sim, GetParam());
+    // Only the first answer comes, the later probes go unanswered.
+    sim.addFault({orvsim::FaultKind::Split, 1, 8007, 9, 0, 300});
+    sim.addFault({orvsim::FaultKind::Silence, -1, 8007, 0});
+    Events ev;
+    auto t0 = Clock::now();
+    Conn link(connectTo(conn, ev));
+    ASSERT_TRUE(ev.waitConnected());
+    EXPECT_GE(msSince(t0), 290);
+    EXPECT_EQ(ev.snapshot(&Events::type), 12);
+    EXPECT_GE(sim.requestCount(8007), 2) << "a probe went out in the silence";
+}
+
 TEST_P(Identify, SilentLineIsClosedAfterSevenIdlePeriods)
 {
     orvsim::Simulator sim;

@@ -210,6 +210,73 @@ TEST_P(Send, NoReplyTimesOutAndCorruptRepliesAreDropped)
     }
 }
 
+// Once the line is identified, 200 ms without a byte ends a frame half received:
+// a reply interrupted that long is lost (the request times out, the next works),
+// one interrupted briefly is whole.
+TEST_P(Send, AReplyInterruptedBySilenceIsDroppedOnceIdentified)
+{
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    struct Case {
+        int split_at, pause_ms, result;
+    } cases[] = {
+        {5, 300, 255},   // inside the magic and header
+        {20, 300, 255},  // inside the payload
+        {5, 40, 0},
+        {20, 40, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("split after " + std::to_string(c.split_at) + " bytes, " + std::to_string(c.pause_ms) + " ms");
+        sim_->addFault({orvsim::FaultKind::Split, 1, kCmd, c.split_at, 0, c.pause_ms});
+        Bytes reply(64, 0xEE);
+        int len = -1;
+        EXPECT_EQ(send({4, 5, 6}, reply.data(), 64, &len, nullptr, nullptr, 800), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(len, 19);
+            EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), (Bytes{4, 5, 6}));
+        }
+        len = -1;
+        EXPECT_EQ(send({7}, reply.data(), 64, &len, nullptr, nullptr), 0) << "the next command works";
+        EXPECT_EQ(len, 17);
+        EXPECT_EQ(reply[0], 7);
+    }
+}
+
+TEST_P(Send, ADelayedReplyIsTakenWithinTheTimeOut)
+{
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    std::atomic<int> replies{0};
+    static std::atomic<int> *seen = nullptr;
+    seen = &replies;
+    ASSERT_EQ(PXX_hook_async_event(id_, kCmd + 1000,
+                                   [](int, PXX_context *, const PXX_frame *, void *) {
+                                       ++*seen;
+                                       return 0;
+                                   }),
+              0);
+
+    // Late, but within the time-out: the wait spans idle periods without harm.
+    sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 450});
+    Bytes reply(64, 0xEE);
+    int len = -1;
+    auto t0 = Clock::now();
+    EXPECT_EQ(send({1}, reply.data(), 64, &len, nullptr, nullptr, 2000), 0);
+    EXPECT_GE(msSince(t0), 440);
+    EXPECT_EQ(len, 17);
+    EXPECT_EQ(replies.load(), 1);
+
+    // Later than the time-out: nothing; the reply that comes after is nobody's.
+    sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 600});
+    t0 = Clock::now();
+    EXPECT_EQ(send({2}, reply.data(), 64, &len, nullptr, nullptr, 300), 255);
+    EXPECT_LT(msSince(t0), 590);
+    for (int i = 0; i < 300 && replies.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(replies.load(), 2) << "the late reply arrived whole";
+    len = -1;
+    EXPECT_EQ(send({3}, reply.data(), 64, &len, nullptr, nullptr), 0);
+    EXPECT_EQ(reply[0], 3);
+    seen = nullptr;
+}
+
 TEST_P(Send, LineDroppedDuringALongWaitEndsItAtOnce)
 {
     sim_->addFault({orvsim::FaultKind::Drop, 1, kCmd, 0});

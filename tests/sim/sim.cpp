@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -162,6 +163,7 @@ struct Simulator::Client {
     std::unique_ptr<PXX_parser> parser{new PXX_parser()};
     Bytes out;
     size_t out_pos = 0;
+    std::deque<std::pair<int64_t, Bytes>> later;  // bytes held back, with the time they go
 };
 
 Simulator::Simulator(Config config) : config_(std::move(config))
@@ -396,8 +398,39 @@ void Simulator::flush(Client &c)
     }
 }
 
+void Simulator::queueOut(Client &c, const uint8_t *data, size_t n, int64_t due_ms)
+{
+    if (n == 0) return;
+    // Bytes never overtake those held back before them.
+    if (c.later.empty() && due_ms <= now_ms()) {
+        c.out.insert(c.out.end(), data, data + n);
+        flush(c);
+        return;
+    }
+    if (!c.later.empty()) due_ms = std::max(due_ms, c.later.back().first);
+    c.later.emplace_back(due_ms, Bytes(data, data + n));
+}
+
+int Simulator::releaseDue()
+{
+    const int64_t now = now_ms();
+    int64_t next = -1;
+    for (auto &c : clients_) {
+        bool moved = false;
+        while (!c->later.empty() && c->later.front().first <= now) {
+            const Bytes &b = c->later.front().second;
+            c->out.insert(c->out.end(), b.begin(), b.end());
+            c->later.pop_front();
+            moved = true;
+        }
+        if (moved) flush(*c);
+        if (!c->later.empty() && (next < 0 || c->later.front().first < next)) next = c->later.front().first;
+    }
+    return next < 0 ? -1 : int(std::max<int64_t>(next - now, 0));
+}
+
 void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, const Bytes &payload,
-                          int corrupt)
+                          int corrupt, int split_at, int pause_ms)
 {
     if (c.fd < 0) return;
     Bytes f(PXX_HEADER_SIZE + payload.size() + 1);
@@ -406,8 +439,14 @@ void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, c
     if (n < 0) return;
     if (corrupt == 1) f[11] ^= 0x5A;
     if (corrupt == 2) f[size_t(n) - 1] ^= 0x5A;
-    c.out.insert(c.out.end(), f.begin(), f.end());
-    flush(c);
+    const int64_t now = now_ms();
+    if (split_at < 0) {
+        queueOut(c, f.data(), f.size(), now);
+        return;
+    }
+    const size_t first = std::min(size_t(split_at), f.size());
+    queueOut(c, f.data(), first, now);
+    queueOut(c, f.data() + first, f.size() - first, now + std::max(pause_ms, 0));
 }
 
 void Simulator::closeClient(Client &c)
@@ -422,6 +461,7 @@ void Simulator::closeClient(Client &c)
         close(c.fd);
     }
     c.fd = -1;
+    c.later.clear();
 }
 
 Reply Simulator::answer(const Request &r)
@@ -484,8 +524,17 @@ void Simulator::handleRequest(Client &c, const Request &r)
         events.swap(instrument_.events_);
     }
     int corrupt = 0;
+    int split_at = -1, pause_ms = 0;
     if (faulty) {
         switch (fault.kind) {
+        case FaultKind::Split:
+            split_at = std::max(fault.value, 0);
+            pause_ms = fault.pause_ms;
+            break;
+        case FaultKind::Delay:
+            split_at = 0;
+            pause_ms = fault.pause_ms;
+            break;
         case FaultKind::Status: rep.status = uint8_t(fault.value); break;
         case FaultKind::Short:
             if (rep.payload.size() > size_t(std::max(fault.value, 0))) rep.payload.resize(size_t(std::max(fault.value, 0)));
@@ -498,11 +547,11 @@ void Simulator::handleRequest(Client &c, const Request &r)
     }
     switch (rep.kind) {
     case Reply::Silence: break;
-    case Reply::Refusal: sendFrame(c, PXX_CODE_REFUSAL, rep.param, rep.status, rep.payload, corrupt); break;
-    case Reply::Retry: sendFrame(c, PXX_CODE_RETRY, rep.param, rep.status, rep.payload, corrupt); break;
+    case Reply::Refusal: sendFrame(c, PXX_CODE_REFUSAL, rep.param, rep.status, rep.payload, corrupt, split_at, pause_ms); break;
+    case Reply::Retry: sendFrame(c, PXX_CODE_RETRY, rep.param, rep.status, rep.payload, corrupt, split_at, pause_ms); break;
     case Reply::Answer:
         sendFrame(c, rep.code >= 0 ? rep.code : (r.code + PXX_REPLY_OFFSET) & 0xFFFF, rep.param, rep.status,
-                  rep.payload, corrupt);
+                  rep.payload, corrupt, split_at, pause_ms);
         break;
     }
     for (const auto &e : events) sendFrame(c, e.code, 0, e.status, e.payload, 0);
@@ -558,6 +607,7 @@ void Simulator::run()
             }
         }
 
+        const int held = releaseDue();
         std::vector<pollfd> fds;
         fds.push_back({wake_fd_, POLLIN, 0});
         if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
@@ -565,6 +615,7 @@ void Simulator::run()
         for (auto &c : clients_)
             fds.push_back({c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
         int timeout = chatter ? kChatterPeriodMs : -1;
+        if (held >= 0 && (timeout < 0 || held < timeout)) timeout = held;
         int r = poll(fds.data(), nfds_t(fds.size()), timeout);
         if (r < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) {

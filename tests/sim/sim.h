@@ -122,6 +122,8 @@ enum class FaultKind {
     CorruptHeader,   // a wrong header check
     CorruptPayload,  // a wrong payload check
     Drop,            // the line is dropped instead of answering
+    Split,           // the reply's first value bytes at once, the rest pause_ms later
+    Delay,           // the whole reply pause_ms late
 };
 
 struct Fault {
@@ -130,6 +132,7 @@ struct Fault {
     int code = -1;   // the request code it applies to; -1 for any
     int value = 0;
     int skip = 0;    // matching requests answered normally first: skip 4 faults the 5th
+    int pause_ms = 0;  // Split and Delay; whatever follows on the line waits its turn
 };
 
 class Simulator {
@@ -169,8 +172,13 @@ private:
     void run();
     void wake();
     void handleRequest(Client &c, const Request &r);
+    // split_at >= 0 cuts the frame in two: split_at bytes at once, the rest
+    // pause_ms later (split_at 0: all of it later).
     void sendFrame(Client &c, int code, uint16_t param, uint8_t status, const Bytes &payload,
-                   int corrupt);
+                   int corrupt, int split_at = -1, int pause_ms = 0);
+    void queueOut(Client &c, const uint8_t *data, size_t n, int64_t due_ms);
+    // Moves what is due onto the line; returns ms until the next part is, -1 for none.
+    int releaseDue();
     void flush(Client &c);
     void closeClient(Client &c);
     Reply answer(const Request &r);
