@@ -4,3 +4,5 @@ orvane_test(test_instruments_common
             LIBS orvane_instruments QT)
 orvane_test(test_instruments_live_accumulator SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_live_accumulator.cpp
             LIBS orvane_instruments QT TIMEOUT 60)
+orvane_test(test_instruments_board_records SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_board_records.cpp
+            LIBS orvane_instruments QT TIMEOUT 60)

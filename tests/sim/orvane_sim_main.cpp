@@ -1,6 +1,9 @@
 // orvane-sim: an instrument on a TCP port or a pty, for trying the console by hand.
 
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_p3.h"
+#include "tests/sim/sim_p4.h"
+#include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
@@ -19,11 +22,15 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: orvane-sim (--tcp PORT | --pty) [--serial SERIAL] [--legacy p1|p2]\n"
+                 "                  [--revision WORD] [--standby on|off]\n"
                  "  --tcp PORT      listen on 127.0.0.1:PORT (0 picks a free port)\n"
                  "  --pty           create a pty pair and serve its master side\n"
                  "  --serial SERIAL the 8-character serial number (default C1234567); its first\n"
                  "                  character chooses the device type the console identifies\n"
-                 "  --legacy p1|p2  answer as a P1 or P2 instrument instead (types 1 and 2)\n");
+                 "  --legacy p1|p2  answer as a P1 or P2 instrument instead (types 1 and 2)\n"
+                 "  --revision WORD the model revision word (8008), e.g. 0x00010102: byte 0 the\n"
+                 "                  model, byte 1 the detector flags, bytes 2 and 3 the boards\n"
+                 "  --standby on|off a BW-3x in standby (its slave board can be written) or not\n");
 }
 
 } // namespace
@@ -33,6 +40,8 @@ int main(int argc, char **argv)
     int tcp_port = -1;
     bool pty = false;
     orvsim::Config config;
+    long long revision = -1;
+    int standby = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--tcp" && i + 1 < argc) {
@@ -47,6 +56,21 @@ int main(int argc, char **argv)
             pty = true;
         } else if (a == "--serial" && i + 1 < argc) {
             config.serial = argv[++i];
+        } else if (a == "--revision" && i + 1 < argc) {
+            char *end = nullptr;
+            const unsigned long long w = std::strtoull(argv[++i], &end, 0);
+            if (*end || w > 0xFFFFFFFFull) {
+                usage();
+                return 2;
+            }
+            revision = (long long)w;
+        } else if (a == "--standby" && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (v != "on" && v != "off") {
+                usage();
+                return 2;
+            }
+            standby = v == "on";
         } else if (a == "--legacy" && i + 1 < argc) {
             std::string v = argv[++i];
             if (v == "p1") config.answer = orvsim::Answer::P1HighVoltage;
@@ -73,6 +97,11 @@ int main(int argc, char **argv)
 
     orvsim::Simulator sim(config);
     if (config.answer == orvsim::Answer::Serial) orvsim::fillSamples(sim, orvsim::deviceTypeForSerial(config.serial));
+    sim.withInstrument([&](orvsim::Instrument &in) {
+        if (revision >= 0) orvsim::p3State(in).model_rev = uint32_t(revision);
+        // Bit 12 of the status word is set while the instrument is not in standby.
+        if (standby >= 0) orvsim::put32(in.state<orvsim::P4Records>().replies[8006], 4, standby ? 0 : 0x1000);
+    });
     if (pty) {
         std::string path = sim.openPty();
         if (path.empty()) {

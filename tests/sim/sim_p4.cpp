@@ -25,7 +25,9 @@ Reply countOf(Instrument &in, const std::string &log)
 // An entry request: the entry at `index` when the position matches.
 Reply entryOf(Instrument &in, const std::string &log, uint32_t index, uint32_t position)
 {
-    const P4Log &l = in.state<P4Records>().logs[log];
+    P4Records &records = in.state<P4Records>();
+    if (records.on_entry) records.on_entry(records, log, index);
+    const P4Log &l = records.logs[log];
     if (position != l.position) return Reply::error(4);
     if (index >= l.entries.size()) return Reply::error(5);
     return Reply::ok(l.entries[index]);

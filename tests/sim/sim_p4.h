@@ -3,10 +3,12 @@
 
 // The BW-3x command set (device type 4, beside the P2 board): the parameter record,
 // status, stored logs answered entry by entry, the flash log layout, the display
-// image and the user nuclide library.
+// image and the user nuclide library. Entries built from field values:
+// tests/sim/sim_p4_entries.h.
 
 #include "tests/sim/sim_records.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ struct P4Records : RecordStore {
     std::map<std::string, P4Log> logs;
     Bytes nuclib;               // the user nuclide library as written
     std::vector<uint32_t> events;  // remote button presses received
+    // Runs before an entry request is answered, with the instrument locked: the
+    // log's name ("ident_spect" for a spectrum part) and the index asked for. A
+    // log that grows meanwhile, a test that follows a download.
+    std::function<void(P4Records &, const std::string &log, uint32_t index)> on_entry;
 };
 
 } // namespace orvsim
