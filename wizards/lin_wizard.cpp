@@ -1,6 +1,7 @@
 #include "wizards/lin_wizard.h"
 
 #include "device/spectrum.h"
+#include "wizards/wizard_files.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -250,7 +251,10 @@ void LinWizard::evaluate()
 
 void LinWizard::resizeToTable(int extra)
 {
-    resize(ui->nuc_table->horizontalHeader()->length() + extra, height());
+    // Columns as wide as their captions and numbers, and room for the table's
+    // frame and scroll bar, so that no caption is cut and no column hides.
+    ui->nuc_table->resizeColumnsToContents();
+    resize(wizards_detail::wholeTableWidth(ui->nuc_table) + extra, height());
 }
 
 void LinWizard::fillNucTable(const assigned_peaks &peaks)

@@ -78,7 +78,11 @@ MeasureEtalonPage::MeasureEtalonPage(specGraphWidget *graph, unsigned long long 
             connect(button, &QPushButton::clicked, this, b.slot);
         }
     }
+    // The names and captions would be cut at the default width.
+    t->resizeColumnToContents(NameColumn);
+    t->resizeColumnToContents(MandatoryColumn);
     if (testMode) t->setColumnHidden(MandatoryColumn, true);
+    t->setMinimumWidth(wholeTableWidth(t));
     m_spectra.resize(t->rowCount());
     connect(ui->cancel_meas, &QPushButton::clicked, this, &MeasureEtalonPage::measureDone);
     connect(t, &QTableWidget::cellClicked, this, &MeasureEtalonPage::rowSelected);

@@ -65,6 +65,9 @@ MeasureEtalonPage::MeasureEtalonPage(const QList<MeasureRec> &records, bool test
             connect(button, &QPushButton::clicked, this, b.slot);
         }
     }
+    // The names and captions would be cut at the default width.
+    for (int c : {MeasureType, Mandatory, MeasureTime}) t->resizeColumnToContents(c);
+    t->setMinimumWidth(wholeTableWidth(t));
     spectra.resize(t->rowCount());
     connect(ui->cancel_meas, &QPushButton::clicked, this, &MeasureEtalonPage::measureDone);
     connect(t, &QTableWidget::cellClicked, this, &MeasureEtalonPage::rowSelected);

@@ -1,6 +1,9 @@
 #include "wizards/wizard_files.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableWidget>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStringList>
@@ -54,6 +57,12 @@ void tellSaveFailed(QWidget *parent, const QString &path)
 {
     QMessageBox::critical(parent, QStringLiteral("Spectrum save error"),
                           QStringLiteral("Failed to save spectrum to ") + quoted(path), QMessageBox::Ok);
+}
+
+int wholeTableWidth(const QTableWidget *table)
+{
+    return table->horizontalHeader()->length() + 2 * table->frameWidth() +
+           table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
 }
 
 bool readEtalonFile(QTextStream &in, EtalonFile *out)

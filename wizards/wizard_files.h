@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+class QTableWidget;
 class QTextStream;
 class QWidget;
 
@@ -28,6 +29,10 @@ void setLastSaveLoadDir(const QString &path);
 void tellBadFormat(QWidget *parent, const QString &path);
 // "Spectrum save error": "Failed to save spectrum to "<path>"".
 void tellSaveFailed(QWidget *parent, const QString &path);
+
+// The width a table needs to show every column whole: its header, its frame
+// and room for a vertical scroll bar.
+int wholeTableWidth(const QTableWidget *table);
 
 // An etalon spectrum file: live time, clock time, one count per line, then a
 // line "FWHM a0 a1 a2". Reading stops at the first line that is neither a
