@@ -140,6 +140,8 @@ void MeasureEtalonPage::spectrumData(std::shared_ptr<Spectrum> s)
     // A new channel count restarts the channel sums; the times keep adding up.
     if (acc->size() != s->size()) acc->setData(QVector<int>(static_cast<int>(s->size()), 0));
     *acc += *s;
+    // The sum takes the resolution the instrument reported last, as the etalon files carry it.
+    acc->setFwhmCs137(s->fwhmCs137());
     ++received;
     emit showSpectrum(acc);
     // The owner may have ended the measurement while drawing.

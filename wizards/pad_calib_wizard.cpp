@@ -79,6 +79,11 @@ PadMeasurePage::PadMeasurePage(const QList<MeasureRec> &records)
     }
     paramTable->horizontalHeader()->setDefaultSectionSize(110);
     paramTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Room for both edges of a window side by side, and for every row and column whole.
+    QHeaderView *header = paramTable->horizontalHeader();
+    const int edge = paramTable->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 16;
+    for (int c = 0; c < 3; ++c) header->resizeSection(c, std::max(header->sectionSize(c), 2 * edge + 1));
+    paramTable->setMinimumSize(wholeTableWidth(paramTable), wholeTableHeight(paramTable));
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(paramTable, grid->rowCount(), 0, 1, grid->columnCount());
     resize(sizeHint());
@@ -178,7 +183,11 @@ bool PadMeasurePage::isComplete() const
 
 // --- PadCalibVecPage
 
-PadCalibVecPage::PadCalibVecPage() : ui(new Ui_PadCalibVecPage) { ui->setupUi(this); }
+PadCalibVecPage::PadCalibVecPage() : ui(new Ui_PadCalibVecPage)
+{
+    ui->setupUi(this);
+    for (QTableWidget *t : {ui->calib_vecs, ui->conc_matrix}) t->setMinimumHeight(wholeTableHeight(t));
+}
 
 PadCalibVecPage::~PadCalibVecPage() { delete ui; }
 

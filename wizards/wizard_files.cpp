@@ -61,8 +61,15 @@ void tellSaveFailed(QWidget *parent, const QString &path)
 
 int wholeTableWidth(const QTableWidget *table)
 {
-    return table->horizontalHeader()->length() + 2 * table->frameWidth() +
-           table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    const QHeaderView *rows = table->verticalHeader();
+    return (rows->isHidden() ? 0 : rows->sizeHint().width()) + table->horizontalHeader()->length() +
+           2 * table->frameWidth() + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+}
+
+int wholeTableHeight(const QTableWidget *table)
+{
+    return table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length() +
+           2 * table->frameWidth();
 }
 
 bool readEtalonFile(QTextStream &in, EtalonFile *out)

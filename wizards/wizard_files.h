@@ -33,6 +33,8 @@ void tellSaveFailed(QWidget *parent, const QString &path);
 // The width a table needs to show every column whole: its header, its frame
 // and room for a vertical scroll bar.
 int wholeTableWidth(const QTableWidget *table);
+// The height a table needs to show every row whole: its header, its rows and its frame.
+int wholeTableHeight(const QTableWidget *table);
 
 // An etalon spectrum file: live time, clock time, one count per line, then a
 // line "FWHM a0 a1 a2". Reading stops at the first line that is neither a
