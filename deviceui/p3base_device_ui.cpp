@@ -114,6 +114,33 @@ void P3BaseDeviceUI::setAllActionsEnabled(bool enabled)
     }
 }
 
+void P3BaseDeviceUI::setupSharedForm()
+{
+    ui->setupUi(this);
+    auto *grid = new QGridLayout(ui->commands_box);
+    auto *restartButton = new QPushButton(tr("Restart"), ui->commands_box);
+    auto *disconnectButton = new QPushButton(tr("Disconnect"), ui->commands_box);
+    grid->addWidget(restartButton, 0, 0);
+    grid->addWidget(disconnectButton, 0, 1);
+    connect(restartButton, &QPushButton::clicked, this, [this] { restart(); });
+    connect(disconnectButton, &QPushButton::clicked, this, &P3BaseDeviceUI::disconnectDevice);
+    connect(ui->refresh_button, &QPushButton::clicked, this, [this] { refreshSummary(); });
+    ui->summary_tab_widget->removeTab(1);
+}
+
+void P3BaseDeviceUI::fillSharedSummary()
+{
+    if (!isFormBuilt()) return;
+    ui->device_summary->clear();
+    addSummaryRow(ui->device_summary, tr("Model"), devClass());
+    addSummaryRow(ui->device_summary, tr("Serial number"), p3->getSerial());
+    addSummaryRow(ui->device_summary, tr("Firmware version"), p3->getFWVersion());
+    QDateTime time;
+    addSummaryRow(ui->device_summary, tr("Device time"),
+                  p3->getTime(time) ? time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString());
+    resizeSummaryColumns(ui->device_summary);
+}
+
 void P3BaseDeviceUI::enableAllActions() { setAllActionsEnabled(true); }
 
 void P3BaseDeviceUI::disableAllActions() { setAllActionsEnabled(false); }
@@ -162,28 +189,8 @@ GenericDeviceUI::~GenericDeviceUI() = default;
 
 void GenericDeviceUI::createUI(DevicePanel &)
 {
-    ui->setupUi(this);
-    auto *grid = new QGridLayout(ui->commands_box);
-    auto *restartButton = new QPushButton(tr("Restart"), ui->commands_box);
-    auto *disconnectButton = new QPushButton(tr("Disconnect"), ui->commands_box);
-    grid->addWidget(restartButton, 0, 0);
-    grid->addWidget(disconnectButton, 0, 1);
-    connect(restartButton, &QPushButton::clicked, this, [this] { restart(); });
-    connect(disconnectButton, &QPushButton::clicked, this, &P3BaseDeviceUI::disconnectDevice);
-    connect(ui->refresh_button, &QPushButton::clicked, this, &GenericDeviceUI::refreshSummary);
-    ui->summary_tab_widget->removeTab(1);
+    setupSharedForm();
     refreshSummary();
 }
 
-void GenericDeviceUI::refreshSummary()
-{
-    if (!isFormBuilt()) return;
-    ui->device_summary->clear();
-    addSummaryRow(ui->device_summary, tr("Model"), devClass());
-    addSummaryRow(ui->device_summary, tr("Serial number"), p3->getSerial());
-    addSummaryRow(ui->device_summary, tr("Firmware version"), p3->getFWVersion());
-    QDateTime time;
-    addSummaryRow(ui->device_summary, tr("Device time"),
-                  p3->getTime(time) ? time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString());
-    resizeSummaryColumns(ui->device_summary);
-}
+void GenericDeviceUI::refreshSummary() { fillSharedSummary(); }

@@ -74,6 +74,11 @@ protected slots:
 protected:
     DeviceTabHost *host() const;
     void setAllActionsEnabled(bool enabled);
+    // The shared tab's form: Restart and Disconnect, Refresh wired to
+    // refreshSummary(), the device summary as the only summary page.
+    void setupSharedForm();
+    // The shared tab's summary: model, serial number, firmware version and clock.
+    void fillSharedSummary();
 
     Ui_DevicePanel *ui;
     std::shared_ptr<P3Protocol> p3;

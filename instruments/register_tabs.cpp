@@ -1,13 +1,20 @@
 #include "instruments/register_tabs.h"
 
+#include "device/p13_protocol.h"
 #include "device/p3_protocol.h"
+#include "device/p6_protocol.h"
 #include "deviceui/tab_maker.h"
 #include "instruments/hz8/hz8_device_ui.h"
+#include "instruments/qx03/qx03v2_device_ui.h"
+#include "instruments/qx07/qx07_device_ui.h"
 #include "protocols/p12_protocol.h"
 
 // One line per family: the device type, the tab and its protocols in the order
 // they are registered with the device.
 void registerInstrumentTabs()
 {
+    DeviceUI::registerTabMaker(5, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
+    DeviceUI::registerTabMaker(10, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
     DeviceUI::registerTabMaker(12, tabMaker<HZ8DeviceUI, P3Protocol, P12Protocol>());
+    DeviceUI::registerTabMaker(13, tabMaker<QX07DeviceUI, P3Protocol, P13Protocol>());
 }

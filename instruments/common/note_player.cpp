@@ -73,7 +73,7 @@ QString uniqueTempFile(const QString &suffix)
     }
 }
 
-bool playWavNote(const QByteArray &wav, QString *error)
+bool playWavNote(const QByteArray &wav, QString *error, QString *played)
 {
     const QString path = uniqueTempFile(QStringLiteral("wav"));
     if (path.isEmpty() || !writeWhole(path, wav)) {
@@ -81,6 +81,7 @@ bool playWavNote(const QByteArray &wav, QString *error)
         return false;
     }
     NotePlayer::current().play(path);
+    if (played) *played = path;
     return true;
 }
 

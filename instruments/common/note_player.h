@@ -33,8 +33,8 @@ QString uniqueTempFile(const QString &suffix);
 // Writes an Ogg Vorbis note to a file of its own, decodes it to WAV and plays
 // it. Nothing plays when a step fails; *error then says which one.
 bool playOggNote(const QByteArray &ogg, QString *error = nullptr);
-// Plays WAV bytes the same way.
-bool playWavNote(const QByteArray &wav, QString *error = nullptr);
+// Plays WAV bytes the same way; *path (may be null) receives the file played.
+bool playWavNote(const QByteArray &wav, QString *error = nullptr, QString *path = nullptr);
 
 } // namespace notes
 

@@ -21,12 +21,14 @@ namespace {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: orvane-sim (--tcp PORT | --pty) [--serial SERIAL] [--legacy p1|p2]\n"
+                 "usage: orvane-sim (--tcp PORT | --pty) [--serial SERIAL] [--fw VERSION] [--legacy p1|p2]\n"
                  "                  [--revision WORD] [--standby on|off]\n"
                  "  --tcp PORT      listen on 127.0.0.1:PORT (0 picks a free port)\n"
                  "  --pty           create a pty pair and serve its master side\n"
                  "  --serial SERIAL the 8-character serial number (default C1234567); its first\n"
-                 "                  character chooses the device type the console identifies\n"
+                 "                  character chooses the device type the console identifies;\n"
+                 "                  some kinds come with a few stored records to browse\n"
+                 "  --fw VERSION    the firmware version text it answers (at most 8 characters)\n"
                  "  --legacy p1|p2  answer as a P1 or P2 instrument instead (types 1 and 2)\n"
                  "  --revision WORD the model revision word (8008), e.g. 0x00010102: byte 0 the\n"
                  "                  model, byte 1 the detector flags, bytes 2 and 3 the boards\n"
@@ -39,6 +41,7 @@ int main(int argc, char **argv)
 {
     int tcp_port = -1;
     bool pty = false;
+    std::string fw;
     orvsim::Config config;
     long long revision = -1;
     int standby = -1;
@@ -71,6 +74,12 @@ int main(int argc, char **argv)
                 return 2;
             }
             standby = v == "on";
+        } else if (a == "--fw" && i + 1 < argc) {
+            fw = argv[++i];
+            if (fw.size() > 8) {
+                usage();
+                return 2;
+            }
         } else if (a == "--legacy" && i + 1 < argc) {
             std::string v = argv[++i];
             if (v == "p1") config.answer = orvsim::Answer::P1HighVoltage;
@@ -101,6 +110,7 @@ int main(int argc, char **argv)
         if (revision >= 0) orvsim::p3State(in).model_rev = uint32_t(revision);
         // Bit 12 of the status word is set while the instrument is not in standby.
         if (standby >= 0) orvsim::put32(in.state<orvsim::P4Records>().replies[8006], 4, standby ? 0 : 0x1000);
+        if (!fw.empty()) orvsim::p3State(in).fw_version = fw;
     });
     if (pty) {
         std::string path = sim.openPty();

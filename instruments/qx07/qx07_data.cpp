@@ -1,0 +1,741 @@
+#include "instruments/qx07/qx07_data.h"
+
+#include "app/console.h"
+#include "device/p13_protocol.h"
+#include "device/p3_protocol.h"
+#include "deviceui/device_ui.h"
+#include "instruments/common/note_player.h"
+#include "spectrum/specpan.h"
+#include "ui_qx07_data.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalMapper>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <climits>
+
+using qx07::Block;
+using qx07::Form;
+using qx07::Storage;
+using qx07::View;
+
+namespace {
+
+const int kColumns = 10;
+const int kVoiceColumn = 5;
+const char *const kHeaders[kColumns] = {"Id",          "Date",     "Time",      "Information", "Density",
+                                        "Voice note", "Latitude", "Longitude", "Altitude",    "Description"};
+
+// The larger records show their progress; the small ones come without a window.
+const qint64 kListingDialogAbove = 100000;
+const qint64 kDialogAbove = 10000;
+
+// A picture larger than this (in pixels) is not decoded.
+const qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+
+void pause() { QCoreApplication::processEvents(QEventLoop::AllEvents, 90); }
+
+void pauseWithoutInput() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 90); }
+
+void log(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
+
+// A window-modal progress dialog that shows only when told to and never resets
+// itself, so its Cancel works to the end.
+std::unique_ptr<QProgressDialog> progressDialog(QWidget *parent, const QString &label, const QString &cancel,
+                                                int maximum)
+{
+    auto d = std::make_unique<QProgressDialog>(label, cancel, 0, maximum, parent);
+    d->setWindowModality(Qt::WindowModal);
+    d->setAutoReset(false);
+    d->setAutoClose(false);
+    d->setMinimumDuration(INT_MAX);
+    if (cancel.isEmpty()) d->setCancelButton(nullptr);
+    return d;
+}
+
+int percent(qint64 done, qint64 total) { return total > 0 ? int(float(done) / float(total) * 100.0f) : 0; }
+
+QStandardItemModel *tableModel(QObject *parent, const QStringList &headers, int rows)
+{
+    auto *m = new QStandardItemModel(rows, headers.size(), parent);
+    m->setHorizontalHeaderLabels(headers);
+    return m;
+}
+
+void setCell(QStandardItemModel *m, int row, int column, const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    m->setItem(row, column, item);
+}
+
+QTableView *readOnlyTable(QWidget *parent, QStandardItemModel *model)
+{
+    auto *v = new QTableView(parent);
+    v->setModel(model);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return v;
+}
+
+// Decodes an image from the instrument unless it claims more pixels than a
+// picture of a core can hold.
+QImage decodePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) return QImage();
+    return reader.read();
+}
+
+} // namespace
+
+// While it lives the page is busy: a second operation started by a click in a
+// pause of the first does nothing.
+class QX07Data::Busy {
+public:
+    explicit Busy(QX07Data *page) : m_page(page), m_own(!page->m_Busy)
+    {
+        if (!m_own) return;
+        m_page->m_Busy = true;
+        m_page->ui->frame_2->setEnabled(false);
+        m_page->ui->table->setEnabled(false);
+    }
+    ~Busy()
+    {
+        if (!m_own) return;
+        m_page->m_Busy = false;
+        m_page->ui->frame_2->setEnabled(true);
+        m_page->ui->table->setEnabled(true);
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+    explicit operator bool() const { return m_own; }
+
+private:
+    QX07Data *m_page;
+    bool m_own;
+};
+
+QX07Data::QX07Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P13Protocol> p13, QWidget *parent,
+                   const Permissions &)
+    : QWidget(parent),
+      ui(new Ui_QX07Data),
+      m_NoteMapper(new QSignalMapper(this)),
+      m_BoreholeNoteMapper(new QSignalMapper(this)),
+      m_P3Protocol(p3),
+      m_P13Protocol(p13),
+      m_BoreholeHeader(int(sizeof(qx07::QX07_borehole)), '\0'),
+      m_Borehole2Header(int(sizeof(qx07::QX07_borehole2)), '\0'),
+      m_Storage(std::move(p3), std::move(p13))
+{
+    ui->setupUi(this);
+    ui->splitter->setSizes({500, 0});
+    ui->btn_extract_data->hide();
+    // The export comes with the export files.
+    ui->export_data_btn->setEnabled(false);
+    newModel();
+}
+
+QX07Data::~QX07Data()
+{
+    delete m_Model;
+    delete ui;
+}
+
+void QX07Data::loadSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Application/Export"));
+    m_Delimiter = settings.value(QStringLiteral("Delimiter"), 0).toInt() == 0 ? QStringLiteral(";") : QStringLiteral(",");
+}
+
+void QX07Data::setTableParams(QTableView *view)
+{
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->resizeColumnsToContents();
+}
+
+void QX07Data::newModel()
+{
+    if (m_Model) {
+        for (int r = 0; r < m_Model->rowCount(); ++r) delete ui->table->indexWidget(m_Model->index(r, kVoiceColumn));
+    }
+    QStringList headers;
+    for (const char *h : kHeaders) headers << tr(h);
+    QStandardItemModel *old = m_Model;
+    m_Model = tableModel(this, headers, 0);
+    ui->table->setModel(m_Model);
+    delete old;
+    m_RecordIndexList.clear();
+}
+
+void QX07Data::addRow(const qx07::Row &row, int note)
+{
+    const int r = m_Model->rowCount();
+    m_Model->insertRow(r);
+    const QString cells[kColumns] = {QString::number(row.id), row.date,     row.time,      row.information,
+                                     row.density,             QString(),    row.latitude,  row.longitude,
+                                     row.altitude,            row.description};
+    for (int c = 0; c < kColumns; ++c) setCell(m_Model, r, c, cells[c]);
+    if (row.voiceNote) {
+        auto *play = new QPushButton(tr("Play"));
+        ui->table->setIndexWidget(m_Model->index(r, kVoiceColumn), play);
+        connect(play, &QPushButton::clicked, m_NoteMapper, QOverload<>::of(&QSignalMapper::map));
+        m_NoteMapper->setMapping(play, note);
+    }
+}
+
+void QX07Data::reportFailed(int failed, int total)
+{
+    if (failed <= 0) return;
+    const QString text = tr("%1 of %2 records could not be read.").arg(failed).arg(total);
+    log(text);
+    QMessageBox::warning(this, tr("Warning"), text);
+}
+
+void QX07Data::on_read_records_btn_clicked()
+{
+    Busy busy(this);
+    if (!busy) return;
+    newModel();
+    QString text;
+    double version = 0;
+    if (!m_Storage.versionNumber(&version, &text)) {
+        log(text.isEmpty() ? tr("Cannot read the firmware version; no records are read.")
+                           : tr("Firmware version '%1' is not a number; no records are read.")
+                                 .arg(Console::escape(text)));
+        return;
+    }
+    if (qx07::schemeFor(version) == Form::FatFs)
+        downloadFatFs();
+    else
+        downloadCircleBuffer();
+}
+
+void QX07Data::downloadFatFs()
+{
+    double version = 0;
+    if (!m_Storage.versionNumber(&version)) return;
+    auto main = progressDialog(this, tr("Retreving log information"), tr("Cancel"), 100);
+    main->show();
+    pause();
+    std::unique_ptr<P13_record_table> table(new P13_record_table);
+    if (!m_Storage.readTable(*table)) log(tr("Cannot read the record table."));
+    int n = 0;
+    const std::vector<qx07::TableEntry> order = qx07::fetchOrder(*table, &n);
+    main->setRange(0, n);
+    main->setLabelText(tr("Retreving measurement 1/") + QString::number(n));
+    pause();
+    int failed = 0;
+    for (const qx07::TableEntry &e : order) {
+        const int k = m_Model->rowCount() + 1;
+        const QByteArray name = qx07::recordFileName(version, e.id);
+        qint64 size = 0;
+        Storage::Result r = m_Storage.size(name, &size);
+        if (r == Storage::Whole) {
+            auto record = progressDialog(this, tr("Downloading record ") + QStringLiteral("%1/%2").arg(k).arg(n),
+                                         tr("Cancel"), 100);
+            const bool shown = size > kListingDialogAbove;
+            if (shown) {
+                record->show();
+                pause();
+            }
+            QByteArray bytes;
+            r = m_Storage.read(name, Form::FatFs, 0, size, bytes, [&](qint64 done, qint64 total) {
+                if (shown) {
+                    record->setValue(percent(done, total));
+                    pause();
+                }
+                return !record->wasCanceled();
+            });
+            qx07::Row row;
+            if (r == Storage::Cancelled) {
+                log(tr("Retrieving data log canceled by user"));
+            } else if (r == Storage::Whole && qx07::buildRow(View(bytes), Form::FatFs, &row)) {
+                addRow(row, int(e.id));
+                ui->table->resizeColumnsToContents();
+            } else {
+                ++failed;
+            }
+        } else {
+            ++failed;
+        }
+        if (r != Storage::Whole && r != Storage::Cancelled) log(Storage::describe(r, name, size));
+        main->setValue(m_Model->rowCount());
+        main->setLabelText(tr("Retreving record ") + QString::number(m_Model->rowCount() + 1) + QStringLiteral("/") +
+                           QString::number(n));
+        pause();
+        if (main->wasCanceled()) break;
+    }
+    disconnect(m_NoteMapper, nullptr, this, nullptr);
+    connect(m_NoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClicked);
+    setTableParams(ui->table);
+    main->close();
+    reportFailed(failed, n);
+}
+
+void QX07Data::downloadCircleBuffer()
+{
+    auto dialog = progressDialog(this, tr("Synchronizing with device"), tr("Cancel"), 101);
+    dialog->setWindowFlags(dialog->windowFlags() | Qt::FramelessWindowHint);
+    dialog->show();
+    pause();
+    std::unique_ptr<P13_record_table> table(new P13_record_table);
+    if (!m_Storage.readTable(*table)) log(tr("Cannot read the record table."));
+    int n = 0;
+    const std::vector<qx07::TableEntry> order = qx07::fetchOrder(*table, &n);
+    m_RecordIndexList.clear();
+    dialog->setRange(0, n);
+    int failed = 0;
+    for (const qx07::TableEntry &e : order) {
+        const int k = m_Model->rowCount() + 1;
+        const QByteArray name = qx07::partName("record", e.index);
+        qint64 size = 0;
+        Storage::Result r = m_Storage.size(name, &size);
+        if (r == Storage::Whole) {
+            dialog->setLabelText(tr("Downloading record ") + QStringLiteral("%1/%2").arg(k).arg(n));
+            if (size > kDialogAbove) pause();
+            QByteArray bytes;
+            r = m_Storage.read(name, Form::CircleBuffer, 0, size, bytes, [&](qint64, qint64) {
+                pause();
+                return !dialog->wasCanceled();
+            });
+            if (r == Storage::Cancelled) {
+                log(tr("Retrieving data log canceled by user"));
+                break;
+            }
+            qx07::Row row;
+            if (r == Storage::Whole && qx07::buildRow(View(bytes), Form::CircleBuffer, &row)) {
+                m_RecordIndexList.append(e.index);
+                addRow(row, e.index);
+            } else {
+                ++failed;
+            }
+        } else {
+            ++failed;
+        }
+        if (r != Storage::Whole) log(Storage::describe(r, name, size));
+        dialog->setValue(m_Model->rowCount());
+        dialog->setLabelText(tr("Retreving record ") + QString::number(m_Model->rowCount() + 1) + QStringLiteral("/") +
+                             QString::number(n));
+        pause();
+        if (dialog->wasCanceled()) break;
+    }
+    disconnect(m_NoteMapper, nullptr, this, nullptr);
+    connect(m_NoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClickedNew);
+    setTableParams(ui->table);
+    dialog->close();
+    reportFailed(failed, n);
+}
+
+int QX07Data::downloadPart(const QByteArray &name, QByteArray &dest, int length, int fromPos, QProgressDialog *dialog)
+{
+    const Storage::Result r = m_Storage.read(name, Form::FatFs, fromPos, length, dest, [dialog](qint64, qint64) {
+        pause();
+        return !(dialog && dialog->wasCanceled());
+    });
+    return r == Storage::Whole ? 0 : 1;
+}
+
+int QX07Data::downloadPart2(const QByteArray &name, QByteArray &dest, int length, int fromPos, QProgressDialog *dialog)
+{
+    const Storage::Result r =
+        m_Storage.read(name, Form::CircleBuffer, fromPos, length, dest, [dialog](qint64, qint64) {
+            pause();
+            return !(dialog && dialog->wasCanceled());
+        });
+    return r == Storage::Whole ? 0 : 1;
+}
+
+int QX07Data::readFile(const QString &path, QByteArray &dest, int length, int offset)
+{
+    dest.clear();
+    QFile f(path);
+    if (length < 0 || length > qx07::kMaxHeld || !f.open(QIODevice::ReadOnly)) return -1;
+    if (offset > 0 && !f.seek(offset)) return -1;
+    dest = f.read(length);
+    return dest.size() == length ? 0 : -1;
+}
+
+void QX07Data::on_delete_record_btn_clicked()
+{
+    Busy busy(this);
+    if (!busy) return;
+    const QModelIndex current = ui->table->currentIndex();
+    if (!current.isValid()) return;
+    if (QMessageBox::warning(this, tr("Warning"), tr("Do you really want to delete this record?"),
+                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    auto dialog = progressDialog(this, tr("clearing log(s)\n please wait, it can take a while.... "), QString(), 1);
+    dialog->show();
+    pauseWithoutInput();
+    const int row = current.row();
+    const QString idText = m_Model->index(row, 0).data().toString();
+    bool ok = false;
+    const uint id = idText.toUInt(&ok);
+    // The instrument takes 0 for every record.
+    if (ok && id != 0 && m_P13Protocol->deleteRecord(int(id))) {
+        dialog->setValue(1);
+        delete ui->table->indexWidget(m_Model->index(row, kVoiceColumn));
+        m_Model->removeRow(row);
+        if (row < m_RecordIndexList.size()) m_RecordIndexList.removeAt(row);
+        const QModelIndex next = ui->table->currentIndex();
+        if (next.isValid()) showRecord(next);
+    } else {
+        log(tr("Cannot delete record: ") + Console::escape(idText));
+    }
+    dialog->close();
+}
+
+void QX07Data::on_delete_all_records_btn_clicked()
+{
+    Busy busy(this);
+    if (!busy) return;
+    if (QMessageBox::warning(this, tr("Warning"), tr("Do you really want to delete all records?"),
+                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    auto dialog = progressDialog(this, tr("Deleting logs from units..."), QString(), 1);
+    dialog->show();
+    pauseWithoutInput();
+    pauseWithoutInput();
+    if (m_P13Protocol->deleteRecord(0)) {
+        pauseWithoutInput();
+        for (int r = 0; r < m_Model->rowCount(); ++r) delete ui->table->indexWidget(m_Model->index(r, kVoiceColumn));
+        m_Model->removeRows(0, m_Model->rowCount());
+        m_RecordIndexList.clear();
+        ui->splitter->setSizes({height(), 0});
+    } else {
+        log(tr("Error  - could not delete logs."));
+    }
+    dialog->close();
+}
+
+void QX07Data::on_table_clicked(QModelIndex index)
+{
+    Busy busy(this);
+    if (!busy) return;
+    showRecord(index);
+}
+
+void QX07Data::showRecord(const QModelIndex &index)
+{
+    if (!index.isValid()) return;
+    const uint id = index.model()->index(index.row(), 0).data().toString().toUInt();
+    m_CurrentRecordId = int(id);
+    double version = 0;
+    if (!m_Storage.versionNumber(&version)) return;
+    if (qx07::schemeFor(version) == Form::CircleBuffer) {
+        // The listing that made the row says which part holds its record.
+        if (index.row() >= m_RecordIndexList.size()) return;
+        recordDetailCircleBuffer(m_RecordIndexList.at(index.row()));
+    } else {
+        const QByteArray name = qx07::recordFileName(version, id);
+        if (!qx07::nameFits(name)) {
+            log(Storage::describe(Storage::BadName, name, 0));
+            return;
+        }
+        clearPages();
+        if (fetchShown(name, Form::FatFs)) showBlocks(Form::FatFs);
+    }
+    openDetailPane();
+}
+
+void QX07Data::recordDetailCircleBuffer(int index)
+{
+    clearPages();
+    if (fetchShown(qx07::partName("record", index), Form::CircleBuffer)) showBlocks(Form::CircleBuffer);
+}
+
+bool QX07Data::fetchShown(const QByteArray &name, Form form)
+{
+    m_RecordBuffer.clear();
+    qint64 size = 0;
+    Storage::Result r = m_Storage.size(name, &size);
+    if (r != Storage::Whole) return false;
+    auto dialog = progressDialog(this, tr("Downloading record..."), tr("Cancel"), 100);
+    const bool shown = size > kDialogAbove;
+    if (shown) {
+        dialog->show();
+        pause();
+    }
+    const Storage::Progress step = [&](qint64 done, qint64 total) {
+        if (shown) dialog->setValue(percent(done, total));
+        pause();
+        return !dialog->wasCanceled();
+    };
+    r = m_Storage.read(name, form, 0, size, m_RecordBuffer, step);
+    if (r == Storage::Failed && form == Form::FatFs) {
+        // One more try from where the failed chunk began.
+        QByteArray rest;
+        const qint64 arrived = m_RecordBuffer.size();
+        r = m_Storage.read(name, form, arrived, size - arrived, rest,
+                           [&](qint64 done, qint64) { return step(arrived + done, size); });
+        m_RecordBuffer += rest;
+    }
+    dialog->close();
+    switch (r) {
+    case Storage::Whole: return true;
+    case Storage::Failed:
+        QMessageBox::warning(this, tr("Error"), tr("Record is corrupted!"));
+        return true;
+    case Storage::Cancelled: m_RecordBuffer.clear(); return false;
+    default: log(Storage::describe(r, name, size)); return false;
+    }
+}
+
+void QX07Data::clearPages()
+{
+    while (ui->tabWidget->count() > 0) {
+        QWidget *page = ui->tabWidget->widget(0);
+        ui->tabWidget->removeTab(0);
+        delete page;
+    }
+}
+
+void QX07Data::showBlocks(Form form)
+{
+    const View record(m_RecordBuffer);
+    if (!qx07::accepted(record, form)) return;
+    qx07::BlockWalk walk(record, form);
+    Block b;
+    while (walk.next(b)) {
+        switch (qx07::pageOf(b, form)) {
+        case qx07::Page::Discrete:
+        case qx07::Page::Scanner: {
+            qx07::Measurement m;
+            if (qx07::measurement(b, record, form, &m)) addMeasurementPage(m, qx07::isScanner(b.type));
+            break;
+        }
+        case qx07::Page::Picture: addPicturePage(b, form); break;
+        default: break;
+        }
+    }
+}
+
+void QX07Data::addMeasurementPage(const qx07::Measurement &m, bool scanner)
+{
+    auto *page = new QWidget();
+    auto *inner = new QTabWidget();
+    QStandardItemModel *info = tableModel(page, {tr("Param"), tr("Value")}, 2);
+    setCell(info, 0, 0, tr("Diameter corr."));
+    setCell(info, 0, 1, m.diameter);
+    setCell(info, 1, 0, tr("Pin"));
+    setCell(info, 1, 1, m.pin);
+    QStandardItemModel *values = scanner ? tableModel(page, {tr("Value")}, m.values.size())
+                                         : tableModel(page, {tr("Value"), tr("Average")}, m.values.size() + 1);
+    for (int i = 0; i < m.values.size(); ++i) setCell(values, i, 0, m.values.at(i));
+    if (!scanner) setCell(values, m.values.size(), 1, m.average);
+    QTableView *valuesView = readOnlyTable(inner, values);
+    inner->addTab(valuesView, tr("Values"));
+    inner->addTab(readOnlyTable(inner, info), tr("Info"));
+    if (scanner) {
+        auto *layout = new QHBoxLayout(page);
+        auto *splitter = new QSplitter(Qt::Horizontal);
+        layout->addWidget(splitter, 1);
+        auto *pan = new SpecPan(page, 1, 480, QStringLiteral("QX-07"), true, 2, false);
+        pan->addNamedLayer(QStringLiteral("Layer1"), 0, 0, 0, false);
+        pan->switchToLayer(QStringLiteral("Layer1"));
+        pan->graph->setInfoPanel(tr("Sample"), QString(), tr("Kappa"), 0);
+        pan->graph->setXCaption(tr("Sample"), 0);
+        pan->graph->setYCaption(m.physicalUnit, 0);
+        splitter->addWidget(pan);
+        splitter->addWidget(inner);
+        pan->graph->liveData(0, 0, m.curve, 0);
+        valuesView->resizeColumnsToContents();
+    } else {
+        auto *layout = new QVBoxLayout(page);
+        layout->addWidget(inner);
+        valuesView->resizeColumnsToContents();
+    }
+    ui->tabWidget->addTab(page, m.title);
+}
+
+void QX07Data::addPicturePage(const Block &block, Form form)
+{
+    QByteArray bytes;
+    const View payload = block.payloadView(View(m_RecordBuffer));
+    if (form == Form::FatFs) {
+        bytes = payload.bytes();
+    } else {
+        qx07::MediaRef ref;
+        if (qx07::mediaRef(payload, &ref)) fetchMedia(ref, bytes);
+    }
+    auto *page = new QWidget();
+    auto *layout = new QHBoxLayout(page);
+    auto *label = new QLabel(page);
+    const QImage image = decodePicture(bytes);
+    if (!image.isNull()) label->setPixmap(QPixmap::fromImage(image.scaledToHeight(300, Qt::FastTransformation)));
+    layout->addWidget(label);
+    ui->tabWidget->addTab(page, tr("Picture"));
+}
+
+void QX07Data::openDetailPane()
+{
+    if (ui->splitter->sizes().value(1) != 0) return;
+    const int h = height();
+    ui->splitter->setSizes({int(0.4 * h), int(0.6 * h)});
+}
+
+bool QX07Data::fetchMedia(const qx07::MediaRef &ref, QByteArray &out)
+{
+    const QByteArray name = qx07::partName("multimedia", ref.part);
+    const Storage::Result r =
+        m_Storage.read(name, Form::CircleBuffer, ref.offset, ref.size, out, [](qint64, qint64) {
+            pause();
+            return true;
+        });
+    if (r == Storage::Whole) return true;
+    log(Storage::describe(r, name, ref.size));
+    return false;
+}
+
+bool QX07Data::playNote(const QByteArray &wav)
+{
+    if (wav.isEmpty()) return false;
+    QString error, path;
+    if (!notes::playWavNote(wav, &error, &path)) {
+        log(error);
+        return false;
+    }
+    log(QStringLiteral("playing ") + Console::escape(path));
+    return true;
+}
+
+void QX07Data::download_note(int id, int startPos)
+{
+    double version = 0;
+    if (!m_Storage.versionNumber(&version)) return;
+    const QByteArray name = qx07::recordFileName(version, uint32_t(id));
+    qint64 size = 0;
+    Storage::Result r = m_Storage.size(name, &size);
+    if (r != Storage::Whole) {
+        if (r == Storage::BadName) log(Storage::describe(r, name, size));
+        return;
+    }
+    auto dialog = progressDialog(this, tr("Downloading voice note..."), tr("Cancel"), 100);
+    const bool shown = size > kDialogAbove;
+    if (shown) {
+        dialog->show();
+        pause();
+    }
+    QByteArray bytes;
+    r = m_Storage.read(name, Form::FatFs, 0, size, bytes, [&](qint64 done, qint64 total) {
+        if (shown) {
+            dialog->setValue(percent(done, total));
+            pause();
+        }
+        return !dialog->wasCanceled();
+    });
+    dialog->close();
+    if (r == Storage::Failed) {
+        QMessageBox::warning(this, tr("Error"), tr("Voice note is corrupted"));
+        return;
+    }
+    if (r != Storage::Whole) {
+        if (r != Storage::Cancelled) log(Storage::describe(r, name, size));
+        return;
+    }
+    const View record(bytes);
+    if (!qx07::accepted(record, Form::FatFs) || record.size() <= 28) return;
+    Block note;
+    bool found = false;
+    if (startPos <= 0) {
+        qx07::BlockWalk walk(record, Form::FatFs);
+        Block b;
+        while (!found && walk.next(b)) {
+            if (b.type == qx07::kVoiceNote) {
+                note = b;
+                found = true;
+            }
+        }
+    } else if (record.holds(startPos, sizeof(qx07::QX07_block_header))) {
+        note.type = record.i32(startPos);
+        note.length = record.i32(startPos + 4);
+        note.payload = startPos + qint64(sizeof(qx07::QX07_block_header));
+        found = note.type == qx07::kVoiceNote && record.holds(note.payload, note.length);
+    }
+    if (found) playNote(note.payloadView(record).bytes());
+}
+
+void QX07Data::download_note_new(int index)
+{
+    const QByteArray name = qx07::partName("record", index);
+    QByteArray bytes;
+    qint64 size = 0;
+    const Storage::Result r = m_Storage.readWhole(name, Form::CircleBuffer, bytes,
+                                                  [](qint64, qint64) {
+                                                      pause();
+                                                      return true;
+                                                  },
+                                                  &size);
+    if (r == Storage::NoSize) return;
+    // What arrived whole may still hold the notes.
+    if (r != Storage::Whole) log(Storage::describe(r, name, size));
+    const View record(bytes);
+    if (!qx07::accepted(record, Form::CircleBuffer) || record.size() <= 44) return;
+    qx07::BlockWalk walk(record, Form::CircleBuffer);
+    Block b;
+    while (walk.next(b)) {
+        qx07::MediaRef ref;
+        if (b.type != qx07::kVoiceNote || !qx07::mediaRef(b.payloadView(record), &ref)) continue;
+        QByteArray wav;
+        if (fetchMedia(ref, wav))
+            playNote(wav);
+        else
+            QMessageBox::warning(this, tr("Error"), tr("Voice note is corrupted"));
+    }
+}
+
+void QX07Data::playButtonClicked(int index)
+{
+    Busy busy(this);
+    if (busy) download_note(index, -1);
+}
+
+void QX07Data::playButtonClickedNew(int index)
+{
+    Busy busy(this);
+    if (busy) download_note_new(index);
+}
+
+void QX07Data::playButtonClickedBorehole(int index)
+{
+    Busy busy(this);
+    if (busy) download_note(m_CurrentRecordId, index);
+}
+
+void QX07Data::playButtonClickedBorehole2(int) {}
+
+void QX07Data::playNoteFinished()
+{
+    log(QStringLiteral(" done"));
+    if (QObject *s = sender()) s->deleteLater();
+}
+
+void QX07Data::table_borehole_clicked(QModelIndex) {}
+
+void QX07Data::on_export_data_btn_clicked() {}
+
+void QX07Data::on_btn_extract_data_clicked() {}
+
+void QX07Data::exportCircleBuffer(QTextStream *, QString) {}

@@ -1,0 +1,132 @@
+#ifndef ORVANE_INSTRUMENTS_QX07_QX07_DATA_H
+#define ORVANE_INSTRUMENTS_QX07_QX07_DATA_H
+
+#include "app/permissions.h"
+#include "instruments/qx07/qx07_record.h"
+#include "instruments/qx07/qx07_storage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class P3Protocol;
+class P13Protocol;
+class QLabel;
+class QProgressDialog;
+class QSignalMapper;
+class QStandardItemModel;
+class QTableView;
+class QTextStream;
+class Ui_QX07Data;
+
+// The QX-07 tab's "Data" page: the records stored in the instrument, under
+// either storage scheme, listed, shown block by block, their voice notes played
+// and deleted.
+//
+// Every operation runs on the GUI thread and blocks it between short pauses in
+// which pending events run (progress dialogs repaint, Cancel works); while one
+// runs, the page takes no other input.
+class QX07Data : public QWidget {
+    Q_OBJECT
+public:
+    // The permissions are accepted for every user mode.
+    QX07Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P13Protocol> p13, QWidget *parent,
+             const Permissions &permissions);
+    ~QX07Data() override;
+
+private slots:
+    void on_delete_all_records_btn_clicked();
+    void on_delete_record_btn_clicked();
+    void on_table_clicked(QModelIndex index);
+    void on_read_records_btn_clicked();
+    void on_export_data_btn_clicked();
+    // Play buttons of the list: a FatFs record by its id, a circle-buffer record
+    // by its table position.
+    void playButtonClicked(int index);
+    // A type-30 borehole entry's note, by the position of its block in the record
+    // on show; a type-40 entry's note, by its entry number.
+    void playButtonClickedBorehole(int index);
+    void playButtonClickedBorehole2(int index);
+    void playButtonClickedNew(int index);
+    void playNoteFinished();
+    void table_borehole_clicked(QModelIndex index);
+    void on_btn_extract_data_clicked();
+    void exportCircleBuffer(QTextStream *outKappa, QString exportDir);
+
+private:
+    class Busy;
+    friend class Busy;
+
+    void loadSettings();
+    void setTableParams(QTableView *view);
+    void newModel();
+
+    void downloadFatFs();
+    void downloadCircleBuffer();
+    // Adds the row of an accepted record; its Play button maps to `note`.
+    void addRow(const qx07::Row &row, int note);
+    void reportFailed(int failed, int total);
+
+    // Reads `length` bytes of a FatFs file or a circle-buffer part from
+    // `fromPos` into dest (which holds what arrived): 0 when all arrived, 1 when
+    // a chunk brought nothing or the dialog was cancelled. Events run after
+    // every chunk.
+    int downloadPart(const QByteArray &name, QByteArray &dest, int length, int fromPos,
+                     QProgressDialog *dialog = nullptr);
+    int downloadPart2(const QByteArray &name, QByteArray &dest, int length, int fromPos,
+                      QProgressDialog *dialog = nullptr);
+    // A local copy of a record file: 0 when exactly `length` bytes were read
+    // from `offset`, else -1.
+    static int readFile(const QString &path, QByteArray &dest, int length, int offset);
+
+    // Plays the first voice note of FatFs record `id`, or with a positive
+    // startPos the note whose block starts there.
+    void download_note(int id, int startPos);
+    // Plays every voice note of the circle-buffer record at table position `index`.
+    void download_note_new(int index);
+    bool playNote(const QByteArray &wav);
+
+    // The record on show: fetched whole into m_RecordBuffer (a progress dialog
+    // for larger ones); false when nothing can be shown.
+    bool fetchShown(const QByteArray &name, qx07::Form form);
+    // The detail view of a list row (the click, and the row that follows a
+    // deleted one).
+    void showRecord(const QModelIndex &index);
+    void recordDetailCircleBuffer(int index);
+    void clearPages();
+    void showBlocks(qx07::Form form);
+    void addMeasurementPage(const qx07::Measurement &m, bool scanner);
+    void addPicturePage(const qx07::Block &block, qx07::Form form);
+    void openDetailPane();
+
+    // The voice note or picture a circle-buffer reference names; false (told on
+    // the console) when it cannot be read whole.
+    bool fetchMedia(const qx07::MediaRef &ref, QByteArray &out);
+
+    Ui_QX07Data *ui;
+    QStandardItemModel *m_Model = nullptr;
+    QSignalMapper *m_NoteMapper = nullptr;
+    QSignalMapper *m_BoreholeNoteMapper = nullptr;
+    std::shared_ptr<P3Protocol> m_P3Protocol;
+    std::shared_ptr<P13Protocol> m_P13Protocol;
+    QByteArray m_BoreholeHeader;
+    QByteArray m_Borehole2Header;
+    QTableView *m_BoreholeTable = nullptr;
+    QLabel *m_BoreholePicture = nullptr;
+    QTableView *m_BoreholeValues = nullptr;
+    QList<int> m_BoreholeRowList;
+    // The record on show, as it arrived (no more than its reported size).
+    QByteArray m_RecordBuffer;
+    int m_CurrentRecordId = 0;
+    QString m_Delimiter;
+    QList<int> m_RecordIndexList;
+
+    qx07::Storage m_Storage;
+    bool m_Busy = false;
+};
+
+#endif

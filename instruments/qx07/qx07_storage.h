@@ -1,0 +1,82 @@
+#ifndef ORVANE_INSTRUMENTS_QX07_QX07_STORAGE_H
+#define ORVANE_INSTRUMENTS_QX07_QX07_STORAGE_H
+
+// Where a QX-07 keeps its records and how they are fetched: the firmware version
+// that chooses the storage scheme, the record table, and chunked reads of record
+// files (FatFs scheme) and of named parts (circle-buffer scheme) into buffers of
+// their reported size.
+
+#include "device/p13_comm.h"
+#include "instruments/qx07/qx07_record.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class P3Protocol;
+class P13Protocol;
+
+namespace qx07 {
+
+// A live table entry: its position in the table and its record id.
+struct TableEntry {
+    int index;
+    uint32_t id;
+};
+
+// The live entries (id and valid flag non-zero) in the order the records are
+// fetched: ascending ids below 1,048,575, of equal ids the lower position first.
+// `live` receives the number of live entries, the larger ids among them.
+std::vector<TableEntry> fetchOrder(const P13_record_table &table, int *live = nullptr);
+
+class Storage {
+public:
+    Storage(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P13Protocol> p13);
+
+    // Asks the instrument for its firmware version (every time); false when the
+    // text is not a number. `text` (may be null) receives the text.
+    bool versionNumber(double *number, QString *text = nullptr) const;
+    // The record table, cleared first; false when it could not be read whole.
+    bool readTable(P13_record_table &table) const;
+
+    enum Result {
+        Whole,
+        Failed,    // a chunk failed or brought nothing
+        Cancelled,
+        NoSize,    // the size query failed or gave 0 or less
+        TooLarge,  // more than kMaxHeld bytes
+        BadName,   // longer than the device file layer takes
+    };
+    // Called after each chunk with the bytes so far and the bytes asked for;
+    // false cancels the read.
+    typedef std::function<bool(qint64 done, qint64 total)> Progress;
+
+    // The size the instrument reports for a file or part; NoSize or BadName.
+    Result size(const QByteArray &name, qint64 *size) const;
+    // Reads `length` bytes from `offset` of a record file (FatFs: each request
+    // names its offset) or a part (circle buffer: each request names the chunk's
+    // length, then its offset), at most kChunk bytes a request. `out` holds what
+    // arrived, so it is shorter than `length` unless the result is Whole.
+    Result read(const QByteArray &name, Form form, qint64 offset, qint64 length, QByteArray &out,
+                const Progress &progress = Progress()) const;
+    // The size, then the whole file or part; `reported` (may be null) receives the size.
+    Result readWhole(const QByteArray &name, Form form, QByteArray &out, const Progress &progress = Progress(),
+                     qint64 *reported = nullptr) const;
+
+    // The console line for a result that is neither Whole nor Cancelled.
+    static QString describe(Result result, const QByteArray &name, qint64 size);
+
+    const std::shared_ptr<P3Protocol> &p3() const { return m_p3; }
+    const std::shared_ptr<P13Protocol> &p13() const { return m_p13; }
+
+private:
+    std::shared_ptr<P3Protocol> m_p3;
+    std::shared_ptr<P13Protocol> m_p13;
+};
+
+} // namespace qx07
+
+#endif
