@@ -4,6 +4,7 @@
 #include "instruments/qx07/qx07_record.h"
 #include "tests/sim/sim_files.h"
 #include "tests/sim/sim_qx07.h"
+#include "tests/support/temp_dir.h"
 
 #include <QByteArray>
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -447,6 +449,52 @@ TEST(Qx07Record, MediaReferencesAreReadWithinTheirPayload)
     EXPECT_EQ(ref.part, 9);
     EXPECT_EQ(ref.offset, 0x20u) << "the low 32 bits of the offset count";
     EXPECT_FALSE(qx07::mediaRef(qx07::View(bytes(p).left(23)), &ref));
+}
+
+// The fuzz target's corpus: records of both forms as the builder makes them (a
+// form byte, then the record). ORVANE_WRITE_CORPUS=1 writes them afresh.
+TEST(Qx07Corpus, MatchesTheRecordBuilder)
+{
+    Bytes borehole(12092, 0);
+    orvsim::le::put32(borehole, 0, 1);
+    Measurement scan;
+    for (int i = 0; i < 40; ++i) scan.values.push_back(float(i) / 4);
+    const struct {
+        const char *name;
+        RecordBuilder record;
+    } seeds[] = {
+        {"measurements", RecordBuilder(1)
+                             .discrete(0, readings({1, 2, 4}))
+                             .scanner(9, scan)
+                             .gps(49.5f, 16.25f, 230)
+                             .density(2.6f)
+                             .text("note")
+                             .voiceNote(Bytes(64, 1))
+                             .picture(orvsim::qx07::demoJpeg())},
+        {"lengths", RecordBuilder(2).block(0, Bytes(100)).block(50, Bytes(10)).block(9, Bytes(4), -8).gps(1, 1, 1)},
+        {"special", RecordBuilder(3)
+                        .block(31, Bytes(1648))
+                        .block(39, Bytes(1268))
+                        .block(47, Bytes(72))
+                        .block(40, Bytes(64))
+                        .block(30, borehole)
+                        .discrete(41, readings({1}))},
+        {"header", RecordBuilder(4).headerLength(0).discrete(3, readings({-1}))},
+    };
+    const std::string dir = testsupport::sourceDir() + "/tests/fuzz/corpus/fuzz_qx07_records/";
+    const bool write = std::getenv("ORVANE_WRITE_CORPUS") != nullptr;
+    for (const auto &seed : seeds) {
+        for (Form f : kForms) {
+            const QByteArray rec = form(seed.record, f);
+            const std::string data = std::string(1, f == Form::FatFs ? '\0' : '\1') + rec.toStdString();
+            const std::string path = dir + seed.name + (f == Form::FatFs ? "_fatfs" : "_circle");
+            SCOPED_TRACE(path);
+            if (write) {
+                ASSERT_TRUE(testsupport::writeFile(path, data));
+            }
+            EXPECT_TRUE(testsupport::readFile(path) == data) << "ORVANE_WRITE_CORPUS=1 writes it afresh";
+        }
+    }
 }
 
 } // namespace
