@@ -5,6 +5,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/note_player.h"
+#include "instruments/common/stored_data_frame.h"
 #include "spectrum/specpan.h"
 #include "ui_qx07_data.h"
 
@@ -49,9 +50,12 @@ const qint64 kDialogAbove = 10000;
 // A picture larger than this (in pixels) is not decoded.
 const qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
-void pause() { QCoreApplication::processEvents(QEventLoop::AllEvents, 90); }
+void pause() { StoredDataFrame::pump(); }
 
-void pauseWithoutInput() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 90); }
+void pauseWithoutInput()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, StoredDataFrame::kPumpMs);
+}
 
 void log(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
 
@@ -71,26 +75,14 @@ std::unique_ptr<QProgressDialog> progressDialog(QWidget *parent, const QString &
 
 int percent(qint64 done, qint64 total) { return total > 0 ? int(float(done) / float(total) * 100.0f) : 0; }
 
-QStandardItemModel *tableModel(QObject *parent, const QStringList &headers, int rows)
+// A table of text rows that takes no edits.
+QTableView *textTable(QWidget *parent, const QStringList &headers, const QList<QStringList> &rows)
 {
-    auto *m = new QStandardItemModel(rows, headers.size(), parent);
-    m->setHorizontalHeaderLabels(headers);
-    return m;
-}
-
-void setCell(QStandardItemModel *m, int row, int column, const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    m->setItem(row, column, item);
-}
-
-QTableView *readOnlyTable(QWidget *parent, QStandardItemModel *model)
-{
-    auto *v = new QTableView(parent);
-    v->setModel(model);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return v;
+    auto *view = new QTableView(parent);
+    auto *model = new QStandardItemModel(0, headers.size(), view);
+    for (const QStringList &r : rows) storeddata::insertRow(model, model->rowCount(), r);
+    storeddata::prepareTable(view, model, headers);
+    return view;
 }
 
 // Decodes an image from the instrument unless it claims more pixels than a
@@ -183,8 +175,8 @@ void QX07Data::newModel()
     QStringList headers;
     for (const char *h : kHeaders) headers << tr(h);
     QStandardItemModel *old = m_Model;
-    m_Model = tableModel(this, headers, 0);
-    ui->table->setModel(m_Model);
+    m_Model = new QStandardItemModel(0, kColumns, this);
+    storeddata::prepareTable(ui->table, m_Model, headers);
     delete old;
     m_RecordIndexList.clear();
 }
@@ -192,11 +184,9 @@ void QX07Data::newModel()
 void QX07Data::addRow(const qx07::Row &row, int note)
 {
     const int r = m_Model->rowCount();
-    m_Model->insertRow(r);
-    const QString cells[kColumns] = {QString::number(row.id), row.date,     row.time,      row.information,
-                                     row.density,             QString(),    row.latitude,  row.longitude,
-                                     row.altitude,            row.description};
-    for (int c = 0; c < kColumns; ++c) setCell(m_Model, r, c, cells[c]);
+    storeddata::insertRow(m_Model, r,
+                          {QString::number(row.id), row.date, row.time, row.information, row.density, QString(),
+                           row.latitude, row.longitude, row.altitude, row.description});
     if (row.voiceNote) {
         auto *play = new QPushButton(tr("Play"));
         ui->table->setIndexWidget(m_Model->index(r, kVoiceColumn), play);
@@ -226,17 +216,15 @@ void QX07Data::on_read_records_btn_clicked()
                                  .arg(Console::escape(text)));
         return;
     }
-    if (qx07::schemeFor(version) == Form::FatFs)
-        downloadFatFs();
-    else
-        downloadCircleBuffer();
+    listRecords(qx07::schemeFor(version), version);
 }
 
-void QX07Data::downloadFatFs()
+void QX07Data::listRecords(Form form, double version)
 {
-    double version = 0;
-    if (!m_Storage.versionNumber(&version)) return;
-    auto main = progressDialog(this, tr("Retreving log information"), tr("Cancel"), 100);
+    const bool fat = form == Form::FatFs;
+    auto main = progressDialog(this, fat ? tr("Retreving log information") : tr("Synchronizing with device"),
+                               tr("Cancel"), 100);
+    if (!fat) main->setWindowFlags(main->windowFlags() | Qt::FramelessWindowHint);
     main->show();
     pause();
     std::unique_ptr<P13_record_table> table(new P13_record_table);
@@ -244,36 +232,37 @@ void QX07Data::downloadFatFs()
     int n = 0;
     const std::vector<qx07::TableEntry> order = qx07::fetchOrder(*table, &n);
     main->setRange(0, n);
-    main->setLabelText(tr("Retreving measurement 1/") + QString::number(n));
-    pause();
+    if (fat) {
+        main->setLabelText(tr("Retreving measurement 1/") + QString::number(n));
+        pause();
+    }
     int failed = 0;
     for (const qx07::TableEntry &e : order) {
         const int k = m_Model->rowCount() + 1;
-        const QByteArray name = qx07::recordFileName(version, e.id);
+        const QByteArray name = fat ? qx07::recordFileName(version, e.id) : qx07::partName("record", e.index);
+        const QString label = tr("Downloading record ") + QStringLiteral("%1/%2").arg(k).arg(n);
         qint64 size = 0;
         Storage::Result r = m_Storage.size(name, &size);
         if (r == Storage::Whole) {
-            auto record = progressDialog(this, tr("Downloading record ") + QStringLiteral("%1/%2").arg(k).arg(n),
-                                         tr("Cancel"), 100);
-            const bool shown = size > kListingDialogAbove;
-            if (shown) {
-                record->show();
-                pause();
-            }
             QByteArray bytes;
-            r = m_Storage.read(name, Form::FatFs, 0, size, bytes, [&](qint64 done, qint64 total) {
-                if (shown) {
-                    record->setValue(percent(done, total));
+            if (fat) {
+                r = readUnderDialog(name, form, 0, size, label, kListingDialogAbove, bytes);
+            } else {
+                // One dialog for the whole listing.
+                main->setLabelText(label);
+                if (size > kDialogAbove) pause();
+                r = m_Storage.read(name, form, 0, size, bytes, [&](qint64, qint64) {
                     pause();
-                }
-                return !record->wasCanceled();
-            });
+                    return !main->wasCanceled();
+                });
+            }
             qx07::Row row;
             if (r == Storage::Cancelled) {
                 log(tr("Retrieving data log canceled by user"));
-            } else if (r == Storage::Whole && qx07::buildRow(View(bytes), Form::FatFs, &row)) {
-                addRow(row, int(e.id));
-                ui->table->resizeColumnsToContents();
+                if (!fat) break;
+            } else if (r == Storage::Whole && qx07::buildRow(View(bytes), form, &row)) {
+                if (!fat) m_RecordIndexList.append(e.index);
+                addRow(row, fat ? int(e.id) : e.index);
             } else {
                 ++failed;
             }
@@ -288,83 +277,33 @@ void QX07Data::downloadFatFs()
         if (main->wasCanceled()) break;
     }
     disconnect(m_NoteMapper, nullptr, this, nullptr);
-    connect(m_NoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClicked);
+    if (fat)
+        connect(m_NoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClicked);
+    else
+        connect(m_NoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClickedNew);
     setTableParams(ui->table);
     main->close();
     reportFailed(failed, n);
 }
 
-void QX07Data::downloadCircleBuffer()
+int QX07Data::readPart(const QByteArray &name, Form form, QByteArray &dest, int length, int fromPos,
+                       QProgressDialog *dialog)
 {
-    auto dialog = progressDialog(this, tr("Synchronizing with device"), tr("Cancel"), 101);
-    dialog->setWindowFlags(dialog->windowFlags() | Qt::FramelessWindowHint);
-    dialog->show();
-    pause();
-    std::unique_ptr<P13_record_table> table(new P13_record_table);
-    if (!m_Storage.readTable(*table)) log(tr("Cannot read the record table."));
-    int n = 0;
-    const std::vector<qx07::TableEntry> order = qx07::fetchOrder(*table, &n);
-    m_RecordIndexList.clear();
-    dialog->setRange(0, n);
-    int failed = 0;
-    for (const qx07::TableEntry &e : order) {
-        const int k = m_Model->rowCount() + 1;
-        const QByteArray name = qx07::partName("record", e.index);
-        qint64 size = 0;
-        Storage::Result r = m_Storage.size(name, &size);
-        if (r == Storage::Whole) {
-            dialog->setLabelText(tr("Downloading record ") + QStringLiteral("%1/%2").arg(k).arg(n));
-            if (size > kDialogAbove) pause();
-            QByteArray bytes;
-            r = m_Storage.read(name, Form::CircleBuffer, 0, size, bytes, [&](qint64, qint64) {
-                pause();
-                return !dialog->wasCanceled();
-            });
-            if (r == Storage::Cancelled) {
-                log(tr("Retrieving data log canceled by user"));
-                break;
-            }
-            qx07::Row row;
-            if (r == Storage::Whole && qx07::buildRow(View(bytes), Form::CircleBuffer, &row)) {
-                m_RecordIndexList.append(e.index);
-                addRow(row, e.index);
-            } else {
-                ++failed;
-            }
-        } else {
-            ++failed;
-        }
-        if (r != Storage::Whole) log(Storage::describe(r, name, size));
-        dialog->setValue(m_Model->rowCount());
-        dialog->setLabelText(tr("Retreving record ") + QString::number(m_Model->rowCount() + 1) + QStringLiteral("/") +
-                             QString::number(n));
-        pause();
-        if (dialog->wasCanceled()) break;
-    }
-    disconnect(m_NoteMapper, nullptr, this, nullptr);
-    connect(m_NoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClickedNew);
-    setTableParams(ui->table);
-    dialog->close();
-    reportFailed(failed, n);
-}
-
-int QX07Data::downloadPart(const QByteArray &name, QByteArray &dest, int length, int fromPos, QProgressDialog *dialog)
-{
-    const Storage::Result r = m_Storage.read(name, Form::FatFs, fromPos, length, dest, [dialog](qint64, qint64) {
+    const Storage::Result r = m_Storage.read(name, form, fromPos, length, dest, [dialog](qint64, qint64) {
         pause();
         return !(dialog && dialog->wasCanceled());
     });
     return r == Storage::Whole ? 0 : 1;
 }
 
+int QX07Data::downloadPart(const QByteArray &name, QByteArray &dest, int length, int fromPos, QProgressDialog *dialog)
+{
+    return readPart(name, Form::FatFs, dest, length, fromPos, dialog);
+}
+
 int QX07Data::downloadPart2(const QByteArray &name, QByteArray &dest, int length, int fromPos, QProgressDialog *dialog)
 {
-    const Storage::Result r =
-        m_Storage.read(name, Form::CircleBuffer, fromPos, length, dest, [dialog](qint64, qint64) {
-            pause();
-            return !(dialog && dialog->wasCanceled());
-        });
-    return r == Storage::Whole ? 0 : 1;
+    return readPart(name, Form::CircleBuffer, dest, length, fromPos, dialog);
 }
 
 int QX07Data::readFile(const QString &path, QByteArray &dest, int length, int offset)
@@ -375,6 +314,26 @@ int QX07Data::readFile(const QString &path, QByteArray &dest, int length, int of
     if (offset > 0 && !f.seek(offset)) return -1;
     dest = f.read(length);
     return dest.size() == length ? 0 : -1;
+}
+
+Storage::Result QX07Data::readUnderDialog(const QByteArray &name, Form form, qint64 offset, qint64 length,
+                                          const QString &label, qint64 above, QByteArray &out)
+{
+    auto dialog = progressDialog(this, label, tr("Cancel"), 100);
+    const bool shown = length > above;
+    if (shown) {
+        dialog->show();
+        pause();
+    }
+    const Storage::Result r = m_Storage.read(name, form, offset, length, out, [&](qint64 done, qint64 total) {
+        if (shown) {
+            dialog->setValue(percent(done, total));
+            pause();
+        }
+        return !dialog->wasCanceled();
+    });
+    dialog->close();
+    return r;
 }
 
 void QX07Data::on_delete_record_btn_clicked()
@@ -472,27 +431,15 @@ bool QX07Data::fetchShown(const QByteArray &name, Form form)
     qint64 size = 0;
     Storage::Result r = m_Storage.size(name, &size);
     if (r != Storage::Whole) return false;
-    auto dialog = progressDialog(this, tr("Downloading record..."), tr("Cancel"), 100);
-    const bool shown = size > kDialogAbove;
-    if (shown) {
-        dialog->show();
-        pause();
-    }
-    const Storage::Progress step = [&](qint64 done, qint64 total) {
-        if (shown) dialog->setValue(percent(done, total));
-        pause();
-        return !dialog->wasCanceled();
-    };
-    r = m_Storage.read(name, form, 0, size, m_RecordBuffer, step);
+    const QString label = tr("Downloading record...");
+    r = readUnderDialog(name, form, 0, size, label, kDialogAbove, m_RecordBuffer);
     if (r == Storage::Failed && form == Form::FatFs) {
         // One more try from where the failed chunk began.
         QByteArray rest;
         const qint64 arrived = m_RecordBuffer.size();
-        r = m_Storage.read(name, form, arrived, size - arrived, rest,
-                           [&](qint64 done, qint64) { return step(arrived + done, size); });
+        r = readUnderDialog(name, form, arrived, size - arrived, label, kDialogAbove, rest);
         m_RecordBuffer += rest;
     }
-    dialog->close();
     switch (r) {
     case Storage::Whole: return true;
     case Storage::Failed:
@@ -536,18 +483,15 @@ void QX07Data::addMeasurementPage(const qx07::Measurement &m, bool scanner)
 {
     auto *page = new QWidget();
     auto *inner = new QTabWidget();
-    QStandardItemModel *info = tableModel(page, {tr("Param"), tr("Value")}, 2);
-    setCell(info, 0, 0, tr("Diameter corr."));
-    setCell(info, 0, 1, m.diameter);
-    setCell(info, 1, 0, tr("Pin"));
-    setCell(info, 1, 1, m.pin);
-    QStandardItemModel *values = scanner ? tableModel(page, {tr("Value")}, m.values.size())
-                                         : tableModel(page, {tr("Value"), tr("Average")}, m.values.size() + 1);
-    for (int i = 0; i < m.values.size(); ++i) setCell(values, i, 0, m.values.at(i));
-    if (!scanner) setCell(values, m.values.size(), 1, m.average);
-    QTableView *valuesView = readOnlyTable(inner, values);
-    inner->addTab(valuesView, tr("Values"));
-    inner->addTab(readOnlyTable(inner, info), tr("Info"));
+    QList<QStringList> values;
+    for (const QString &v : m.values) values << QStringList{v};
+    if (!scanner) values << QStringList{QString(), m.average};
+    const QStringList valueHeaders =
+        scanner ? QStringList{tr("Value")} : QStringList{tr("Value"), tr("Average")};
+    inner->addTab(textTable(inner, valueHeaders, values), tr("Values"));
+    inner->addTab(textTable(inner, {tr("Param"), tr("Value")},
+                            {{tr("Diameter corr."), m.diameter}, {tr("Pin"), m.pin}}),
+                  tr("Info"));
     if (scanner) {
         auto *layout = new QHBoxLayout(page);
         auto *splitter = new QSplitter(Qt::Horizontal);
@@ -561,11 +505,9 @@ void QX07Data::addMeasurementPage(const qx07::Measurement &m, bool scanner)
         splitter->addWidget(pan);
         splitter->addWidget(inner);
         pan->graph->liveData(0, 0, m.curve, 0);
-        valuesView->resizeColumnsToContents();
     } else {
         auto *layout = new QVBoxLayout(page);
         layout->addWidget(inner);
-        valuesView->resizeColumnsToContents();
     }
     ui->tabWidget->addTab(page, m.title);
 }
@@ -632,21 +574,8 @@ void QX07Data::download_note(int id, int startPos)
         if (r == Storage::BadName) log(Storage::describe(r, name, size));
         return;
     }
-    auto dialog = progressDialog(this, tr("Downloading voice note..."), tr("Cancel"), 100);
-    const bool shown = size > kDialogAbove;
-    if (shown) {
-        dialog->show();
-        pause();
-    }
     QByteArray bytes;
-    r = m_Storage.read(name, Form::FatFs, 0, size, bytes, [&](qint64 done, qint64 total) {
-        if (shown) {
-            dialog->setValue(percent(done, total));
-            pause();
-        }
-        return !dialog->wasCanceled();
-    });
-    dialog->close();
+    r = readUnderDialog(name, Form::FatFs, 0, size, tr("Downloading voice note..."), kDialogAbove, bytes);
     if (r == Storage::Failed) {
         QMessageBox::warning(this, tr("Error"), tr("Voice note is corrupted"));
         return;

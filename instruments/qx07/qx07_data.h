@@ -65,8 +65,9 @@ private:
     void setTableParams(QTableView *view);
     void newModel();
 
-    void downloadFatFs();
-    void downloadCircleBuffer();
+    // Fills the list in ascending id order from the record files (FatFs) or the
+    // "record" parts (circle buffer).
+    void listRecords(qx07::Form form, double version);
     // Adds the row of an accepted record; its Play button maps to `note`.
     void addRow(const qx07::Row &row, int note);
     void reportFailed(int failed, int total);
@@ -77,8 +78,15 @@ private:
     // every chunk.
     int downloadPart(const QByteArray &name, QByteArray &dest, int length, int fromPos,
                      QProgressDialog *dialog = nullptr);
+    int readPart(const QByteArray &name, qx07::Form form, QByteArray &dest, int length, int fromPos,
+                 QProgressDialog *dialog);
     int downloadPart2(const QByteArray &name, QByteArray &dest, int length, int fromPos,
                       QProgressDialog *dialog = nullptr);
+    // Reads [offset, offset + length) of a file or part under a window-modal
+    // progress dialog, shown only for more than `above` bytes; its Cancel stops
+    // the read.
+    qx07::Storage::Result readUnderDialog(const QByteArray &name, qx07::Form form, qint64 offset, qint64 length,
+                                          const QString &label, qint64 above, QByteArray &out);
     // A local copy of a record file: 0 when exactly `length` bytes were read
     // from `offset`, else -1.
     static int readFile(const QString &path, QByteArray &dest, int length, int offset);

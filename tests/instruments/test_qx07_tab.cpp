@@ -11,6 +11,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QTreeWidget>
@@ -422,8 +423,12 @@ TEST_F(Qx07Delete, ListCellsTakeNoEdits)
 {
     open("1.20");
     readRecords();
-    for (int c = 0; c < model()->columnCount(); ++c)
-        EXPECT_FALSE(model()->flags(model()->index(0, c)) & Qt::ItemIsEditable) << c;
+    EXPECT_EQ(table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    const QRect cell = table()->visualRect(model()->index(0, 0));
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClick(table(), Qt::Key_F2);
+    EXPECT_EQ(row(0)[0], "10");
+    EXPECT_TRUE(table()->viewport()->findChildren<QLineEdit *>().isEmpty());
 }
 
 } // namespace
