@@ -279,7 +279,7 @@ TEST_F(Qx07Listing, ALargeRecordArrivesWholeInSmallChunksAndAFailedChunkLeavesIt
 
 TEST_F(Qx07Listing, ReadRecordsDuringAListingChangesNothing)
 {
-    for (uint32_t i = 0; i < 30; ++i) add(i, RecordBuilder(i + 1).text("r" + std::to_string(i)));
+    for (uint32_t i = 0; i < 80; ++i) add(i, RecordBuilder(i + 1).text("r" + std::to_string(i)));
     open("1.20");
     int tries = 0;
     QTimer poke;
@@ -296,7 +296,7 @@ TEST_F(Qx07Listing, ReadRecordsDuringAListingChangesNothing)
     readRecords();
     poke.stop();
     ASSERT_GT(tries, 0) << "the listing ran long enough to be poked";
-    EXPECT_EQ(rows(), 30);
+    EXPECT_EQ(rows(), 80);
     const auto o = fileRequests(3, from);
     EXPECT_EQ(std::count(o.begin(), o.end(), "log/info"), 1);
     EXPECT_EQ(std::count(o.begin(), o.end(), "record 0"), 1) << "no detail read in between";
