@@ -2,28 +2,21 @@
 #define ORVANE_INSTRUMENTS_HZ8_USER_NUCLIB_WIDGET_H
 
 #include "app/permissions.h"
-
-#include <QDialog>
+#include "instruments/common/user_nuclib_dialog.h"
 
 #include <memory>
 
 class P3Protocol;
 class P12Protocol;
 
-// The HZ-8's user nuclide libraries: list, upload, download, delete.
-class UserNuclibWidget : public QDialog {
+// The HZ-8's user nuclide libraries (also BW-73 and BW-74): list, upload,
+// download, delete; the texts name no model.
+class UserNuclibWidget : public UserNuclibDialog {
     Q_OBJECT
 public:
     UserNuclibWidget(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P12Protocol> p12, const Permissions &perm,
                      QWidget *parent = nullptr);
     ~UserNuclibWidget() override;
-
-public slots:
-    // Runs the dialog modally and returns its result.
-    int execute();
-
-private:
-    std::shared_ptr<P12Protocol> p12;
 };
 
 #endif

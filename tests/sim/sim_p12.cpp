@@ -3,6 +3,7 @@
 // 8003), the serial number (8007) and the restart (8021) are the shared commands.
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
+#include "tests/sim/sim_nuclib.h"
 
 namespace orvsim {
 
@@ -36,6 +37,7 @@ namespace {
 Generation p12({12}, [](CommandTable &t) {
     fillHandheld(t, p12Commands(), HandheldCodes());
     addHz8Run(t);
+    serveUserLibraries(t, 8481, HandheldCodes().del);
 });
 
 } // namespace

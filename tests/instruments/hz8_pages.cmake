@@ -1,0 +1,5 @@
+# The HZ-8 parameter page and user nuclide library dialog, driven directly over a
+# simulated HZ-8.
+orvane_test(test_instruments_hz8_user_nuclib
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hz8_user_nuclib.cpp ${CMAKE_CURRENT_LIST_DIR}/hz8_pages_fixture.h
+            LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 120)
