@@ -159,6 +159,9 @@ ParamsTree *ParamsTree::addParam(const QString &label, const QString &key, const
     auto *edit = new QLineEdit;
     if (!inputMask.isEmpty()) edit->setInputMask(inputMask);
     edit->setText(value);
+    // A mask pads the text with blanks up to its length and leaves the cursor
+    // behind them, which would scroll a long mask's text out of view.
+    edit->setCursorPosition(0);
     edit->setObjectName(generateItemName(m_insert, key));
     return addEditor(label, key, edit);
 }

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 
@@ -141,6 +144,20 @@ void UserNuclibDialog::fillTable()
         m_form->list->addItem(l.name);
         m_ids.append(l.id);
     }
+    fitNames();
+}
+
+void UserNuclibDialog::fitNames()
+{
+    // Widens the list (and the dialog, up to its maximum) until the names fit.
+    QListWidget *list = m_form->list;
+    const int names = list->sizeHintForColumn(0);
+    if (names <= 0) return;
+    const int others = layout()->minimumSize().width() - list->minimumSizeHint().width();
+    const int need = names + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(std::max(list->minimumSizeHint().width(), std::min(need, maximumWidth() - others)));
+    const int want = others + list->minimumWidth();
+    if (want > width()) resize(std::min(want, maximumWidth()), height());
 }
 
 int UserNuclibDialog::selectedId() const

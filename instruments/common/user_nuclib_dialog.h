@@ -142,6 +142,7 @@ protected slots:
 
 private:
     int selectedId() const;
+    void fitNames();
     void warn(const QString &text);
 
     std::unique_ptr<Ui_UserNuclibDialog> m_form;
