@@ -10,6 +10,7 @@
 #include "tests/app/box_answerer.h"
 #include "tests/protocols/hh_fixture.h"
 #include "tests/sim/sim_files.h"
+#include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_p12_records.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,21 @@
 #include <memory>
 
 namespace hz8pages {
+
+// A parameter record with every field the page shows in its range and every
+// reserved byte non-zero (a pattern of `seed`).
+inline orvsim::Bytes paramsRecord(uint32_t seed)
+{
+    orvsim::Hz8Setup setup;
+    setup.pattern = seed;
+    orvsim::Bytes b = orvsim::hz8Params(setup);
+    orvsim::putText(b, orvsim::p12::kBtGpsAddr, 32, "00:11:22:33:44:55");
+    orvsim::putText(b, orvsim::p12::kDbName, 24, "responders");
+    orvsim::putText(b, orvsim::p12::kDbUser, 16, "field");
+    orvsim::putText(b, orvsim::p12::kDbPassword, 16, "s3cret-pass");
+    orvsim::putU32(b, orvsim::p12::kCosmic, 1);
+    return b;
+}
 
 class Hz8Instrument : public hhtest::Instrument<P12Protocol> {
 public:

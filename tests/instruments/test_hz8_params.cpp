@@ -7,7 +7,7 @@
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_tree.h"
 #include "tests/app/log_capture.h"
-#include "tests/instruments/hz8_fixture.h"
+#include "tests/instruments/hz8_pages_fixture.h"
 #include "tests/sim/sim_nuclib.h"
 #include "tests/sim/sim_p3.h"
 #include "tests/support/temp_dir.h"
@@ -31,7 +31,7 @@ using orvsim::getU32;
 using orvsim::putU16;
 using orvsim::putU32;
 using namespace orvsim::p12;
-using namespace hz8test;
+using namespace hz8pages;
 using ::testing::HasSubstr;
 
 const QChar kMicro(0x00B5);
@@ -115,17 +115,17 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Hz8PageTest::SetUp());
         log = std::make_unique<testsupport::LogCapture>();
-        record = orvsim::p12Params(5);
+        record = paramsRecord(5);
         hz8->setParams(record);
         hz8->edit([](orvsim::HandheldState &h) {
-            h.records[8345] = orvsim::p12MethodNames({"K-40", "-", "Ra-226"});
+            h.records[8345] = orvsim::hz8MethodNames({"K-40", "-", "Ra-226"});
             h.records[8423] = orvsim::p12EthernetList({"manual", "10.0.0.2", "255.0.0.0", "10.0.0.1", "10.0.0.53"});
         });
         setFirmware("1.02");
     }
     void setFirmware(const std::string &v)
     {
-        hz8->sim.withInstrument([&](orvsim::Instrument &in) { orvsim::p3State(in).fw_version = v; });
+        hz8->edit([&](orvsim::HandheldState &h) { h.records[8001] = orvsim::hz8Versions(v); });
     }
     void setRecord(const Bytes &b)
     {
@@ -172,7 +172,7 @@ class Hz8ParamsUntouched : public Hz8Params, public ::testing::WithParamInterfac
 TEST_P(Hz8ParamsUntouched, WritesBackTheBytesReadAndNoOtherCommand)
 {
     // Values the editors cannot show as stored: all must come back as they were.
-    Bytes b = orvsim::p12Params(17);
+    Bytes b = paramsRecord(17);
     putU32(b, kModel, 0xABCD0102);          // high bits set
     putU32(b, kCloudUpdateTime, 123456);    // not listed: shown as "1 minute"
     putU32(b, kCalibPeriod, 100000);        // 1.157 days
@@ -232,7 +232,7 @@ class Hz8ParamsVisibility : public Hz8Params, public ::testing::WithParamInterfa
 TEST_P(Hz8ParamsVisibility, SectionsRowsAndButtons)
 {
     const Visibility &v = GetParam();
-    Bytes b = orvsim::p12Params(8);
+    Bytes b = paramsRecord(8);
     putU32(b, kModel, v.ident ? 0x101 : 0x001);
     putU32(b, kCloudMode, v.cloud ? 1 : 0);
     setRecord(b);
@@ -665,16 +665,16 @@ TEST_F(Hz8Params, SaveThenLoadRestoresEverySavedRowWithoutThePassword)
     const std::string saved = f.readAll().toStdString();
     EXPECT_THAT(saved, ::testing::Not(HasSubstr("typed-secret")));
     EXPECT_THAT(saved, ::testing::Not(HasSubstr("s3cret")));
-    EXPECT_THAT(saved, HasSubstr("Params.gamma_hv = 750.5"));
+    EXPECT_THAT(saved, HasSubstr("Params.gamma_hv = 1085.5"));
     EXPECT_THAT(saved, HasSubstr("Params.cosmic_spect_en = 1"));
 
     // Another instrument's record, every saved field different.
-    Bytes other = orvsim::p12Params(99);
+    Bytes other = paramsRecord(99);
     putU16(other, kIdentTime, 900);
     putU32(other, kTimezone, 2);
     putF32(other, kGammaHv, 1000);
     putU32(other, kCosmic, 0);
-    putU32(other, kShowSurveyGps, 1);
+    putU32(other, kShowSurveyGps, 0);
     putU32(other, kCloudUpdateTime, 3600000);
     orvsim::putText(other, kCloudAddress, 64, "other.example");
     putF32(other, kGpsAcciFix + 4 * 9, 50);
@@ -692,11 +692,11 @@ TEST_F(Hz8Params, SaveThenLoadRestoresEverySavedRowWithoutThePassword)
     const Bytes written = sent();
     EXPECT_EQ(u16At(written, kIdentTime), 60);
     EXPECT_EQ(getU32(written, kTimezone), 13u);
-    EXPECT_EQ(f32At(written, kGammaHv), 750.5f);
+    EXPECT_EQ(f32At(written, kGammaHv), 1085.5f);
     EXPECT_EQ(getU32(written, kCosmic), 1u);
-    EXPECT_EQ(getU32(written, kShowSurveyGps), 0u);
+    EXPECT_EQ(getU32(written, kShowSurveyGps), 1u);
     EXPECT_EQ(getU32(written, kCloudUpdateTime), 300000u);
-    EXPECT_EQ(orvsim::getText(written, kCloudAddress, 64), "cloud.example.net");
+    EXPECT_EQ(orvsim::getText(written, kCloudAddress, 64), "cloud.example.org");
     EXPECT_EQ(orvsim::getText(written, kDbPassword, 16), orvsim::getText(other, kDbPassword, 16));
 }
 

@@ -48,7 +48,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Hz8PageTest::SetUp());
         QSettings().setValue("LastSaveLoadDir", QString::fromStdString(dir.path()));
-        hz8->setParams(orvsim::p12Params(3));
+        hz8->setParams(paramsRecord(3));
         dialog = std::make_unique<UserNuclibWidget>(hz8->p3, hz8->protocol, Permissions());
     }
     void TearDown() override
@@ -253,7 +253,7 @@ TEST_F(Hz8UserNuclib, DeletingTheActiveLibraryClearsOnlyThatWord)
     const Bytes fixed = fixedOf(packedLibrary());
     seed("One", fixed, 5);
     seed("Two", fixed, 6);
-    Bytes params = orvsim::p12Params(11);
+    Bytes params = paramsRecord(11);
     orvsim::putU32(params, orvsim::p12::kUseNuclib, 6);
     hz8->setParams(params);
     refresh();
@@ -283,7 +283,7 @@ TEST_F(Hz8UserNuclib, RefusedDeletionIsToldAndKeepsTheActiveLibrary)
 {
     testsupport::LogCapture log;
     seed("One", fixedOf(packedLibrary()), 5);
-    Bytes params = orvsim::p12Params(11);
+    Bytes params = paramsRecord(11);
     orvsim::putU32(params, orvsim::p12::kUseNuclib, 5);
     hz8->setParams(params);
     refresh();

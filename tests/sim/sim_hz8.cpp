@@ -1,11 +1,13 @@
 #include "tests/sim/sim_hz8.h"
 
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_p12_records.h"
 #include "tests/sim/sim_ticker.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <utility>
 
 namespace orvsim {
@@ -29,13 +31,6 @@ void putU64(Bytes &b, size_t at, uint64_t v)
 {
     putU32(b, at, uint32_t(v));
     putU32(b, at + 4, uint32_t(v >> 32));
-}
-
-void putText(Bytes &b, size_t at, size_t width, const std::string &s)
-{
-    if (b.size() < at + width) b.resize(at + width, 0);
-    std::memset(b.data() + at, 0, width);
-    std::memcpy(b.data() + at, s.data(), std::min(width, s.size()));
 }
 
 // The counts of one drawn spectrum: a falling continuum and a peak near channel 220
@@ -176,6 +171,17 @@ void pushHz8Key(Simulator &sim, uint32_t code) { sim.pushEvent(10003, hz8KeyEven
 Bytes hz8Params(const Hz8Setup &s)
 {
     Bytes b(kParams, 0);
+    if (s.pattern) {
+        std::mt19937 g(s.pattern);
+        for (auto &c : b) c = uint8_t(g() | 1);
+    }
+    // Fields left off or cleared.
+    for (size_t at : {22, 26, 102, 110, 156, 160, 838, 1130, 1246, 1254, 1262, 1358}) putU32(b, at, 0);
+    putU16(b, 136, 0);
+    putText(b, 164, 32, "");
+    putText(b, 894, 24, "");
+    putText(b, 918, 16, "");
+    putText(b, 934, 16, "");
     putU16(b, 0, 60);                         // identification time
     putU16(b, 2, 1);                          // Sv
     putU32(b, 6, s.branding);

@@ -56,6 +56,9 @@ struct Hz8Setup {
     bool stabilised = true;
     int32_t bg_stab = 0;
     Hz8Usage ident{12, 500}, survey{340, 10000}, stab{5, 200}, alarm{3, 500}, log{120, 2000}, assay{7, 500};
+    // Non-zero: the parameter record's reserved bytes hold a pseudo-random pattern of
+    // this seed (never a zero byte), so that one that comes back changed is seen.
+    uint32_t pattern = 0;
 };
 
 // The instrument's own state between commands.
@@ -88,7 +91,7 @@ int stepHz8(Simulator &sim, int steps = 1);
 void pushHz8Key(Simulator &sim, uint32_t code);
 
 // Records, laid out at their byte offsets.
-Bytes hz8Params(const Hz8Setup &setup);                        // 8201, 1398 bytes
+Bytes hz8Params(const Hz8Setup &setup);                        // 8201, 1398 bytes, every field set
 Bytes hz8Status(bool stabilised, int32_t bgStab);              // 8203 and event 10007, 372 bytes
 Bytes hz8Versions(const std::string &text);                    // 8001, 415 bytes
 Bytes hz8MethodNames(const std::vector<std::string> &names);   // 8345, 324 bytes; count = names

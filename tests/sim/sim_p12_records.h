@@ -1,13 +1,14 @@
 #ifndef ORVANE_TESTS_SIM_SIM_P12_RECORDS_H
 #define ORVANE_TESTS_SIM_SIM_P12_RECORDS_H
 
-// Record builders of the P12 generation (HZ-8, BW-73, BW-74), laid out at the
-// instrument's offsets, and readers of the requests its pages send.
+// The P12 parameter record's offsets, the wired network's record and readers of the
+// requests the HZ-8 parameter page sends, laid out at the instrument's offsets.
 //
-//     h.records[8201] = orvsim::p12Params(7);          // every reserved byte non-zero
-//     orvsim::putU32(h.records[8201], orvsim::p12::kModel, 0x102);
+//     orvsim::Hz8Setup setup;                          // sim_hz8.h: the parameter record
+//     setup.pattern = 7;                               // every reserved byte non-zero
+//     Bytes params = orvsim::hz8Params(setup);
+//     orvsim::putU32(params, orvsim::p12::kModel, 0x102);
 //     h.records[8423] = orvsim::p12EthernetList({"manual", "10.0.0.2", "255.0.0.0", "10.0.0.1", "10.0.0.53"});
-//     h.records[8345] = orvsim::p12MethodNames({"K-40", "-", "Ra-226"});
 //     auto ip = orvsim::p12Ipv4Of(request);            // the texts of a setIpv4 (8435)
 
 #include "tests/sim/sim.h"
@@ -37,14 +38,8 @@ enum ParamOffset : size_t {
 };
 constexpr size_t kParamsSize = 1398;
 constexpr size_t kEthernetListSize = 2117;
-constexpr size_t kMethodNamesSize = 324;
 } // namespace p12
 
-// A parameter record: a pseudo-random pattern from `seed` (so reserved bytes that
-// come back changed are seen) with every field the parameter page shows set to a
-// value inside its range: an HZ-8, NaI 3x3, identification option set, cloud on.
-// Floats go in and out with le::putF32 and le::getF32 (sim_files.h).
-Bytes p12Params(uint32_t seed);
 void putText(Bytes &b, size_t at, size_t width, const std::string &text);
 std::string getText(const Bytes &b, size_t at, size_t width);
 
@@ -54,9 +49,6 @@ struct P12Network {
 // The 8423 reply: method at 0, address at 16, netmask at 36, gateway at 56,
 // name server at 1064.
 Bytes p12EthernetList(const P12Network &n);
-// The 8345 reply: the count, then 20 names of 16 bytes.
-Bytes p12MethodNames(const std::vector<std::string> &names);
-
 // The setIpv4 request (8435): service at 0, method at 64, address at 80, netmask at
 // 100, gateway at 120; and the setNameServers request (8437): name server at 0,
 // service at 20.
