@@ -49,8 +49,8 @@ function(orvane_library folder)
   if(compiled)
     add_library(orvane_${folder} STATIC ${srcs})
     set(scope PUBLIC)
-    # The folder libraries link each other in a cycle (app, deviceui, spectrum,
-    # instruments); moc must not wait for the other libraries, or the cycle
+    # Three folder libraries link each other in a cycle (spectrum, deviceui, app;
+    # see HACKING.md); moc must not wait for the other libraries, or the cycle
     # passes through the autogen targets, which CMake refuses.
     set_target_properties(orvane_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}
                           AUTOGEN_ORIGIN_DEPENDS OFF)

@@ -1,0 +1,82 @@
+// The folders keep their order (HACKING.md): a lower folder includes nothing of a
+// higher one, except the few includes of the one cycle that stands.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// From the bottom up.
+const std::vector<std::string> kLayers = {"link",     "device", "protocols", "analysis",   "spectrum",
+                                          "deviceui", "app",    "wizards",   "instruments"};
+
+// The upward includes of the spectrum / deviceui / app cycle, by the including folder.
+const std::set<std::pair<std::string, std::string>> kCycle = {
+    {"spectrum", "app/console.h"},
+    {"spectrum", "deviceui/gendlg.h"},
+    {"spectrum", "deviceui/params_dialog.h"},
+    {"deviceui", "app/console.h"},
+    {"deviceui", "app/device_panel.h"},
+    {"deviceui", "app/permissions.h"},
+};
+
+int rank(const std::string &folder)
+{
+    for (size_t i = 0; i < kLayers.size(); ++i)
+        if (kLayers[i] == folder) return int(i);
+    return -1;
+}
+
+// The project headers a source includes ("folder/name.h").
+std::vector<std::string> includes(const fs::path &file)
+{
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, 8, "#include") != 0) continue;
+        size_t open = line.find('"', at);
+        size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close != std::string::npos) out.push_back(line.substr(open + 1, close - open - 1));
+    }
+    return out;
+}
+
+TEST(Layers, NoFolderIncludesAHigherOne)
+{
+    const fs::path root(ORVANE_SOURCE_DIR);
+    std::vector<std::string> wrong;
+    int files = 0;
+    for (const std::string &folder : kLayers) {
+        if (!fs::exists(root / folder)) continue;
+        for (const auto &entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
+            ++files;
+            const std::string name = fs::relative(entry.path(), root).generic_string();
+            // The program's main() stands above every folder.
+            if (name == "app/main.cpp") continue;
+            for (const std::string &inc : includes(entry.path())) {
+                const std::string to = inc.substr(0, inc.find('/'));
+                if (rank(to) < 0 || rank(to) <= rank(folder) || kCycle.count({folder, inc})) continue;
+                wrong.push_back(name + " includes " + inc);
+            }
+        }
+    }
+    EXPECT_GT(files, 100);
+    std::string list;
+    for (const std::string &w : wrong) list += "\n  " + w;
+    EXPECT_TRUE(wrong.empty()) << "includes against the layer order:" << list;
+}
+
+} // namespace
