@@ -94,23 +94,48 @@ int gauss_jordan(double a[7][7], double b[7], int n)
 
 } // namespace an
 
+namespace {
+
+// The window of channel j >= 1: [floor(j - h), ceil(j + h)] within the spectrum, with
+// at most kHistory channels left of j.
+void avg_window(int j, int channels, float width_percent, int *lo, int *hi)
+{
+    double h = avg_half_width(j, channels, width_percent);
+    double lo_d = std::floor(j - h), hi_d = std::ceil(j + h);
+    *lo = lo_d < 0 ? 0 : an::to_int(lo_d);
+    *hi = hi_d > channels - 1 ? channels - 1 : an::to_int(hi_d);
+    if (!(h == h)) *lo = *hi = j;
+    if (*lo < j - kHistory) *lo = j - kHistory;
+    if (*hi < j) *hi = j;
+}
+
+} // namespace
+
 void XP_filter_avg(float *values, int channels, float smoothing, float width_percent)
 {
     (void)smoothing;
     if (!values || channels <= 0) return;
+    if (channels <= XP_MAX_CHANNELS) {
+        // Every window reads the input, summed in channel order; with the input kept
+        // apart, one channel's sum need not wait for the one before.
+        float input[XP_MAX_CHANNELS];
+        std::memcpy(input, values, sizeof(float) * size_t(channels));
+        for (int j = 1; j < channels; ++j) {
+            int lo, hi;
+            avg_window(j, channels, width_percent, &lo, &hi);
+            double sum = 0.0;
+            for (int i = lo; i <= hi; ++i) sum += input[i];
+            values[j] = (float)(sum / (hi - lo + 1));
+        }
+        return;
+    }
     float hist[kHistory];   // input values of channels j-20 .. j-1 (ring)
-    int hist_n = 0;
     for (int j = 0; j < channels; ++j) {
         float in = values[j];
         float out = in;
         if (j >= 1) {
-            double h = avg_half_width(j, channels, width_percent);
-            double lo_d = std::floor(j - h), hi_d = std::ceil(j + h);
-            int lo = lo_d < 0 ? 0 : an::to_int(lo_d);
-            int hi = hi_d > channels - 1 ? channels - 1 : an::to_int(hi_d);
-            if (!(h == h)) lo = hi = j;
-            if (lo < j - hist_n) lo = j - hist_n;
-            if (hi < j) hi = j;
+            int lo, hi;
+            avg_window(j, channels, width_percent, &lo, &hi);
             // Left of j from the history, from j on the input itself, in channel order.
             double sum = 0.0;
             for (int i = lo, at = lo % kHistory; i < j; ++i) {
@@ -121,7 +146,6 @@ void XP_filter_avg(float *values, int channels, float smoothing, float width_per
             out = (float)(sum / (hi - lo + 1));
         }
         hist[j % kHistory] = in;
-        if (hist_n < kHistory) ++hist_n;
         values[j] = out;
     }
 }
