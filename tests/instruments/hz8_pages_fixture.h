@@ -2,30 +2,19 @@
 #define ORVANE_TESTS_INSTRUMENTS_HZ8_PAGES_FIXTURE_H
 
 // A simulated HZ-8 behind the real link library with both protocols of its tab (the
-// common P3 one and P12) bound to the device, for driving the HZ-8 pages directly,
-// and small helpers to answer their modal dialogs through the dialogs' widgets.
+// common P3 one and P12) bound to the device, for driving the HZ-8 pages directly;
+// their modal dialogs are answered with testsupport::ModalDriver.
 
 #include "device/p3_protocol.h"
 #include "protocols/p12_protocol.h"
-#include "tests/app/box_answerer.h"
+#include "tests/app/modal_driver.h"
 #include "tests/protocols/hh_fixture.h"
 #include "tests/sim/sim_files.h"
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_p12_records.h"
 
 #include <QAbstractButton>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QPointer>
 #include <QTest>
-#include <QTimer>
-
-#include <deque>
-#include <functional>
-#include <optional>
 
 #include <memory>
 
@@ -87,78 +76,6 @@ inline void click(QAbstractButton *b)
 {
     if (b) QTest::mouseClick(b, Qt::LeftButton);
 }
-
-// Answers the modal dialogs that open while it lives, through their widgets, in
-// order per kind: file dialogs (a path; empty cancels; kAsOffered takes the file the
-// dialog proposed, kept in `offered`), text inputs (a text; nullopt cancels),
-// message boxes (OK, or the next of `buttons`; what they said is kept) and any other
-// dialog (the next of `dialogs`, which answers it itself).
-inline const QString kAsOffered = QStringLiteral("<as offered>");
-
-class Answers {
-public:
-    Answers()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start(5);
-    }
-
-    std::deque<QString> files;
-    std::deque<std::optional<QString>> inputs;
-    std::deque<QMessageBox::StandardButton> buttons;
-    std::deque<std::function<void(QDialog *)>> dialogs;
-    QStringList offered;
-    QStringList fileCaptions;
-    QList<testsupport::BoxSeen> boxes;
-
-    QStringList boxTexts() const { return testsupport::boxTexts(boxes); }
-
-private:
-    void poll()
-    {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == m_last) return;
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            m_last = w;
-            testsupport::answerBox(box, buttons, QMessageBox::Ok, boxes);
-        } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
-            m_last = w;
-            fileCaptions << fd->windowTitle();
-            auto *edit = fd->findChild<QLineEdit *>("fileNameEdit");
-            offered << (edit ? edit->text() : QString());
-            const QString path = files.empty() ? QString() : files.front();
-            if (!files.empty()) files.pop_front();
-            auto *bb = fd->findChild<QDialogButtonBox *>("buttonBox");
-            if (path.isEmpty()) {
-                fd->reject();
-                return;
-            }
-            if (edit && path != kAsOffered) edit->setText(path);
-            QAbstractButton *accept = bb ? bb->button(QDialogButtonBox::Open) : nullptr;
-            if (!accept && bb) accept = bb->button(QDialogButtonBox::Save);
-            click(accept);
-        } else if (auto *in = qobject_cast<QInputDialog *>(w)) {
-            m_last = w;
-            const std::optional<QString> text = inputs.empty() ? std::nullopt : inputs.front();
-            if (!inputs.empty()) inputs.pop_front();
-            if (!text) {
-                in->reject();
-                return;
-            }
-            in->setTextValue(*text);
-            in->accept();
-        } else if (auto *d = qobject_cast<QDialog *>(w)) {
-            if (dialogs.empty()) return;
-            m_last = w;
-            auto answer = dialogs.front();
-            dialogs.pop_front();
-            answer(d);
-        }
-    }
-
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
 
 } // namespace hz8pages
 

@@ -32,6 +32,7 @@ using orvsim::putU16;
 using orvsim::putU32;
 using namespace orvsim::p12;
 using namespace hz8pages;
+using testsupport::ModalDriver;
 using ::testing::HasSubstr;
 
 const QChar kMicro(0x00B5);
@@ -137,9 +138,9 @@ protected:
     bool run(Permissions::Mode mode, const std::function<void(ParamsDialog *)> &edit = {}, bool accept = true)
     {
         HZ8Params page(hz8->p3, hz8->protocol, Permissions(mode));
-        Answers a;
+        ModalDriver a;
         bool opened = false;
-        a.dialogs = {[&](QDialog *d) {
+        a.handlers = {[&](QDialog *d) {
             auto *pd = qobject_cast<ParamsDialog *>(d);
             ASSERT_NE(pd, nullptr);
             opened = true;
@@ -147,7 +148,7 @@ protected:
             finish(pd, accept);
         }};
         const bool result = page.show("HZ-8");
-        boxes = a.boxTexts();
+        boxes = a.texts();
         dialogOpened = opened;
         return result;
     }
@@ -285,7 +286,7 @@ TEST_F(Hz8Params, TitleFileNameAndItems)
         for (int i = 0; i < combo->count(); ++i) units << combo->itemText(i);
         auto *tz = qobject_cast<QComboBox *>(editorOf(d, "Timezone"));
         zones << tz->itemText(0) << tz->itemText(12) << tz->itemText(24);
-        Answers save;
+        ModalDriver save;
         save.files = {QString()};
         pressButton(d, "Save");
         offered = save.offered.value(0);
@@ -656,7 +657,7 @@ TEST_F(Hz8Params, SaveThenLoadRestoresEverySavedRowWithoutThePassword)
     EXPECT_FALSE(run(Permissions::MASTER, [&](ParamsDialog *d) {
         set(d, "Database password", "typed-secret");
         before = savedRows(d);
-        Answers save;
+        ModalDriver save;
         save.files = {file};
         pressButton(d, "Save");
     }, false));
@@ -680,11 +681,11 @@ TEST_F(Hz8Params, SaveThenLoadRestoresEverySavedRowWithoutThePassword)
     putF32(other, kGpsAcciFix + 4 * 9, 50);
     setRecord(other);
     ASSERT_TRUE(run(Permissions::MASTER, [&](ParamsDialog *d) {
-        Answers load;
+        ModalDriver load;
         load.files = {file};
         pressButton(d, "Load");
         after = savedRows(d);
-        EXPECT_TRUE(load.boxes.isEmpty()) << load.boxTexts().join("\n").toStdString();
+        EXPECT_TRUE(load.boxes.isEmpty()) << load.texts().join("\n").toStdString();
     }));
     before.remove("First Response/Database password");
     after.remove("First Response/Database password");

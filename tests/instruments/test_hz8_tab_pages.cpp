@@ -21,7 +21,7 @@
 namespace {
 
 using orvsim::Bytes;
-using hz8pages::Answers;
+using testsupport::ModalDriver;
 using hz8pages::paramsRecord;
 
 class Hz8TabPages : public hz8test::Hz8Test, public ::testing::WithParamInterface<Permissions::Mode> {
@@ -56,8 +56,8 @@ TEST_P(Hz8TabPages, UntouchedParametersWriteBackTheBytesRead)
     ASSERT_TRUE(openIn(GetParam(), params));
     const size_t from = mark();
     bool master = false;
-    Answers a;
-    a.dialogs = {[&](QDialog *d) {
+    ModalDriver a;
+    a.handlers = {[&](QDialog *d) {
         auto *page = qobject_cast<ParamsDialog *>(d);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->name(), "HZ-8 params");
@@ -81,8 +81,8 @@ TEST_F(Hz8TabPages, BrandingSetOnThePageRenamesTheTab)
     orvsim::putU32(params, orvsim::p12::kModel, 0x102);  // BGO S 2x2
     ASSERT_TRUE(openIn(Permissions::MASTER, params));
     ASSERT_EQ(tab->devClass(), "HZ-8");
-    Answers a;
-    a.dialogs = {[&](QDialog *d) {
+    ModalDriver a;
+    a.handlers = {[&](QDialog *d) {
         auto *page = qobject_cast<ParamsDialog *>(d);
         ASSERT_NE(page, nullptr);
         ParamsTree::setItemData(editorOf(page, "NVI logo"), 1);
@@ -111,12 +111,12 @@ TEST_F(Hz8TabPages, LibraryUploadedAndDownloadedThroughTheTab)
         f.write(file);
     }
     QStringList listed;
-    Answers a;
-    a.dialogs = {[&](QDialog *d) {
+    ModalDriver a;
+    a.handlers = {[&](QDialog *d) {
         ASSERT_NE(qobject_cast<UserNuclibWidget *>(d), nullptr);
         auto *list = d->findChild<QListWidget *>("list");
         {
-            Answers inner;
+            ModalDriver inner;
             inner.files = {in};
             inner.inputs = {QString("Survey set")};
             click(d->findChild<QPushButton *>("btn_upload"));
@@ -125,7 +125,7 @@ TEST_F(Hz8TabPages, LibraryUploadedAndDownloadedThroughTheTab)
         for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
         list->setCurrentRow(0);
         {
-            Answers inner;
+            ModalDriver inner;
             inner.files = {out};
             click(d->findChild<QPushButton *>("btn_download"));
         }

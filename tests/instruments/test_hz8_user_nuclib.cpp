@@ -25,6 +25,7 @@ namespace {
 
 using orvsim::Bytes;
 using namespace hz8pages;
+using testsupport::ModalDriver;
 
 // The built-in library in its packed form: what a library file holds.
 QByteArray packedLibrary()
@@ -81,22 +82,22 @@ protected:
     void refresh() { QMetaObject::invokeMethod(dialog.get(), "fillTable"); }
     // Uploads `path` named `name` (nullopt: the name is cancelled); returns what the
     // boxes said.
-    QString upload(const QString &path, std::optional<QString> name)
+    QString upload(const QString &path, const QString &name)
     {
-        Answers a;
+        ModalDriver a;
         a.files = {path};
         a.inputs = {name};
         click(button("btn_upload"));
-        return a.boxTexts().join("\n");
+        return a.texts().join("\n");
     }
     QString download(int row, const QString &path, QString *offered = nullptr)
     {
-        Answers a;
+        ModalDriver a;
         a.files = {path};
         list()->setCurrentRow(row);
         click(button("btn_download"));
         if (offered) *offered = a.offered.value(0);
-        return a.boxTexts().join("\n");
+        return a.texts().join("\n");
     }
     std::map<uint32_t, Bytes> stored()
     {
@@ -225,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Hz8UserNuclib, EmptyOrCancelledNameSendsNothing)
 {
     const QString path = write("ok.dat", packedLibrary());
-    EXPECT_EQ(upload(path, QString("")), "Invalid nuclide library name!");
-    EXPECT_EQ(upload(path, std::nullopt), "Invalid nuclide library name!");
+    EXPECT_EQ(upload(path, QString()), "Invalid nuclide library name!");
+    EXPECT_EQ(upload(path, ModalDriver::kCancel), "Invalid nuclide library name!");
     EXPECT_EQ(hz8->count(8481), 0);
 }
 
@@ -315,7 +316,7 @@ TEST_F(Hz8UserNuclib, LibraryNameBecomesASafeFileName)
     ASSERT_TRUE(QDir().mkpath(folder));
     QSettings().setValue("LastSaveLoadDir", folder);
     // Accepting what the dialog offers writes into the chosen folder.
-    download(0, kAsOffered, &offered);
+    download(0, ModalDriver::kAsOffered, &offered);
     EXPECT_FALSE(offered.contains('/'));
     EXPECT_FALSE(offered.contains(".."));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{offered});
@@ -355,8 +356,8 @@ TEST_F(Hz8UserNuclib, FailedDownloadWritesNoFile)
 TEST_F(Hz8UserNuclib, ExecuteFillsTheListAndCloseEndsIt)
 {
     seed("One", fixedOf(packedLibrary()), 1);
-    Answers a;
-    a.dialogs = {[](QDialog *d) {
+    ModalDriver a;
+    a.handlers = {[](QDialog *d) {
         EXPECT_EQ(d->findChild<QListWidget *>("list")->count(), 1);
         click(d->findChild<QPushButton *>("btn_close"));
     }};
