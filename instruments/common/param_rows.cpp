@@ -125,6 +125,27 @@ Conversion hex(int digits)
     return c;
 }
 
+Conversion hexBytes(QChar separator)
+{
+    Conversion c;
+    c.show = [separator](const QVariant &stored, const ParamRows &) -> QVariant {
+        QStringList pairs;
+        for (char b : stored.toByteArray())
+            pairs << QString::number(uint8_t(b), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        return pairs.join(separator);
+    };
+    c.store = [separator](const QVariant &edited, const ParamRows &) -> QVariant {
+        QByteArray bytes;
+        for (const QString &pair : edited.toString().split(separator)) {
+            bool ok = false;
+            const uint v = pair.trimmed().toUInt(&ok, 16);
+            bytes.append(char(ok && v <= 0xFF ? v : 0));
+        }
+        return bytes;
+    };
+    return c;
+}
+
 } // namespace conv
 } // namespace paramrows
 
@@ -264,7 +285,7 @@ QVariant ParamRows::fieldValue(const Field &f) const
     if (f.isNone() || !fits(f)) return QVariant();
     const unsigned char *p = m_record + f.offset;
     if (f.isText()) {
-        const void *nul = std::memchr(p, 0, size_t(f.width));
+        const void *nul = f.type == FieldType::Text ? std::memchr(p, 0, size_t(f.width)) : nullptr;
         const int n = nul ? int(static_cast<const unsigned char *>(nul) - p) : f.width;
         return QByteArray(reinterpret_cast<const char *>(p), n);
     }

@@ -51,10 +51,11 @@
 // record's struct (members may be array elements: gps_acci_fix[1]); Field::u8
 // ... Field::f64 and Field::text(offset, width) give them by hand. bits(mask)
 // makes an integer field the masked bits only (the value is shifted down; a
-// write keeps the other bits), narrow(bytes) the low bytes only. Values travel
-// as a QVariant: integers as qlonglong (signed types sign-extended), floats as
+// write keeps the other bits), narrow(bytes) the low bytes only. char arrays are
+// texts, unsigned char arrays raw bytes (Field::bytes). Values travel as a
+// QVariant: integers as qlonglong (signed types sign-extended), floats as
 // double, texts as QByteArray (the bytes up to the first zero byte or the full
-// width). Writing stores integers in the field's width (two's complement;
+// width), raw bytes as all of them. Writing stores integers in the field's width (two's complement;
 // a double is rounded to the nearest), floats in the field's precision, texts
 // as their UTF-8 bytes (a QString) or the bytes given, cut to the width and
 // zero-padded.
@@ -66,8 +67,12 @@
 // conv::offset(delta) (shown = stored + delta), conv::choices(values, unlisted)
 // (a combo over listed values; an unlisted value shows position `unlisted`),
 // conv::text(shownChars), conv::secret() (shown empty; the entered text is
-// written), conv::hex(digits), or a Conversion of two functions of your own,
-// which may read other fields (fieldValue) and other rows' editors (value).
+// written), conv::hex(digits), conv::hexBytes(separator), or a Conversion of two
+// functions of your own, which may read other fields (fieldValue) and other
+// rows' editors (value).
+//
+// A page over two records (a master and a slave board) builds one table per
+// record into the same dialog, one after the other.
 //
 // After OK: writeBack() writes every shown, writable row whose editor changed
 // (or that follows a changed row) through its conversion, in table order, and
@@ -97,7 +102,7 @@ class ParamRows;
 
 namespace paramrows {
 
-enum class FieldType { None, U8, U16, U32, U64, S8, S16, S32, S64, F32, F64, Text };
+enum class FieldType { None, U8, U16, U32, U64, S8, S16, S32, S64, F32, F64, Text, Bytes };
 
 // Where a row's value lives in the record.
 struct Field {
@@ -118,6 +123,8 @@ struct Field {
     static Field f32(int offset) { return make(FieldType::F32, offset, 4); }
     static Field f64(int offset) { return make(FieldType::F64, offset, 8); }
     static Field text(int offset, int width) { return make(FieldType::Text, offset, width); }
+    // Raw bytes: all `width` of them, zero bytes included.
+    static Field bytes(int offset, int width) { return make(FieldType::Bytes, offset, width); }
 
     // Only the masked bits of an integer field.
     Field bits(uint64_t m) const
@@ -130,7 +137,8 @@ struct Field {
     Field narrow(int bytes) const;
 
     bool isNone() const { return type == FieldType::None; }
-    bool isText() const { return type == FieldType::Text; }
+    // Texts and raw bytes: values travel as QByteArray.
+    bool isText() const { return type == FieldType::Text || type == FieldType::Bytes; }
     bool isFloat() const { return type == FieldType::F32 || type == FieldType::F64; }
     bool isInteger() const { return !isNone() && !isText() && !isFloat(); }
     bool isSigned() const
@@ -155,8 +163,11 @@ Field fieldOf(int offset)
 {
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_array_v<U>) {
-        static_assert(sizeof(std::remove_extent_t<U>) == 1, "array fields are texts of bytes");
-        return Field::text(offset, int(sizeof(U)));
+        using E = std::remove_cv_t<std::remove_extent_t<U>>;
+        static_assert(sizeof(E) == 1, "array fields are texts or bytes");
+        // char arrays hold texts, unsigned char arrays raw bytes.
+        if constexpr (std::is_same_v<E, char>) return Field::text(offset, int(sizeof(U)));
+        else return Field::bytes(offset, int(sizeof(U)));
     } else if constexpr (std::is_same_v<U, float>) {
         return Field::f32(offset);
     } else if constexpr (std::is_same_v<U, double>) {
@@ -204,6 +215,10 @@ Conversion secret();
 // An integer shown as `digits` lower-case hexadecimal digits, written from the
 // hexadecimal text (0 when it is none).
 Conversion hex(int digits);
+// A byte field shown as two-digit upper-case hexadecimal pairs joined by
+// `separator` ("00:1A:..."), all its bytes; written from the pairs, a missing or
+// unreadable pair giving 0.
+Conversion hexBytes(QChar separator);
 
 } // namespace conv
 } // namespace paramrows

@@ -52,7 +52,7 @@ double factorOf(int unitIndex) { return unitIndex % 3 == 1 ? 1000.0 : unitIndex 
 
 struct Ids {
     int count, offset, detector, option, gain, days, name, zone, period, nominal, units, password, mask, ratio,
-        big, bit0, bit1, note, hidden, readonlyRow, fileOnly;
+        big, bit0, bit1, mac, note, hidden, readonlyRow, fileOnly;
 };
 
 // A page with every editor kind, field type and conversion.
@@ -101,6 +101,7 @@ Ids buildTable(ParamRows &rows, bool showBackup = false)
     ids.big = rows.spin("Big", "big", 0, 99999).field(PARAM_FIELD(Rec, big)).id();
     ids.bit0 = rows.check("Bit 0", "bit0").field(PARAM_FIELD(Rec, flags).bits(1)).id();
     ids.bit1 = rows.check("Bit 1", "bit1").field(PARAM_FIELD(Rec, flags).bits(2)).id();
+    ids.mac = rows.line("Address bytes", "mac", "HH:HH:HH:HH:HH:HH").field(Field::bytes(56, 6), conv::hexBytes(':')).id();
     rows.up();
     ids.note = rows.check("Set clock", "Params.set_clock").value(false).id();
     rows.section("Backup", "Params", false).when(showBackup);
@@ -135,6 +136,8 @@ Rec seeded()
     r.hundredths = 53;
     r.big = 4000000000u;
     r.flags = 0xFFF2;                        // bit 1 set, bit 0 clear
+    const unsigned char mac[6] = {0x00, 0x1a, 0x00, 0x33, 0x44, 0x55};
+    std::memcpy(r.reserved + 4, mac, 6);     // zero bytes inside
     return r;
 }
 
@@ -177,6 +180,7 @@ TEST_F(ParamRowsTest, UntouchedOkWritesBackTheBytesRead)
     EXPECT_EQ(editorOf<QDoubleSpinBox>(ids.nominal)->value(), 2.5);
     EXPECT_EQ(editorOf<QComboBox>(ids.units)->currentIndex(), 4);
     EXPECT_EQ(editorOf<QDoubleSpinBox>(ids.ratio)->value(), 0.53);
+    EXPECT_EQ(editorOf<QLineEdit>(ids.mac)->text(), "00:1A:00:33:44:55");
 
     EXPECT_TRUE(rows.writeBack().isEmpty());
     EXPECT_EQ(std::memcmp(&read, &rec, sizeof rec), 0);
@@ -232,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"rounded to the nearest", &Ids::ratio, set<QDoubleSpinBox>(0.29), [](Rec &r) { r.hundredths = 29; }},
         EditCase{"above int range keeps nothing else", &Ids::big, set<QSpinBox>(5), [](Rec &r) { r.big = 5; }},
         EditCase{"bit 0 set", &Ids::bit0, set<QCheckBox>(1), [](Rec &r) { r.flags = 0xFFF3; }},
-        EditCase{"bit 1 cleared", &Ids::bit1, set<QCheckBox>(0), [](Rec &r) { r.flags = 0xFFF0; }}),
+        EditCase{"bit 1 cleared", &Ids::bit1, set<QCheckBox>(0), [](Rec &r) { r.flags = 0xFFF0; }},
+        EditCase{"bytes, a missing pair 0", &Ids::mac, type("AB:CD:EF:01"),
+                 [](Rec &r) { std::memcpy(r.reserved + 4, "\xab\xcd\xef\x01\0\0", 6); }}),
     [](const ::testing::TestParamInfo<EditCase> &i) { return "Case" + std::to_string(i.index); });
 
 TEST_F(ParamRowsTest, ValueInAnotherRowsUnitFollowsIt)
@@ -373,6 +379,8 @@ TEST(ParamRowsFields, TypesComeFromTheStruct)
     EXPECT_EQ(PARAM_FIELD(Rec, reserved[3]).offset, 55);
     EXPECT_EQ(PARAM_FIELD(Rec, reserved[3]).type, paramrows::FieldType::U8);
     EXPECT_EQ(PARAM_FIELD(Rec, word).narrow(1).type, paramrows::FieldType::U8);
+    EXPECT_EQ(PARAM_FIELD(Rec, reserved).type, paramrows::FieldType::Bytes);
+    EXPECT_EQ(PARAM_FIELD(Rec, reserved).width, 12);
 }
 
 TEST(ParamRowsFields, TextsFillingTheirFieldAndNegativeWords)
