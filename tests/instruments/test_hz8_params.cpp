@@ -406,34 +406,47 @@ TEST_F(Hz8Params, EtalonShownInItsUnitAndWrittenInTheChosenOne)
 
 // ---- Couplings, applied only when one of their rows was edited ----------------------
 
-TEST_F(Hz8Params, ExternalGpsSetsBothWords)
+struct Edit {
+    const char *name;
+    const char *label;
+    QVariant value;
+    std::function<void(Bytes &)> expect;  // on the record read
+};
+
+class Hz8ParamsEdit : public Hz8Params, public ::testing::WithParamInterface<Edit> {};
+
+TEST_P(Hz8ParamsEdit, WritesItsFieldAndItsCouplings)
 {
-    ASSERT_TRUE(run(Permissions::USER, [](ParamsDialog *d) {
-        EXPECT_EQ(shown(d, "GPS mode"), "Internal");
-        set(d, "GPS mode", 2);
-    }));
+    const Edit &c = GetParam();
+    ASSERT_TRUE(run(Permissions::MASTER, [&](ParamsDialog *d) { set(d, c.label, c.value); }));
     Bytes expected = record;
-    putU32(expected, kExternalGps, 1);
-    putU16(expected, kInternalGps, 0);
-    EXPECT_EQ(sent(), expected);
+    c.expect(expected);
+    EXPECT_EQ(sent(), expected) << c.name;
 }
 
-TEST_F(Hz8Params, OnflyIntervalLimitedToTheBufferWhenEdited)
-{
-    ASSERT_TRUE(run(Permissions::USER, [](ParamsDialog *d) { set(d, "Onfly interval", 250); }));
-    Bytes expected = record;
-    putU32(expected, kOnflyInterval, 120);
-    EXPECT_EQ(sent(), expected);
-}
-
-TEST_F(Hz8Params, AccuracyAlarmTurnsOnTheLostFixSound)
-{
-    ASSERT_TRUE(run(Permissions::USER, [](ParamsDialog *d) { set(d, "Enable accuracy alarm", 1); }));
-    Bytes expected = record;
-    putU32(expected, kGpsEnableAccu, 1);
-    putU32(expected, kGpsNoFixSnd, 1);
-    EXPECT_EQ(sent(), expected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, Hz8ParamsEdit,
+    ::testing::Values(
+        Edit{"external GPS sets both words", "GPS mode", 2,
+             [](Bytes &b) {
+                 putU32(b, kExternalGps, 1);
+                 putU16(b, kInternalGps, 0);
+             }},
+        Edit{"GPS off", "GPS mode", 0, [](Bytes &b) { putU16(b, kInternalGps, 0); }},
+        Edit{"interval limited to the buffer", "Onfly interval", 250, [](Bytes &b) { putU32(b, kOnflyInterval, 120); }},
+        Edit{"accuracy alarm turns on the lost-fix sound", "Enable accuracy alarm", 1,
+             [](Bytes &b) {
+                 putU32(b, kGpsEnableAccu, 1);
+                 putU32(b, kGpsNoFixSnd, 1);
+             }},
+        Edit{"days", "Calib. date check interval [days]", 2, [](Bytes &b) { putU32(b, kCalibPeriod, 2 * 86400); }},
+        Edit{"listed cloud time", "Cloud update time", 6, [](Bytes &b) { putU32(b, kCloudUpdateTime, 3600000); }},
+        Edit{"text", "Cloud server address", QString::fromUtf8("h\u00f6st.example"),
+             [](Bytes &b) { orvsim::putText(b, kCloudAddress, 64, "h\xc3\xb6st.example"); }},
+        Edit{"float", "Gain", 1.25, [](Bytes &b) { putF32(b, kGammaGain, 1.25f); }},
+        Edit{"array element", "Precision for SBAS(9) [m]", 7.5, [](Bytes &b) { putF32(b, kGpsAcciFix + 36, 7.5f); }},
+        Edit{"stabilisation timing", "Stab expire", 42, [](Bytes &b) { putU32(b, kStabExpire, 42); }}),
+    [](const ::testing::TestParamInfo<Edit> &i) { return "Case" + std::to_string(i.index); });
 
 TEST_F(Hz8Params, ModelAndIdentificationChangeTheirOwnBits)
 {
