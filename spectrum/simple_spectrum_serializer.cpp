@@ -5,12 +5,9 @@
 
 #include <utility>
 
-namespace {
-
-// A count line: a signed 32-bit decimal. Files from older writers may hold
-// counts above 2^31 as unsigned values; they wrap as they always did. Anything
-// else reads as 0.
-int parseCount(const QString &text)
+// Files from older writers may hold counts above 2^31 as unsigned values; they
+// wrap as they always did.
+int SimpleSpectrumSerializer::parseCount(const QString &text)
 {
     bool ok = false;
     const int v = text.toInt(&ok);
@@ -19,14 +16,12 @@ int parseCount(const QString &text)
     return ok ? static_cast<int>(u) : 0;
 }
 
-unsigned long long parseTime(const QString &line)
+unsigned long long SimpleSpectrumSerializer::parseTime(const QString &line)
 {
     bool ok = false;
     const unsigned long long v = line.trimmed().toULongLong(&ok);
     return ok ? v : 0;
 }
-
-} // namespace
 
 SimpleSpectrumSerializer::SimpleSpectrumSerializer(std::shared_ptr<Spectrum> spectrum)
     : m_spectrum(std::move(spectrum))
@@ -65,16 +60,16 @@ QTextStream &operator>>(QTextStream &in, SimpleSpectrumSerializer &s)
     if (!sp) return in;
 
     if (in.atEnd()) return in;
-    const unsigned long long live = parseTime(in.readLine());
+    const unsigned long long live = SimpleSpectrumSerializer::parseTime(in.readLine());
     if (in.atEnd()) return in;
-    const unsigned long long clock = parseTime(in.readLine());
+    const unsigned long long clock = SimpleSpectrumSerializer::parseTime(in.readLine());
 
     QVector<int> counts;
     while (!in.atEnd()) {
         const QString line = in.readLine();
         const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (pieces.size() == 1) {
-            counts.append(parseCount(pieces.front()));
+            counts.append(SimpleSpectrumSerializer::parseCount(pieces.front()));
             continue;
         }
         if (pieces.size() == 4) {

@@ -33,6 +33,10 @@ public:
 
     // The trailer calibration written for N channels: a1 = 3072 / N in single precision.
     static float nominalA1(int channels);
+    // A count line: a signed 32-bit decimal; an unsigned one above 2^31 wraps; anything else 0.
+    static int parseCount(const QString &text);
+    // A time line: an unsigned 64-bit decimal, blanks around it allowed; anything else 0.
+    static unsigned long long parseTime(const QString &line);
 
 private:
     friend QTextStream &operator>>(QTextStream &, SimpleSpectrumSerializer &);

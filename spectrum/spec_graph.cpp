@@ -294,15 +294,15 @@ void specGraphWidget::spectFloat2Int(int slot)
     for (int i = 0; i < n; ++i) t.data[i] = truncToInt(t.fdata[i]);
 }
 
-void specGraphWidget::setPeaks(const XP_peak *peaks, unsigned long long n)
+void graphPeaksFrom(const XP_peak *peaks, unsigned long long n, graph_peaks *out)
 {
+    std::memset(out, 0, sizeof *out);
     if (!peaks) return;
     const int count = static_cast<int>(std::min<unsigned long long>(n, GRAPH_MAX_PEAKS));
-    std::memset(&m_peaks, 0, sizeof m_peaks);
-    m_peaks.count = count;
+    out->count = count;
     for (int i = 0; i < count; ++i) {
         const XP_peak &x = peaks[i];
-        graph_peak_t &g = m_peaks.peak[i];
+        graph_peak_t &g = out->peak[i];
         g.position = x.position;
         g.amplitude = x.amplitude;
         g.fwhm = x.fwhm;
@@ -314,6 +314,12 @@ void specGraphWidget::setPeaks(const XP_peak *peaks, unsigned long long n)
         g.bg_a1 = x.bg_a1;
         g.doublet = x.doublet;
     }
+}
+
+void specGraphWidget::setPeaks(const XP_peak *peaks, unsigned long long n)
+{
+    if (!peaks) return;
+    graphPeaksFrom(peaks, n, &m_peaks);
     markDirty();
 }
 

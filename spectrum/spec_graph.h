@@ -96,6 +96,10 @@ struct graph_spect_params_t {
     float calib[3];                 // calibration in use
 };
 
+// The overlay entries of the first min(n, 50) peaks of a peak search (the
+// rest of `out` zeroed).
+void graphPeaksFrom(const XP_peak *peaks, unsigned long long n, graph_peaks *out);
+
 class QIODevice;
 
 namespace spectrum_detail {

@@ -1,7 +1,7 @@
 #include "wizards/lin_wizard.h"
 
 #include "device/spectrum.h"
-#include "wizards/wizard_files.h"
+#include "wizards/measure_helpers.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

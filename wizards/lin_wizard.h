@@ -25,7 +25,6 @@
 #include <memory>
 
 class LinWizard;
-class QColor;
 class QDataStream;
 class QHideEvent;
 class QLabel;
@@ -110,7 +109,6 @@ private:
     int rowOfSender(int column) const;
     // The end of a measurement or a load; drop: the row being measured loses its counts.
     void finishMeasure(bool drop);
-    void colourRow(int row, const QColor &colour);
     QString defaultFileName(int row) const;
     LinWizard *linWizard() const;
 

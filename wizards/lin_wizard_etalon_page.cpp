@@ -4,14 +4,12 @@
 
 #include "analysis/XP_subr.h"
 #include "spectrum/spec_graph.h"
-#include "wizards/wizard_files.h"
+#include "wizards/measure_helpers.h"
 
 #include <QColor>
 #include <QFile>
-#include <QFileDialog>
 #include <QHideEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTextStream>
@@ -55,28 +53,16 @@ MeasureEtalonPage::MeasureEtalonPage(specGraphWidget *graph, unsigned long long 
     ui->cancel_meas->hide();
 
     QTableWidget *t = ui->table;
-    const struct {
-        int column;
-        const char *text;
-        void (MeasureEtalonPage::*slot)();
-    } buttons[] = {
-        {MeasureColumn, "Measure", &MeasureEtalonPage::measureEtalon},
-        {SaveColumn, "Save", &MeasureEtalonPage::saveSpectrum},
-        {LoadColumn, "Load", &MeasureEtalonPage::loadSpectrum},
-    };
     for (const MeasureRec &rec : calib_list) {
         const int r = t->rowCount();
         t->insertRow(r);
         t->setItem(r, NameColumn, new QTableWidgetItem(rec.name));
         t->setItem(r, MandatoryColumn,
                    new QTableWidgetItem(rec.mandatory ? QStringLiteral("Yes") : QStringLiteral("No")));
-        for (const auto &b : buttons) {
-            // An item behind the button, so that every cell of the row can be coloured.
-            t->setItem(r, b.column, new QTableWidgetItem());
-            auto *button = new QPushButton(QString::fromLatin1(b.text));
-            t->setCellWidget(r, b.column, button);
-            connect(button, &QPushButton::clicked, this, b.slot);
-        }
+        addRowButtons<MeasureEtalonPage>(t, r, this,
+                                         {{MeasureColumn, "Measure", &MeasureEtalonPage::measureEtalon},
+                                          {SaveColumn, "Save", &MeasureEtalonPage::saveSpectrum},
+                                          {LoadColumn, "Load", &MeasureEtalonPage::loadSpectrum}});
     }
     // The names and captions would be cut at the default width.
     t->resizeColumnToContents(NameColumn);
@@ -96,20 +82,7 @@ MeasureEtalonPage::~MeasureEtalonPage()
 
 LinWizard *MeasureEtalonPage::linWizard() const { return qobject_cast<LinWizard *>(wizard()); }
 
-int MeasureEtalonPage::rowOfSender(int column) const
-{
-    QObject *s = sender();
-    if (!s) return -1;
-    for (int r = 0; r < ui->table->rowCount(); ++r)
-        if (ui->table->cellWidget(r, column) == s) return r;
-    return -1;
-}
-
-void MeasureEtalonPage::colourRow(int row, const QColor &colour)
-{
-    for (int c = 0; c < ui->table->columnCount(); ++c)
-        if (QTableWidgetItem *item = ui->table->item(row, c)) item->setBackground(colour);
-}
+int MeasureEtalonPage::rowOfSender(int column) const { return rowOfCellWidget(ui->table, column, sender()); }
 
 QString MeasureEtalonPage::defaultFileName(int row) const
 {
@@ -132,7 +105,7 @@ void MeasureEtalonPage::measureEtalon()
     ui->meas_progress->setValue(0);
     ui->meas_progress->show();
     ui->cancel_meas->show();
-    colourRow(r, QColor(210, 50, 50));
+    colourRow(ui->table, r, QColor(210, 50, 50));
     if (graph) graph->clearData(specGraphWidget::SPECTRA | specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
     if (LinWizard *w = linWizard()) w->startMeasure();
 }
@@ -164,7 +137,7 @@ void MeasureEtalonPage::finishMeasure(bool drop)
         m_spectra[current].first = nullptr;
     }
     for (int r = 0; r < m_spectra.size(); ++r)
-        colourRow(r, m_spectra[r].first ? QColor(0, 255, 0) : QColor(255, 255, 255));
+        colourRow(ui->table, r, m_spectra[r].first ? QColor(0, 255, 0) : QColor(255, 255, 255));
     ui->meas_progress->hide();
     ui->cancel_meas->hide();
     current = -1;
@@ -180,13 +153,9 @@ void MeasureEtalonPage::hideEvent(QHideEvent *event)
 bool MeasureEtalonPage::isComplete() const
 {
     if (current != -1) return false;
-    bool any = false;
-    for (int r = 0; r < m_spectra.size(); ++r) {
-        const bool has = m_spectra[r].first != nullptr;
-        any = any || has;
-        if (!testMode && calib_list.value(r).mandatory && !has) return false;
-    }
-    return testMode ? any : true;
+    return rowsComplete(
+        m_spectra.size(), testMode, [this](int r) { return m_spectra[r].first != nullptr; },
+        [](int r) { return calib_list.value(r).mandatory; });
 }
 
 void MeasureEtalonPage::rowSelected(int row)
@@ -219,16 +188,11 @@ void MeasureEtalonPage::saveSpectrum()
     if (current != -1) return;
     const int r = rowOfSender(SaveColumn);
     if (r < 0 || r >= m_spectra.size() || !m_spectra[r].first) return;
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Choose a filename to save the spectrum"),
-                                                      lastSaveLoadDir() + QLatin1Char('/') + defaultFileName(r));
+    const QString name = askSaveSpectrum(this, defaultFileName(r));
     if (name.isEmpty()) return;
-
     const QVector<int> &counts = *m_spectra[r].first;
     const SpectrumData &data = m_spectra[r].second;
-    QSaveFile file(name);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (ok) {
-        QTextStream out(&file);
+    saveSpectrumText(this, name, [&counts, &data](QTextStream &out) {
         out << QString::number(data.liveTime) << '\n' << QString::number(data.clockTime) << '\n';
         for (int c : counts) out << QString::number(c) << '\n';
         const double gain = counts.isEmpty() ? 0.0 : 3072.0 / counts.size();
@@ -236,15 +200,7 @@ void MeasureEtalonPage::saveSpectrum()
                    .arg(QString::number(static_cast<double>(data.fwhm), 'f', 6), QString::number(0.0, 'f', 6),
                         QString::number(gain, 'f', 6), QString::number(0.0, 'f', 6))
             << '\n';
-        out.flush();
-        ok = out.status() == QTextStream::Ok && file.commit();
-    }
-    if (!ok) {
-        file.cancelWriting();
-        tellSaveFailed(this, name);
-        return;
-    }
-    setLastSaveLoadDir(name);
+    });
 }
 
 void MeasureEtalonPage::loadSpectrum()
@@ -252,8 +208,7 @@ void MeasureEtalonPage::loadSpectrum()
     if (current != -1) return;
     const int r = rowOfSender(LoadColumn);
     if (r < 0 || r >= m_spectra.size()) return;
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a filename to load the spectrum"),
-                                                      lastSaveLoadDir() + QLatin1Char('/') + defaultFileName(r));
+    const QString name = askLoadSpectrum(this, defaultFileName(r));
     if (name.isEmpty()) return;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;

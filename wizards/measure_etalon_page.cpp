@@ -2,15 +2,13 @@
 
 #include "device/spectrum.h"
 #include "spectrum/simple_spectrum_serializer.h"
-#include "wizards/wizard_files.h"
+#include "wizards/measure_helpers.h"
 
 #include <QColor>
 #include <QFile>
-#include <QFileDialog>
 #include <QHideEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextStream>
@@ -37,33 +35,22 @@ MeasureEtalonPage::MeasureEtalonPage(const QList<MeasureRec> &records, bool test
     ui->cancel_meas->hide();
 
     QTableWidget *t = ui->table;
-    const struct {
-        int column;
-        const char *text;
-        void (MeasureEtalonPage::*slot)();
-    } buttons[] = {
-        {Measure, "Measure", &MeasureEtalonPage::measureEtalon},
-        {Save, "Save", &MeasureEtalonPage::saveSpectrum},
-        {Load, "Load", &MeasureEtalonPage::loadSpectrum},
-    };
     for (const MeasureRec &rec : this->records) {
         const int r = t->rowCount();
         t->insertRow(r);
         t->setItem(r, MeasureType, new QTableWidgetItem(rec.name));
         t->setItem(r, Mandatory, new QTableWidgetItem(rec.mandatory ? QStringLiteral("Yes") : QStringLiteral("No")));
-        // Items behind the cell widgets, so that every cell of the row can be coloured.
+        // An item behind the spin box too, so that every cell of the row can be coloured.
         t->setItem(r, MeasureTime, new QTableWidgetItem());
         auto *spin = new QSpinBox();
         spin->setRange(0, kMaxMeasureTime);
         const unsigned long long seconds = testMode ? rec.testDuration : rec.duration;
         spin->setValue(static_cast<int>(std::min<unsigned long long>(seconds, kMaxMeasureTime)));
         t->setCellWidget(r, MeasureTime, spin);
-        for (const auto &b : buttons) {
-            t->setItem(r, b.column, new QTableWidgetItem());
-            auto *button = new QPushButton(QString::fromLatin1(b.text));
-            t->setCellWidget(r, b.column, button);
-            connect(button, &QPushButton::clicked, this, b.slot);
-        }
+        addRowButtons<MeasureEtalonPage>(t, r, this,
+                                         {{Measure, "Measure", &MeasureEtalonPage::measureEtalon},
+                                          {Save, "Save", &MeasureEtalonPage::saveSpectrum},
+                                          {Load, "Load", &MeasureEtalonPage::loadSpectrum}});
     }
     // The names and captions would be cut at the default width.
     for (int c : {MeasureType, Mandatory, MeasureTime}) t->resizeColumnToContents(c);
@@ -81,25 +68,12 @@ std::shared_ptr<Spectrum> MeasureEtalonPage::spectrum(unsigned long long n) cons
     return spectra[static_cast<int>(n)];
 }
 
-int MeasureEtalonPage::rowOfSender(int column) const
-{
-    QObject *s = sender();
-    if (!s) return -1;
-    for (int r = 0; r < ui->table->rowCount(); ++r)
-        if (ui->table->cellWidget(r, column) == s) return r;
-    return -1;
-}
+int MeasureEtalonPage::rowOfSender(int column) const { return rowOfCellWidget(ui->table, column, sender()); }
 
 int MeasureEtalonPage::measureTime(int row) const
 {
     auto *spin = qobject_cast<QSpinBox *>(ui->table->cellWidget(row, MeasureTime));
     return spin ? spin->value() : 0;
-}
-
-void MeasureEtalonPage::colourRow(int row, const QColor &colour)
-{
-    for (int c = 0; c < ui->table->columnCount(); ++c)
-        if (QTableWidgetItem *item = ui->table->item(row, c)) item->setBackground(colour);
 }
 
 void MeasureEtalonPage::enableAllTableWidgets(bool enable)
@@ -127,7 +101,7 @@ void MeasureEtalonPage::measureEtalon()
     ui->meas_progress->setValue(0);
     ui->meas_progress->show();
     ui->cancel_meas->show();
-    colourRow(r, QColor(210, 50, 50));
+    colourRow(ui->table, r, QColor(210, 50, 50));
     enableAllTableWidgets(false);
     emit measureRequest(true);
 }
@@ -160,7 +134,7 @@ void MeasureEtalonPage::finishMeasure(bool drop)
     emit measureRequest(false);
     if (drop && current < spectra.size()) spectra[current].reset();
     for (int r = 0; r < spectra.size(); ++r)
-        colourRow(r, spectra[r] ? QColor(0, 255, 0) : QColor(255, 255, 255));
+        colourRow(ui->table, r, spectra[r] ? QColor(0, 255, 0) : QColor(255, 255, 255));
     ui->meas_progress->hide();
     ui->cancel_meas->hide();
     enableAllTableWidgets(true);
@@ -177,13 +151,9 @@ void MeasureEtalonPage::hideEvent(QHideEvent *event)
 bool MeasureEtalonPage::isComplete() const
 {
     if (current != -1) return false;
-    bool any = false;
-    for (int r = 0; r < spectra.size(); ++r) {
-        const bool has = spectra[r] != nullptr;
-        any = any || has;
-        if (!testMode && r < records.size() && records[r].mandatory && !has) return false;
-    }
-    return testMode ? any : true;
+    return rowsComplete(
+        spectra.size(), testMode, [this](int r) { return spectra[r] != nullptr; },
+        [this](int r) { return r < records.size() && records[r].mandatory; });
 }
 
 void MeasureEtalonPage::rowSelected(int row)
@@ -197,23 +167,10 @@ void MeasureEtalonPage::saveSpectrum()
     if (current != -1) return;
     const int r = rowOfSender(Save);
     if (r < 0 || r >= spectra.size() || !spectra[r]) return;
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Choose a filename to save the spectrum"),
-                                                      lastSaveLoadDir() + QLatin1Char('/') + records[r].fileName);
+    const QString name = askSaveSpectrum(this, records[r].fileName);
     if (name.isEmpty()) return;
-    QSaveFile file(name);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (ok) {
-        QTextStream out(&file);
-        out << SimpleSpectrumSerializer(spectra[r]);
-        out.flush();
-        ok = out.status() == QTextStream::Ok && file.commit();
-    }
-    if (!ok) {
-        file.cancelWriting();
-        tellSaveFailed(this, name);
-        return;
-    }
-    setLastSaveLoadDir(name);
+    const std::shared_ptr<Spectrum> s = spectra[r];
+    saveSpectrumText(this, name, [&s](QTextStream &out) { out << SimpleSpectrumSerializer(s); });
 }
 
 void MeasureEtalonPage::loadSpectrum()
@@ -221,8 +178,7 @@ void MeasureEtalonPage::loadSpectrum()
     if (current != -1) return;
     const int r = rowOfSender(Load);
     if (r < 0 || r >= spectra.size()) return;
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a filename to load the spectrum"),
-                                                      lastSaveLoadDir() + QLatin1Char('/') + records[r].fileName);
+    const QString name = askLoadSpectrum(this, records[r].fileName);
     if (name.isEmpty()) return;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -237,7 +193,7 @@ void MeasureEtalonPage::loadSpectrum()
     in >> serializer;
     if (!serializer.isOk()) {
         spectra[r].reset();
-        colourRow(r, QColor(255, 255, 255));
+        colourRow(ui->table, r, QColor(255, 255, 255));
         emit completeChanged();
         tellBadFormat(this, name);
         return;

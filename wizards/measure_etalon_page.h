@@ -18,7 +18,6 @@
 
 #include <memory>
 
-class QColor;
 class QHideEvent;
 class Ui_MeasureEtalonPage;
 
@@ -76,7 +75,6 @@ private:
     int rowOfSender(int column) const;
     int measureTime(int row) const;
     void finishMeasure(bool drop);
-    void colourRow(int row, const QColor &colour);
 
     Ui_MeasureEtalonPage *ui;
     QList<MeasureRec> records;

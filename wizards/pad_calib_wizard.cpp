@@ -2,7 +2,7 @@
 
 #include "analysis/assay.h"
 #include "device/spectrum.h"
-#include "wizards/wizard_files.h"
+#include "wizards/measure_helpers.h"
 
 #include <QAbstractButton>
 #include <QDoubleValidator>

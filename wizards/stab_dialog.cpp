@@ -3,7 +3,7 @@
 #include "analysis/stab.h"
 #include "app/console.h"
 #include "spectrum/spec_graph.h"
-#include "wizards/wizard_files.h"
+#include "wizards/measure_helpers.h"
 
 #include <QButtonGroup>
 #include <QHideEvent>
@@ -214,22 +214,7 @@ void StabDialog::accumulate(const T *counts, int n, unsigned long long liveTime,
     k = std::max(0, std::min(k, static_cast<int>(peaks.size())));
 
     graph_peaks overlay;
-    std::memset(&overlay, 0, sizeof overlay);
-    overlay.count = std::min(k, GRAPH_MAX_PEAKS);
-    for (int i = 0; i < overlay.count; ++i) {
-        const XP_peak &p = peaks[i];
-        graph_peak_t &g = overlay.peak[i];
-        g.position = p.position;
-        g.amplitude = p.amplitude;
-        g.fwhm = p.fwhm;
-        g.area = static_cast<float>(p.area);
-        g.energy = p.energy;
-        g.left = static_cast<float>(p.left);
-        g.right = static_cast<float>(p.right);
-        g.bg_a0 = p.bg_a0;
-        g.bg_a1 = p.bg_a1;
-        g.doublet = p.doublet;
-    }
+    graphPeaksFrom(peaks.constData(), static_cast<unsigned long long>(k), &overlay);
     specGraph.setPeaks(&overlay);
     specGraph.displayGraph();
 

@@ -43,6 +43,7 @@ public:
     QStringList dialogs;  // window titles of the other dialogs answered
     QStringList fileFilters;  // the name filters the last file dialog offered
     QStringList offered;  // the file name each file dialog proposed
+    QStringList fileStarts;  // where each file dialog started: its folder, "/" and that name
 
     QStringList texts() const { return boxTexts(boxes); }
 
@@ -68,6 +69,7 @@ private:
             auto *bb = fd->findChild<QDialogButtonBox *>("buttonBox");
             auto *edit = fd->findChild<QLineEdit *>("fileNameEdit");
             offered << (edit ? edit->text() : QString());
+            fileStarts << fd->directory().absolutePath() + QLatin1Char('/') + offered.last();
             if (path.isEmpty()) {
                 click(bb ? bb->button(QDialogButtonBox::Cancel) : nullptr);
                 return;

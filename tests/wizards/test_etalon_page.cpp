@@ -4,6 +4,7 @@
 #include "spectrum/spec_graph.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wizards/fake_lin_wizard.h"
+#include "tests/app/modal_driver.h"
 #include "tests/wizards/wizard_test_util.h"
 
 #include <QProgressBar>
@@ -20,10 +21,6 @@ using namespace wiztest;
 using testsupport::TempDir;
 
 namespace {
-
-const QColor kMeasuring(210, 50, 50);
-const QColor kHolds(0, 255, 0);
-const QColor kEmpty(255, 255, 255);
 
 class EtalonPage : public ::testing::Test {
 protected:
@@ -54,7 +51,7 @@ protected:
     const MeasureEtalonPage::SpectrumData &data(int row) const { return page->spectra()[row].second; }
     QString path(const char *name) const { return QString::fromStdString(dir.file(name)); }
     // Loads a file into a row through its "Load" button.
-    Modal &load(int row, const QString &file)
+    testsupport::ModalDriver &load(int row, const QString &file)
     {
         modal.files.push_back(file);
         clickCell(table, row, 4);
@@ -62,7 +59,7 @@ protected:
     }
 
     TempDir dir;
-    Modal modal;
+    testsupport::ModalDriver modal;
     std::unique_ptr<specGraphWidget> graph;
     std::unique_ptr<FakeLinWizard> wizard;
     MeasureEtalonPage *page = nullptr;
@@ -170,7 +167,7 @@ TEST_F(EtalonPage, CompletenessInCalibrationAndTestMode)
     // Other rows' buttons are ignored while a row is measured.
     clickCell(table, 4, 2);
     clickCell(table, 0, 3);
-    EXPECT_TRUE(modal.asked.isEmpty());
+    EXPECT_TRUE(modal.fileStarts.isEmpty());
     EXPECT_EQ(wizard->calls.count("startMeasure"), 4);
 
     make(true);
@@ -249,13 +246,13 @@ TEST_F(EtalonPage, SavesTheRowAsSpectrumText)
     c[1023] = 9;
     measureRow(1, c);
     clickCell(table, 0, 3);   // a row without counts asks nothing
-    EXPECT_TRUE(modal.asked.isEmpty());
+    EXPECT_TRUE(modal.fileStarts.isEmpty());
 
     modal.files.push_back(path("th.spc"));
     clickCell(table, 1, 3);
-    ASSERT_EQ(modal.asked.size(), 1);
-    EXPECT_EQ(modal.asked[0].title, "Choose a filename to save the spectrum");
-    EXPECT_EQ(modal.asked[0].proposed, QDir::currentPath() + "/test_th_etalon_spect.spc");
+    ASSERT_EQ(modal.fileStarts.size(), 1);
+    EXPECT_EQ(modal.dialogs[0], "Choose a filename to save the spectrum");
+    EXPECT_EQ(modal.fileStarts[0], QDir::currentPath() + "/test_th_etalon_spect.spc");
     const QStringList lines = fileLines(path("th.spc"));
     ASSERT_EQ(lines.size(), 1028);   // 1027 lines, each ended by a line feed
     EXPECT_EQ(lines.last(), "");
@@ -271,8 +268,8 @@ TEST_F(EtalonPage, SavesTheRowAsSpectrumText)
     measureRow(0, c);
     modal.files.push_back(QString());
     clickCell(table, 0, 3);
-    ASSERT_EQ(modal.asked.size(), 2);
-    EXPECT_EQ(modal.asked[1].proposed, QString::fromStdString(dir.path()) + "/am_cs_co_etalon_spect.spc");
+    ASSERT_EQ(modal.fileStarts.size(), 2);
+    EXPECT_EQ(modal.fileStarts[1], QString::fromStdString(dir.path()) + "/am_cs_co_etalon_spect.spc");
 }
 
 TEST_F(EtalonPage, FailedSaveSaysSoAndLeavesNoFile)
@@ -366,6 +363,6 @@ TEST_F(EtalonPage, LoadReadsTextsAsNumbersAndStopsAtAForeignLine)
     load(2, QString());
     EXPECT_TRUE(wizard->calls.isEmpty());
     EXPECT_EQ(counts(2)->size(), 3);
-    EXPECT_EQ(modal.asked.last().title, "Choose a filename to load the spectrum");
-    EXPECT_EQ(modal.asked.last().proposed, QString::fromStdString(dir.path()) + "/ba_etalon_spect.spc");
+    EXPECT_EQ(modal.dialogs.last(), "Choose a filename to load the spectrum");
+    EXPECT_EQ(modal.fileStarts.last(), QString::fromStdString(dir.path()) + "/ba_etalon_spect.spc");
 }

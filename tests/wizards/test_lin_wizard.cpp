@@ -3,6 +3,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/wizards/fake_lin_wizard.h"
+#include "tests/app/modal_driver.h"
 #include "tests/wizards/wizard_test_util.h"
 
 #include <QCheckBox>
@@ -351,12 +352,12 @@ TEST_F(LutFiles, GeneratedTableIsSavedAsTheSubclassWritesIt)
     ASSERT_TRUE(visible(w, QWizard::CustomButton2));
     EXPECT_EQ(w.button(QWizard::CustomButton2)->text(), "Save LUT to file");
 
-    Modal modal;
+    testsupport::ModalDriver modal;
     modal.files.push_back(path("table.dat"));
     QTest::mouseClick(w.button(QWizard::CustomButton2), Qt::LeftButton);
-    ASSERT_EQ(modal.asked.size(), 1);
-    EXPECT_EQ(modal.asked[0].title, "Choose a filename to save the LUT");
-    EXPECT_EQ(modal.asked[0].proposed, QDir::currentPath() + "/lut.dat");
+    ASSERT_EQ(modal.fileStarts.size(), 1);
+    EXPECT_EQ(modal.dialogs[0], "Choose a filename to save the LUT");
+    EXPECT_EQ(modal.fileStarts[0], QDir::currentPath() + "/lut.dat");
     EXPECT_TRUE(modal.boxes.isEmpty());
     QFile f(path("table.dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -367,7 +368,7 @@ TEST_F(LutFiles, FailedSavesLeaveNoFile)
 {
     FakeLinWizard w(nullptr, false);
     w.show();
-    Modal modal;
+    testsupport::ModalDriver modal;
     // No table yet, then a folder nothing can be written to.
     modal.files = {path("none.dat"), QStringLiteral("/proc/lut.dat")};
     w.saveLUTToFileRequest();
@@ -392,12 +393,12 @@ TEST_F(LutFiles, TableFromAFileGoesStraightToTheUpload)
     ASSERT_TRUE(writeText(path("good.dat"), QString(FakeLinWizard::kLutBytes, 'G')));
     FakeLinWizard w(nullptr, false);
     w.show();
-    Modal modal;
+    testsupport::ModalDriver modal;
     modal.files.push_back(path("good.dat"));
     QTest::mouseClick(w.button(QWizard::CustomButton1), Qt::LeftButton);
-    ASSERT_EQ(modal.asked.size(), 1);
-    EXPECT_EQ(modal.asked[0].title, "Choose a filename to upload the LUT");
-    EXPECT_EQ(modal.asked[0].proposed, QDir::currentPath() + "/lut.dat");
+    ASSERT_EQ(modal.fileStarts.size(), 1);
+    EXPECT_EQ(modal.dialogs[0], "Choose a filename to upload the LUT");
+    EXPECT_EQ(modal.fileStarts[0], QDir::currentPath() + "/lut.dat");
     ASSERT_EQ(w.currentId(), 3);
     EXPECT_EQ(w.calls, (QStringList{"loadLUTFromStream", "uploadLUT"}));
     EXPECT_EQ(w.lut, QByteArray(FakeLinWizard::kLutBytes, 'G'));
@@ -414,7 +415,7 @@ TEST_F(LutFiles, ShortOrCancelledFileChangesNothing)
     ASSERT_TRUE(writeText(path("short.dat"), QStringLiteral("abc")));
     FakeLinWizard w(nullptr, false);
     w.show();
-    Modal modal;
+    testsupport::ModalDriver modal;
     modal.files = {QString(), path("short.dat")};
     QTest::mouseClick(w.button(QWizard::CustomButton1), Qt::LeftButton);
     EXPECT_TRUE(w.calls.isEmpty());

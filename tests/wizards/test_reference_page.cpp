@@ -3,6 +3,7 @@
 
 #include "spectrum/simple_spectrum_serializer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/app/modal_driver.h"
 #include "tests/wizards/wizard_test_util.h"
 #include "wizards/measure_etalon_page.h"
 
@@ -20,10 +21,6 @@ using namespace wiztest;
 using testsupport::TempDir;
 
 namespace {
-
-const QColor kMeasuring(210, 50, 50);
-const QColor kHolds(0, 255, 0);
-const QColor kEmpty(255, 255, 255);
 
 QList<MeasureRec> references()
 {
@@ -74,7 +71,7 @@ protected:
     }
 
     TempDir dir;
-    Modal modal;
+    testsupport::ModalDriver modal;
     std::unique_ptr<QWizard> wizard;
     tst::MeasureEtalonPage *page = nullptr;
     QTableWidget *table = nullptr;
@@ -276,12 +273,12 @@ TEST_F(ReferencePage, SavedSpectrumLoadsBackIntoTheSameObject)
     const std::shared_ptr<Spectrum> s = page->spectrum(0);
 
     clickCell(table, 1, 4);   // nothing to save
-    EXPECT_TRUE(modal.asked.isEmpty());
+    EXPECT_TRUE(modal.fileStarts.isEmpty());
     modal.files.push_back(path("a.spc"));
     clickCell(table, 0, 4);
-    ASSERT_EQ(modal.asked.size(), 1);
-    EXPECT_EQ(modal.asked[0].title, "Choose a filename to save the spectrum");
-    EXPECT_EQ(modal.asked[0].proposed, QDir::currentPath() + "/src_a");
+    ASSERT_EQ(modal.fileStarts.size(), 1);
+    EXPECT_EQ(modal.dialogs[0], "Choose a filename to save the spectrum");
+    EXPECT_EQ(modal.fileStarts[0], QDir::currentPath() + "/src_a");
     const QStringList lines = fileLines(path("a.spc"));
     ASSERT_EQ(lines.size(), 1028);
     EXPECT_EQ(lines[0], "6000000000");
@@ -296,9 +293,9 @@ TEST_F(ReferencePage, SavedSpectrumLoadsBackIntoTheSameObject)
     requests->clear();
     shown->clear();
     load(0, path("a.spc"));
-    ASSERT_EQ(modal.asked.size(), 3);
-    EXPECT_EQ(modal.asked[2].title, "Choose a filename to load the spectrum");
-    EXPECT_EQ(modal.asked[2].proposed, QString::fromStdString(dir.path()) + "/src_a");
+    ASSERT_EQ(modal.fileStarts.size(), 3);
+    EXPECT_EQ(modal.dialogs[2], "Choose a filename to load the spectrum");
+    EXPECT_EQ(modal.fileStarts[2], QString::fromStdString(dir.path()) + "/src_a");
     EXPECT_TRUE(modal.boxes.isEmpty());
     EXPECT_EQ(page->spectrum(0).get(), s.get());
     EXPECT_EQ(s->data(), [&] {

@@ -4,6 +4,7 @@
 #include "device/p9_comm.h"
 #include "spectrum/spec_graph.h"
 #include "tests/app/log_capture.h"
+#include "tests/app/modal_driver.h"
 #include "tests/wizards/wizard_test_util.h"
 #include "wizards/stab_dialog.h"
 
@@ -112,7 +113,7 @@ protected:
     std::unique_ptr<specGraphWidget> graphHolder = std::make_unique<specGraphWidget>(nullptr, 0, 1024, false, false);
     specGraphWidget &graph = *graphHolder;
     testsupport::LogCapture log;
-    Modal modal;
+    testsupport::ModalDriver modal;
     std::unique_ptr<FakeStabDialog> dialog;
 };
 
@@ -215,7 +216,7 @@ TEST_F(Stab, NaturalBackgroundAsksForTheDuration)
 
     // Three spectra without the natural lines: each analysed, then nothing found.
     feed(flat(1024, 10), 3);
-    EXPECT_EQ(modal.boxTexts(), QStringList{"Nothing found!"});
+    EXPECT_EQ(modal.texts(), QStringList{"Nothing found!"});
     EXPECT_EQ(dialog->result(), 3);
 }
 
@@ -456,6 +457,22 @@ TEST_F(Stab, VnThreeRecordsAccumulate)
     ASSERT_EQ(dialog->calibrations.size(), 1);
     EXPECT_NEAR(dialog->calibrations[0].expected1, 662.0 / 6, 0.01);
     EXPECT_NEAR(dialog->calibrations[0].found1, 662.0 / 6 * 1.03, 0.5);
+}
+
+TEST_F(Stab, VnThreeRecordIntoAShorterSpectrum)
+{
+    make(1);
+    dialog->channels = 256;
+    next(1);
+    auto rec = std::make_shared<P9_mca_spect>();
+    std::memset(rec.get(), 0, sizeof *rec);
+    for (int i = 0; i < 512; ++i) rec->counts[i] = static_cast<uint16_t>(i);
+    dialog->spectrumData(rec);
+    dialog->spectrumData(rec);
+    const TGraphSpectrum &shown = graph.spect[graph.currentSpect];
+    EXPECT_EQ(shown.channels, 256);
+    EXPECT_EQ(shown.data[255], 510);
+    EXPECT_EQ(shown.data[256], 0);
 }
 
 TEST_F(Stab, SpectraBeforeTheMeasurementAndHidesChangeNothing)

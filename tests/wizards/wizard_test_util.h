@@ -7,18 +7,11 @@
 
 #include "device/spectrum.h"
 #include "tests/analysis/synth_spectrum.h"
-#include "tests/app/box_answerer.h"
 #include "tests/support/qt_test_env.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QColor>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
 #include <QFile>
 #include <QSpinBox>
 #include <QString>
@@ -29,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -112,66 +104,15 @@ inline QString spcText(unsigned long long live, unsigned long long clock, const 
     return s;
 }
 
+// Row colours of the measuring tables.
+const QColor kMeasuring(210, 50, 50);
+const QColor kHolds(0, 255, 0);
+const QColor kEmpty(255, 255, 255);
+
 inline void settle()
 {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
-
-// Answers the modal dialogs that open while it lives, through their widgets:
-// a file dialog gets the next queued path (an empty one cancels) and tells
-// what it proposed; a message box is answered with OK and kept.
-class Modal {
-public:
-    struct FileAsked {
-        QString title;
-        QString proposed;   // the folder and name the dialog started at
-    };
-
-    Modal()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(5);
-    }
-
-    std::deque<QString> files;
-    QList<FileAsked> asked;
-    QList<testsupport::BoxSeen> boxes;
-
-    QStringList boxTexts() const { return testsupport::boxTexts(boxes); }
-
-private:
-    void poll()
-    {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == last_) return;
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            last_ = w;
-            std::deque<QMessageBox::StandardButton> none;
-            testsupport::answerBox(box, none, QMessageBox::Ok, boxes);
-        } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
-            last_ = w;
-            auto *edit = fd->findChild<QLineEdit *>("fileNameEdit");
-            asked.push_back({fd->windowTitle(), fd->directory().absolutePath() + QLatin1Char('/') +
-                                                    (edit ? edit->text() : QString())});
-            const QString path = files.empty() ? QString() : files.front();
-            if (!files.empty()) files.pop_front();
-            auto *bb = fd->findChild<QDialogButtonBox *>("buttonBox");
-            if (path.isEmpty()) {
-                fd->reject();
-                return;
-            }
-            if (edit) edit->setText(path);
-            if (bb) {
-                QAbstractButton *ok = bb->button(QDialogButtonBox::Open);
-                if (!ok) ok = bb->button(QDialogButtonBox::Save);
-                if (ok) QTest::mouseClick(ok, Qt::LeftButton);
-            }
-        }
-    }
-
-    QTimer timer_;
-    QPointer<QWidget> last_;
-};
 
 } // namespace wiztest
 

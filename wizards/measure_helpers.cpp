@@ -1,12 +1,16 @@
-#include "wizards/wizard_files.h"
+#include "wizards/measure_helpers.h"
 
+#include "spectrum/simple_spectrum_serializer.h"
+
+#include <QColor>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
-#include <QStyle>
-#include <QTableWidget>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
+#include <QStyle>
 #include <QTextStream>
 
 namespace wizards_detail {
@@ -16,23 +20,6 @@ namespace {
 const char *const kLastDirKey = "LastSaveLoadDir";
 
 QString quoted(const QString &path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
-
-// A text that is no number counts as 0; counts above 2^31 written unsigned wrap.
-int parseCount(const QString &text)
-{
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (ok) return v;
-    const unsigned int u = text.toUInt(&ok);
-    return ok ? static_cast<int>(u) : 0;
-}
-
-unsigned long long parseTime(const QString &line)
-{
-    bool ok = false;
-    const unsigned long long v = line.trimmed().toULongLong(&ok);
-    return ok ? v : 0;
-}
 
 } // namespace
 
@@ -45,6 +32,51 @@ void setLastSaveLoadDir(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     QSettings().setValue(QLatin1String(kLastDirKey), slash < 0 ? QString() : path.left(slash));
+}
+
+QString askSaveSpectrum(QWidget *parent, const QString &fileName)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Choose a filename to save the spectrum"),
+                                        lastSaveLoadDir() + QLatin1Char('/') + fileName);
+}
+
+QString askLoadSpectrum(QWidget *parent, const QString &fileName)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose a filename to load the spectrum"),
+                                        lastSaveLoadDir() + QLatin1Char('/') + fileName);
+}
+
+bool saveSpectrumText(QWidget *parent, const QString &path, const std::function<void(QTextStream &)> &write)
+{
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (ok) {
+        QTextStream out(&file);
+        write(out);
+        out.flush();
+        ok = out.status() == QTextStream::Ok && file.commit();
+    }
+    if (!ok) {
+        file.cancelWriting();
+        tellSaveFailed(parent, path);
+        return false;
+    }
+    setLastSaveLoadDir(path);
+    return true;
+}
+
+int rowOfCellWidget(const QTableWidget *table, int column, const QObject *widget)
+{
+    if (!widget) return -1;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->cellWidget(r, column) == widget) return r;
+    return -1;
+}
+
+void colourRow(QTableWidget *table, int row, const QColor &colour)
+{
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (QTableWidgetItem *item = table->item(row, c)) item->setBackground(colour);
 }
 
 void tellBadFormat(QWidget *parent, const QString &path)
@@ -74,15 +106,15 @@ int wholeTableHeight(const QTableWidget *table)
 
 bool readEtalonFile(QTextStream &in, EtalonFile *out)
 {
-    out->liveTime = in.atEnd() ? 0 : parseTime(in.readLine());
-    out->clockTime = in.atEnd() ? 0 : parseTime(in.readLine());
+    out->liveTime = in.atEnd() ? 0 : SimpleSpectrumSerializer::parseTime(in.readLine());
+    out->clockTime = in.atEnd() ? 0 : SimpleSpectrumSerializer::parseTime(in.readLine());
     out->counts.clear();
     while (!in.atEnd()) {
         const QStringList parts = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parts.size() == 1) {
             // A longer file is refused before it can grow without bound.
             if (out->counts.size() >= kMaxSpectrumChannels) return false;
-            out->counts.append(parseCount(parts.front()));
+            out->counts.append(SimpleSpectrumSerializer::parseCount(parts.front()));
             continue;
         }
         if (parts.size() == 4) {
