@@ -25,8 +25,7 @@ QString milliseconds(unsigned long long us) { return QString::number(us / 1000) 
 
 } // namespace
 
-HistogramDialog::HistogramDialog(unsigned long long rows, QWidget *parent)
-    : QDialog(parent), ui(new Ui_HistogramDialog)
+HistogramDialog::HistogramDialog(unsigned long long rows, QWidget *parent) : QDialog(parent), ui(new Ui_HistogramDialog)
 {
     ui->setupUi(this);
     const int want = static_cast<int>(std::min(rows, kMaxRows));
@@ -44,8 +43,7 @@ void HistogramDialog::spectrumData(std::shared_ptr<P9_mca_spect> spectrum)
     std::memcpy(counts, spectrum->counts, sizeof counts);
     const uint32_t live = spectrum->live_time;
     const uint32_t clock = spectrum->clock_time;
-    updateHistogram(counts, P9_SPECTRUM_CHANNELS, live, clock, deadTime(live, clock), spectrum->total_count,
-                    nullptr);
+    updateHistogram(counts, P9_SPECTRUM_CHANNELS, live, clock, deadTime(live, clock), spectrum->total_count, nullptr);
 }
 
 void HistogramDialog::spectrumData(std::shared_ptr<Spectrum> spectrum)
@@ -105,5 +103,6 @@ void HistogramDialog::fitSummary()
     // With room for a vertical scroll bar, no horizontal one can take a line's place.
     const int width = tree->columnWidth(0) + tree->columnWidth(1) + frame +
                       tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
-    if (tree->width() < width) resize(this->width() + width - tree->width(), std::max(this->height(), sizeHint().height()));
+    if (tree->width() < width)
+        resize(this->width() + width - tree->width(), std::max(this->height(), sizeHint().height()));
 }

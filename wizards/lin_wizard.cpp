@@ -99,10 +99,7 @@ void UploadLUTPage::uploadProgress(int value)
     }
 }
 
-bool UploadLUTPage::isComplete() const
-{
-    return ui->upload_progress->value() == ui->upload_progress->maximum();
-}
+bool UploadLUTPage::isComplete() const { return ui->upload_progress->value() == ui->upload_progress->maximum(); }
 
 // --- LinWizard
 
@@ -116,10 +113,8 @@ LinWizard::LinWizard(specGraphWidget *graph, bool testMode, QWidget *parent)
     setButtonText(QWizard::CustomButton1, QStringLiteral("Upload LUT from file"));
     setButtonText(QWizard::CustomButton2, QStringLiteral("Save LUT to file"));
     showCustomButtons();
-    connect(button(QWizard::CustomButton1), &QAbstractButton::clicked, this,
-            &LinWizard::uploadLUTFromFileRequest);
-    connect(button(QWizard::CustomButton2), &QAbstractButton::clicked, this,
-            &LinWizard::saveLUTToFileRequest);
+    connect(button(QWizard::CustomButton1), &QAbstractButton::clicked, this, &LinWizard::uploadLUTFromFileRequest);
+    connect(button(QWizard::CustomButton2), &QAbstractButton::clicked, this, &LinWizard::saveLUTToFileRequest);
     connect(this, &QWizard::currentIdChanged, this, &LinWizard::currentIdChanged);
 }
 
@@ -160,8 +155,8 @@ void LinWizard::spectrumData(std::shared_ptr<Spectrum> spectrum)
     if (!spectrum) return;
     auto *p = dynamic_cast<LinWizardPage *>(currentPage());
     if (!p) return;
-    p->spectrumData(spectrum->data(), static_cast<int>(spectrum->liveTime()),
-                    static_cast<int>(spectrum->clockTime()), spectrum->fwhmCs137());
+    p->spectrumData(spectrum->data(), static_cast<int>(spectrum->liveTime()), static_cast<int>(spectrum->clockTime()),
+                    spectrum->fwhmCs137());
 }
 
 void LinWizard::currentIdChanged(int id)
@@ -286,8 +281,8 @@ void LinWizard::fillNucTable(const assigned_peaks &peaks)
         }
     }
 
-    const QString warning = QStringLiteral("<font color=\"%1\">Average channel difference too big!</font>")
-                                .arg(QColor(255, 0, 0).name());
+    const QString warning =
+        QStringLiteral("<font color=\"%1\">Average channel difference too big!</font>").arg(QColor(255, 0, 0).name());
     // Without a single assigned line there is nothing the test could pass on.
     if (n == 0) {
         ui->result_desc->append(warning);
@@ -333,8 +328,10 @@ void LinWizard::saveLUTToFileRequest()
         QDataStream stream(&file);
         ok = saveLUTToStream(stream) && stream.status() == QDataStream::Ok;
     }
-    if (ok) ok = file.commit();
-    else file.cancelWriting();
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
     if (!ok)
         QMessageBox::critical(this, QStringLiteral("LUT save"), QStringLiteral("Failed to save LUT to ") + quoted(name),
                               QMessageBox::Ok);

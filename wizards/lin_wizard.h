@@ -72,9 +72,9 @@ class MeasureEtalonPage : public LinWizardPage {
     Q_OBJECT
 public:
     struct SpectrumData {
-        unsigned long long liveTime = 0;    // sum of the live times added (or read)
-        unsigned long long clockTime = 0;   // sum of the clock times added (or read)
-        float fwhm = 0;                     // of the last spectrum added (or read)
+        unsigned long long liveTime = 0;  // sum of the live times added (or read)
+        unsigned long long clockTime = 0; // sum of the clock times added (or read)
+        float fwhm = 0;                   // of the last spectrum added (or read)
     };
     // Per row: the accumulated counts (owned by the page, null while the row
     // has no spectrum) and their times.

@@ -122,8 +122,10 @@ void MeasureEtalonPage::spectrumData(const QVector<int> &counts, int liveTime, i
     ++received;
     if (graph) showSpectrum(*row.first, clampInt(row.second.liveTime));
     const unsigned long long duration = calib_list.value(current).duration;
-    if (received < duration) ui->meas_progress->setValue(clampInt(received));
-    else finishMeasure(false);
+    if (received < duration)
+        ui->meas_progress->setValue(clampInt(received));
+    else
+        finishMeasure(false);
 }
 
 void MeasureEtalonPage::measureDone() { finishMeasure(sender() == ui->cancel_meas); }

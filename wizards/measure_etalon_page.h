@@ -27,12 +27,12 @@ class MeasureEtalonPage : public QWizardPage {
     Q_OBJECT
 public:
     enum ColumnId {
-        MeasureType = 0,   // "Measure type"
-        Mandatory = 1,     // "Mandatory"
-        MeasureTime = 2,   // "Measure time [s]" (spin box 0 to 36000)
-        Measure = 3,       // "Measure"
-        Save = 4,          // "Save"
-        Load = 5,          // "Load"
+        MeasureType = 0, // "Measure type"
+        Mandatory = 1,   // "Mandatory"
+        MeasureTime = 2, // "Measure time [s]" (spin box 0 to 36000)
+        Measure = 3,     // "Measure"
+        Save = 4,        // "Save"
+        Load = 5,        // "Load"
     };
 
     // testMode: the spin boxes start at testDuration, and any one spectrum

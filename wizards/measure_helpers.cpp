@@ -23,10 +23,7 @@ QString quoted(const QString &path) { return QLatin1Char('"') + path + QLatin1Ch
 
 } // namespace
 
-QString lastSaveLoadDir()
-{
-    return QSettings().value(QLatin1String(kLastDirKey), QDir::currentPath()).toString();
-}
+QString lastSaveLoadDir() { return QSettings().value(QLatin1String(kLastDirKey), QDir::currentPath()).toString(); }
 
 void setLastSaveLoadDir(const QString &path)
 {
@@ -100,8 +97,7 @@ int wholeTableWidth(const QTableWidget *table)
 
 int wholeTableHeight(const QTableWidget *table)
 {
-    return table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length() +
-           2 * table->frameWidth();
+    return table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length() + 2 * table->frameWidth();
 }
 
 bool readEtalonFile(QTextStream &in, EtalonFile *out)

@@ -67,8 +67,8 @@ int32_t clampToInt32(unsigned long long v)
 PadMeasurePage::PadMeasurePage(const QList<MeasureRec> &records)
     : tst::MeasureEtalonPage(records, false), paramTable(new QTableWidget(6, 4))
 {
-    paramTable->setHorizontalHeaderLabels({QStringLiteral("K"), QStringLiteral("U"), QStringLiteral("Th"),
-                                           QStringLiteral("Corr")});
+    paramTable->setHorizontalHeaderLabels(
+        {QStringLiteral("K"), QStringLiteral("U"), QStringLiteral("Th"), QStringLiteral("Corr")});
     paramTable->setVerticalHeaderLabels({QStringLiteral("K pad"), QStringLiteral("U pad"), QStringLiteral("Th pad"),
                                          QStringLiteral("Bg pad"), QStringLiteral("Rois."),
                                          QStringLiteral("Device bg.")});
@@ -221,8 +221,7 @@ PadCalibWizard::PadCalibWizard(QWidget *parent) : QWizard(parent)
     connect(button(QWizard::CustomButton2), &QAbstractButton::clicked, this, [this] { saveCalibParams(); });
     connect(this, &QWizard::currentIdChanged, this, &PadCalibWizard::currentIdChanged);
     connect(this, &PadCalibWizard::spectrumData, measure, &tst::MeasureEtalonPage::spectrumData);
-    connect(measure, &tst::MeasureEtalonPage::measureRequest, button(QWizard::CustomButton1),
-            &QWidget::setDisabled);
+    connect(measure, &tst::MeasureEtalonPage::measureRequest, button(QWizard::CustomButton1), &QWidget::setDisabled);
     connect(measure, &tst::MeasureEtalonPage::measureRequest, this, &PadCalibWizard::measureRequest);
     connect(measure, &tst::MeasureEtalonPage::showSpectrum, this, &PadCalibWizard::showSpectrum);
 }
@@ -290,8 +289,8 @@ bool PadCalibWizard::calculate()
         rec[0] = clampToInt32(s->totalCount());
         rec[1] = static_cast<int32_t>(s->property("pileup").toUInt());
         rec[2] = static_cast<int32_t>(static_cast<uint32_t>(live));
-        rec[3] = static_cast<int32_t>(static_cast<uint32_t>(
-            std::min<unsigned long long>(s->clockTime(), std::numeric_limits<uint32_t>::max())));
+        rec[3] = static_cast<int32_t>(
+            static_cast<uint32_t>(std::min<unsigned long long>(s->clockTime(), std::numeric_limits<uint32_t>::max())));
         rec[4] = static_cast<int32_t>(n);
         std::copy(s->data().constBegin(), s->data().constBegin() + static_cast<int>(n), rec + ASSAY_HEADER_INTS);
         types[row] = type;
@@ -305,8 +304,7 @@ bool PadCalibWizard::calculate()
         if (!std::isfinite(*m)) return false;
 
     float results[7];
-    if (assay_calc(record(types[3]), ASSAY_RECORD_INTS, &rois[0][0], deviceBg, &matrix[0][0], doseCoeffs,
-                   results) != 0)
+    if (assay_calc(record(types[3]), ASSAY_RECORD_INTS, &rois[0][0], deviceBg, &matrix[0][0], doseCoeffs, results) != 0)
         return false;
     const float A[3] = {results[0], results[2], results[4]};
     float T[kPads][3];

@@ -53,8 +53,8 @@ const TypeSettings kTypes[] = {
     {StabDialog::CS137_GAIN, "Cs-137 gain", 180, "Cs-137 min1", 2000, "Cs-137 min2", 200},
     {StabDialog::CS137_GAIN_OFFSET, "Cs-137 gain + offset", 180, "Cs-137 gain + offset min1", 2000,
      "Cs-137 gain + offset min2", 200},
-    {StabDialog::CS137_AM241, "Cs-137 gain + Am-241 offset", 180, "Cs-137 + Am-241 min1", 20000,
-     "Cs-137 + Am-241 min2", 8000},
+    {StabDialog::CS137_AM241, "Cs-137 gain + Am-241 offset", 180, "Cs-137 + Am-241 min1", 20000, "Cs-137 + Am-241 min2",
+     8000},
     {StabDialog::CO60_GAIN, "Co-60 gain", 180, "Co-60 min1", 1000, "Co-60 min2", 0},
     {StabDialog::NATURAL_BG, "Natural background", 180, nullptr, 0, nullptr, 0},
 };
@@ -90,8 +90,10 @@ StabDialog::StabDialog(QWidget *parent, specGraphWidget &graph, QString deviceCl
                                ui->cs137_stab};
     const int bits[] = {NATURAL_BG, CO60_GAIN, CS137_AM241, CS137_GAIN_OFFSET, CS137_GAIN};
     for (int i = 0; i < 5; ++i) {
-        if (offeredTypes & bits[i]) buttons[i]->setChecked(true);
-        else buttons[i]->setEnabled(false);
+        if (offeredTypes & bits[i])
+            buttons[i]->setChecked(true);
+        else
+            buttons[i]->setEnabled(false);
     }
     connect(ui->next_button_1, &QPushButton::clicked, this, &StabDialog::nextPage);
     connect(ui->next_button_2, &QPushButton::clicked, this, &StabDialog::nextPage);
@@ -223,8 +225,10 @@ void StabDialog::accumulate(const T *counts, int n, unsigned long long liveTime,
     if (r == 3 || r == 2) {
         finish(r);
     } else if (r == 1) {
-        if (iteration < kLastIteration) startIteration();
-        else finish(0);
+        if (iteration < kLastIteration)
+            startIteration();
+        else
+            finish(0);
     } else if (maxDuration > 0 && received >= maxDuration) {
         finish(0);
     }

@@ -32,11 +32,11 @@ class StabDialog : public QDialog {
 public:
     // Stabilisation types (stabType(), and the bits of offeredTypes).
     enum {
-        CS137_GAIN = 1,           // "Cs-137 gain": 662 keV
-        CS137_GAIN_OFFSET = 2,    // "Cs-137 gain + Cs-137 offset": 662 and 32.4 keV
-        CS137_AM241 = 4,          // "Cs-137 gain + Am-241 offset": 662 and 59.7 keV
-        CO60_GAIN = 8,            // "Co-60 gain": 1332 keV, confirmed by 1173 keV
-        NATURAL_BG = 16,          // "Natural background"
+        CS137_GAIN = 1,        // "Cs-137 gain": 662 keV
+        CS137_GAIN_OFFSET = 2, // "Cs-137 gain + Cs-137 offset": 662 and 32.4 keV
+        CS137_AM241 = 4,       // "Cs-137 gain + Am-241 offset": 662 and 59.7 keV
+        CO60_GAIN = 8,         // "Co-60 gain": 1332 keV, confirmed by 1173 keV
+        NATURAL_BG = 16,       // "Natural background"
         ALL_TYPES = 31,
     };
 
@@ -93,10 +93,10 @@ protected:
 
     Ui_StabDialog *ui;
     specGraphWidget &specGraph;
-    QVector<int> accumulated;      // the current iteration's sum; the instrument's channel count
-    QVector<XP_peak> peaks;        // 25 records, the peak search's output
-    int iteration = -1;            // 0 for the first; -1 before the measurement page
-    int maxDuration = 60;          // live spectra per iteration at most; 0: no limit
+    QVector<int> accumulated; // the current iteration's sum; the instrument's channel count
+    QVector<XP_peak> peaks;   // 25 records, the peak search's output
+    int iteration = -1;       // 0 for the first; -1 before the measurement page
+    int maxDuration = 60;     // live spectra per iteration at most; 0: no limit
     float smoothing = 0;
     float fwhm = 0;
     int searchFlags = 0;
@@ -106,11 +106,12 @@ protected:
 
 private:
     void openMeasurement();
-    template <class T> void accumulate(const T *counts, int n, unsigned long long liveTime, unsigned long long clockTime);
+    template <class T>
+    void accumulate(const T *counts, int n, unsigned long long liveTime, unsigned long long clockTime);
     void finish(int result);
 
-    int received = 0;      // spectra of the current iteration
-    bool ended = false;    // an outcome was reached; later spectra are dropped
+    int received = 0;   // spectra of the current iteration
+    bool ended = false; // an outcome was reached; later spectra are dropped
 };
 
 #endif

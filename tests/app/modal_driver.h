@@ -43,7 +43,7 @@ public:
     QStringList dialogs;  // window titles of the other dialogs answered
     QStringList fileFilters;  // the name filters the last file dialog offered
     QStringList offered;  // the file name each file dialog proposed
-    QStringList fileStarts;  // where each file dialog started: its folder, "/" and that name
+    QStringList fileStarts; // where each file dialog started: its folder, "/" and that name
 
     QStringList texts() const { return boxTexts(boxes); }
 

@@ -22,18 +22,18 @@ public:
     FakeLinWizard(specGraphWidget *graph, bool testMode) : LinWizard(graph, testMode, nullptr) {}
 
     // Script.
-    bool evaluation = true;     // linearizeAndGenerateLUT's answer
-    bool upload = true;         // uploadLUT's answer
+    bool evaluation = true; // linearizeAndGenerateLUT's answer
+    bool upload = true;     // uploadLUT's answer
     float fwhm = 7.5f;
     bool flag = false;
-    float limit = -1;           // maxChannelDiff; -1: the base's
+    float limit = -1; // maxChannelDiff; -1: the base's
     static constexpr int kLutBytes = 64;
 
     // Record.
-    QStringList calls;          // loadParams with a null flag pointer is not logged
-    int fwhmQueries = 0;        // loadParams(fwhm, nullptr)
+    QStringList calls;   // loadParams with a null flag pointer is not logged
+    int fwhmQueries = 0; // loadParams(fwhm, nullptr)
     assigned_peaks peaks{};
-    QByteArray lut;             // the current table (empty: none)
+    QByteArray lut; // the current table (empty: none)
     QList<int> progressSeen;
 
     float maxChannelDiff() const override { return limit < 0 ? LinWizard::maxChannelDiff() : limit; }
@@ -41,8 +41,10 @@ public:
     void stopMeasure() override { calls << "stopMeasure"; }
     void loadParams(float *f, bool *b) override
     {
-        if (b) calls << "loadParams";
-        else ++fwhmQueries;
+        if (b)
+            calls << "loadParams";
+        else
+            ++fwhmQueries;
         if (f) *f = fwhm;
         if (b) *b = flag;
     }

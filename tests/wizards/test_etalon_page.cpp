@@ -2,9 +2,9 @@
 // completeness, the etalon files and the graph.
 
 #include "spectrum/spec_graph.h"
+#include "tests/app/modal_driver.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wizards/fake_lin_wizard.h"
-#include "tests/app/modal_driver.h"
 #include "tests/wizards/wizard_test_util.h"
 
 #include <QProgressBar>
@@ -156,14 +156,14 @@ TEST_F(EtalonPage, CompletenessInCalibrationAndTestMode)
     const QVector<int> c = flat(1024, 1);
     make(false);
     EXPECT_FALSE(page->isComplete());
-    measureRow(3, c);   // "Ra" is optional
+    measureRow(3, c); // "Ra" is optional
     EXPECT_FALSE(page->isComplete());
     measureRow(0, c);
     EXPECT_FALSE(page->isComplete());
     measureRow(1, c);
     EXPECT_TRUE(page->isComplete());
     clickCell(table, 2, 2);
-    EXPECT_FALSE(page->isComplete());   // never while measuring
+    EXPECT_FALSE(page->isComplete()); // never while measuring
     // Other rows' buttons are ignored while a row is measured.
     clickCell(table, 4, 2);
     clickCell(table, 0, 3);
@@ -173,7 +173,7 @@ TEST_F(EtalonPage, CompletenessInCalibrationAndTestMode)
     make(true);
     EXPECT_TRUE(table->isColumnHidden(1));
     EXPECT_FALSE(page->isComplete());
-    measureRow(5, c);   // any one row
+    measureRow(5, c); // any one row
     EXPECT_TRUE(page->isComplete());
 }
 
@@ -181,7 +181,7 @@ TEST_F(EtalonPage, HidingTheWizardEndsTheMeasurement)
 {
     make(false);
     wizard->hide();
-    EXPECT_TRUE(wizard->calls.isEmpty());   // nothing ran
+    EXPECT_TRUE(wizard->calls.isEmpty()); // nothing ran
     wizard->show();
     measureRow(0, flat(1024, 1), 30);
     wizard->hide();
@@ -245,7 +245,7 @@ TEST_F(EtalonPage, SavesTheRowAsSpectrumText)
     c[5] = 7;
     c[1023] = 9;
     measureRow(1, c);
-    clickCell(table, 0, 3);   // a row without counts asks nothing
+    clickCell(table, 0, 3); // a row without counts asks nothing
     EXPECT_TRUE(modal.fileStarts.isEmpty());
 
     modal.files.push_back(path("th.spc"));
@@ -254,7 +254,7 @@ TEST_F(EtalonPage, SavesTheRowAsSpectrumText)
     EXPECT_EQ(modal.dialogs[0], "Choose a filename to save the spectrum");
     EXPECT_EQ(modal.fileStarts[0], QDir::currentPath() + "/test_th_etalon_spect.spc");
     const QStringList lines = fileLines(path("th.spc"));
-    ASSERT_EQ(lines.size(), 1028);   // 1027 lines, each ended by a line feed
+    ASSERT_EQ(lines.size(), 1028); // 1027 lines, each ended by a line feed
     EXPECT_EQ(lines.last(), "");
     EXPECT_EQ(lines[0], "120000000");
     EXPECT_EQ(lines[1], "121200000");
@@ -290,7 +290,7 @@ struct LoadCase {
     int countLines;
     QString trailer;
     bool accepted;
-    float fwhm;   // when accepted
+    float fwhm; // when accepted
 };
 
 class EtalonLoad : public EtalonPage, public ::testing::WithParamInterface<LoadCase> {};
@@ -337,16 +337,15 @@ TEST_P(EtalonLoad, ReadsOrRefusesTheFile)
     EXPECT_EQ(complete.count(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, EtalonLoad,
-    ::testing::Values(LoadCase{"Good", 1024, "7.25 0.000000 3.000000 0.000000", true, 7.25f},
-                      LoadCase{"TwoTrailerFields", 1024, "7.25 0", true, 6.5f},
-                      LoadCase{"ThreeTrailerFields", 1024, "7.25 0 3", true, 6.5f},
-                      LoadCase{"NoTrailer", 1024, "", true, 6.5f},
-                      LoadCase{"TenLines", 7, "7.25 0 3 0", true, 7.25f},
-                      LoadCase{"NoCounts", 0, "7.25 0 3 0", false, 0},
-                      LoadCase{"TooManyCounts", 1996, "7.25 0 3 0", false, 0}),
-    [](const ::testing::TestParamInfo<LoadCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, EtalonLoad,
+                         ::testing::Values(LoadCase{"Good", 1024, "7.25 0.000000 3.000000 0.000000", true, 7.25f},
+                                           LoadCase{"TwoTrailerFields", 1024, "7.25 0", true, 6.5f},
+                                           LoadCase{"ThreeTrailerFields", 1024, "7.25 0 3", true, 6.5f},
+                                           LoadCase{"NoTrailer", 1024, "", true, 6.5f},
+                                           LoadCase{"TenLines", 7, "7.25 0 3 0", true, 7.25f},
+                                           LoadCase{"NoCounts", 0, "7.25 0 3 0", false, 0},
+                                           LoadCase{"TooManyCounts", 1996, "7.25 0 3 0", false, 0}),
+                         [](const ::testing::TestParamInfo<LoadCase> &i) { return std::string(i.param.name); });
 
 TEST_F(EtalonPage, LoadReadsTextsAsNumbersAndStopsAtAForeignLine)
 {

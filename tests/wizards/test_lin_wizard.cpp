@@ -1,9 +1,9 @@
 // The linearisation wizard: its page flow in both modes, the evaluation of
 // the etalon spectra, the test table and the LUT files.
 
+#include "tests/app/modal_driver.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wizards/fake_lin_wizard.h"
-#include "tests/app/modal_driver.h"
 #include "tests/wizards/wizard_test_util.h"
 
 #include <QCheckBox>
@@ -25,7 +25,10 @@ const QColor kRed(210, 50, 50);
 // One second of each etalon on a detector of gain 1.02.
 QVector<int> amCsCoSecond()
 {
-    return linesAt({{59.6, 40000 / 120.0}, {31.6, 6000 / 120.0}, {662, 30000 / 120.0}, {1173, 25000 / 120.0},
+    return linesAt({{59.6, 40000 / 120.0},
+                    {31.6, 6000 / 120.0},
+                    {662, 30000 / 120.0},
+                    {1173, 25000 / 120.0},
                     {1332, 22000 / 120.0}},
                    1.02);
 }
@@ -187,7 +190,7 @@ TEST(LinWizard, BackAndNextEvaluateAgainAndAddOneUploadPage)
     measure(w, 1, thoriumSecond());
     QTest::mouseClick(w.button(QWizard::NextButton), Qt::LeftButton);
     ASSERT_EQ(w.currentId(), 2);
-    w.form()->nuc_table->insertRow(0);   // whatever the subclass left is cleared
+    w.form()->nuc_table->insertRow(0); // whatever the subclass left is cleared
     QTest::mouseClick(w.button(QWizard::BackButton), Qt::LeftButton);
     ASSERT_EQ(w.currentId(), 0);
     EXPECT_TRUE(visible(w, QWizard::CancelButton));
@@ -262,9 +265,9 @@ TEST(LinWizard, TestTableOfSyntheticEtalonsAtAGainOfOnePointZeroTwo)
 struct TableCase {
     const char *name;
     std::vector<std::pair<double, double>> lines;
-    float limit;                 // -1: the base's 3.5
+    float limit; // -1: the base's 3.5
     std::vector<bool> red;
-    QString average;             // empty: no average line
+    QString average; // empty: no average line
     bool warning;
 };
 

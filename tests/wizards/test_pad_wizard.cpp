@@ -131,10 +131,7 @@ protected:
     {
         return cellText(wizard->page(1)->findChild<QTableWidget *>("conc_matrix"), r, c);
     }
-    QString vec(int r, int c) const
-    {
-        return cellText(wizard->page(1)->findChild<QTableWidget *>("calib_vecs"), r, c);
-    }
+    QString vec(int r, int c) const { return cellText(wizard->page(1)->findChild<QTableWidget *>("calib_vecs"), r, c); }
 
     std::unique_ptr<FakePadWizard> wizard;
     std::unique_ptr<QSignalSpy> requests;
@@ -184,7 +181,7 @@ TEST_F(PadWizard, TestingMatrixKeepsItsFormula)
     // The background pad's assay, computed here from its window rates.
     double rate[3];
     for (int w = 0; w < 3; ++w) {
-        rate[w] = 0;   // the device background takes the site's away
+        rate[w] = 0; // the device background takes the site's away
         for (int e = 0; e < 3; ++e) rate[w] += Q[3][e] * S[e][w];
     }
     for (int j = 0; j < 3; ++j) {
@@ -295,9 +292,9 @@ TEST_F(PadWizard, ButtonsDuringMeasurementAndOnTheResultPage)
 struct BadPads {
     const char *name;
     int row;
-    int channels;       // of that pad's spectra
-    unsigned liveUs;    // of each of its spectra
-    bool samePads;      // the U pad measured as the K pad
+    int channels;    // of that pad's spectra
+    unsigned liveUs; // of each of its spectra
+    bool samePads;   // the U pad measured as the K pad
 };
 
 class PadFailures : public PadWizard, public ::testing::WithParamInterface<BadPads> {};

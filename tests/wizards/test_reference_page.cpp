@@ -2,8 +2,8 @@
 // completeness and the .spc files.
 
 #include "spectrum/simple_spectrum_serializer.h"
-#include "tests/support/temp_dir.h"
 #include "tests/app/modal_driver.h"
+#include "tests/support/temp_dir.h"
 #include "tests/wizards/wizard_test_util.h"
 #include "wizards/measure_etalon_page.h"
 
@@ -91,7 +91,7 @@ TEST_F(ReferencePage, RowsColumnsAndTimes)
     EXPECT_EQ(cellText(table, 1, 1), "No");
     EXPECT_EQ(cellText(table, 2, 1), "Yes");
     EXPECT_EQ(spin(0)->value(), 30);
-    EXPECT_EQ(spin(1)->value(), 36000);   // the spin box's most
+    EXPECT_EQ(spin(1)->value(), 36000); // the spin box's most
     EXPECT_EQ(spin(1)->minimum(), 0);
     const char *captions[] = {"Measure type", "Mandatory", "Measure time [s]", "Measure", "Save", "Load"};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(table->horizontalHeaderItem(c)->text(), captions[c]);
@@ -202,7 +202,7 @@ TEST_F(ReferencePage, Completeness)
 {
     make(false);
     EXPECT_FALSE(page->isComplete());
-    measure(1, flat(64, 1), 1);   // optional
+    measure(1, flat(64, 1), 1); // optional
     EXPECT_FALSE(page->isComplete());
     measure(0, flat(64, 1), 1);
     EXPECT_FALSE(page->isComplete());
@@ -269,10 +269,10 @@ TEST_F(ReferencePage, SavedSpectrumLoadsBackIntoTheSameObject)
     make(false);
     QVector<int> c(1024);
     for (int i = 0; i < 1024; ++i) c[i] = (i * 7) % 101;
-    measure(0, c, 3, 2000000000u);   // 6000 s in all
+    measure(0, c, 3, 2000000000u); // 6000 s in all
     const std::shared_ptr<Spectrum> s = page->spectrum(0);
 
-    clickCell(table, 1, 4);   // nothing to save
+    clickCell(table, 1, 4); // nothing to save
     EXPECT_TRUE(modal.fileStarts.isEmpty());
     modal.files.push_back(path("a.spc"));
     clickCell(table, 0, 4);
@@ -319,7 +319,7 @@ TEST_F(ReferencePage, SavedSpectrumLoadsBackIntoTheSameObject)
 
 struct BadFile {
     const char *name;
-    QString text;           // empty: the file cannot be opened
+    QString text; // empty: the file cannot be opened
     bool rowKept;
     const char *message;
 };

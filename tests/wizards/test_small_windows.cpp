@@ -109,7 +109,7 @@ TEST(HistogramDialog, TimesBeyondThirtyTwoBitsAndAClockOfZero)
 {
     HistogramDialog d(20, nullptr);
     auto s = spectrumWith({{1, 1}}, 0, 0, 0, 0);
-    s->setLiveTime64(5000000000ULL);   // 5000 s
+    s->setLiveTime64(5000000000ULL); // 5000 s
     s->setClockTime64(10000000000ULL);
     d.spectrumData(s);
     EXPECT_EQ(summary(d).at("Live time"), "5000000 [ms]");
@@ -165,7 +165,7 @@ TEST(SpecWidget, ShowsTheCountsOverTheirOwnChannels)
     QVector<int> counts(256, 0);
     for (int i = 0; i < 256; ++i) counts[i] = 1000 - i;
     w.loadSpectrum(&counts);
-    EXPECT_EQ(counts.size(), 256);   // the caller keeps its vector
+    EXPECT_EQ(counts.size(), 256); // the caller keeps its vector
     EXPECT_EQ(g->currentSpect, 0);
     EXPECT_EQ(g->numChannels(), 256);
     EXPECT_EQ(g->spect[0].channels, 256);

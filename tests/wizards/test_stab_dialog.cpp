@@ -35,15 +35,14 @@ class FakeStabDialog : public StabDialog {
 public:
     FakeStabDialog(specGraphWidget &graph, int types, const QString &model = QStringLiteral("VN-20"))
         : StabDialog(nullptr, graph, model, types)
-    {
-    }
+    {}
 
     // Script.
     int channels = 1024;
     float smoothingParam = 220;
     float instrumentFwhm = 7.5f;
     int flags = 0;
-    std::deque<int> answers;   // calibrateDevice's results; 2 when they run out
+    std::deque<int> answers; // calibrateDevice's results; 2 when they run out
 
     // Record.
     QStringList calls;
@@ -92,7 +91,11 @@ protected:
         dialog->show();
         settle();
     }
-    template <class T> T *child(const char *name) const { return dialog->findChild<T *>(name); }
+    template <class T>
+    T *child(const char *name) const
+    {
+        return dialog->findChild<T *>(name);
+    }
     void choose(const char *radio) { child<QRadioButton>(radio)->setChecked(true); }
     void next(int page)
     {
@@ -100,8 +103,7 @@ protected:
     }
     void feed(const QVector<int> &counts, int n)
     {
-        for (int i = 0; i < n && dialog->isVisible(); ++i)
-            dialog->spectrumData(live(counts, 1000000, 1050000, 7.5f));
+        for (int i = 0; i < n && dialog->isVisible(); ++i) dialog->spectrumData(live(counts, 1000000, 1050000, 7.5f));
     }
     void store(const QString &key, const QVariant &v)
     {
@@ -121,7 +123,7 @@ protected:
 
 struct Offered {
     int types;
-    std::vector<bool> enabled;   // Cs-137 gain, + offset, + Am-241, Co-60, natural
+    std::vector<bool> enabled; // Cs-137 gain, + offset, + Am-241, Co-60, natural
     int checked;
 };
 
@@ -189,13 +191,12 @@ TEST_P(StabSettings, DefaultsAndStoredValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, StabSettings,
-    ::testing::Values(
-        TypeSettings{"cs137_stab", 1, "Cs-137 gain", "Cs-137 min1", "Cs-137 min2", 180, 2000, 200},
-        TypeSettings{"cs137_2pt_stab", 2, "Cs-137 gain + offset", "Cs-137 gain + offset min1",
-                     "Cs-137 gain + offset min2", 180, 2000, 200},
-        TypeSettings{"cs137_am241_stab", 4, "Cs-137 gain + Am-241 offset", "Cs-137 + Am-241 min1",
-                     "Cs-137 + Am-241 min2", 180, 20000, 8000},
-        TypeSettings{"co60_stab", 8, "Co-60 gain", "Co-60 min1", "Co-60 min2", 180, 1000, 0}));
+    ::testing::Values(TypeSettings{"cs137_stab", 1, "Cs-137 gain", "Cs-137 min1", "Cs-137 min2", 180, 2000, 200},
+                      TypeSettings{"cs137_2pt_stab", 2, "Cs-137 gain + offset", "Cs-137 gain + offset min1",
+                                   "Cs-137 gain + offset min2", 180, 2000, 200},
+                      TypeSettings{"cs137_am241_stab", 4, "Cs-137 gain + Am-241 offset", "Cs-137 + Am-241 min1",
+                                   "Cs-137 + Am-241 min2", 180, 20000, 8000},
+                      TypeSettings{"co60_stab", 8, "Co-60 gain", "Co-60 min1", "Co-60 min2", 180, 1000, 0}));
 
 TEST_F(Stab, NaturalBackgroundAsksForTheDuration)
 {
@@ -204,7 +205,7 @@ TEST_F(Stab, NaturalBackgroundAsksForTheDuration)
     choose("natural_bg_stab");
     next(1);
     EXPECT_EQ(child<QStackedWidget>("stacked_widget")->currentWidget()->objectName(), "set_duration_page");
-    EXPECT_EQ(child<QSpinBox>("duration")->value(), 600);   // the spin box's most
+    EXPECT_EQ(child<QSpinBox>("duration")->value(), 600); // the spin box's most
     EXPECT_TRUE(dialog->calls.isEmpty());
     EXPECT_TRUE(dialog->searchFlags & 2);
     child<QSpinBox>("duration")->setValue(3);
@@ -239,8 +240,8 @@ TEST_F(Stab, FifthSpectrumOfACaesiumLineCalibrates)
     dialog->calls.clear();
     log.clear();
     feed(c, 1);
-    EXPECT_EQ(dialog->calls, (QStringList{"stopMeasure", "calibrateDevice", "startMeasure", "stopMeasure",
-                                          "stopMeasure"}));
+    EXPECT_EQ(dialog->calls,
+              (QStringList{"stopMeasure", "calibrateDevice", "startMeasure", "stopMeasure", "stopMeasure"}));
     ASSERT_EQ(dialog->calibrations.size(), 1);
     const Calibration k = dialog->calibrations[0];
     EXPECT_NEAR(k.expected1, 662.0 / 3, 0.01);
@@ -267,8 +268,8 @@ TEST_F(Stab, FifthSpectrumOfACaesiumLineCalibrates)
 struct Outcome {
     const char *name;
     std::vector<int> answers;
-    const char *box;            // nullptr: none
-    int result;                 // QDialog result
+    const char *box; // nullptr: none
+    int result;      // QDialog result
     int calibrations;
     int iterationShown;
 };
@@ -300,12 +301,11 @@ TEST_P(StabOutcomes, EndsAsTheSubclassSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Results, StabOutcomes,
-    ::testing::Values(Outcome{"DeviceError", {3}, "Failed due to internal device error!", 3, 1, 0},
-                      Outcome{"CalibratedInTheThirdIteration", {1, 1, 2}, "Device succesfully calibrated.",
-                              QDialog::Accepted, 3, 2},
-                      Outcome{"ElevenCorrections", std::vector<int>(11, 1), "Nothing found!", 3, 11, 10},
-                      Outcome{"OtherValuesGoOn", {0, 7, 2}, "Device succesfully calibrated.", QDialog::Accepted, 3,
-                              0}),
+    ::testing::Values(
+        Outcome{"DeviceError", {3}, "Failed due to internal device error!", 3, 1, 0},
+        Outcome{"CalibratedInTheThirdIteration", {1, 1, 2}, "Device succesfully calibrated.", QDialog::Accepted, 3, 2},
+        Outcome{"ElevenCorrections", std::vector<int>(11, 1), "Nothing found!", 3, 11, 10},
+        Outcome{"OtherValuesGoOn", {0, 7, 2}, "Device succesfully calibrated.", QDialog::Accepted, 3, 0}),
     [](const ::testing::TestParamInfo<Outcome> &i) { return std::string(i.param.name); });
 
 TEST_F(Stab, IterationWithoutPeaksEndsWithNothingFound)
@@ -518,8 +518,7 @@ TEST_P(FitTest, HalfAPercent)
 
 INSTANTIATE_TEST_SUITE_P(Ratios, FitTest,
                          ::testing::Values(Fit{220, 221.1f, 0, 0, true, 1}, Fit{220, 221.2f, 0, 0, false, 1},
-                                           Fit{220, 220, 19.9f, 19.95f, true, 2},
-                                           Fit{220, 220, 19.9f, 20.2f, false, 2},
+                                           Fit{220, 220, 19.9f, 19.95f, true, 2}, Fit{220, 220, 19.9f, 20.2f, false, 2},
                                            Fit{220, 230, 19.9f, 19.9f, false, 1}, Fit{220, 0, 0, 0, false, 0},
                                            Fit{220, 220, 19.9f, 0, false, 1}));
 
@@ -528,6 +527,7 @@ TEST_F(Stab, FitTestLogsTheRatio)
     make(1);
     log.clear();
     dialog->pposFitTest(200, 201, 0, 0);
-    EXPECT_EQ(mainLines(), QStringList{QStringLiteral("ratio1 = ") +
-                                        QString::number(static_cast<double>(std::fabs(1.0f - 200.0f / 201.0f)), 'g', 6)});
+    EXPECT_EQ(mainLines(),
+              QStringList{QStringLiteral("ratio1 = ") +
+                          QString::number(static_cast<double>(std::fabs(1.0f - 200.0f / 201.0f)), 'g', 6)});
 }

@@ -50,16 +50,13 @@ inline QVector<int> linesAt(std::initializer_list<std::pair<double, double>> lin
 }
 
 // One live spectrum as a protocol hands it on.
-inline std::shared_ptr<Spectrum> live(const QVector<int> &counts, unsigned liveUs = 1000000,
-                                      unsigned clockUs = 1010000, float fwhm = 7.5f, unsigned total = 0)
+inline std::shared_ptr<Spectrum> live(const QVector<int> &counts, unsigned liveUs = 1000000, unsigned clockUs = 1010000,
+                                      float fwhm = 7.5f, unsigned total = 0)
 {
     return std::make_shared<Spectrum>(counts, liveUs, clockUs, total, 1, fwhm);
 }
 
-inline QVector<int> flat(int channels, int value)
-{
-    return QVector<int>(channels, value);
-}
+inline QVector<int> flat(int channels, int value) { return QVector<int>(channels, value); }
 
 inline void clickCell(QTableWidget *t, int row, int column)
 {
