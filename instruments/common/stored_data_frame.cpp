@@ -127,6 +127,8 @@ StoredDataFrame::Step StoredDataFrame::stop(const QString &message)
     return Stop;
 }
 
+void StoredDataFrame::report(const QString &line) { reports_ << line; }
+
 StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<Step(int, int)> &body)
 {
     Outcome o;
@@ -137,6 +139,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QPointer<StoredDataFrame> alive(this);
     Lock held(this);
     stopMessage_.clear();
+    reports_.clear();
 
     QMetaObject::Connection events;
     if (r.progressEvents && store_.connectProgress)
@@ -147,7 +150,9 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     d->setMaximum(r.busyIndicator ? 0 : 100);
 
     QVector<int> ids;
-    if (!fetchIds(1, r.list, &ids)) {
+    if (r.useIds) {
+        ids = r.ids;
+    } else if (!fetchIds(1, r.list, &ids)) {
         o.indexFailed = true;
         say(tr("Could not read the list of %1 from the instrument!").arg(r.what));
     }
@@ -203,6 +208,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
                     .arg(o.count)
                     .arg(r.what);
     for (const QString &t : told) say(t);
+    told << reports_;
+    reports_.clear();
     if (!told.isEmpty()) {
         if (o.stopped)
             critical(tr("Export"), told.join(QLatin1Char('\n')));

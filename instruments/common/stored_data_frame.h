@@ -24,6 +24,8 @@
 // most 90 ms after each record, logs the cancel line, and at the end says on
 // "DEVICES" and in a warning box how many records failed; a failed index is told
 // on "DEVICES", a dropped line ends the run at its first failure and is told.
+// report() adds a line of the body's own to that end (a part of a record that
+// could not be saved). A run may also go over ids the page has (Run::useIds).
 // Only one operation runs at a time: the lock widget is disabled and further
 // requests are refused while one runs (busy()).
 //
@@ -102,6 +104,8 @@ public:
         bool progressEvents = false;
         bool busyIndicator = false;  // a busy bar and the label alone throughout
         bool exporting = false;      // failed records "were not exported"
+        bool useIds = false;         // run over `ids` instead of the list's index
+        QVector<int> ids;
     };
     struct Outcome {
         int count = 0;   // ids in the index
@@ -116,6 +120,8 @@ public:
     Outcome run(const Run &run, const std::function<Step(int position, int id)> &body);
     // From a body: ends the run; the message is told when it has ended.
     Step stop(const QString &message);
+    // From a body: a line told with the run's end (a voice note that failed ...).
+    void report(const QString &line);
     bool busy() const { return locks_ > 0; }
 
     // Keeps the page locked while it lives (a detail view, a note, a deletion).
@@ -176,6 +182,7 @@ private:
     QString delimiter_;
     QString dateFormat_;
     QString stopMessage_;
+    QStringList reports_;
     int locks_ = 0;
     bool lockWasEnabled_ = true;
 };

@@ -1,27 +1,156 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 
+#include "protocols/p12_records.h"
+
+#include <QItemSelection>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
 
+class FourGraph;
 class P3Protocol;
 class P12Protocol;
+class QStandardItemModel;
+class QTableView;
+class SpecPan;
+class StoredDataFrame;
+struct TGraphSpectrum;
+namespace Ui {
+class HZ8Data;
+}
 
-// The HZ-8's stored-record browser, the tab's "Stored data" page.
+// The HZ-8's stored-record browser, the tab's "Stored data" page (also for the
+// BW-73 and BW-74): one tab per record list of the instrument, each with its
+// table, read, delete, purge and export buttons and, for most, a detail pane.
+// Everything it does with the record store goes through its StoredDataFrame:
+// one operation at a time, with progress and Cancel, failed records counted.
 class HZ8Data : public QWidget {
     Q_OBJECT
 public:
     HZ8Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P12Protocol> p12, QWidget *parent = nullptr);
     ~HZ8Data() override;
 
+    // The prefix of the export folders: "hz8", "bw73" or "bw74" ("hz8" when the
+    // parameters cannot be read).
+    QString getModel();
+    // The instrument stores the extended record kinds (firmware later than 0.109).
+    bool downloadNew() const { return m_download_new; }
+    StoredDataFrame *frame() const { return m_frame; }
+
 public slots:
-    // The device tab's page changed; the browser sets up its own tabs when it comes into view.
-    void tabSwitched(int index);
+    // The device tab's page changed; on page 1 (this page) the Identify and Cores
+    // tabs and the Logs delete buttons follow the instrument and the user mode.
+    void tabSwitched(int page);
+
+private slots:
+    void on_btn_read_ident_clicked();
+    void on_btn_save_ident_clicked();
+    void on_comboBox_gps_ident_currentIndexChanged(int);
+    void identChanged(const QItemSelection &, const QItemSelection &);
+    void identDetailedView(int row);
+
+    void on_btn_read_assay_clicked();
+    void on_btn_save_assay_clicked();
+    void on_comboBox_gps_assay_currentIndexChanged(int);
+    void assayChanged(const QItemSelection &, const QItemSelection &);
+    void assayDetailedView(int row);
+
+    void on_btn_read_cores_clicked();
+    void on_btn_save_cores_clicked();
+    void on_btn_delete_cores_clicked();
+    void on_btn_delete_all_cores_clicked();
+    void coreChanged(const QItemSelection &, const QItemSelection &);
+    void coreDetailedView(int row);
+
+    void on_btn_delete_ident_clicked();
+    void on_btn_delete_all_ident_clicked();
+    void on_btn_delete_assay_clicked();
+    void on_btn_delete_all_assay_clicked();
+    void on_btn_delete_survey_clicked();
+    void on_btn_delete_all_survey_clicked();
+    void on_btn_delete_stab_clicked();
+    void on_btn_delete_all_stab_clicked();
+    void on_btn_delete_calib_clicked();
+    void on_btn_delete_all_calib_clicked();
+    void on_btn_delete_logs_clicked();
+    void on_btn_delete_all_logs_clicked();
+    void on_btn_delete_alarms_clicked();
+    void on_btn_delete_all_alarms_clicked();
+
+    void playButtonClicked(int noteId);
+
+    void cleanDataIdentify();
+    void cleanDataAssay();
+    void cleanDataSurvey();
+    void cleanDataAlarms();
+    void cleanDataLogs();
+    void cleanDataStab();
+    void cleanDataCore();
 
 private:
+    void createLayout();
+    void checkFirmware();
+    void loadSettings();
+    // The clean-up of a list that became empty.
+    void cleanList(int list);
+    void deleteItem(QTableView *table, int list);
+    void deleteAllItems(QTableView *table, int list);
+    // The read, delete and save buttons of a tab.
+    void setButtons(QWidget *read, QWidget *del, QWidget *delAll, QWidget *save, bool enabled);
+    // A graph slot from a spectrum block: its times and FWHM, `calibration`'s
+    // coefficients, `channels` of its counts.
+    void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12_spectrum_data &counts,
+                   const P12_spectrum_data &calibration, int channels);
+    void emptySlot(SpecPan *pan, int slot, int channels);
+    void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows);
+    void addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId);
+    // The five series of a core log (K, U, Th, cps, API) against depth.
+    void showCoreSeries(const QVector<double> &depth, const QVector<double> (&series)[5]);
+    bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024,
+                            const P12_spectrum_data &s256, QString *error);
+    bool saveCorePdf(const QString &path, const QString &title, QString *error);
+    int rowId(QStandardItemModel *model, int row, bool *ok) const;
+
+    std::unique_ptr<Ui::HZ8Data> ui;
     std::shared_ptr<P3Protocol> p3;
     std::shared_ptr<P12Protocol> p12;
+    StoredDataFrame *m_frame = nullptr;
+
+    SpecPan *m_ident_pan = nullptr;
+    SpecPan *m_assay_pan = nullptr;
+    SpecPan *m_survey_pan = nullptr;
+    SpecPan *m_alarm_pan = nullptr;
+    SpecPan *m_stab_pan = nullptr;
+
+    QWidget *m_ident_page = nullptr;
+    QWidget *m_cores_page = nullptr;
+
+    // Rows shown in detail (-1: none).
+    int m_ident_row = -1;
+    int m_assay_row = -1;
+    int m_survey_row = -1;
+    int m_alarm_row = -1;
+    int m_core_row = -1;
+    bool m_layout_ready = false;
+    bool m_download_new = false;
+
+    QStandardItemModel *m_ident_records = nullptr, *m_ident_gps = nullptr, *m_ident_info = nullptr,
+                       *m_ident_nuclides = nullptr, *m_ident_peaks = nullptr;
+    QStandardItemModel *m_assay_records = nullptr, *m_assay_gps = nullptr, *m_assay_info = nullptr,
+                       *m_assay_results = nullptr;
+    QStandardItemModel *m_survey_records = nullptr, *m_survey_info = nullptr;
+    QStandardItemModel *m_alarm_records = nullptr, *m_alarm_gps = nullptr;
+    QStandardItemModel *m_log_records = nullptr, *m_stab_records = nullptr, *m_calib_records = nullptr;
+    QStandardItemModel *m_core_records = nullptr, *m_core_info = nullptr;
+
+    // The record buffers of the running operation.
+    std::unique_ptr<P12_identify_entry> m_ident;
+    std::unique_ptr<P12_identify_entry_new> m_ident_new;
+    std::unique_ptr<P12_assay_entry> m_assay;
+    std::unique_ptr<P12_assay_entry_new> m_assay_new;
+    std::unique_ptr<P12_core_info_entry> m_core;
 };
 
 #endif

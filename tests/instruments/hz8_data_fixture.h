@@ -1,0 +1,207 @@
+#ifndef ORVANE_TESTS_INSTRUMENTS_HZ8_DATA_FIXTURE_H
+#define ORVANE_TESTS_INSTRUMENTS_HZ8_DATA_FIXTURE_H
+
+// The HZ-8 stored-data page on a simulated HZ-8: a P3Protocol and a P12Protocol on
+// a device over loopback TCP, the page as tab 1 ("Stored data") of a tab widget
+// wired to its tabSwitched, as the device tab holds it.
+//
+//     class MyTest : public hz8test::DataPage {};
+//     TEST_F(MyTest, Reads) {
+//         store([](orvsim::HandheldStore &s) { orvsim::hz8::addIdentify(s, 10, {}); });
+//         ASSERT_TRUE(open());
+//         click("btn_read_ident");
+//     }
+
+#include "device/p3_protocol.h"
+#include "instruments/common/stored_data_frame.h"
+#include "instruments/hz8/hz8_data.h"
+#include "protocols/p12_protocol.h"
+#include "tests/device/device_fixture.h"
+#include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8_records.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hz8test {
+
+using orvsim::Bytes;
+
+// The 1398-byte parameter record with the flags the page reads.
+inline Bytes params(bool identify, uint32_t coreMode, uint32_t branding = 0, uint8_t detector = 0)
+{
+    Bytes b(1398, 0);
+    orvsim::putU32(b, 6, branding);
+    b[14] = detector;
+    b[15] = identify ? 1 : 0;
+    orvsim::putU32(b, 26, coreMode);
+    return b;
+}
+
+// The 415-byte versions record with a firmware text (cut, unterminated when full).
+inline Bytes versions(const std::string &text)
+{
+    Bytes b(415, 0);
+    std::memcpy(b.data(), text.data(), std::min(b.size(), text.size()));
+    return b;
+}
+
+class DataPage : public devicetest::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        devicetest::DeviceTest::SetUp();
+        QSettings().clear();
+        orvsim::Config c = orvsim::configForType(12);
+        c.serial = "C2345678";
+        sim = std::make_unique<orvsim::Simulator>(c);
+        orvsim::attachHandheld(*sim);
+        handheld([](orvsim::HandheldState &h) {
+            orvsim::hz8::setupStore(h.store);
+            h.records[8201] = params(true, 1);
+            h.records[8001] = versions("1.02");
+        });
+        dev = std::make_unique<PXXDevice>();
+        ASSERT_TRUE(devicetest::connectDevice(*dev, *sim));
+        p3 = std::make_shared<P3Protocol>();
+        p12 = std::make_shared<P12Protocol>();
+        ASSERT_TRUE(dev->registerProtocol(p3));
+        ASSERT_TRUE(dev->registerProtocol(p12));
+    }
+    void TearDown() override
+    {
+        host.reset();
+        dev.reset();
+        sim.reset();
+        devicetest::DeviceTest::TearDown();
+    }
+
+    void handheld(const std::function<void(orvsim::HandheldState &)> &fn)
+    {
+        sim->withInstrument([&](orvsim::Instrument &in) { fn(orvsim::handheldState(in)); });
+    }
+    void store(const std::function<void(orvsim::HandheldStore &)> &fn)
+    {
+        handheld([&](orvsim::HandheldState &h) { fn(h.store); });
+    }
+
+    // Builds the page, enters its tab.
+    bool open()
+    {
+        host = std::make_unique<QTabWidget>();
+        host->addTab(new QLabel(QStringLiteral("Summary")), QStringLiteral("Summary"));
+        page = new HZ8Data(p3, p12);
+        host->addTab(page, QStringLiteral("Stored data"));
+        QObject::connect(host.get(), &QTabWidget::currentChanged, page, &HZ8Data::tabSwitched);
+        host->resize(1100, 760);
+        host->show();
+        host->setCurrentIndex(1);
+        return page->isVisible();
+    }
+
+    template <class W = QWidget>
+    W *w(const char *name) const
+    {
+        return page->findChild<W *>(QString::fromLatin1(name));
+    }
+    void click(const char *button)
+    {
+        auto *b = w<QPushButton>(button);
+        ASSERT_TRUE(b) << button;
+        b->click();
+    }
+    QStandardItemModel *model(const char *table) const
+    {
+        auto *t = w<QTableView>(table);
+        return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr;
+    }
+    QString cell(const char *table, int row, int column) const
+    {
+        auto *m = model(table);
+        return m ? m->index(row, column).data().toString() : QString();
+    }
+    QStringList column(const char *table, int c) const
+    {
+        QStringList out;
+        auto *m = model(table);
+        for (int r = 0; m && r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
+        return out;
+    }
+    // "Parameter" -> "Value" of a detail table.
+    QString value(const char *table, const QString &parameter) const
+    {
+        auto *m = model(table);
+        for (int r = 0; m && r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == parameter) return m->index(r, 1).data().toString();
+        return QStringLiteral("<none>");
+    }
+    void select(const char *table, int row)
+    {
+        auto *t = w<QTableView>(table);
+        t->selectRow(row);
+    }
+    QStringList tabTitles() const
+    {
+        QStringList out;
+        auto *tabs = w<QTabWidget>("tab_data");
+        for (int i = 0; i < tabs->count(); ++i) out << tabs->tabText(i);
+        return out;
+    }
+    // Transfers of a record kind the simulator prepared (8411 requests).
+    // Transfers of a record kind the simulator prepared (8411 requests), from the
+    // `from`th request on.
+    std::vector<uint32_t> prepared(uint32_t kind, size_t from = 0) const
+    {
+        std::vector<uint32_t> ids;
+        const auto all = sim->requests();
+        for (size_t i = from; i < all.size(); ++i) {
+            const auto &r = all[i];
+            if (r.code == 8411 && r.payload.size() >= 12 && orvsim::getU32(r.payload, 0) == kind)
+                ids.push_back(orvsim::getU32(r.payload, 8));
+        }
+        return ids;
+    }
+    size_t requestCount() const { return sim->requests().size(); }
+    std::vector<orvsim::HandheldDeletion> deletions()
+    {
+        std::vector<orvsim::HandheldDeletion> d;
+        store([&](orvsim::HandheldStore &s) { d = s.deletions; });
+        return d;
+    }
+    // The values the progress bar took, and the label each met.
+    void watchProgress()
+    {
+        QProgressDialog *d = page->frame()->progressDialog();
+        auto *bar = d->findChild<QProgressBar *>();
+        QObject::connect(bar, &QProgressBar::valueChanged, [this, d](int v) {
+            if (v < 0) return;
+            values.push_back(v);
+            labels << d->labelText();
+        });
+    }
+
+    std::unique_ptr<orvsim::Simulator> sim;
+    std::unique_ptr<PXXDevice> dev;
+    std::shared_ptr<P3Protocol> p3;
+    std::shared_ptr<P12Protocol> p12;
+    std::unique_ptr<QTabWidget> host;
+    HZ8Data *page = nullptr;
+    std::vector<int> values;
+    QStringList labels;
+};
+
+} // namespace hz8test
+
+#endif
