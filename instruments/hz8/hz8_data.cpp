@@ -135,13 +135,14 @@ void HZ8Data::createLayout()
                           ui->table_assay_gps, ui->table_assay_info, ui->table_assay_results})
         v->horizontalHeader()->setStretchLastSection(true);
 
-    const int h = height() / 10, w = width() / 10;
-    for (QSplitter *s : {ui->splitter_ident, ui->splitter_assay, ui->splitter_alarms, ui->splitter_core})
-        s->setSizes({3 * h, 7 * h});
-    ui->splitter_survey->setSizes({4 * h, 6 * h});
-    for (QSplitter *s : {ui->splitter_ident2, ui->splitter_assay2, ui->splitter_alarms2, ui->splitter_core2})
-        s->setSizes({8 * w, 2 * w});
-    ui->splitter_survey2->setSizes({5 * w, 5 * w});
+    // The detail tabs keep room for their values however narrow the page's share
+    // leaves them.
+    ui->tabWidget_3->setMinimumWidth(360);
+    ui->tabWidget_2->setMinimumWidth(360);
+    ui->tabWidget->setMinimumWidth(300);
+    ui->tabWidget_4->setMinimumWidth(440);
+
+    setSplitterSizes();
 
     connect(ui->table_ident_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HZ8Data::identChanged);
@@ -155,6 +156,28 @@ void HZ8Data::createLayout()
 
     checkFirmware();
     m_layout_ready = true;
+}
+
+void HZ8Data::setSplitterSizes()
+{
+    const int h = height() / 10, w = width() / 10;
+    for (QSplitter *s : {ui->splitter_ident, ui->splitter_assay, ui->splitter_alarms, ui->splitter_core})
+        s->setSizes({3 * h, 7 * h});
+    ui->splitter_survey->setSizes({4 * h, 6 * h});
+    for (QSplitter *s : {ui->splitter_ident2, ui->splitter_assay2, ui->splitter_alarms2, ui->splitter_core2})
+        s->setSizes({8 * w, 2 * w});
+    ui->splitter_survey2->setSizes({5 * w, 5 * w});
+}
+
+void HZ8Data::showEvent(QShowEvent *event)
+{
+    // The shares again at the size the page is first shown at, which the form's
+    // size at construction is not.
+    if (!m_shown) {
+        m_shown = true;
+        setSplitterSizes();
+    }
+    QWidget::showEvent(event);
 }
 
 void HZ8Data::checkFirmware()

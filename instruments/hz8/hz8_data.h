@@ -89,8 +89,12 @@ private slots:
     void cleanDataStab();
     void cleanDataCore();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void createLayout();
+    void setSplitterSizes();
     void checkFirmware();
     void loadSettings();
     // The clean-up of a list that became empty.
@@ -135,6 +139,7 @@ private:
     int m_core_row = -1;
     bool m_layout_ready = false;
     bool m_download_new = false;
+    bool m_shown = false;
 
     QStandardItemModel *m_ident_records = nullptr, *m_ident_gps = nullptr, *m_ident_info = nullptr,
                        *m_ident_nuclides = nullptr, *m_ident_peaks = nullptr;

@@ -306,6 +306,32 @@ TEST_F(Hz8Data, DeleteButtonsOfEveryTabSendTheirList)
     EXPECT_EQ(deletions().back().list, 12u);
 }
 
+TEST_F(Hz8Data, CancelAndADroppedLineEndTheReadAndAreTold)
+{
+    hz8::Position ext{0, 9, 1, 1, 1};
+    for (uint32_t id = 1; id <= 5; ++id)
+        store([&](orvsim::HandheldStore &s) { hz8::addIdentify(s, id, identification(kT0 + id), &ext); });
+    ASSERT_TRUE(open());
+    testsupport::LogCapture log;
+    auto *records = model("table_ident_records");
+    auto cancelOnSecond = QObject::connect(records, &QStandardItemModel::rowsInserted, [&](const QModelIndex &, int first, int) {
+        if (first == 1) page->frame()->progressDialog()->findChild<QPushButton *>()->click();
+    });
+    click("btn_read_ident");
+    QObject::disconnect(cancelOnSecond);
+    EXPECT_THAT(column("table_ident_records", 0), ElementsAre("5", "4"));
+    EXPECT_EQ(log.lines("DEVICES").count("Retrieving identify log canceled by user"), 1);
+    EXPECT_TRUE(w("btn_read_ident")->isEnabled());
+
+    // The line drops at the third record: the read ends there and says so.
+    sim->addFault({orvsim::FaultKind::Drop, 1, 8411, 0, 3});
+    testsupport::ModalDriver driver;
+    click("btn_read_ident");
+    EXPECT_THAT(column("table_ident_records", 0), ElementsAre("5", "4"));
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("connection to the instrument was lost: 2 of 5"));
+}
+
 // ---- Views -------------------------------------------------------------------------
 
 TEST_F(Hz8Data, IdentificationViewShowsTheRecordInBothPositionFormats)
@@ -376,6 +402,371 @@ TEST_F(Hz8Data, AssayViewShowsResultsFlagsAndStatus)
     EXPECT_EQ(value("table_assay_gps", "Satellites"), "-");
     EXPECT_EQ(value("table_assay_gps", "Flags"), "-");
     EXPECT_EQ(value("table_assay_gps", "Longitude"), "-");
+}
+
+
+// ---- Exports -----------------------------------------------------------------------
+
+class Hz8Export : public hz8test::DataPage {
+protected:
+    QString out() const { return q(tmp.path()); }
+    // Runs an export button with the folder (and the order answer) given.
+    QList<testsupport::BoxSeen> save(const char *button, const QString &order = QString())
+    {
+        testsupport::ModalDriver driver;
+        driver.files = {out()};
+        if (!order.isEmpty()) driver.inputs = {order};
+        click(button);
+        return driver.boxes;
+    }
+    // A CSV file as an outside reader takes it: rows of fields.
+    QList<QStringList> csvRows(const QString &path, const QString &delimiter)
+    {
+        QProcess p;
+        p.start("python3", {"-c",
+                            "import csv, json, sys\n"
+                            "with open(sys.argv[1], newline='') as f:\n"
+                            "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n",
+                            path, delimiter});
+        p.waitForFinished(20000);
+        QList<QStringList> rows;
+        for (const QJsonValue &r : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+            QStringList fields;
+            for (const QJsonValue &f : r.toArray()) fields << f.toString();
+            rows << fields;
+        }
+        return rows;
+    }
+    int run(const QString &program, const QStringList &args, QString *output = nullptr)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForFinished(30000)) return -1;
+        if (output) *output = QString::fromUtf8(p.readAll());
+        return p.exitCode();
+    }
+    QByteArray makeNote(double seconds)
+    {
+        const QString wav = q(tmp.file("src.wav")), ogg = q(tmp.file("src.ogg"));
+        if (run("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", QString::number(seconds), "sine",
+                        "440"}) != 0)
+            return {};
+        if (run("oggenc", {"-Q", wav, "-o", ogg}) != 0) return {};
+        const QByteArray b = readAll(ogg);
+        QFile::remove(ogg);
+        QFile::remove(wav);
+        return b;
+    }
+    static QString spc(uint64_t live, uint64_t clock, const std::vector<int32_t> &counts, const QString &last)
+    {
+        QString s = QString::number(live) + "\n" + QString::number(clock) + "\n";
+        for (int32_t c : counts) s += QString::number(c) + "\n";
+        return s + last;
+    }
+    testsupport::TempDir tmp;
+};
+
+TEST_F(Hz8Export, IdentificationsGoToOneBlockFileTwoSpectraAndTheirNotes)
+{
+    const QByteArray ogg = makeNote(0.4);
+    ASSERT_FALSE(ogg.isEmpty()) << "sox and oggenc make the note";
+    const uint16_t fwhm[] = {750, 100, 99};
+    store([&](orvsim::HandheldStore &s) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            hz8::Identify r = identification(kT0, i == 1 ? 7 : 0);
+            r.s1024.fwhm = fwhm[i];
+            hz8::Position ext{0, 9, 48.25, 16.5, 190.0};
+            hz8::addIdentify(s, 10 + i, r, &ext);
+        }
+        hz8::Position ext{0, 9, 1, 1, 1};
+        hz8::addIdentify(s, 13, identification(kT0), &ext);
+        s.records[{2, 13}].resize(100);  // does not arrive whole
+        hz8::addNote(s, 7, Bytes(ogg.begin(), ogg.end()));
+    });
+    ASSERT_TRUE(open());
+    testsupport::LogCapture log;
+    const auto boxes = save("btn_save_ident");
+    const QString dir = out() + "/hz8_5678/identify";
+    EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(),
+                HasSubstr(("Exporting all data to directory: " + dir + "/").toStdString()));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("1 of 4 identify records could not be read whole and were not exported"));
+
+    const QString blocks = QString::fromUtf8(readAll(dir + "/identify.csv"));
+    const QString block10 = "10 03/14/2019 08:05:09 identify_time:60 flags:3 dose:12.5000 nSv dose_rate:140.0000 nSv/hr "
+                            "note_id:0 lat:48.25000000 lon:16.50000000 alt:190.0m satelittes:9\n"
+                            "      Spectrum 1024: CT:3000500000 LT:3000000000 \n"
+                            "      Spectrum 255: CT:11 LT:10\n"
+                            "      Identify nuclides:\n"
+                            "         Cs-137 IND\n"
+                            "      Found peaks:\n"
+                            "         Channel:220.4 Energy:661.7 Fwhm: 7.40% Area:15230 \n"
+                            "         Channel: 39.8 Energy:121.8 Fwhm:12.05% Area: 2210 \n"
+                            "\n";
+    EXPECT_TRUE(blocks.endsWith(block10)) << blocks.right(600).toStdString();
+    EXPECT_TRUE(blocks.startsWith("12 ")) << "last id first";
+    EXPECT_EQ(blocks.count("identify_time:"), 3);
+    EXPECT_THAT(blocks.toStdString(), HasSubstr("note_id:7 "));
+
+    // Byte-exact spectra: the whole 64-bit times, no line end after the last line.
+    const hz8::Identify r = identification(kT0);
+    const QByteArray s1024 = readAll(dir + "/spectrum_1024_id_10.spc");
+    EXPECT_EQ(QString::fromLatin1(s1024), spc(3000000000ull, 3000500000ull, r.s1024.counts, "7.50 0.000000 3.000000 0.000000"));
+    EXPECT_EQ(s1024.split('\n').size(), 1027);
+    const QByteArray s256 = readAll(dir + "/spectrum_256_id_10.spc");
+    EXPECT_EQ(QString::fromLatin1(s256), spc(3000000000ull, 3000500000ull, r.s256.counts, "7.50 0.000000 12.000000 0.000000"));
+    EXPECT_EQ(s256.split('\n').size(), 259);
+    EXPECT_TRUE(readAll(dir + "/spectrum_1024_id_11.spc").endsWith("\n1.00 0.000000 3.000000 0.000000"));
+    EXPECT_TRUE(readAll(dir + "/spectrum_1024_id_12.spc").endsWith("\n99.00 0.000000 3.000000 0.000000"));
+    EXPECT_FALSE(QFile::exists(dir + "/spectrum_1024_id_13.spc")) << "a failed record is not exported";
+
+    const QString source = q(tmp.file("note_source.ogg"));
+    QFile src(source);
+    ASSERT_TRUE(src.open(QIODevice::WriteOnly));
+    src.write(ogg);
+    src.close();
+    EXPECT_EQ(run("cmp", {source, dir + "/note_7.ogg"}), 0) << "the note as the instrument sent it";
+    QString info;
+    EXPECT_EQ(run("ogginfo", {dir + "/note_7.ogg"}, &info), 0);
+    EXPECT_THAT(info.toStdString(), testing::Not(HasSubstr("WARNING")));
+    EXPECT_THAT(info.toStdString(), testing::Not(HasSubstr("ERROR")));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 8) << "identify.csv, six spectra and one note";
+}
+
+TEST_F(Hz8Export, AssayCsvRowsHaveTheHeadersWidthForAnOutsideReader)
+{
+    auto comps = [](int n) {
+        std::vector<hz8::Component> c;
+        for (int k = 0; k < n; ++k)
+            c.push_back({"C" + std::to_string(k), "ppm", float(k) + 0.5f, 0.125f, k == 1 ? 1 : 0});
+        return c;
+    };
+    store([&](orvsim::HandheldStore &s) {
+        int id = 1;
+        for (int n : {0, 3, 7, 12}) {
+            hz8::Assay a = assay(kT0 + uint32_t(id));
+            a.components = comps(n);
+            if (n == 7) a.components[2] = {"X", "", 0.0f, 0.0f, 0};  // skipped, no columns
+            a.method = "K;U;Th \"pad\"";
+            hz8::Position ext{1 | (123 << 6), 7, 51.5, -0.125, 35.0};
+            hz8::addAssay(s, uint32_t(id++), a, &ext);
+        }
+    });
+    ASSERT_TRUE(open());
+    const auto boxes = save("btn_save_assay", "Descending order");
+    EXPECT_TRUE(boxes.isEmpty());
+    const QString dir = out() + "/hz8_5678/assay";
+    const auto rows = csvRows(dir + "/assay.csv", ";");
+    ASSERT_EQ(rows.size(), 5);
+    const int width = rows[0].size();
+    EXPECT_EQ(width, 14 + 21 + 1) << "every name followed by the delimiter";
+    EXPECT_EQ(rows[0][14], "Component_1");
+    EXPECT_EQ(rows[0][34], "Component_7 SD[+/-]");
+    for (int r = 1; r < rows.size(); ++r) {
+        EXPECT_EQ(rows[r].size(), width) << r;
+        EXPECT_EQ(rows[r][13], "K;U;Th \"pad\"") << "the method name comes back whole";
+    }
+    EXPECT_THAT((QStringList{rows[1][0], rows[2][0], rows[3][0], rows[4][0]}), ElementsAre("4", "3", "2", "1"));
+    EXPECT_EQ(rows[1][1], "03/14/2019 08:05:13");
+    EXPECT_EQ(rows[1][4], "51.500000000");
+    EXPECT_EQ(rows[1][5], "-0.125000000");
+    EXPECT_EQ(rows[1][9] + " " + rows[1][10], "0.40000 nSv");
+    EXPECT_EQ(rows[1][12], "nSv/hr");
+    // 12 components: the first seven.
+    EXPECT_EQ(rows[1][14], "    C0 [ppm]");
+    EXPECT_EQ(rows[1][15], "0.50000");
+    EXPECT_EQ(rows[1][16], "0.12500");
+    EXPECT_EQ(rows[1][17], "    C1 [ppm]");
+    EXPECT_EQ(rows[1][18], "< 1.50000");
+    EXPECT_EQ(rows[1][19], "");
+    EXPECT_EQ(rows[1][32], "    C6 [ppm]");
+    // 7 components, one skipped: six groups, then three empty fields.
+    EXPECT_EQ(rows[2][20], "    C3 [ppm]");
+    EXPECT_EQ(rows[2][29], "    C6 [ppm]");
+    EXPECT_EQ(rows[2][32] + rows[2][33] + rows[2][34], "");
+    // None: every group empty.
+    for (int f = 14; f < 35; ++f) EXPECT_EQ(rows[4][f], "") << f;
+    EXPECT_TRUE(QFile::exists(dir + "/spectrum_1024_id_4.spc"));
+    EXPECT_TRUE(QFile::exists(dir + "/spectrum_256_id_1.spc"));
+}
+
+TEST_F(Hz8Export, AFolderOrFileThatCannotBeWrittenIsToldOnceAndLeavesNoPartialFile)
+{
+    hz8::Position ext{1, 5, 51.5, -0.125, 35.0};
+    store([&](orvsim::HandheldStore &s) {
+        for (uint32_t id = 1; id <= 3; ++id) hz8::addAssay(s, id, assay(kT0 + id), &ext);
+        hz8::addIdentify(s, 10, identification(kT0), &ext);
+    });
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(QDir().mkpath(out() + "/hz8_5678"));
+    ASSERT_TRUE(testsupport::writeFile(tmp.path() + "/hz8_5678/identify", "not a folder"));
+    auto boxes = save("btn_save_ident");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("Could not create the folder"));
+    const size_t before = requestCount();
+    EXPECT_TRUE(prepared(1, before).empty());
+
+    // The second spectrum file cannot be written: the export ends there.
+    ASSERT_TRUE(QDir().mkpath(out() + "/hz8_5678/assay/spectrum_1024_id_2.spc"));
+    boxes = save("btn_save_assay", "Ascending order");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("spectrum_1024_id_2.spc"));
+    EXPECT_FALSE(QFile::exists(out() + "/hz8_5678/assay/assay.csv")) << "no CSV posing as complete";
+    EXPECT_FALSE(QFile::exists(out() + "/hz8_5678/assay/spectrum_1024_id_3.spc"));
+    EXPECT_EQ(QDir(out() + "/hz8_5678/assay").entryList({"*.tmp", ".*"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+TEST_F(Hz8Export, PlayPlaysOnlyANoteThatArrivedWhole)
+{
+    const QByteArray ogg = makeNote(0.3);
+    ASSERT_FALSE(ogg.isEmpty());
+    hz8::Position ext{0, 9, 1, 1, 1};
+    store([&](orvsim::HandheldStore &s) {
+        hz8::addIdentify(s, 10, identification(kT0, 7), &ext);
+        hz8::addIdentify(s, 11, identification(kT0, 8), &ext);
+        hz8::addNote(s, 7, Bytes(ogg.begin(), ogg.end()));
+        hz8::addNote(s, 8, Bytes(200000, 0x4F));   // more than a note holds
+    });
+    ASSERT_TRUE(open());
+    click("btn_read_ident");
+    click("btn_read_ident");   // a second read: still one play per click
+    auto *t = w<QTableView>("table_ident_records");
+    testsupport::NoteRecorder recorder;
+    {
+        testsupport::ModalDriver driver;
+        qobject_cast<QPushButton *>(t->indexWidget(model("table_ident_records")->index(0, 3)))->click();  // note 8
+        EXPECT_TRUE(recorder.played.empty());
+        ASSERT_EQ(driver.boxes.size(), 1);
+        EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("Voice note 8 could not be downloaded whole"));
+    }
+    qobject_cast<QPushButton *>(t->indexWidget(model("table_ident_records")->index(1, 3)))->click();  // note 7
+    ASSERT_EQ(recorder.played.size(), 1u);
+    const QString wav = q(tmp.file("played.wav"));
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(recorder.played[0].wav);
+    f.close();
+    QString info;
+    EXPECT_EQ(run("soxi", {wav}, &info), 0) << info.toStdString();
+    EXPECT_THAT(info.toStdString(), HasSubstr("Channels       : 1"));
+
+    // A note that did not arrive whole in an export: told, no file.
+    const auto boxes = save("btn_save_ident");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("Voice note 8"));
+    EXPECT_FALSE(QFile::exists(out() + "/hz8_5678/identify/note_8.ogg"));
+    EXPECT_TRUE(QFile::exists(out() + "/hz8_5678/identify/note_7.ogg"));
+}
+
+// ---- Core logs ---------------------------------------------------------------------
+
+class Hz8Cores : public Hz8Export {
+protected:
+    static hz8::Assay step(float depth, float k, float u, float th, uint32_t seconds = 120, uint32_t channels = 1024)
+    {
+        hz8::Assay a;
+        a.time = kT0;
+        a.assayTime = seconds;
+        a.depth = depth;
+        a.components = {{"K", "%", k, 0, 0}, {"U", "ppm", u, 0, 0}, {"Th", "ppm", th, 0, 0}};
+        a.s1024.channels = channels;
+        a.s1024.counts.assign(1024, 10);
+        return a;
+    }
+    void SetUp() override
+    {
+        Hz8Export::SetUp();
+        hz8::CoreInfo c;
+        c.time = kT0 + 86400;
+        c.company = std::string(64, 'A');   // fills its field: no terminator
+        c.well = "NF-7";
+        c.core = "1";
+        c.date = "03/15/2019";
+        c.engineer = std::string(128, 'E');
+        c.startDepth = 100.0f;
+        c.interval = 0.5f;
+        hz8::Assay two = step(100.5f, 1, 2, 3);
+        two.components.resize(2);   // two components: ignored everywhere
+        store([&](orvsim::HandheldStore &s) {
+            hz8::addCore(s, 40, c,
+                         {{100, step(100.0f, 1.5f, 2.5f, 7.0f)},
+                          {101, two},
+                          {102, step(101.0f, 1, 1, 1, 0)},              // no assay time: 0 cps
+                          {103, step(101.5f, 2, 2, 2, 120, 5000)}});    // channels clamped to 1024
+            hz8::CoreInfo cut = c;
+            cut.well = "NF-8";
+            hz8::addCore(s, 41, cut, {{110, step(50.0f, 1, 1, 1)}});
+        });
+    }
+};
+
+TEST_F(Hz8Cores, ViewShowsEveryMeasurementWithItsRateAndApi)
+{
+    ASSERT_TRUE(open());
+    click("btn_read_cores");
+    EXPECT_THAT(column("table_core_records", 0), ElementsAre("41", "40"));
+    // The first row is shown as the read ends.
+    EXPECT_EQ(model("table_core_info")->rowCount(), 1);
+    select("table_core_records", 1);
+    EXPECT_EQ(cell("table_core_records", 1, 3), QString(64, 'A')) << "a full text field ends with its field";
+    EXPECT_EQ(cell("table_core_records", 1, 5), QString(128, 'E'));
+    EXPECT_EQ(cell("table_core_records", 1, 7), "100 m");
+    EXPECT_EQ(cell("table_core_records", 1, 8), "101.5 m");
+    EXPECT_EQ(cell("table_core_records", 1, 9), "0.5 m");
+    EXPECT_THAT(column("table_core_info", 0), ElementsAre("100.00 m", "101.00 m", "101.50 m"));
+    EXPECT_THAT(column("table_core_info", 5), ElementsAre("    70.5", "    27.0", "    54.0"));
+    EXPECT_THAT(column("table_core_info", 4), ElementsAre("   85", "    0", "   85"));
+    EXPECT_EQ(cell("table_core_info", 0, 1), "   1.500");
+
+    // A row whose id is no number.
+    model("table_core_records")->setData(model("table_core_records")->index(0, 0), "abc");
+    testsupport::ModalDriver driver;
+    select("table_core_records", 0);
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_EQ(driver.boxes[0].title, "Error");
+    EXPECT_EQ(driver.boxes[0].text, "Could not get a core assay measurement!");
+}
+
+TEST_F(Hz8Cores, ExportWritesACsvAndAPdfPerCoreLog)
+{
+    ASSERT_TRUE(open());
+    click("btn_read_cores");
+    select("table_core_records", 1);
+    store([](orvsim::HandheldStore &s) { s.records[{17, 41}].resize(200); });  // a header cut short
+    const auto boxes = save("btn_save_cores");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("1 of 2 core logs could not be read whole"));
+    const QString dir = out() + "/hz8_5678/cores";
+    EXPECT_FALSE(QFile::exists(dir + "/core_log_id_41.csv"));
+    const auto rows = csvRows(dir + "/core_log_id_40.csv", ";");
+    ASSERT_EQ(rows.size(), 13);
+    EXPECT_EQ(rows[0], (QStringList{"", "Record_id", "40"}));
+    EXPECT_EQ(rows[1], (QStringList{"", "Date", "03/15/2019", "", "Bottom depth[m]", "101.5"}));
+    EXPECT_EQ(rows[2], (QStringList{"", "Company name", QString(64, 'A'), "", "Top depth[m]", "100"}));
+    EXPECT_EQ(rows[3], (QStringList{"", "Well name", "NF-7", "", "Interval[m]", "0.5"}));
+    EXPECT_EQ(rows[7], (QStringList{"", "Depth[m]", "K[%]", "U[ppm]", "Th[ppm]", "cps", "API"}));
+    EXPECT_EQ(rows[8], (QStringList{"", "100", "   1.500", "   2.500", "   7.000", "  85.000", "  70.500"}));
+    EXPECT_EQ(rows[9][5], "   0.000");
+    EXPECT_TRUE(rows[11].isEmpty());
+    EXPECT_EQ(rows[12], (QStringList{"", "Formula used for API: (15 * K) + (8 * U) + (4 * Th)"}));
+
+    const QString pdf = dir + "/picture_core_id_40.pdf";
+    QString info;
+    ASSERT_EQ(run("pdfinfo", {pdf}, &info), 0) << info.toStdString();
+    EXPECT_THAT(info.toStdString(), HasSubstr(("Core profile - company name:" + std::string(64, 'A') +
+                                               "  well name:NF-7  core number:1  date:03/15/2019")));
+    EXPECT_THAT(info.toStdString(), HasSubstr("Maltrove"));
+    EXPECT_THAT(info.toStdString(), HasSubstr("1450 x 1050 pts"));
+    ASSERT_EQ(run("pdftoppm", {"-r", "20", "-png", "-singlefile", pdf, q(tmp.file("plot"))}), 0);
+    QImage image(q(tmp.file("plot.png")));
+    ASSERT_FALSE(image.isNull());
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++inked;
+    EXPECT_GT(inked, 200) << "the plot is not blank";
+    EXPECT_EQ(model("table_core_info")->rowCount(), 3) << "the selected core log is shown again";
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+// Reading stored identifications into the HZ-8 "Stored data" page from the simulator
+// over loopback TCP, through the real link library, protocols and page (offscreen):
+// rows per second and the time per row for lists of 500 and 2000 records. Inserting
+// rows and fitting the columns costs each row the same, so the time per row of the
+// long list stays that of the short one.
+//
+//     build/bench/bench/bench_hz8_data
+
+#include "device/p3_protocol.h"
+#include "device/pxx_device.h"
+#include "instruments/hz8/hz8_data.h"
+#include "link/pxx_comm.h"
+#include "protocols/p12_protocol.h"
+#include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8_records.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_LSAN 1
+#endif
+#endif
+#ifdef ORVANE_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+const uint32_t kRecords = 2000;
+
+struct Page {
+    std::unique_ptr<orvsim::Simulator> sim;
+    std::unique_ptr<PXXDevice> dev;
+    std::shared_ptr<P3Protocol> p3 = std::make_shared<P3Protocol>();
+    std::shared_ptr<P12Protocol> p12 = std::make_shared<P12Protocol>();
+    std::unique_ptr<QTabWidget> host;
+    HZ8Data *page = nullptr;
+
+    bool open()
+    {
+        if (PXX_init(nullptr, nullptr, nullptr) != 0) return false;
+        sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(12));
+        sim->withInstrument([](orvsim::Instrument &in) {
+            auto &h = orvsim::handheldState(in);
+            orvsim::hz8::setupStore(h.store);
+            h.store.index_events.clear();
+            orvsim::Bytes params(1398, 0);
+            params[15] = 1;
+            h.records[8201] = params;
+            orvsim::hz8::Identify r;
+            r.time = 1552550709;
+            r.s1024.counts.assign(1024, 7);
+            r.peaks = {{220.4f, 661.7f, 15230.0f, 7.4f}};
+            for (uint32_t id = 1; id <= kRecords; ++id) {
+                r.noteId = id % 3 == 0 ? id : 0;
+                orvsim::hz8::addIdentify(h.store, id, r);
+            }
+        });
+        if (sim->listenTcp() <= 0) return false;
+        dev = std::make_unique<PXXDevice>();
+        QEventLoop loop;
+        QObject::connect(dev.get(), &PXXDevice::connected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        if (!dev->connect(QString::fromStdString(sim->tcpConnString()))) return false;
+        loop.exec();
+        if (dev->type() != 12 || !dev->registerProtocol(p3) || !dev->registerProtocol(p12)) return false;
+        host = std::make_unique<QTabWidget>();
+        page = new HZ8Data(p3, p12);
+        host->addTab(new QWidget, QStringLiteral("Summary"));
+        host->addTab(page, QStringLiteral("Stored data"));
+        QObject::connect(host.get(), &QTabWidget::currentChanged, page, &HZ8Data::tabSwitched);
+        host->resize(1400, 860);
+        host->show();
+        host->setCurrentIndex(1);
+        return true;
+    }
+    void list(uint32_t n)
+    {
+        sim->withInstrument([n](orvsim::Instrument &in) {
+            auto &ids = orvsim::handheldState(in).store.lists[2];
+            ids.clear();
+            for (uint32_t id = 1; id <= n; ++id) ids.push_back(id);
+        });
+    }
+    int read()
+    {
+        page->findChild<QPushButton *>(QStringLiteral("btn_read_ident"))->click();
+        return page->findChild<QTableView *>(QStringLiteral("table_ident_records"))->model()->rowCount();
+    }
+};
+
+Page &page()
+{
+    static Page p;
+    static bool ok = p.open();
+    if (!ok) std::abort();
+    return p;
+}
+
+void BM_Hz8ReadIdentifications(benchmark::State &state)
+{
+    Page &p = page();
+    const uint32_t n = uint32_t(state.range(0));
+    p.list(n);
+    int64_t rows = 0;
+    for (auto _ : state) {
+        const int got = p.read();
+        if (got != int(n)) state.SkipWithError("not every record became a row");
+        rows += got;
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["s_per_row"] =
+        benchmark::Counter(double(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Hz8ReadIdentifications)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Settings go to a folder of the run's own; the page draws offscreen.
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#ifdef ORVANE_LSAN
+    // The offscreen platform plugin never frees its screen objects.
+    __lsan_disable();
+#endif
+    QApplication app(argc, argv);
+#ifdef ORVANE_LSAN
+    __lsan_enable();
+#endif
+    QApplication::setOrganizationName(QStringLiteral("Maltrove"));
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    page().host.reset();
+    page().dev.reset();
+    page().sim.reset();
+    PXX_shut();
+    return 0;
+}
