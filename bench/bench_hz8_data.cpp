@@ -13,6 +13,7 @@
 #include "protocols/p12_protocol.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
+#include "tests/support/leak_check.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,16 +29,6 @@
 #include <cstdlib>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_LSAN 1
-#endif
-#endif
-#ifdef ORVANE_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -137,14 +128,10 @@ int main(int argc, char **argv)
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-#ifdef ORVANE_LSAN
     // The offscreen platform plugin never frees its screen objects.
-    __lsan_disable();
-#endif
+    testsupport::pauseLeakCheck();
     QApplication app(argc, argv);
-#ifdef ORVANE_LSAN
-    __lsan_enable();
-#endif
+    testsupport::resumeLeakCheck();
     QApplication::setOrganizationName(QStringLiteral("Maltrove"));
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     benchmark::Initialize(&argc, argv);

@@ -232,10 +232,6 @@ int HZ8Data::rowId(QStandardItemModel *model, int row, bool *ok) const
     return model->index(row, 0).data().toString().toInt(ok, 10);
 }
 
-void HZ8Data::setButtons(QWidget *read, QWidget *del, QWidget *delAll, QWidget *save, bool enabled)
-{
-    for (QWidget *b : {read, del, delAll, save}) b->setEnabled(enabled);
-}
 
 void HZ8Data::fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)
 {
@@ -275,68 +271,159 @@ void HZ8Data::emptySlot(SpecPan *pan, int slot, int channels)
 
 // ---- Identifications ---------------------------------------------------------------
 
-void HZ8Data::on_btn_read_ident_clicked()
+// The Identify and Assay tabs: records with two spectra and a voice note, and
+// their extended kind with the position in double precision.
+
+HZ8Data::SpectrumTab HZ8Data::identTab() const
+{
+    SpectrumTab t;
+    t.list = kIdentList;
+    t.kind = P12_KIND_IDENTIFY;
+    t.extKind = P12_KIND_IDENTIFY_SUPPLEMENT;
+    t.records = m_ident_records;
+    t.table = ui->table_ident_records;
+    t.buttons = {ui->btn_read_ident, ui->btn_delete_ident, ui->btn_delete_all_ident, ui->btn_save_ident};
+    t.pan = m_ident_pan;
+    t.what = tr("identify records");
+    t.readLabel = tr("Retrieving identify log ");
+    t.readCancel = tr("Retrieving identify log canceled by user");
+    t.saveLabel = tr("Saving identify log ");
+    t.saveCancel = tr("Saving identify log canceled by user");
+    t.folder = QStringLiteral("identify");
+    t.file = QStringLiteral("identify.csv");
+    t.viewFailed = tr("Could not read identify record %1!");
+    return t;
+}
+
+HZ8Data::SpectrumTab HZ8Data::assayTab() const
+{
+    SpectrumTab t;
+    t.list = kAssayList;
+    t.kind = P12_KIND_ASSAY;
+    t.extKind = P12_KIND_ASSAY_SPECTRA;
+    t.records = m_assay_records;
+    t.table = ui->table_assay_records;
+    t.buttons = {ui->btn_read_assay, ui->btn_delete_assay, ui->btn_delete_all_assay, ui->btn_save_assay};
+    t.pan = m_assay_pan;
+    t.what = tr("assay records");
+    t.readLabel = tr("Retrieving assay log ");
+    t.readCancel = tr("Retrieving assay log canceled by user");
+    t.saveLabel = tr("Saving assay log ");
+    t.saveCancel = tr("Saving assay log canceled by user");
+    t.folder = QStringLiteral("assay");
+    t.file = QStringLiteral("assay.csv");
+    t.askOrder = true;
+    t.viewFailed = tr("Could not read assay record %1!");
+    return t;
+}
+
+void HZ8Data::setButtons(const QList<QWidget *> &buttons, bool enabled)
+{
+    for (QWidget *b : buttons) b->setEnabled(enabled);
+}
+
+template <class Rec>
+void HZ8Data::readRecords(const SpectrumTab &t, Rec *rec)
 {
     if (m_frame->busy()) return;
-    setButtons(ui->btn_read_ident, ui->btn_delete_ident, ui->btn_delete_all_ident, ui->btn_save_ident, false);
+    setButtons(t.buttons, false);
     loadSettings();
-    storeddata::clearRows(m_ident_records);
-    storeddata::resetColumns(ui->table_ident_records);
+    storeddata::clearRows(t.records);
+    storeddata::resetColumns(t.table);
     StoredDataFrame::Run run;
-    run.list = kIdentList;
-    run.what = tr("identify records");
-    run.label = tr("Retrieving identify log ");
-    run.cancelLine = tr("Retrieving identify log canceled by user");
+    run.list = t.list;
+    run.what = t.what;
+    run.label = t.readLabel;
+    run.cancelLine = t.readCancel;
     run.progressEvents = true;
-    m_frame->run(run, [this](int, int id) {
-        if (!m_frame->fetch(P12_KIND_IDENTIFY, id, m_ident.get())) return StoredDataFrame::Failed;
+    m_frame->run(run, [&](int, int id) {
+        if (!m_frame->fetch(t.kind, id, rec)) return StoredDataFrame::Failed;
         StoredDataFrame::pump();
-        const QDateTime t = storeddata::fromSeconds(m_ident->time);
-        const int row = m_ident_records->rowCount();
-        storeddata::insertRow(m_ident_records, row,
-                              {QString::number(id), storeddata::dateCell(t, m_frame->dateFormat()),
-                               storeddata::timeCell(t), QString()});
-        if (m_ident->note_id != 0) addPlayButton(ui->table_ident_records, m_ident_records, row, 3, m_ident->note_id);
-        storeddata::fitRow(ui->table_ident_records, row);
-        storeddata::centreCells(m_ident_records, row, 4);
+        const QDateTime time = storeddata::fromSeconds(rec->time);
+        const int row = t.records->rowCount();
+        storeddata::insertRow(t.records, row,
+                              {QString::number(id), storeddata::dateCell(time, m_frame->dateFormat()),
+                               storeddata::timeCell(time), QString()});
+        if (rec->note_id != 0) addPlayButton(t.table, t.records, row, 3, rec->note_id);
+        storeddata::fitRow(t.table, row);
+        storeddata::centreCells(t.records, row, 4);
         return StoredDataFrame::Next;
     });
-    setButtons(ui->btn_read_ident, ui->btn_delete_ident, ui->btn_delete_all_ident, ui->btn_save_ident, true);
+    setButtons(t.buttons, true);
 }
 
-void HZ8Data::identChanged(const QItemSelection &, const QItemSelection &)
+template <class Rec, class Ext>
+bool HZ8Data::fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext)
 {
-    if (!m_layout_ready) return;
-    const QList<int> rows = storeddata::selectedRows(ui->table_ident_records);
-    if (!rows.isEmpty()) identDetailedView(rows.first());
+    return m_frame->fetch(t.kind, id, rec) && (!m_download_new || m_frame->fetch(t.extKind, id, ext));
 }
 
-void HZ8Data::on_comboBox_gps_ident_currentIndexChanged(int) { identDetailedView(m_ident_row); }
-
-void HZ8Data::identDetailedView(int row)
+template <class Rec, class Ext>
+const Rec *HZ8Data::viewRecord(const SpectrumTab &t, int row, int *remembered, Rec *rec, Ext *ext)
 {
     bool ok = false;
-    const int id = rowId(m_ident_records, row, &ok);
-    if (!ok || m_frame->busy()) return;
-    StoredDataFrame::Lock held(m_frame);
-    m_ident_row = row;
-    const bool whole = m_frame->fetch(P12_KIND_IDENTIFY, id, m_ident.get()) &&
-                       (!m_download_new || m_frame->fetch(P12_KIND_IDENTIFY_SUPPLEMENT, id, m_ident_new.get()));
-    if (!whole) {
-        StoredDataFrame::say(tr("Could not read identify record %1!").arg(id));
+    const int id = rowId(t.records, row, &ok);
+    if (!ok) return nullptr;
+    *remembered = row;
+    if (!fetchRecord(t, id, rec, ext)) {
+        StoredDataFrame::say(t.viewFailed.arg(id));
+        return nullptr;
+    }
+    // The 256-channel slot takes the 1024 block's times and FWHM and its own calibration.
+    const int layer = t.pan->currentLayerId();
+    showBlock(t.pan, 1, rec->spectrum_1024, rec->spectrum_256, rec->spectrum_256, 255);
+    showBlock(t.pan, 0, rec->spectrum_1024, rec->spectrum_1024, rec->spectrum_1024, 1024);
+    t.pan->switchToLayer(layer);
+    return rec;
+}
+
+template <class Rec, class Ext>
+void HZ8Data::exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const QString &header,
+                            const std::function<QString(int, const Rec &, const hz8records::Position &)> &text)
+{
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = getModel();
+    plan.subfolder = t.folder;
+    plan.askOrder = t.askOrder;
+    const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
+    if (!target.ok) return;
+    const QString folder = target.folder.left(target.folder.size() - 1);
+    storeddata::ExportFile csv;
+    if (!csv.open(target.folder + t.file)) {
+        StoredDataFrame::say(csv.error());
+        m_frame->critical(tr("Export"), csv.error());
         return;
     }
-    const P12_identify_entry &e = *m_ident;
-    const int layer = m_ident_pan->currentLayerId();
-    showBlock(m_ident_pan, 1, e.spectrum_1024, e.spectrum_256, e.spectrum_256, 255);
-    showBlock(m_ident_pan, 0, e.spectrum_1024, e.spectrum_1024, e.spectrum_1024, 1024);
-    m_ident_pan->switchToLayer(layer);
-
-    const hz8records::Position p = hz8records::positionOf(e, m_download_new ? m_ident_new.get() : nullptr);
-    fillTable(m_ident_gps, ui->table_ident_gps, hz8records::gpsRows(p, ui->comboBox_gps_ident->currentIndex(), false));
-    fillTable(m_ident_info, ui->table_ident_info, hz8records::identifyInfoRows(e));
-    fillTable(m_ident_nuclides, ui->table_ident_nuclides, hz8records::nuclideRows(e.results));
-    fillTable(m_ident_peaks, ui->table_ident_peaks, hz8records::peakRows(e.results));
+    csv << header;
+    StoredDataFrame::Run run;
+    run.list = t.list;
+    run.what = t.what;
+    run.label = t.saveLabel;
+    run.cancelLine = t.saveCancel;
+    run.order = target.descending || !t.askOrder ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
+    run.progressEvents = true;
+    run.exporting = true;
+    const auto o = m_frame->run(run, [&](int, int id) {
+        if (!fetchRecord(t, id, rec, ext)) return StoredDataFrame::Failed;
+        StoredDataFrame::pump();
+        csv << text(id, *rec, hz8records::positionOf(*rec, m_download_new ? ext : nullptr));
+        QString error;
+        if (!writeRecordSpectra(folder, id, rec->spectrum_1024, rec->spectrum_256, &error)) return m_frame->stop(error);
+        if (rec->note_id != 0 &&
+            !m_frame->saveNote(int(rec->note_id), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(rec->note_id), &error)) {
+            StoredDataFrame::say(error);
+            m_frame->report(error);
+        }
+        return StoredDataFrame::Next;
+    });
+    if (o.stopped) {
+        csv.discard();
+        return;
+    }
+    if (!csv.commit()) {
+        StoredDataFrame::say(csv.error());
+        m_frame->critical(tr("Export"), csv.error());
+    }
 }
 
 bool HZ8Data::writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024,
@@ -359,166 +446,70 @@ bool HZ8Data::writeRecordSpectra(const QString &folder, int id, const P12_spectr
                                 storeddata::SpcStyle(), error);
 }
 
+// ---- Identifications ---------------------------------------------------------------
+
+void HZ8Data::on_btn_read_ident_clicked() { readRecords(identTab(), m_ident.get()); }
+
+void HZ8Data::identChanged(const QItemSelection &, const QItemSelection &)
+{
+    if (m_layout_ready) identDetailedView(storeddata::selectedRows(ui->table_ident_records).value(0, -1));
+}
+
+void HZ8Data::on_comboBox_gps_ident_currentIndexChanged(int) { identDetailedView(m_ident_row); }
+
+void HZ8Data::identDetailedView(int row)
+{
+    if (m_frame->busy()) return;
+    StoredDataFrame::Lock held(m_frame);
+    const P12_identify_entry *e = viewRecord(identTab(), row, &m_ident_row, m_ident.get(), m_ident_new.get());
+    if (!e) return;
+    const hz8records::Position p = hz8records::positionOf(*e, m_download_new ? m_ident_new.get() : nullptr);
+    fillTable(m_ident_gps, ui->table_ident_gps, hz8records::gpsRows(p, ui->comboBox_gps_ident->currentIndex(), false));
+    fillTable(m_ident_info, ui->table_ident_info, hz8records::identifyInfoRows(*e));
+    fillTable(m_ident_nuclides, ui->table_ident_nuclides, hz8records::nuclideRows(e->results));
+    fillTable(m_ident_peaks, ui->table_ident_peaks, hz8records::peakRows(e->results));
+}
+
 void HZ8Data::on_btn_save_ident_clicked()
 {
-    StoredDataFrame::ExportPlan plan;
-    plan.prefix = getModel();
-    plan.subfolder = QStringLiteral("identify");
-    const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
-    if (!target.ok) return;
-    const QString folder = target.folder.left(target.folder.size() - 1);
-    storeddata::ExportFile csv;
-    if (!csv.open(target.folder + QStringLiteral("identify.csv"))) {
-        StoredDataFrame::say(csv.error());
-        m_frame->critical(tr("Export"), csv.error());
-        return;
-    }
-    StoredDataFrame::Run run;
-    run.list = kIdentList;
-    run.what = tr("identify records");
-    run.label = tr("Saving identify log ");
-    run.cancelLine = tr("Saving identify log canceled by user");
-    run.progressEvents = true;
-    run.exporting = true;
-    const auto o = m_frame->run(run, [&](int, int id) {
-        if (!m_frame->fetch(P12_KIND_IDENTIFY, id, m_ident.get()) ||
-            (m_download_new && !m_frame->fetch(P12_KIND_IDENTIFY_SUPPLEMENT, id, m_ident_new.get())))
-            return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        const P12_identify_entry &e = *m_ident;
-        const hz8records::Position p = hz8records::positionOf(e, m_download_new ? m_ident_new.get() : nullptr);
-        csv << hz8records::identifyBlock(id, e, p, m_frame->dateFormat());
-        QString error;
-        if (!writeRecordSpectra(folder, id, e.spectrum_1024, e.spectrum_256, &error)) return m_frame->stop(error);
-        if (e.note_id != 0 && !m_frame->saveNote(int(e.note_id), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(e.note_id), &error)) {
-            StoredDataFrame::say(error);
-            m_frame->report(error);
-        }
-        return StoredDataFrame::Next;
-    });
-    if (o.stopped) {
-        csv.discard();
-        return;
-    }
-    if (!csv.commit()) {
-        StoredDataFrame::say(csv.error());
-        m_frame->critical(tr("Export"), csv.error());
-    }
+    exportRecords<P12_identify_entry, P12_identify_entry_new>(
+        identTab(), m_ident.get(), m_ident_new.get(), QString(),
+        [this](int id, const P12_identify_entry &e, const hz8records::Position &p) {
+            return hz8records::identifyBlock(id, e, p, m_frame->dateFormat());
+        });
 }
 
 // ---- Assays ------------------------------------------------------------------------
 
-void HZ8Data::on_btn_read_assay_clicked()
-{
-    if (m_frame->busy()) return;
-    setButtons(ui->btn_read_assay, ui->btn_delete_assay, ui->btn_delete_all_assay, ui->btn_save_assay, false);
-    loadSettings();
-    storeddata::clearRows(m_assay_records);
-    storeddata::resetColumns(ui->table_assay_records);
-    StoredDataFrame::Run run;
-    run.list = kAssayList;
-    run.what = tr("assay records");
-    run.label = tr("Retrieving assay log ");
-    run.cancelLine = tr("Retrieving assay log canceled by user");
-    run.progressEvents = true;
-    m_frame->run(run, [this](int, int id) {
-        if (!m_frame->fetch(P12_KIND_ASSAY, id, m_assay.get())) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        const QDateTime t = storeddata::fromSeconds(m_assay->time);
-        const int row = m_assay_records->rowCount();
-        storeddata::insertRow(m_assay_records, row,
-                              {QString::number(id), storeddata::dateCell(t, m_frame->dateFormat()),
-                               storeddata::timeCell(t), QString()});
-        if (m_assay->note_id != 0) addPlayButton(ui->table_assay_records, m_assay_records, row, 3, m_assay->note_id);
-        storeddata::fitRow(ui->table_assay_records, row);
-        storeddata::centreCells(m_assay_records, row, 4);
-        return StoredDataFrame::Next;
-    });
-    setButtons(ui->btn_read_assay, ui->btn_delete_assay, ui->btn_delete_all_assay, ui->btn_save_assay, true);
-}
+void HZ8Data::on_btn_read_assay_clicked() { readRecords(assayTab(), m_assay.get()); }
 
 void HZ8Data::assayChanged(const QItemSelection &, const QItemSelection &)
 {
-    if (!m_layout_ready) return;
-    const QList<int> rows = storeddata::selectedRows(ui->table_assay_records);
-    if (!rows.isEmpty()) assayDetailedView(rows.first());
+    if (m_layout_ready) assayDetailedView(storeddata::selectedRows(ui->table_assay_records).value(0, -1));
 }
 
 void HZ8Data::on_comboBox_gps_assay_currentIndexChanged(int) { assayDetailedView(m_assay_row); }
 
 void HZ8Data::assayDetailedView(int row)
 {
-    bool ok = false;
-    const int id = rowId(m_assay_records, row, &ok);
-    if (!ok || m_frame->busy()) return;
+    if (m_frame->busy()) return;
     StoredDataFrame::Lock held(m_frame);
-    m_assay_row = row;
-    const bool whole = m_frame->fetch(P12_KIND_ASSAY, id, m_assay.get()) &&
-                       (!m_download_new || m_frame->fetch(P12_KIND_ASSAY_SPECTRA, id, m_assay_new.get()));
-    if (!whole) {
-        StoredDataFrame::say(tr("Could not read assay record %1!").arg(id));
-        return;
-    }
-    const P12_assay_entry &e = *m_assay;
-    const int layer = m_assay_pan->currentLayerId();
-    showBlock(m_assay_pan, 1, e.spectrum_1024, e.spectrum_256, e.spectrum_256, 255);
-    showBlock(m_assay_pan, 0, e.spectrum_1024, e.spectrum_1024, e.spectrum_1024, 1024);
-    m_assay_pan->switchToLayer(layer);
-
-    const hz8records::Position p = hz8records::positionOf(e, m_download_new ? m_assay_new.get() : nullptr);
+    const P12_assay_entry *e = viewRecord(assayTab(), row, &m_assay_row, m_assay.get(), m_assay_new.get());
+    if (!e) return;
+    const hz8records::Position p = hz8records::positionOf(*e, m_download_new ? m_assay_new.get() : nullptr);
     fillTable(m_assay_gps, ui->table_assay_gps, hz8records::gpsRows(p, ui->comboBox_gps_assay->currentIndex(), true));
-    fillTable(m_assay_info, ui->table_assay_info, hz8records::assayInfoRows(e));
-    fillTable(m_assay_results, ui->table_assay_results, hz8records::assayResultRows(e.results));
+    fillTable(m_assay_info, ui->table_assay_info, hz8records::assayInfoRows(*e));
+    fillTable(m_assay_results, ui->table_assay_results, hz8records::assayResultRows(e->results));
 }
 
 void HZ8Data::on_btn_save_assay_clicked()
 {
-    StoredDataFrame::ExportPlan plan;
-    plan.prefix = getModel();
-    plan.subfolder = QStringLiteral("assay");
-    plan.askOrder = true;
-    const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
-    if (!target.ok) return;
-    const QString folder = target.folder.left(target.folder.size() - 1);
-    storeddata::ExportFile csv;
-    if (!csv.open(target.folder + QStringLiteral("assay.csv"))) {
-        StoredDataFrame::say(csv.error());
-        m_frame->critical(tr("Export"), csv.error());
-        return;
-    }
-    csv << hz8records::assayCsvHeader(m_frame->delimiter());
-    StoredDataFrame::Run run;
-    run.list = kAssayList;
-    run.what = tr("assay records");
-    run.label = tr("Saving assay log ");
-    run.cancelLine = tr("Saving assay log canceled by user");
-    run.order = target.descending ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
-    run.progressEvents = true;
-    run.exporting = true;
-    const auto o = m_frame->run(run, [&](int, int id) {
-        if (!m_frame->fetch(P12_KIND_ASSAY, id, m_assay.get()) ||
-            (m_download_new && !m_frame->fetch(P12_KIND_ASSAY_SPECTRA, id, m_assay_new.get())))
-            return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        const P12_assay_entry &e = *m_assay;
-        const hz8records::Position p = hz8records::positionOf(e, m_download_new ? m_assay_new.get() : nullptr);
-        csv << hz8records::assayCsvLine(id, e, p, m_frame->delimiter(), m_frame->dateFormat());
-        QString error;
-        if (!writeRecordSpectra(folder, id, e.spectrum_1024, e.spectrum_256, &error)) return m_frame->stop(error);
-        if (e.note_id != 0 && !m_frame->saveNote(int(e.note_id), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(e.note_id), &error)) {
-            StoredDataFrame::say(error);
-            m_frame->report(error);
-        }
-        return StoredDataFrame::Next;
-    });
-    if (o.stopped) {
-        csv.discard();
-        return;
-    }
-    if (!csv.commit()) {
-        StoredDataFrame::say(csv.error());
-        m_frame->critical(tr("Export"), csv.error());
-    }
+    loadSettings();
+    exportRecords<P12_assay_entry, P12_assay_entry_new>(
+        assayTab(), m_assay.get(), m_assay_new.get(), hz8records::assayCsvHeader(m_frame->delimiter()),
+        [this](int id, const P12_assay_entry &e, const hz8records::Position &p) {
+            return hz8records::assayCsvLine(id, e, p, m_frame->delimiter(), m_frame->dateFormat());
+        });
 }
 
 // ---- Core logs ---------------------------------------------------------------------
@@ -527,7 +518,8 @@ void HZ8Data::on_btn_read_cores_clicked()
 {
     if (m_frame->busy()) return;
     loadSettings();
-    setButtons(ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores, ui->btn_save_cores, false);
+    const QList<QWidget *> cores = {ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores, ui->btn_save_cores};
+    setButtons(cores, false);
     storeddata::clearRows(m_core_records);
     storeddata::resetColumns(ui->table_core_records);
     StoredDataFrame::Run run;
@@ -548,15 +540,13 @@ void HZ8Data::on_btn_read_cores_clicked()
         storeddata::centreCells(m_core_records, row, 10);
         return StoredDataFrame::Next;
     });
-    setButtons(ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores, ui->btn_save_cores, true);
+    setButtons(cores, true);
     if (m_core_records->rowCount() > 0) ui->table_core_records->setCurrentIndex(m_core_records->index(0, 1));
 }
 
 void HZ8Data::coreChanged(const QItemSelection &, const QItemSelection &)
 {
-    if (!m_layout_ready) return;
-    const QList<int> rows = storeddata::selectedRows(ui->table_core_records);
-    if (!rows.isEmpty()) coreDetailedView(rows.first());
+    if (m_layout_ready) coreDetailedView(storeddata::selectedRows(ui->table_core_records).value(0, -1));
 }
 
 void HZ8Data::showCoreSeries(const QVector<double> &depth, const QVector<double> (&series)[5])

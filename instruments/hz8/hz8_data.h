@@ -1,12 +1,14 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 
+#include "instruments/hz8/hz8_records.h"
 #include "protocols/p12_records.h"
 
 #include <QItemSelection>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class FourGraph;
@@ -101,8 +103,29 @@ private:
     void cleanList(int list);
     void deleteItem(QTableView *table, int list);
     void deleteAllItems(QTableView *table, int list);
-    // The read, delete and save buttons of a tab.
-    void setButtons(QWidget *read, QWidget *del, QWidget *delAll, QWidget *save, bool enabled);
+    // A tab of records with two spectra and a voice note (Identify, Assay).
+    struct SpectrumTab {
+        int list = 0, kind = 0, extKind = 0;
+        QStandardItemModel *records = nullptr;
+        QTableView *table = nullptr;
+        QList<QWidget *> buttons;  // read, delete, purge, save
+        SpecPan *pan = nullptr;
+        QString what, readLabel, readCancel, saveLabel, saveCancel, folder, file, viewFailed;
+        bool askOrder = false;
+    };
+    SpectrumTab identTab() const;
+    SpectrumTab assayTab() const;
+    void setButtons(const QList<QWidget *> &buttons, bool enabled);
+    template <class Rec>
+    void readRecords(const SpectrumTab &t, Rec *rec);
+    template <class Rec, class Ext>
+    bool fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext);
+    // Downloads the record of a row and shows its spectra; null when it did not arrive whole.
+    template <class Rec, class Ext>
+    const Rec *viewRecord(const SpectrumTab &t, int row, int *remembered, Rec *rec, Ext *ext);
+    template <class Rec, class Ext>
+    void exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const QString &header,
+                       const std::function<QString(int, const Rec &, const hz8records::Position &)> &text);
     // A graph slot from a spectrum block: its times and FWHM, `calibration`'s
     // coefficients, `channels` of its counts.
     void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12_spectrum_data &counts,

@@ -1,5 +1,6 @@
 // main() for widget and Qt tests: an offscreen QApplication, the program's
 // organisation and application names, and a settings store of the test's own.
+#include "tests/support/leak_check.h"
 #include "tests/support/qt_test_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,16 +14,6 @@
 #include <cstdlib>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_LSAN 1
-#endif
-#endif
-#ifdef ORVANE_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 std::unique_ptr<testsupport::TempDir> g_config;
@@ -50,14 +41,10 @@ int main(int argc, char **argv)
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QStandardPaths::setTestModeEnabled(true);
 
-#ifdef ORVANE_LSAN
     // The offscreen platform plugin never frees its screen objects.
-    __lsan_disable();
-#endif
+    testsupport::pauseLeakCheck();
     QApplication app(argc, argv);
-#ifdef ORVANE_LSAN
-    __lsan_enable();
-#endif
+    testsupport::resumeLeakCheck();
     QApplication::setOrganizationName("Maltrove");
     QApplication::setApplicationName("Orvane");
     QSettings::setDefaultFormat(QSettings::NativeFormat);
