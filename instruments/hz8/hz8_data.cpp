@@ -5,6 +5,7 @@
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/hz8/hz8_device_ui.h"
 #include "instruments/hz8/hz8_records.h"
 #include "protocols/hh_protocol.h"
 #include "protocols/p12_protocol.h"
@@ -219,8 +220,9 @@ QString HZ8Data::getModel()
 {
     P12_params params;
     std::memset(&params, 0, sizeof params);
-    if (!p12 || !p12->getParams(params) || params.branding == 0) return QStringLiteral("hz8");
-    return P12_detector(params) != 0 ? QStringLiteral("bw74") : QStringLiteral("bw73");
+    if (!p12 || !p12->getParams(params)) return QStringLiteral("hz8");
+    // The device tab's model name without its dash: "hz8", "bw73", "bw74".
+    return HZ8DeviceUI::modelName(params).toLower().remove(QLatin1Char('-'));
 }
 
 void HZ8Data::loadSettings() { m_frame->loadSettings(); }
