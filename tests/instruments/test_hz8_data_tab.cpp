@@ -74,7 +74,7 @@ protected:
         auto s = std::make_shared<Spectrum>(0);
         SimpleSpectrumSerializer reader(s);
         in >> reader;
-        return reader.isOk() && s->size() == channels;
+        return reader.isOk() && s->size() == static_cast<unsigned long long>(channels);
     }
 };
 
