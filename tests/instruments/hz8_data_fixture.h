@@ -21,6 +21,7 @@
 #include "tests/sim/sim_hz8_records.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -56,6 +57,17 @@ inline Bytes versions(const std::string &text)
     Bytes b(415, 0);
     std::memcpy(b.data(), text.data(), std::min(b.size(), text.size()));
     return b;
+}
+
+// Runs an outside tool; its exit code (-1 when it did not end), its output in *output.
+inline int runTool(const QString &program, const QStringList &args, QString *output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) return -1;
+    if (output) *output = QString::fromUtf8(p.readAll());
+    return p.exitCode();
 }
 
 class DataPage : public devicetest::DeviceTest {

@@ -437,14 +437,9 @@ protected:
         }
         return rows;
     }
-    int run(const QString &program, const QStringList &args, QString *output = nullptr)
+    static int run(const QString &program, const QStringList &args, QString *output = nullptr)
     {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        if (!p.waitForFinished(30000)) return -1;
-        if (output) *output = QString::fromUtf8(p.readAll());
-        return p.exitCode();
+        return hz8test::runTool(program, args, output);
     }
     QByteArray makeNote(double seconds)
     {

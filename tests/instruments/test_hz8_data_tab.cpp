@@ -6,6 +6,7 @@
 #include "instruments/hz8/hz8_data.h"
 #include "spectrum/simple_spectrum_serializer.h"
 #include "tests/app/modal_driver.h"
+#include "tests/instruments/hz8_data_fixture.h"
 #include "tests/instruments/hz8_fixture.h"
 #include "tests/sim/sim_hz8_records.h"
 #include "tests/support/temp_dir.h"
@@ -48,12 +49,7 @@ protected:
     }
     static int outside(const QString &program, const QStringList &args, QString *output = nullptr)
     {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        if (!p.waitForFinished(30000)) return -1;
-        if (output) *output = QString::fromUtf8(p.readAll());
-        return p.exitCode();
+        return hz8test::runTool(program, args, output);
     }
     // Every row of a CSV file has the width of its first row for Python's reader.
     static bool csvEven(const QString &path, QString *output)
