@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <memory>
 
-
 namespace {
 
 const uint32_t kRecords = 2000;

@@ -39,14 +39,9 @@ std::unique_ptr<T> zeroed()
 } // namespace
 
 HZ8Data::HZ8Data(std::shared_ptr<P3Protocol> p3_, std::shared_ptr<P12Protocol> p12_, QWidget *parent)
-    : QWidget(parent),
-      ui(new Ui::HZ8Data),
-      p3(std::move(p3_)),
-      p12(std::move(p12_)),
-      m_ident(zeroed<P12_identify_entry>()),
-      m_ident_new(zeroed<P12_identify_entry_new>()),
-      m_assay(zeroed<P12_assay_entry>()),
-      m_assay_new(zeroed<P12_assay_entry_new>()),
+    : QWidget(parent), ui(new Ui::HZ8Data), p3(std::move(p3_)), p12(std::move(p12_)),
+      m_ident(zeroed<P12_identify_entry>()), m_ident_new(zeroed<P12_identify_entry_new>()),
+      m_assay(zeroed<P12_assay_entry>()), m_assay_new(zeroed<P12_assay_entry_new>()),
       m_core(zeroed<P12_core_info_entry>())
 {
     ui->setupUi(this);
@@ -114,20 +109,20 @@ void HZ8Data::createLayout()
     m_assay_info = table(ui->table_assay_info, {param, value});
     m_assay_results = table(ui->table_assay_results, {tr("Component"), value});
     m_survey_records = table(ui->table_survey_records, {id, date, time});
-    m_survey_info = table(ui->table_info_survey, {tr("NaI"), tr("GM"), tr("Dose"), tr("Dose rate"), tr("Latitude"),
-                                                  tr("Longitude"), tr("Altitude"), tr("Satellites"), tr("Flags"),
-                                                  tr("Note")});
+    m_survey_info =
+        table(ui->table_info_survey, {tr("NaI"), tr("GM"), tr("Dose"), tr("Dose rate"), tr("Latitude"), tr("Longitude"),
+                                      tr("Altitude"), tr("Satellites"), tr("Flags"), tr("Note")});
     m_alarm_records = table(ui->table_alarms_records, {id, date, time, tr("Note"), tr("Alarm")});
     m_alarm_gps = table(ui->table_alarms_gps, {param, value});
     ui->table_alarms_gps->verticalHeader()->hide();
     m_log_records = table(ui->table_logs_records, {id, date, time, tr("Text")});
-    m_stab_records = table(ui->table_stab_records, {id, date, time, tr("Result"), tr("Pattern"), tr("Selected peak"),
-                                                    tr("Found peak"), tr("HV old"), tr("HV new"), tr("Gain old"),
-                                                    tr("Gain new")});
+    m_stab_records =
+        table(ui->table_stab_records, {id, date, time, tr("Result"), tr("Pattern"), tr("Selected peak"),
+                                       tr("Found peak"), tr("HV old"), tr("HV new"), tr("Gain old"), tr("Gain new")});
     m_calib_records = table(ui->table_calib_records, {id, date, time, tr("Calibration")});
-    m_core_records = table(ui->table_core_records, {id, date, time, tr("Company name"), tr("Well name"),
-                                                    tr("Engineer name"), tr("Core number"), tr("Bottom depth"),
-                                                    tr("Top depth"), tr("Interval")});
+    m_core_records =
+        table(ui->table_core_records, {id, date, time, tr("Company name"), tr("Well name"), tr("Engineer name"),
+                                       tr("Core number"), tr("Bottom depth"), tr("Top depth"), tr("Interval")});
     m_core_info = table(ui->table_core_info, {tr("Depth"), tr("K"), tr("U"), tr("Th"), tr("cps"), tr("API")});
     for (QTableView *v : {ui->table_ident_records, ui->table_assay_records, ui->table_alarms_records,
                           ui->table_logs_records, ui->table_calib_records})
@@ -204,7 +199,7 @@ void HZ8Data::tabSwitched(int page)
 
     P12_params params;
     std::memset(&params, 0, sizeof params);
-    if (!p12 || !p12->getParams(params)) return;  // the tabs stay as they are
+    if (!p12 || !p12->getParams(params)) return; // the tabs stay as they are
     QTabWidget *tabs = ui->tab_data;
     QWidget *current = tabs->currentWidget();
     if (tabs->indexOf(m_ident_page) >= 0) tabs->removeTab(tabs->indexOf(m_ident_page));
@@ -233,7 +228,6 @@ int HZ8Data::rowId(QStandardItemModel *model, int row, bool *ok) const
     if (row < 0 || row >= model->rowCount()) return 0;
     return model->index(row, 0).data().toString().toInt(ok, 10);
 }
-
 
 void HZ8Data::fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)
 {
@@ -387,7 +381,8 @@ void HZ8Data::exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const QStr
     plan.prefix = getModel();
     plan.subfolder = t.folder;
     plan.askOrder = t.askOrder;
-    const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
+    const StoredDataFrame::ExportTarget target =
+        m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
     if (!target.ok) return;
     const QString folder = target.folder.left(target.folder.size() - 1);
     storeddata::ExportFile csv;
@@ -412,7 +407,8 @@ void HZ8Data::exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const QStr
         QString error;
         if (!writeRecordSpectra(folder, id, rec->spectrum_1024, rec->spectrum_256, &error)) return m_frame->stop(error);
         if (rec->note_id != 0 &&
-            !m_frame->saveNote(int(rec->note_id), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(rec->note_id), &error)) {
+            !m_frame->saveNote(int(rec->note_id), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(rec->note_id),
+                               &error)) {
             StoredDataFrame::say(error);
             m_frame->report(error);
         }
@@ -520,7 +516,8 @@ void HZ8Data::on_btn_read_cores_clicked()
 {
     if (m_frame->busy()) return;
     loadSettings();
-    const QList<QWidget *> cores = {ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores, ui->btn_save_cores};
+    const QList<QWidget *> cores = {ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores,
+                                    ui->btn_save_cores};
     setButtons(cores, false);
     storeddata::clearRows(m_core_records);
     storeddata::resetColumns(ui->table_core_records);
@@ -645,7 +642,8 @@ void HZ8Data::on_btn_save_cores_clicked()
     plan.prefix = getModel();
     plan.subfolder = QStringLiteral("cores");
     plan.lineFeed = true;
-    const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
+    const StoredDataFrame::ExportTarget target =
+        m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
     if (!target.ok) return;
     ui->graph_core->clearData();
     StoredDataFrame::Run run;

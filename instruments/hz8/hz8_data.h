@@ -108,7 +108,7 @@ private:
         int list = 0, kind = 0, extKind = 0;
         QStandardItemModel *records = nullptr;
         QTableView *table = nullptr;
-        QList<QWidget *> buttons;  // read, delete, purge, save
+        QList<QWidget *> buttons; // read, delete, purge, save
         SpecPan *pan = nullptr;
         QString what, readLabel, readCancel, saveLabel, saveCancel, folder, file, viewFailed;
         bool askOrder = false;

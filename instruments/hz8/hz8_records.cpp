@@ -166,7 +166,9 @@ QString identifyBlock(int id, const P12_identify_entry &e, const Position &p, co
     s += QStringLiteral("      Spectrum 1024: CT:%1 LT:%2 \n")
              .arg(e.spectrum_1024.clock_time)
              .arg(e.spectrum_1024.live_time);
-    s += QStringLiteral("      Spectrum 255: CT:%1 LT:%2\n").arg(e.spectrum_256.clock_time).arg(e.spectrum_256.live_time);
+    s += QStringLiteral("      Spectrum 255: CT:%1 LT:%2\n")
+             .arg(e.spectrum_256.clock_time)
+             .arg(e.spectrum_256.live_time);
     s += QStringLiteral("      Identify nuclides:\n");
     for (const QStringList &n : nuclideRows(e.results)) s += QStringLiteral("         %1 %2\n").arg(n[0], n[1]);
     s += QStringLiteral("      Found peaks:\n");
@@ -182,11 +184,20 @@ QString identifyBlock(int id, const P12_identify_entry &e, const Position &p, co
 
 QString assayCsvHeader(const QString &delimiter)
 {
-    QStringList names{QStringLiteral("Id"),         QStringLiteral("Date"),       QStringLiteral("Assay time"),
-                      QStringLiteral("Flags"),      QStringLiteral("Latitude"),   QStringLiteral("Longitude"),
-                      QStringLiteral("Altitude"),   QStringLiteral("Satellites"), QStringLiteral("Note ID"),
-                      QStringLiteral("Dose"),       QStringLiteral("Dose unit"),  QStringLiteral("Dose rate"),
-                      QStringLiteral("Dose rate units"), QStringLiteral("Measure method")};
+    QStringList names{QStringLiteral("Id"),
+                      QStringLiteral("Date"),
+                      QStringLiteral("Assay time"),
+                      QStringLiteral("Flags"),
+                      QStringLiteral("Latitude"),
+                      QStringLiteral("Longitude"),
+                      QStringLiteral("Altitude"),
+                      QStringLiteral("Satellites"),
+                      QStringLiteral("Note ID"),
+                      QStringLiteral("Dose"),
+                      QStringLiteral("Dose unit"),
+                      QStringLiteral("Dose rate"),
+                      QStringLiteral("Dose rate units"),
+                      QStringLiteral("Measure method")};
     for (int k = 1; k <= kAssayCsvComponents; ++k) {
         const QString c = QStringLiteral("Component_%1").arg(k);
         names << c << c + QStringLiteral(" value") << c + QStringLiteral(" SD[+/-]");
@@ -244,7 +255,10 @@ CoreMeasurement coreMeasurement(const P12_assay_entry &e)
 
 QString coreText(const char *field, int width) { return hh::readText(field, width); }
 
-QString depthUnit(const P12_core_info_entry &c) { return c.depth_unit == 0 ? QStringLiteral("m") : QStringLiteral("ft"); }
+QString depthUnit(const P12_core_info_entry &c)
+{
+    return c.depth_unit == 0 ? QStringLiteral("m") : QStringLiteral("ft");
+}
 
 QStringList coreRecordCells(int id, const P12_core_info_entry &c, int measurements, const QString &dateFormat)
 {
@@ -266,8 +280,12 @@ QStringList coreRecordCells(int id, const P12_core_info_entry &c, int measuremen
 
 QStringList coreInfoCells(const CoreMeasurement &m, const QString &unit)
 {
-    return {QStringLiteral("%1 %2").arg(QString::number(m.depth, 'f', 2), unit), fixed(m.k, 8, 3), fixed(m.u, 8, 3),
-            fixed(m.th, 8, 3), QStringLiteral("%1").arg(m.cps, 5), fixed(m.api, 8, 1)};
+    return {QStringLiteral("%1 %2").arg(QString::number(m.depth, 'f', 2), unit),
+            fixed(m.k, 8, 3),
+            fixed(m.u, 8, 3),
+            fixed(m.th, 8, 3),
+            QStringLiteral("%1").arg(m.cps, 5),
+            fixed(m.api, 8, 1)};
 }
 
 QString coreCsvHead(const P12_core_info_entry &c, int measurements, const QString &delimiter)

@@ -21,7 +21,7 @@ struct Position {
     int32_t status = 0;
     uint32_t satellites = 0;
     double latitude = 0, longitude = 0;
-    float altitude = 0;   // always single precision
+    float altitude = 0; // always single precision
 };
 Position positionOf(const P12_identify_entry &e, const P12_identify_entry_new *ext);
 Position positionOf(const P12_assay_entry &e, const P12_assay_entry_new *ext);

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     auto ident = fill<P12_identify_entry>(data, size);
     auto identNew = fill<P12_identify_entry_new>(data, size);
-    for (const P12_identify_entry_new *ext : {static_cast<const P12_identify_entry_new *>(nullptr), static_cast<const P12_identify_entry_new *>(identNew.get())}) {
+    for (const P12_identify_entry_new *ext : {static_cast<const P12_identify_entry_new *>(nullptr),
+                                              static_cast<const P12_identify_entry_new *>(identNew.get())}) {
         const hz8records::Position p = hz8records::positionOf(*ident, ext);
         if (hz8records::gpsRows(p, format, false).size() != 4) abort();
         (void)hz8records::identifyBlock(1, *ident, p, date);
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto assay = fill<P12_assay_entry>(data, size);
     auto assayNew = fill<P12_assay_entry_new>(data, size);
     (void)hz8records::assayCsvHeader(d);
-    for (const P12_assay_entry_new *ext : {static_cast<const P12_assay_entry_new *>(nullptr), static_cast<const P12_assay_entry_new *>(assayNew.get())}) {
+    for (const P12_assay_entry_new *ext : {static_cast<const P12_assay_entry_new *>(nullptr),
+                                           static_cast<const P12_assay_entry_new *>(assayNew.get())}) {
         const hz8records::Position p = hz8records::positionOf(*assay, ext);
         (void)hz8records::gpsRows(p, format, true);
         // Texts that hold the delimiter are quoted, so only whole lines are counted here.
@@ -62,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)hz8records::corePlotTitle(*core, date);
 
     bool fresh = false;
-    (void)hz8records::firmwareStoresExtendedKinds(QString::fromLatin1(reinterpret_cast<const char *>(data), int(size < 64 ? size : 64)), &fresh);
+    (void)hz8records::firmwareStoresExtendedKinds(
+        QString::fromLatin1(reinterpret_cast<const char *>(data), int(size < 64 ? size : 64)), &fresh);
     return 0;
 }

@@ -29,7 +29,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 namespace hz8 = orvsim::hz8;
 
-const uint32_t kT0 = 1552550709;  // 03/14/2019 08:05:09 UTC
+const uint32_t kT0 = 1552550709; // 03/14/2019 08:05:09 UTC
 const uint32_t kCs137 = 55 | (137 << 8) | (1 << 17);
 
 QString q(const std::string &s) { return QString::fromStdString(s); }
@@ -101,9 +101,14 @@ TEST_F(Hz8Data, FirmwareVersionDecidesTheExtendedKinds)
         bool silent;
         bool extended;
         bool told;
-    } cases[] = {{"0.109", false, false, false}, {"0.110", false, true, false}, {"0.95", false, false, false},
-                 {"1.0", false, true, false},    {"2", false, true, false},     {"", false, false, true},
-                 {std::string(415, '7'), false, false, true},                   {"1.02", true, false, true}};
+    } cases[] = {{"0.109", false, false, false},
+                 {"0.110", false, true, false},
+                 {"0.95", false, false, false},
+                 {"1.0", false, true, false},
+                 {"2", false, true, false},
+                 {"", false, false, true},
+                 {std::string(415, '7'), false, false, true},
+                 {"1.02", true, false, true}};
     hz8::Identify r = identification(kT0);
     hz8::Position ext{0, 9, 48.25, 16.5, 190.0};
     store([&](orvsim::HandheldStore &s) { hz8::addIdentify(s, 10, r, &ext); });
@@ -117,7 +122,8 @@ TEST_F(Hz8Data, FirmwareVersionDecidesTheExtendedKinds)
         EXPECT_EQ(log.lines("DEVICES").contains("Could not get fw version!"), c.told) << c.text.substr(0, 8);
         click("btn_read_ident");
         select("table_ident_records", 0);
-        EXPECT_EQ(prepared(23, from).size(), c.extended ? 1u : 0u) << "the view asks the extended kind" << c.text.substr(0, 8);
+        EXPECT_EQ(prepared(23, from).size(), c.extended ? 1u : 0u)
+            << "the view asks the extended kind" << c.text.substr(0, 8);
         EXPECT_EQ(value("table_ident_gps", "Satellites"), c.extended ? "9" : "8");
         host.reset();
     }
@@ -225,8 +231,8 @@ TEST_F(Hz8Data, RecordsThatDoNotArriveWholeAreNotShownAndAreCounted)
 {
     store([&](orvsim::HandheldStore &s) {
         for (uint32_t id = 1; id <= 4; ++id) hz8::addIdentify(s, id, identification(kT0 + id));
-        s.records[{2, 2}].push_back(0);   // one byte more than the record
-        s.records[{2, 3}].resize(9000);   // cut
+        s.records[{2, 2}].push_back(0); // one byte more than the record
+        s.records[{2, 3}].resize(9000); // cut
     });
     ASSERT_TRUE(open());
     testsupport::ModalDriver driver;
@@ -314,9 +320,10 @@ TEST_F(Hz8Data, CancelAndADroppedLineEndTheReadAndAreTold)
     ASSERT_TRUE(open());
     testsupport::LogCapture log;
     auto *records = model("table_ident_records");
-    auto cancelOnSecond = QObject::connect(records, &QStandardItemModel::rowsInserted, [&](const QModelIndex &, int first, int) {
-        if (first == 1) page->frame()->progressDialog()->findChild<QPushButton *>()->click();
-    });
+    auto cancelOnSecond =
+        QObject::connect(records, &QStandardItemModel::rowsInserted, [&](const QModelIndex &, int first, int) {
+            if (first == 1) page->frame()->progressDialog()->findChild<QPushButton *>()->click();
+        });
     click("btn_read_ident");
     QObject::disconnect(cancelOnSecond);
     EXPECT_THAT(column("table_ident_records", 0), ElementsAre("5", "4"));
@@ -337,7 +344,7 @@ TEST_F(Hz8Data, CancelAndADroppedLineEndTheReadAndAreTold)
 TEST_F(Hz8Data, IdentificationViewShowsTheRecordInBothPositionFormats)
 {
     hz8::Identify r = identification(kT0);
-    r.peakCount = 1000;     // more than the block holds
+    r.peakCount = 1000; // more than the block holds
     r.nuclideCount = 1000;
     hz8::Position ext{0, 9, 48.123456789, -16.5, 190.25};
     store([&](orvsim::HandheldStore &s) { hz8::addIdentify(s, 10, r, &ext); });
@@ -376,11 +383,11 @@ TEST_F(Hz8Data, IdentificationViewShowsTheRecordInBothPositionFormats)
 TEST_F(Hz8Data, AssayViewShowsResultsFlagsAndStatus)
 {
     hz8::Assay a = assay(kT0);
-    a.components.push_back({"X", "", 0.0f, 0.0f, 0});   // no unit and 0: no row
+    a.components.push_back({"X", "", 0.0f, 0.0f, 0}); // no unit and 0: no row
     a.components.push_back({"Ra", "Bq", 1.5f, 0.25f, 0});
     hz8::Position ext{1 | (123 << 6), 7, 51.5, -0.125, 35.0};
     hz8::Assay big = assay(kT0 + 60);
-    big.componentCount = 500;   // more than the block holds
+    big.componentCount = 500; // more than the block holds
     big.position = {0, 0, 51.5, 0, 0};
     store([&](orvsim::HandheldStore &s) {
         hz8::addAssay(s, 20, a, &ext);
@@ -403,7 +410,6 @@ TEST_F(Hz8Data, AssayViewShowsResultsFlagsAndStatus)
     EXPECT_EQ(value("table_assay_gps", "Flags"), "-");
     EXPECT_EQ(value("table_assay_gps", "Longitude"), "-");
 }
-
 
 // ---- Exports -----------------------------------------------------------------------
 
@@ -476,7 +482,7 @@ TEST_F(Hz8Export, IdentificationsGoToOneBlockFileTwoSpectraAndTheirNotes)
         }
         hz8::Position ext{0, 9, 1, 1, 1};
         hz8::addIdentify(s, 13, identification(kT0), &ext);
-        s.records[{2, 13}].resize(100);  // does not arrive whole
+        s.records[{2, 13}].resize(100); // does not arrive whole
         hz8::addNote(s, 7, Bytes(ogg.begin(), ogg.end()));
     });
     ASSERT_TRUE(open());
@@ -486,19 +492,21 @@ TEST_F(Hz8Export, IdentificationsGoToOneBlockFileTwoSpectraAndTheirNotes)
     EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(),
                 HasSubstr(("Exporting all data to directory: " + dir + "/").toStdString()));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("1 of 4 identify records could not be read whole and were not exported"));
+    EXPECT_THAT(boxes[0].text.toStdString(),
+                HasSubstr("1 of 4 identify records could not be read whole and were not exported"));
 
     const QString blocks = QString::fromUtf8(readAll(dir + "/identify.csv"));
-    const QString block10 = "10 03/14/2019 08:05:09 identify_time:60 flags:3 dose:12.5000 nSv dose_rate:140.0000 nSv/hr "
-                            "note_id:0 lat:48.25000000 lon:16.50000000 alt:190.0m satelittes:9\n"
-                            "      Spectrum 1024: CT:3000500000 LT:3000000000 \n"
-                            "      Spectrum 255: CT:11 LT:10\n"
-                            "      Identify nuclides:\n"
-                            "         Cs-137 IND\n"
-                            "      Found peaks:\n"
-                            "         Channel:220.4 Energy:661.7 Fwhm: 7.40% Area:15230 \n"
-                            "         Channel: 39.8 Energy:121.8 Fwhm:12.05% Area: 2210 \n"
-                            "\n";
+    const QString block10 =
+        "10 03/14/2019 08:05:09 identify_time:60 flags:3 dose:12.5000 nSv dose_rate:140.0000 nSv/hr "
+        "note_id:0 lat:48.25000000 lon:16.50000000 alt:190.0m satelittes:9\n"
+        "      Spectrum 1024: CT:3000500000 LT:3000000000 \n"
+        "      Spectrum 255: CT:11 LT:10\n"
+        "      Identify nuclides:\n"
+        "         Cs-137 IND\n"
+        "      Found peaks:\n"
+        "         Channel:220.4 Energy:661.7 Fwhm: 7.40% Area:15230 \n"
+        "         Channel: 39.8 Energy:121.8 Fwhm:12.05% Area: 2210 \n"
+        "\n";
     EXPECT_TRUE(blocks.endsWith(block10)) << blocks.right(600).toStdString();
     EXPECT_TRUE(blocks.startsWith("12 ")) << "last id first";
     EXPECT_EQ(blocks.count("identify_time:"), 3);
@@ -507,10 +515,12 @@ TEST_F(Hz8Export, IdentificationsGoToOneBlockFileTwoSpectraAndTheirNotes)
     // Byte-exact spectra: the whole 64-bit times, no line end after the last line.
     const hz8::Identify r = identification(kT0);
     const QByteArray s1024 = readAll(dir + "/spectrum_1024_id_10.spc");
-    EXPECT_EQ(QString::fromLatin1(s1024), spc(3000000000ull, 3000500000ull, r.s1024.counts, "7.50 0.000000 3.000000 0.000000"));
+    EXPECT_EQ(QString::fromLatin1(s1024),
+              spc(3000000000ull, 3000500000ull, r.s1024.counts, "7.50 0.000000 3.000000 0.000000"));
     EXPECT_EQ(s1024.split('\n').size(), 1027);
     const QByteArray s256 = readAll(dir + "/spectrum_256_id_10.spc");
-    EXPECT_EQ(QString::fromLatin1(s256), spc(3000000000ull, 3000500000ull, r.s256.counts, "7.50 0.000000 12.000000 0.000000"));
+    EXPECT_EQ(QString::fromLatin1(s256),
+              spc(3000000000ull, 3000500000ull, r.s256.counts, "7.50 0.000000 12.000000 0.000000"));
     EXPECT_EQ(s256.split('\n').size(), 259);
     EXPECT_TRUE(readAll(dir + "/spectrum_1024_id_11.spc").endsWith("\n1.00 0.000000 3.000000 0.000000"));
     EXPECT_TRUE(readAll(dir + "/spectrum_1024_id_12.spc").endsWith("\n99.00 0.000000 3.000000 0.000000"));
@@ -542,7 +552,7 @@ TEST_F(Hz8Export, AssayCsvRowsHaveTheHeadersWidthForAnOutsideReader)
         for (int n : {0, 3, 7, 12}) {
             hz8::Assay a = assay(kT0 + uint32_t(id));
             a.components = comps(n);
-            if (n == 7) a.components[2] = {"X", "", 0.0f, 0.0f, 0};  // skipped, no columns
+            if (n == 7) a.components[2] = {"X", "", 0.0f, 0.0f, 0}; // skipped, no columns
             a.method = "K;U;Th \"pad\"";
             hz8::Position ext{1 | (123 << 6), 7, 51.5, -0.125, 35.0};
             hz8::addAssay(s, uint32_t(id++), a, &ext);
@@ -621,21 +631,21 @@ TEST_F(Hz8Export, PlayPlaysOnlyANoteThatArrivedWhole)
         hz8::addIdentify(s, 10, identification(kT0, 7), &ext);
         hz8::addIdentify(s, 11, identification(kT0, 8), &ext);
         hz8::addNote(s, 7, Bytes(ogg.begin(), ogg.end()));
-        hz8::addNote(s, 8, Bytes(200000, 0x4F));   // more than a note holds
+        hz8::addNote(s, 8, Bytes(200000, 0x4F)); // more than a note holds
     });
     ASSERT_TRUE(open());
     click("btn_read_ident");
-    click("btn_read_ident");   // a second read: still one play per click
+    click("btn_read_ident"); // a second read: still one play per click
     auto *t = w<QTableView>("table_ident_records");
     testsupport::NoteRecorder recorder;
     {
         testsupport::ModalDriver driver;
-        qobject_cast<QPushButton *>(t->indexWidget(model("table_ident_records")->index(0, 3)))->click();  // note 8
+        qobject_cast<QPushButton *>(t->indexWidget(model("table_ident_records")->index(0, 3)))->click(); // note 8
         EXPECT_TRUE(recorder.played.empty());
         ASSERT_EQ(driver.boxes.size(), 1);
         EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("Voice note 8 could not be downloaded whole"));
     }
-    qobject_cast<QPushButton *>(t->indexWidget(model("table_ident_records")->index(1, 3)))->click();  // note 7
+    qobject_cast<QPushButton *>(t->indexWidget(model("table_ident_records")->index(1, 3)))->click(); // note 7
     ASSERT_EQ(recorder.played.size(), 1u);
     const QString wav = q(tmp.file("played.wav"));
     QFile f(wav);
@@ -674,7 +684,7 @@ protected:
         Hz8Export::SetUp();
         hz8::CoreInfo c;
         c.time = kT0 + 86400;
-        c.company = std::string(64, 'A');   // fills its field: no terminator
+        c.company = std::string(64, 'A'); // fills its field: no terminator
         c.well = "NF-7";
         c.core = "1";
         c.date = "03/15/2019";
@@ -682,13 +692,13 @@ protected:
         c.startDepth = 100.0f;
         c.interval = 0.5f;
         hz8::Assay two = step(100.5f, 1, 2, 3);
-        two.components.resize(2);   // two components: ignored everywhere
+        two.components.resize(2); // two components: ignored everywhere
         store([&](orvsim::HandheldStore &s) {
             hz8::addCore(s, 40, c,
                          {{100, step(100.0f, 1.5f, 2.5f, 7.0f)},
                           {101, two},
-                          {102, step(101.0f, 1, 1, 1, 0)},              // no assay time: 0 cps
-                          {103, step(101.5f, 2, 2, 2, 120, 5000)}});    // channels clamped to 1024
+                          {102, step(101.0f, 1, 1, 1, 0)},           // no assay time: 0 cps
+                          {103, step(101.5f, 2, 2, 2, 120, 5000)}}); // channels clamped to 1024
             hz8::CoreInfo cut = c;
             cut.well = "NF-8";
             hz8::addCore(s, 41, cut, {{110, step(50.0f, 1, 1, 1)}});
@@ -728,7 +738,7 @@ TEST_F(Hz8Cores, ExportWritesACsvAndAPdfPerCoreLog)
     ASSERT_TRUE(open());
     click("btn_read_cores");
     select("table_core_records", 1);
-    store([](orvsim::HandheldStore &s) { s.records[{17, 41}].resize(200); });  // a header cut short
+    store([](orvsim::HandheldStore &s) { s.records[{17, 41}].resize(200); }); // a header cut short
     const auto boxes = save("btn_save_cores");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("1 of 2 core logs could not be read whole"));

@@ -11,7 +11,6 @@
 #include "tests/sim/sim_hz8_records.h"
 #include "tests/support/temp_dir.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -82,12 +81,12 @@ TEST_F(Hz8StoredData, ReadsViewsDeletesAndExportsThroughTheTab)
         setup.version = "1.02";
         orvsim::installHz8(in, setup);
         auto &h = orvsim::handheldState(in);
-        orvsim::putU32(h.records[8201], 26, 1);  // core logging on
+        orvsim::putU32(h.records[8201], 26, 1); // core logging on
         hz8::addSamples(h.store);
         hz8::addIdentify(h.store, 13, fail);
-        h.store.records[{2, 13}].resize(500);    // cut: does not arrive whole
+        h.store.records[{2, 13}].resize(500); // cut: does not arrive whole
         h.store.records[{11, 23}] = hz8::assayRecord(23, {});
-        h.store.records[{11, 23}].resize(500);   // cut
+        h.store.records[{11, 23}].resize(500); // cut
         h.store.lists[8].push_back(23);
     }));
     QTabWidget *pages = tab->form()->tab_widget;
@@ -143,11 +142,13 @@ TEST_F(Hz8StoredData, ReadsViewsDeletesAndExportsThroughTheTab)
     EXPECT_TRUE(press("btn_save_cores", QString::fromStdString(out.path())).isEmpty());
     for (int id : {40, 41}) {
         QString count;
-        ASSERT_EQ(outside("python3",
-                          {"-c", "import csv, sys\nprint(len(list(csv.reader(open(sys.argv[1], newline=''), delimiter=';'))))",
-                           root + QStringLiteral("/cores/core_log_id_%1.csv").arg(id)},
-                          &count),
-                  0);
+        ASSERT_EQ(
+            outside("python3",
+                    {"-c",
+                     "import csv, sys\nprint(len(list(csv.reader(open(sys.argv[1], newline=''), delimiter=';'))))",
+                     root + QStringLiteral("/cores/core_log_id_%1.csv").arg(id)},
+                    &count),
+            0);
         EXPECT_EQ(count.trimmed(), "16") << "eight lines of head, six measurements, the formula";
         QString info;
         EXPECT_EQ(outside("pdfinfo", {root + QStringLiteral("/cores/picture_core_id_%1.pdf").arg(id)}, &info), 0);

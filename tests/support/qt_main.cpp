@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <memory>
 
-
 namespace {
 std::unique_ptr<testsupport::TempDir> g_config;
 }
