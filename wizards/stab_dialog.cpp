@@ -39,29 +39,29 @@ const int kLastIteration = 10;
 const int kUnanalysed = 4;
 const int kShortIteration = 5;
 
-struct TypeSettings {
-    int type;
-    const char *duration;
-    int durationDefault;
-    const char *area1;
-    float area1Default;
-    const char *area2;
-    float area2Default;
-};
+} // namespace
 
-const TypeSettings kTypes[] = {
-    {StabDialog::CS137_GAIN, "Cs-137 gain", 180, "Cs-137 min1", 2000, "Cs-137 min2", 200},
-    {StabDialog::CS137_GAIN_OFFSET, "Cs-137 gain + offset", 180, "Cs-137 gain + offset min1", 2000,
-     "Cs-137 gain + offset min2", 200},
-    {StabDialog::CS137_AM241, "Cs-137 gain + Am-241 offset", 180, "Cs-137 + Am-241 min1", 20000, "Cs-137 + Am-241 min2",
-     8000},
-    {StabDialog::CO60_GAIN, "Co-60 gain", 180, "Co-60 min1", 1000, "Co-60 min2", 0},
-    {StabDialog::NATURAL_BG, "Natural background", 180, nullptr, 0, nullptr, 0},
-};
+const QVector<StabTypeSettings> &stabTypeSettings()
+{
+    static const QVector<StabTypeSettings> types = {
+        {StabDialog::CS137_GAIN, "Cs-137 gain", 180, "Cs-137 min1", 2000, "Cs-137 min2", 200},
+        {StabDialog::CS137_GAIN_OFFSET, "Cs-137 gain + offset", 180, "Cs-137 gain + offset min1", 2000,
+         "Cs-137 gain + offset min2", 200},
+        {StabDialog::CS137_AM241, "Cs-137 gain + Am-241 offset", 180, "Cs-137 + Am-241 min1", 20000,
+         "Cs-137 + Am-241 min2", 8000},
+        {StabDialog::CO60_GAIN, "Co-60 gain", 180, "Co-60 min1", 1000, "Co-60 min2", 0},
+        {StabDialog::NATURAL_BG, "Natural background", 180, nullptr, 0, nullptr, 0},
+    };
+    return types;
+}
+
+namespace {
+
+using TypeSettings = StabTypeSettings;
 
 const TypeSettings *settingsOf(int type)
 {
-    for (const TypeSettings &t : kTypes)
+    for (const TypeSettings &t : stabTypeSettings())
         if (t.type == type) return &t;
     return nullptr;
 }

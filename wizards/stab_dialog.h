@@ -27,6 +27,23 @@ class QHideEvent;
 class Ui_StabDialog;
 class specGraphWidget;
 
+// What a stabilisation type reads of the settings: its duration key (under
+// "Durations [s]/") and its two search-area keys (under "Search area
+// criteria/"; null for the natural background), with their defaults.
+struct StabTypeSettings {
+    int type;
+    const char *duration;
+    int durationDefault;
+    const char *area1;
+    float area1Default;
+    const char *area2;
+    float area2Default;
+};
+
+// The five types, in the order of their bits (the preferences dialogs list
+// their rows in this order).
+const QVector<StabTypeSettings> &stabTypeSettings();
+
 class StabDialog : public QDialog {
     Q_OBJECT
 public:
