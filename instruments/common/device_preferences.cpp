@@ -40,8 +40,8 @@ DevicePreferences::Row DevicePreferences::check(const QString &label, const QStr
     return r;
 }
 
-DevicePreferences::Row DevicePreferences::spin(const QString &label, const QString &key, int defaultValue,
-                                               int minimum, int maximum)
+DevicePreferences::Row DevicePreferences::spin(const QString &label, const QString &key, int defaultValue, int minimum,
+                                               int maximum)
 {
     Row r;
     r.kind = Row::Spin;
@@ -55,8 +55,7 @@ DevicePreferences::Row DevicePreferences::spin(const QString &label, const QStri
 
 DevicePreferences::DevicePreferences(const QString &deviceClass, const QVector<Row> &rows, bool stabilisation)
     : m_class(deviceClass), m_rows(rows), m_stabilisation(stabilisation)
-{
-}
+{}
 
 QString DevicePreferences::groupOf(const QString &deviceClass) { return deviceClass + QStringLiteral(" preferences"); }
 

@@ -37,7 +37,7 @@ public:
         enum Kind { Check, Spin };
         Kind kind = Check;
         QString label;
-        QString key;        // in the preferences group
+        QString key; // in the preferences group
         int defaultValue = 0;
         int minimum = 0;
         int maximum = 1;
@@ -71,7 +71,7 @@ private:
     QString m_class;
     QVector<Row> m_rows;
     bool m_stabilisation;
-    QVector<int> m_accepted;  // per row, once accepted
+    QVector<int> m_accepted; // per row, once accepted
 };
 
 #endif

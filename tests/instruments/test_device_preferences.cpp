@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -40,8 +40,7 @@ QStringList rowsOf(ParamsDialog *d)
         for (int i = 0; i < at->childCount(); ++i) {
             QTreeWidgetItem *c = at->child(i);
             const QString path = prefix + c->text(0);
-            if (QWidget *e = d->tree()->itemWidget(c, 1))
-                out << path + "=" + ParamsTree::itemToVariant(e).toString();
+            if (QWidget *e = d->tree()->itemWidget(c, 1)) out << path + "=" + ParamsTree::itemToVariant(e).toString();
             walk(c, path + "/");
         }
     };
@@ -147,14 +146,14 @@ TEST_F(DevicePreferencesTest, OkWritesEveryKeyWhereTheStabilisationDialogLooks)
                             {DevicePreferences::check("Show peaks during measurement", "measure_peaks"),
                              DevicePreferences::check("Save spectrum every 1s", "save_spect1s")},
                             true);
-    ASSERT_TRUE(run(prefs,
-                    [](ParamsDialog *d) {
-                        ParamsTree::setItemData(editorAt(d, "Save spectrum every 1s"), 1u);
-                        ParamsTree::setItemData(editorAt(d, "Stabilization/Durations [s]/Co-60 gain"), 300);
-                        ParamsTree::setItemData(
-                            editorAt(d, "Stabilization/Search area criteria/Cs-137 + Am-241 min2"), 1234.5);
-                    },
-                    true));
+    ASSERT_TRUE(run(
+        prefs,
+        [](ParamsDialog *d) {
+            ParamsTree::setItemData(editorAt(d, "Save spectrum every 1s"), 1u);
+            ParamsTree::setItemData(editorAt(d, "Stabilization/Durations [s]/Co-60 gain"), 300);
+            ParamsTree::setItemData(editorAt(d, "Stabilization/Search area criteria/Cs-137 + Am-241 min2"), 1234.5);
+        },
+        true));
     QStringList expected = {"measure_peaks", "save_spect1s"};
     for (const StabTypeSettings &t : stabTypeSettings()) {
         expected << QString("Stabilization/Durations [s]/") + t.duration;
@@ -187,7 +186,7 @@ TEST_F(DevicePreferencesTest, OkWritesEveryKeyWhereTheStabilisationDialogLooks)
 }
 
 struct StoredCase {
-    const char *stored;  // null: absent
+    const char *stored; // null: absent
     int checkOne, checkNonZero, spin;
 };
 
@@ -253,12 +252,13 @@ public:
 TEST_F(DevicePreferencesTest, AStabilisationOfThatClassRunsTheDurationAndAreasWritten)
 {
     DevicePreferences prefs("VN-20", vn20Rows(), true);
-    ASSERT_TRUE(run(prefs,
-                    [](ParamsDialog *d) {
-                        ParamsTree::setItemData(editorAt(d, "Stabilization/Durations [s]/Co-60 gain"), 300);
-                        ParamsTree::setItemData(editorAt(d, "Stabilization/Search area criteria/Co-60 min1"), 2500.0);
-                    },
-                    true));
+    ASSERT_TRUE(run(
+        prefs,
+        [](ParamsDialog *d) {
+            ParamsTree::setItemData(editorAt(d, "Stabilization/Durations [s]/Co-60 gain"), 300);
+            ParamsTree::setItemData(editorAt(d, "Stabilization/Search area criteria/Co-60 min1"), 2500.0);
+        },
+        true));
     specGraphWidget graph(nullptr, 1, 512, false, false);
     ProbeStabDialog stab(graph, "VN-20");
     stab.findChild<QRadioButton *>("co60_stab")->setChecked(true);
