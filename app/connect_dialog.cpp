@@ -7,7 +7,7 @@
 
 #include "ui_connect_dialog.h"
 
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -17,17 +17,63 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace app_detail {
 
-void DirList::suggest(const QString &req_path)
+namespace {
+QString &rootPath()
 {
-    QStringList entries;
-    const QDir dir(req_path);
-    if (!req_path.isEmpty() && dir.exists())
-        entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Unsorted);
-    emit suggestions(req_path, entries);
+    static QString root = QStringLiteral("/dev");
+    return root;
 }
+
+// ttyS2 before ttyS10: runs of digits compare by their value.
+bool numberAwareLess(const QString &a, const QString &b)
+{
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            int ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            // Leading zeros aside, a longer run is a larger number.
+            QStringRef na = a.midRef(i, ei - i), nb = b.midRef(j, ej - j);
+            while (na.size() > 1 && na.startsWith(QLatin1Char('0'))) na = na.mid(1);
+            while (nb.size() > 1 && nb.startsWith(QLatin1Char('0'))) nb = nb.mid(1);
+            if (na.size() != nb.size()) return na.size() < nb.size();
+            if (na != nb) return na < nb;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+} // namespace
+
+void DirList::setDeviceRoot(const QString &root) { rootPath() = root; }
+
+QString DirList::deviceRoot() { return rootPath(); }
+
+QStringList DirList::serialDevices()
+{
+    QStringList found;
+    const QDir::Filters filter = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    const QDir root(rootPath());
+    for (const QString &name :
+         root.entryList({QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, filter))
+        found << root.filePath(name);
+    const QDir byId(root.filePath(QStringLiteral("serial/by-id")));
+    for (const QString &name : byId.entryList(filter)) found << byId.filePath(name);
+    std::sort(found.begin(), found.end(), numberAwareLess);
+    return found;
+}
+
+void DirList::suggest(const QString &req_path) { emit suggestions(req_path, serialDevices()); }
 
 } // namespace app_detail
 
@@ -46,13 +92,36 @@ QString netString(const QString &address, int port)
     return QString::fromUtf8(conn);
 }
 
-QString serialPathString(const QString &path)
+QString buildSerialPathString(const QString &path)
 {
     char conn[COMM_CONN_STRING_SIZE] = {};
     if (comm_make_conn_string_serial_path(conn, cText(path).constData(), 115200, 8, 1, 0, 0) != 0)
         return QString();
     return QString::fromUtf8(conn);
 }
+
+// The string for a device path; a link the string cannot hold (the long names
+// of serial/by-id) stands for its device. Empty, with the reason in `why`, when
+// neither fits.
+QString serialPathString(const QString &path, QString *why = nullptr)
+{
+    QString string = buildSerialPathString(path);
+    const QFileInfo info(path);
+    if (string.isEmpty() && info.isSymLink()) string = buildSerialPathString(info.canonicalFilePath());
+    if (string.isEmpty() && why) {
+        if (path.contains(QLatin1Char(')')))
+            *why = ConnectDialog::tr("The device path holds a \")\", which a connection cannot carry:\n%1").arg(path);
+        else
+            *why = ConnectDialog::tr("The device path is longer than %1 bytes, which a connection cannot carry:\n%2\n"
+                                     "Give the device itself (for example /dev/ttyUSB0) or a shorter link to it.")
+                       .arg(COMM_PATH_MAX)
+                       .arg(path);
+    }
+    return string;
+}
+
+// A typed text that names a folder: the operator has not chosen a device yet.
+bool isFolderText(const QString &text) { return text.endsWith(QLatin1Char('/')) || QFileInfo(text).isDir(); }
 
 } // namespace
 
@@ -149,26 +218,28 @@ void ConnectDialog::updateUSBTab()
 void ConnectDialog::updateCOMTab(const QString &found_path, const QStringList &files)
 {
     if (ui->tabWidget->count() <= COM_TAB) return;
-    if (!files.isEmpty()) {
-        QString prefix = found_path;
-        if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
-        ui->list_com->clear();
-        m_conn_strings[COM_TAB].clear();
-        for (const QString &name : files) {
-            const QString path = prefix + name;
-            const QString string = serialPathString(path);
-            // A path the connection string cannot hold gets no row.
-            if (string.isEmpty()) continue;
-            ui->list_com->addItem(path);
-            m_conn_strings[COM_TAB].append(string);
-        }
+    QStringList texts, strings;
+    for (const QString &path : files) {
+        const QString string = serialPathString(path);
+        // A path the connection string cannot hold gets no row.
+        if (string.isEmpty()) continue;
+        texts.append(path);
+        strings.append(string);
     }
-    // The row of exactly the typed path first, else the first that begins with it.
+    QStringList shown;
+    for (int i = 0; i < ui->list_com->count(); ++i) shown << ui->list_com->item(i)->text();
+    if (texts != shown || strings != m_conn_strings[COM_TAB]) {
+        ui->list_com->clear();
+        ui->list_com->addItems(texts);
+        m_conn_strings[COM_TAB] = strings;
+    }
+    // The row of exactly the typed path first, else the first that begins with
+    // it; none while the text is only a folder.
     int select = -1;
     for (int i = 0; i < ui->list_com->count() && select < 0; ++i) {
         if (ui->list_com->item(i)->text() == found_path) select = i;
     }
-    for (int i = 0; i < ui->list_com->count() && select < 0; ++i) {
+    for (int i = 0; i < ui->list_com->count() && select < 0 && !isFolderText(found_path); ++i) {
         if (ui->list_com->item(i)->text().startsWith(found_path)) select = i;
     }
     if (select >= 0) ui->list_com->setCurrentRow(select);
@@ -297,9 +368,17 @@ void ConnectDialog::connectRequest()
         const int row = list->selectedItems().isEmpty() ? -1 : list->row(list->selectedItems().first());
         if (row >= 0 && row < m_conn_strings[tab].size()) {
             m_conn_string = m_conn_strings[tab][row];
-        } else if (tab == COM_TAB) {
-            const QString string = serialPathString(typedSerialPath());
-            if (!string.isEmpty()) m_conn_string = string;
+        } else if (tab == COM_TAB && !typedSerialPath().isEmpty()) {
+            QString why;
+            const QString string = serialPathString(typedSerialPath(), &why);
+            // Never the previous instrument in place of the typed one.
+            if (string.isEmpty()) {
+                QMessageBox box(QMessageBox::Critical, tr("Wrong path"), why, QMessageBox::Ok, this);
+                box.setTextFormat(Qt::PlainText);
+                box.exec();
+                return;
+            }
+            m_conn_string = string;
         }
     }
     accept();
@@ -322,6 +401,8 @@ void ConnectDialog::keyPressEvent(QKeyEvent *event)
 void ConnectDialog::showEvent(QShowEvent *event)
 {
     ui->bluetoothTab->setEnabled(m_seeker && m_seeker->isBTAvailable());
+    // Serial adaptors come and go between uses.
+    m_dir_list->suggest(ui->custom_com->text());
     if (m_seeker) {
         m_seeker->discoverNet();
         m_seeker->setEnabledNetTimer(true);
@@ -329,7 +410,9 @@ void ConnectDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void ConnectDialog::closeEvent(QCloseEvent *event)
+// However the dialog is left (Connect, Close, Escape or a close event), it is
+// hidden: discovery stops then, not only on a close event.
+void ConnectDialog::hideEvent(QHideEvent *event)
 {
     if (m_seeker) m_seeker->cancelDiscoverBT();
     ui->discoverButton->setEnabled(true);
@@ -337,7 +420,7 @@ void ConnectDialog::closeEvent(QCloseEvent *event)
         m_seeker->setEnabledNetTimer(false);
         m_seeker->cancelDiscoverNet();
     }
-    QDialog::closeEvent(event);
+    QDialog::hideEvent(event);
 }
 
 void ConnectDialog::readSettings()

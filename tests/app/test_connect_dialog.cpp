@@ -1,6 +1,7 @@
 // The connection dialog over a real seeker: USB instruments from the link
 // library's fakes, serial devices by path, network answers on loopback.
 #include "app/connect_dialog.h"
+#include "app/connect_dialog_p.h"
 #include "device/pxx_seeker.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/deviceui/modal.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using shelltest::drain;
 
@@ -134,45 +137,163 @@ TEST_F(ConnectDialogTest, UsbTabListsTheAttachedInstruments)
     EXPECT_EQ(d.connectionString(), "USBS/40001234/38400/8/1/0/0");
 }
 
-TEST_F(ConnectDialogTest, ComTabListsTypedFoldersAndSelectsByPath)
+TEST_F(ConnectDialogTest, ComTabListsTheSerialDevicesSorted)
 {
-    testsupport::TempDir dir;
-    for (const char *f : {"ttyA", "ttyA1", "ttyB"}) std::ofstream(dir.file(f)).put('x');
-    mkdir(dir.file("sub").c_str(), 0700);
-    const QString base = QString::fromStdString(dir.path());
+    testsupport::TempDir dev;
+    mkdir(dev.file("serial").c_str(), 0700);
+    mkdir(dev.file("serial/by-id").c_str(), 0700);
+    for (const char *f : {"ttyS10", "ttyS2", "ttyUSB0", "ttyACM0", "null", "stderr", "tty", "console"})
+        std::ofstream(dev.file(f)).put('x');
+    const std::string longName = "usb-Maltrove_Instrument_Adaptor_" + std::string(40, 'A') + "-if00-port0";
+    ASSERT_EQ(symlink(dev.file("ttyUSB0").c_str(), dev.file("serial/by-id/" + longName).c_str()), 0);
+    const QString root = QString::fromStdString(dev.path());
+    app_detail::DirList::setDeviceRoot(root);
     ConnectDialog &d = make();
     w<QTabWidget>("tabWidget")->setCurrentIndex(ConnectDialog::COM_TAB);
-    // It starts on /dev/.
-    EXPECT_EQ(w<QLineEdit>("custom_com")->text(), "/dev/");
-    EXPECT_FALSE(rows("list_com").isEmpty());
-
     auto *edit = w<QLineEdit>("custom_com");
-    edit->setText(base);
-    QStringList want = {base + "/sub", base + "/ttyA", base + "/ttyA1", base + "/ttyB"};
-    QStringList got = rows("list_com");
-    got.sort();
-    EXPECT_EQ(got, want);
-    const QStringList strings = d.tabConnectionStrings(ConnectDialog::COM_TAB);
-    const int rowB = rows("list_com").indexOf(base + "/ttyB");
-    EXPECT_EQ(strings.value(rowB), "USRT/(" + base + "/ttyB)/115200/8/1/0/0");
-
-    // Further typing keeps the rows and picks the path itself before a longer one.
-    type(edit, base + "/ttyA");
-    EXPECT_EQ(rows("list_com").size(), 4);
-    EXPECT_EQ(selectedRow("list_com"), base + "/ttyA");
-    edit->setText(base + "/ttyB");
-    EXPECT_EQ(selectedRow("list_com"), base + "/ttyB");
-    edit->setText(base + "/tty");
-    EXPECT_TRUE(selectedRow("list_com").startsWith(base + "/tty"));
-    edit->setText(base + "/zzz");
+    edit->setText(root + "/");
+    const QString byId = root + "/serial/by-id/" + QString::fromStdString(longName);
+    EXPECT_EQ(rows("list_com"),
+              QStringList({byId, root + "/ttyACM0", root + "/ttyS2", root + "/ttyS10", root + "/ttyUSB0"}));
+    // The link's name is too long for a connection: its device is connected.
+    EXPECT_EQ(d.tabConnectionStrings(ConnectDialog::COM_TAB).value(0), "USRT/(" + root + "/ttyUSB0)/115200/8/1/0/0");
+    // A bare folder chooses nothing, and Connect waits for a choice.
     EXPECT_EQ(selectedRow("list_com"), "");
     EXPECT_FALSE(w<QPushButton>("connectButton")->isEnabled());
+    edit->setText(root + "/serial");
+    EXPECT_EQ(selectedRow("list_com"), "");
 
-    edit->setText(base + "/ttyB");
+    // Typing picks the path itself before a longer one, else the first it begins.
+    type(edit, root + "/ttyS");
+    EXPECT_EQ(selectedRow("list_com"), root + "/ttyS2");
+    edit->setText(root + "/ttyS10");
+    EXPECT_EQ(selectedRow("list_com"), root + "/ttyS10");
+    edit->setText(root + "/std");
+    EXPECT_EQ(selectedRow("list_com"), "");
+    edit->setText(root + "/ttyU");
+    EXPECT_EQ(selectedRow("list_com"), root + "/ttyUSB0");
     QSignalSpy accepted(&d, &QDialog::accepted);
     w<QPushButton>("connectButton")->click();
     EXPECT_EQ(accepted.count(), 1);
-    EXPECT_EQ(d.connectionString(), "USRT/(" + base + "/ttyB)/115200/8/1/0/0");
+    EXPECT_EQ(d.connectionString(), "USRT/(" + root + "/ttyUSB0)/115200/8/1/0/0");
+    app_detail::DirList::setDeviceRoot("/dev");
+}
+
+TEST_F(ConnectDialogTest, TheStartingFolderPreselectsNothing)
+{
+    // The machine's own /dev: its first entries (stderr and the like) are never chosen.
+    make();
+    w<QTabWidget>("tabWidget")->setCurrentIndex(ConnectDialog::COM_TAB);
+    EXPECT_EQ(w<QLineEdit>("custom_com")->text(), "/dev/");
+    EXPECT_EQ(selectedRow("list_com"), "");
+    for (const QString &row : rows("list_com"))
+        EXPECT_TRUE(QRegularExpression("^/dev/(ttyS|ttyUSB|ttyACM|serial/by-id/)").match(row).hasMatch())
+            << row.toStdString();
+}
+
+TEST_F(ConnectDialogTest, TypedPathsAConnectionCannotCarryAreRefused)
+{
+    testsupport::TempDir dir;
+    const std::string longName = dir.file(std::string(70, 'p'));
+    const std::string paren = dir.file("tty(1)");
+    std::ofstream(longName).put('x');
+    std::ofstream(paren).put('x');
+    ConnectDialog &d = make();
+    d.show();
+    // An instrument chosen before, which a refused path must not bring back.
+    useTypedAddress("127.0.0.1", QString());
+    w<QPushButton>("connectButton")->click();
+    ASSERT_EQ(d.connectionString(), "NETW/127.0.0.1/4444/1000");
+    w<QCheckBox>("checkbox_net")->setChecked(false);
+    d.show();
+
+    const struct {
+        std::string path;
+        const char *says;
+    } cases[] = {{longName, "longer than 63 bytes"}, {paren, "holds a \")\""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        w<QTabWidget>("tabWidget")->setCurrentIndex(ConnectDialog::COM_TAB);
+        w<QLineEdit>("custom_com")->setText(QString::fromStdString(c.path));
+        ASSERT_TRUE(w<QPushButton>("connectButton")->isEnabled());
+        QString title, text;
+        testsupport::whenModal<QMessageBox>([&](QMessageBox *box) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        });
+        QSignalSpy accepted(&d, &QDialog::accepted);
+        w<QPushButton>("connectButton")->click();
+        EXPECT_EQ(title, "Wrong path");
+        EXPECT_THAT(text.toStdString(), ::testing::HasSubstr(c.says));
+        EXPECT_THAT(text.toStdString(), ::testing::HasSubstr(c.path));
+        EXPECT_EQ(accepted.count(), 0);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.connectionString(), "NETW/127.0.0.1/4444/1000");
+    }
+}
+
+TEST_F(ConnectDialogTest, ALinkToADeviceIsResolvedWhenItsNameIsTooLong)
+{
+    testsupport::TempDir dir;
+    const std::string device = dir.file("ttyX");
+    std::ofstream(device).put('x');
+    const std::string shortLink = dir.file("l");
+    const std::string longLink = dir.file(std::string(70, 'l'));
+    ASSERT_EQ(symlink(device.c_str(), shortLink.c_str()), 0);
+    ASSERT_EQ(symlink(device.c_str(), longLink.c_str()), 0);
+    ConnectDialog &d = make();
+    w<QTabWidget>("tabWidget")->setCurrentIndex(ConnectDialog::COM_TAB);
+    const struct {
+        std::string typed, opened;
+    } cases[] = {{shortLink, shortLink}, {longLink, device}};
+    for (const auto &c : cases) {
+        w<QLineEdit>("custom_com")->setText(QString::fromStdString(c.typed));
+        w<QPushButton>("connectButton")->click();
+        EXPECT_EQ(d.connectionString().toStdString(), "USRT/(" + c.opened + ")/115200/8/1/0/0");
+    }
+}
+
+TEST_F(ConnectDialogTest, DiscoveryStopsHoweverTheDialogIsLeft)
+{
+    orvsim::DiscoveryResponder responder;
+    ASSERT_GT(responder.port(), 0);
+    const struct {
+        const char *name;
+        std::function<void(ConnectDialog &)> leave;
+    } cases[] = {
+        {"Close", [this](ConnectDialog &) { w<QPushButton>("closeButton")->click(); }},
+        {"Connect",
+         [this](ConnectDialog &) {
+             w<QListWidget>("list_net")->setCurrentRow(0);
+             w<QPushButton>("connectButton")->click();
+         }},
+        {"Escape",
+         [](ConnectDialog &dlg) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&dlg, &esc);
+         }},
+        {"window close", [](ConnectDialog &dlg) { dlg.close(); }},
+    };
+    ConnectDialog &d = make();
+    QSignalSpy lists(seeker.get(), &PXXSeeker::discoveredNetDevices);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return net_broadcast_listen_port() > 0; }, 5000));
+        responder.setReplyPort(net_broadcast_listen_port());
+        responder.setAnswers({orvsim::DiscoveryResponder::answer("VN16-0001", "127.0.0.1", "VN-16")});
+        w<QTabWidget>("tabWidget")->setCurrentIndex(ConnectDialog::NET_TAB);
+        PXX_send_broadcast_net_message("127.0.0.1", responder.port());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows("list_net") == QStringList({"127.0.0.1"}); }, 5000));
+
+        c.leave(d);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(net_broadcast_listen_port(), 0);
+        lists.clear();
+        QTest::qWait(1200);  // more than two ticks of the discovery timer
+        EXPECT_EQ(lists.count(), 0);
+    }
 }
 
 TEST_F(ConnectDialogTest, ComTabTakesAPastedDevicePath)

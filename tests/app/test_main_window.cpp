@@ -216,6 +216,28 @@ TEST_F(MainWindowTest, ConnectsAnInstrumentFromTheComTab)
     EXPECT_TRUE(waitConsole("Device '" + path + "': CONNECTED."));
 }
 
+TEST_F(MainWindowTest, ConnectsAPtyThroughALinkWhoseNameIsTooLong)
+{
+    orvsim::Simulator sim(orvsim::configForType(3));
+    const QString path = QString::fromStdString(sim.openPty());
+    ASSERT_FALSE(path.isEmpty());
+    testsupport::TempDir dir;
+    const QString link = QString::fromStdString(dir.file("usb-Maltrove_Adaptor_" + std::string(30, 'A') + "-port0"));
+    ASSERT_TRUE(QFile::link(path, link));
+    // Too long for a connection string, short enough for the path field.
+    ASSERT_GT(link.toUtf8().size(), 63);
+    ASSERT_LE(link.size(), 100);
+    start();
+    connectFromDialog([&](ConnectDialog *d) {
+        d->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(ConnectDialog::COM_TAB);
+        d->findChild<QLineEdit *>("custom_com")->setText(link);
+        d->findChild<QPushButton *>("connectButton")->click();
+    });
+    ASSERT_TRUE(waitConnected(1));
+    EXPECT_EQ(panels().front()->connString(), "USRT/(" + path + ")/115200/8/1/0/0");
+    EXPECT_TRUE(waitConsole("Device '" + path + "': CONNECTED."));
+}
+
 TEST_F(MainWindowTest, LastInstrumentReconnectsAtTheNextStart)
 {
     orvsim::Simulator sim(orvsim::configForType(3));
