@@ -63,11 +63,26 @@ std::shared_ptr<Spectrum> OrvTabWidget::decodeSpectrum(const QByteArray &bytes, 
     return spectrum;
 }
 
-void OrvTabWidget::dragEnterEvent(QDragEnterEvent *event) { event->acceptProposedAction(); }
+namespace {
+
+bool carriesSpectrum(const QDropEvent *event)
+{
+    return event->mimeData() && event->mimeData()->hasFormat(QLatin1String(OrvTabWidget::MIME_TYPE));
+}
+
+} // namespace
+
+// Anything else (a file from a file manager) is refused at once: a source that
+// deletes what it moved must never be told that a drop here took it.
+void OrvTabWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (carriesSpectrum(event)) event->acceptProposedAction();
+    else event->ignore();
+}
 
 void OrvTabWidget::dragMoveEvent(QDragMoveEvent *event)
 {
-    const bool ours = event->mimeData() && event->mimeData()->hasFormat(QLatin1String(MIME_TYPE));
+    const bool ours = carriesSpectrum(event);
     m_drop_allowed = 0;
     if (ours && count() > 1) {
         QRect beside = tabBar()->geometry();
@@ -77,6 +92,8 @@ void OrvTabWidget::dragMoveEvent(QDragMoveEvent *event)
         // The tab bar is hidden: its place is the top-left corner.
         m_drop_allowed = event->answerRect().intersects(QRect(0, 0, 200, 30)) ? 1 : 0;
     }
+    if (m_drop_allowed) event->acceptProposedAction();
+    else event->ignore();
 }
 
 void OrvTabWidget::dropEvent(QDropEvent *event)

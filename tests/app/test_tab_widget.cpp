@@ -19,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QUrl>
+
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,6 +109,53 @@ TEST_F(TabWidget, TabBarIsHiddenWithExactlyOnePage)
     EXPECT_TRUE(tabs.tabBar()->isHidden());
     EXPECT_TRUE(tabs.acceptDrops());
     EXPECT_TRUE(tabs.tabBar()->acceptDrops());
+}
+
+TEST_F(TabWidget, OnlyOurOwnDragsAreAcceptedAtEnterAndMove)
+{
+    addPage("one");
+    addPage("two");
+    const QPoint pos = besideTabs();
+    struct Case {
+        const char *name;
+        std::function<void(QMimeData &)> fill;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"file from a file manager", [](QMimeData &d) { d.setUrls({QUrl::fromLocalFile("/tmp/spectrum.spc")}); },
+         false},
+        {"text", [](QMimeData &d) { d.setText("1\n2\n3"); }, false},
+        {"spectrum", [](QMimeData &d) { d.setData(kMime, encode(Payload())); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        c.fill(data);
+        // A file manager proposes Move: a drop it is told was taken deletes its file.
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(&tabs, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        // Qt hands the move the enter's answer to start from.
+        QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        move.setDropAction(Qt::MoveAction);
+        move.setAccepted(enter.isAccepted());
+        QCoreApplication::sendEvent(&tabs, &move);
+        EXPECT_EQ(move.isAccepted(), c.accepted);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&tabs, &leave);
+    }
+    // Our own type where no drop is taken (over the page) is refused as well.
+    QMimeData ours;
+    ours.setData(kMime, encode(Payload()));
+    QDragEnterEvent enter(QPoint(10, 300), Qt::CopyAction, &ours, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&tabs, &enter);
+    QDragMoveEvent below(QPoint(10, 300), Qt::CopyAction, &ours, Qt::LeftButton, Qt::NoModifier);
+    below.setAccepted(enter.isAccepted());
+    QCoreApplication::sendEvent(&tabs, &below);
+    EXPECT_FALSE(below.isAccepted());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&tabs, &leave);
 }
 
 TEST_F(TabWidget, DecodesTheDragFormWithItsSixtyFourBitTimes)
