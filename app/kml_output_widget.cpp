@@ -4,8 +4,10 @@
 
 #include <QBrush>
 #include <QColorDialog>
+#include <QHeaderView>
 #include <QSettings>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableWidgetItem>
 
 #include <cmath>
@@ -30,6 +32,16 @@ KmlOutputWidget::KmlOutputWidget(QWidget *parent) : QWidget(parent), ui(new Ui_K
 {
     ui->setupUi(this);
     connect(ui->tableWidget, &QTableWidget::cellClicked, this, &KmlOutputWidget::cellClick);
+    // Headers shown whole: every column as wide as its caption, and the table
+    // as wide as its columns.
+    QHeaderView *header = ui->tableWidget->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setStretchLastSection(true);
+    int columns = 0;
+    for (int i = 0; i < header->count(); ++i) columns += header->sectionSizeHint(i);
+    ui->tableWidget->setMinimumWidth(columns + ui->tableWidget->verticalHeader()->sizeHint().width() +
+                                     2 * ui->tableWidget->frameWidth() +
+                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->tableWidget));
 }
 
 KmlOutputWidget::~KmlOutputWidget() = default;

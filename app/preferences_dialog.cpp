@@ -8,7 +8,9 @@
 
 #include <QIcon>
 #include <QListWidget>
+#include <QLayout>
 #include <QListWidgetItem>
+#include <QStyle>
 
 PreferencesDialog::PreferencesDialog(QWidget *parent) : QDialog(parent), ui(new Ui_PreferencesDialog())
 {
@@ -17,7 +19,6 @@ PreferencesDialog::PreferencesDialog(QWidget *parent) : QDialog(parent), ui(new 
     list->setViewMode(QListView::IconMode);
     list->setIconSize(QSize(96, 84));
     list->setMovement(QListView::Static);
-    list->setMaximumWidth(128);
     list->setSpacing(12);
     const struct {
         const char *icon;
@@ -30,6 +31,17 @@ PreferencesDialog::PreferencesDialog(QWidget *parent) : QDialog(parent), ui(new 
         item->setTextAlignment(Qt::AlignHCenter);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     }
+    // Wide enough for the longest caption under its icon, never cut.
+    int itemWidth = list->iconSize().width();
+    for (int i = 0; i < list->count(); ++i)
+        itemWidth = qMax(itemWidth, list->fontMetrics().horizontalAdvance(list->item(i)->text()) + 8);
+    const int listWidth = itemWidth + 2 * list->spacing() + 2 * list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMinimumWidth(listWidth);
+    list->setMaximumWidth(qMax(128, listWidth));
+    // The dialog is never smaller than what its pages need: none is drawn cut.
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
     connect(list, &QListWidget::currentItemChanged, this, &PreferencesDialog::changePage);
     connect(ui->configuration_widget, &ConfigurationWidget::stylesheetChanged, this,
             &PreferencesDialog::stylesheetChanged);

@@ -6,9 +6,11 @@
 #include "tests/app/http_server.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
+#include "tests/app/shown_whole.h"
 #include "tests/device/device_fixture.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_p3.h"
+#include "tests/support/qt_events.h"
 #include "tests/support/qt_test_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -175,6 +177,19 @@ protected:
     std::shared_ptr<P3Protocol> p3;
     std::unique_ptr<UploadFirmwareWizard> wizard;
 };
+
+TEST_F(WizardTest, PagesAreShownWhole)
+{
+    makeWizard();
+    testsupport::drain();
+    testsupport::expectShownWhole(wizard->currentPage());
+    click(child<QRadioButton>("radio_file"));
+    click(button(QWizard::NextButton));
+    ASSERT_EQ(wizard->currentId(), 1);
+    testsupport::drain();
+    EXPECT_EQ(child<QLabel>("label_title")->text(), "Select firmware file for device upgrade");
+    testsupport::expectShownWhole(wizard->currentPage());
+}
 
 struct PageCase {
     const char *name;

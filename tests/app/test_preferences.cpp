@@ -9,12 +9,15 @@
 #include "app/preferences_dialog.h"
 #include "app/session_settings.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/shown_whole.h"
 #include "tests/deviceui/modal.h"
 #include "tests/support/temp_dir.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +92,43 @@ TEST_F(Preferences, ExportPageStoresOnlyOnItsButton)
     reshow(&fresh);
     EXPECT_EQ(child<QComboBox>(&fresh, "comboBox_delimiter")->currentIndex(), 1);
     EXPECT_EQ(ExportWidget::delimiter(), QLatin1Char(','));
+}
+
+TEST_F(Preferences, EveryPageIsShownWholeAtTheSmallestSize)
+{
+    PreferencesDialog dialog(nullptr);
+    dialog.show();
+    dialog.resize(100, 100);  // as small as the operator can make it
+    drain();
+    EXPECT_GE(dialog.width(), dialog.layout()->minimumSize().width());
+    EXPECT_GE(dialog.height(), dialog.layout()->minimumSize().height());
+
+    auto *list = child<QListWidget>(&dialog, "contentsWidget");
+    auto *stack = child<QStackedWidget>(&dialog, "pagesWidget");
+    for (const char *page : {"configuration_widget", "kml_widget", "export_settings"}) {
+        SCOPED_TRACE(page);
+        list->setCurrentRow(stack->indexOf(child<QWidget>(&dialog, page)->parentWidget()));
+        drain();
+        testsupport::expectShownWhole(child<QWidget>(&dialog, page));
+    }
+
+    // The captions under the page icons are not cut.
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect r = list->visualItemRect(list->item(i));
+        EXPECT_GE(r.width(), list->fontMetrics().horizontalAdvance(list->item(i)->text())) << i;
+        EXPECT_TRUE(list->viewport()->rect().contains(r)) << i;
+    }
+
+    // Nor are the headers of the colour classes.
+    list->setCurrentRow(1);
+    drain();
+    QHeaderView *header = child<QTableWidget>(&dialog, "tableWidget")->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i) {
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << i;
+        EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i), header->viewport()->width()) << i;
+    }
+    EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal).toString(), "Minimum counts");
+    EXPECT_EQ(header->model()->headerData(2, Qt::Horizontal).toString(), "Maximum counts");
 }
 
 class KmlPage : public Preferences {
