@@ -42,6 +42,23 @@ ConfigurationWidget::~ConfigurationWidget() = default;
 
 QString ConfigurationWidget::scaleFactorFile() { return QDir::current().filePath(QStringLiteral("scale_factor.ini")); }
 
+int ConfigurationWidget::startScaleFactor(QString *note)
+{
+    if (note) note->clear();
+    const QVariant stored = QSettings(scaleFactorFile(), QSettings::IniFormat).value(QStringLiteral("ScaleFactor"));
+    if (!stored.isValid()) return MIN_SCALE;
+    bool ok = false;
+    const int value = stored.toInt(&ok);
+    // A scale far outside makes a window too large to draw.
+    if (ok && value >= MIN_SCALE && value <= MAX_SCALE) return value;
+    if (note)
+        *note = QStringLiteral("ScaleFactor '%1' in %2 is outside %3 to %4; %3 is used.\n")
+                    .arg(stored.toString(), scaleFactorFile())
+                    .arg(MIN_SCALE)
+                    .arg(MAX_SCALE);
+    return MIN_SCALE;
+}
+
 void ConfigurationWidget::showEvent(QShowEvent *event)
 {
     loadSettings();

@@ -24,6 +24,12 @@ public:
 
     // The display-scale file, in the current directory.
     static QString scaleFactorFile();
+    // The display scale to start with, in percent: "ScaleFactor" of that file
+    // when it lies within 100 to 300 (the page's range), else 100. For a value
+    // outside, `note` receives a line saying so (empty otherwise).
+    static int startScaleFactor(QString *note = nullptr);
+    static const int MIN_SCALE = 100;
+    static const int MAX_SCALE = 300;
 
 signals:
     void stylesheetChanged();

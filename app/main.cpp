@@ -19,9 +19,8 @@
 
 int main(int argc, char **argv)
 {
-    const int scale = QSettings(ConfigurationWidget::scaleFactorFile(), QSettings::IniFormat)
-                          .value(QStringLiteral("ScaleFactor"), 100)
-                          .toInt();
+    // The main window tells the console about a value it does not take.
+    const int scale = ConfigurationWidget::startScaleFactor();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale / 100.0, 'f', 1));
 

@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/connect_dialog.h"
+#include "app/configuration_widget.h"
 #include "app/console.h"
 #include "app/orv_tab_widget.h"
 #include "app/passphrase.h"
@@ -97,6 +98,9 @@ MainWindow::MainWindow(PXXSeeker::InitFn init)
     Console::addLevel(QStringLiteral("DEVICES"), Console::BLUE, Console::PLAIN);
     Console::addLevel(QStringLiteral("LIN"), Console::GREEN, Console::PLAIN);
     Console::log("MAIN", QStringLiteral("--- Maltrove console, version: ") + version() + QStringLiteral(" ---\n"));
+    QString scaleNote;
+    ConfigurationWidget::startScaleFactor(&scaleNote);
+    if (!scaleNote.isEmpty()) Console::log("MAIN", Console::escape(scaleNote));
 
     // The string comes back only when that instrument connects again.
     if (!m_last_device.isEmpty()) {

@@ -1,6 +1,7 @@
 // The main window end to end: start-up, connecting simulated instruments from the
 // connection dialog over TCP and a pty, reconnection at the next start and after
 // a restart, and the tabs.
+#include "app/configuration_widget.h"
 #include "app/connect_dialog.h"
 #include "app/main_window.h"
 #include "app/orv_tab_widget.h"
@@ -515,6 +516,32 @@ TEST_F(MainWindowTest, SpectrumTabsAreNumberedOnceEach)
     auto *page = qobject_cast<SpectrumPanel *>(w.tabWidget()->widget(1));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->slotName(0), "dropped");
+}
+
+TEST_F(MainWindowTest, ScaleFactorOutsideItsRangeGives100WithALine)
+{
+    const struct {
+        const char *stored;  // nullptr: no file
+        int used;
+        bool told;
+    } cases[] = {{nullptr, 100, false}, {"150", 150, false}, {"100", 100, false}, {"300", 300, false},
+                 {"5000", 100, true},   {"99", 100, true},    {"0", 100, true},    {"-150", 100, true},
+                 {"abc", 100, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        QFile::remove(ConfigurationWidget::scaleFactorFile());
+        if (c.stored) {
+            QSettings ini(ConfigurationWidget::scaleFactorFile(), QSettings::IniFormat);
+            ini.setValue("ScaleFactor", c.stored);
+        }
+        EXPECT_EQ(ConfigurationWidget::startScaleFactor(), c.used);
+        start();
+        const QString line = QString("ScaleFactor '%1' in %2 is outside 100 to 300; 100 is used.")
+                                 .arg(c.stored ? c.stored : "", ConfigurationWidget::scaleFactorFile());
+        if (c.told) EXPECT_TRUE(waitConsole(line, 2000)) << console().toStdString();
+        else EXPECT_THAT(console().toStdString(), ::testing::Not(HasSubstr("ScaleFactor")));
+        window.reset();
+    }
 }
 
 TEST_F(MainWindowTest, GeometryIsStoredAtTheClose)
