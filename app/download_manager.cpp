@@ -50,10 +50,31 @@ void DownloadManager::downloadFinished()
     reply->deleteLater();
     if (reply != m_reply) return;
     m_reply = nullptr;
-    if (reply->error() != QNetworkReply::NoError)
-        emit error(int(reply->error()), reply->errorString());
-    else
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+    // Only a 2xx body is what was asked for: a redirect or error page is never
+    // handed on as a version file or a firmware container.
+    if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300))) {
         emit results(reply->readAll());
+        return;
+    }
+    if (status >= 300 && status < 400) {
+        QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (target.isValid()) target = reply->url().resolved(target);
+        const QString where = target.isValid() ? target.toDisplayString() : tr("another address");
+        emit error(REDIRECTED, tr("The server redirected to %1; check 'web source' in Preferences.").arg(where));
+        return;
+    }
+    const int code = reply->error() != QNetworkReply::NoError ? int(reply->error()) : HTTP_STATUS;
+    if (status > 0) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        emit error(code, tr("The server answered %1 %2 for %3.")
+                             .arg(status)
+                             .arg(reason, reply->url().toDisplayString())
+                             .simplified());
+        return;
+    }
+    emit error(code, reply->errorString());
 }
 
 void DownloadManager::downloadProgress(qint64 bytesReceived, qint64 totalBytes)

@@ -94,6 +94,7 @@ UploadFirmwareWizard::UploadFirmwareWizard(QWidget *parent, std::shared_ptr<P3Pr
     connect(ui->browse_btn, &QPushButton::clicked, this, &UploadFirmwareWizard::browseBtnClicked);
     connect(&m_manager, &DownloadManager::progress, this, &UploadFirmwareWizard::dataProgress);
     connect(&m_manager, &DownloadManager::results, this, &UploadFirmwareWizard::dataResults);
+    connect(&m_manager, &DownloadManager::error, this, &UploadFirmwareWizard::dataError);
     ui->details_tree->hide();
     ui->progress_bar->setRange(0, 100);
 }
@@ -288,6 +289,12 @@ void UploadFirmwareWizard::dataResults(QByteArray data)
     m_chosen_path = m_downloaded->fileName();
     m_downloaded->close();
     decodeFirmware();
+}
+
+void UploadFirmwareWizard::dataError(int, QString errorStr)
+{
+    if (m_download_state != 2 && m_download_state != 3) return;
+    ui->label_title->setText(tr("Download failed: %1").arg(errorStr));
 }
 
 void UploadFirmwareWizard::browseBtnClicked()

@@ -78,6 +78,8 @@ public slots:
     void browseBtnClicked();
     void dataProgress(int progress);
     void dataResults(QByteArray data);
+    // A failed download: the status line says why; Next stays off.
+    void dataError(int errorNum, QString errorStr);
     void reject() override;
 
 protected:

@@ -261,11 +261,13 @@ void UpgradeDialog::downloadResultsUpdate(QByteArray data)
     pump();
     if (m_stage != Archive) return;
     m_archive = data;
-    if (archiveVerified(m_archive_url, m_archive, nullptr)) {
+    if (mayRun(m_archive_url)) {
         install(m_archive);
         return;
     }
-    // Not over HTTPS: only the digest published beside the archive lets it run.
+    // Plain HTTP: whoever can change the archive on the way can change a digest
+    // fetched the same way, so the digest only tells a damaged download; the
+    // archive is kept and nothing is run.
     m_stage = Digest;
     m_manager.download(QUrl(updateUrl(m_archive_name + QStringLiteral(".sha256"))));
 }
@@ -273,21 +275,20 @@ void UpgradeDialog::downloadResultsUpdate(QByteArray data)
 void UpgradeDialog::downloadResultsDigest(QByteArray data)
 {
     if (m_stage != Digest) return;
-    if (archiveVerified(m_archive_url, m_archive, &data))
-        install(m_archive);
-    else
-        keepUnverified();
+    keepUnverified(digestMatches(m_archive, data) ? DigestMatches : DigestDiffers);
 }
 
 void UpgradeDialog::downloadError(int errorNum, QString errorStr)
 {
     if (m_stage == Idle) return;
-    if (m_stage == Digest) {  // no digest published: the archive is not run
-        keepUnverified();
+    if (m_stage == Digest) {  // no digest published
+        keepUnverified(NoDigest);
         return;
     }
     QString text;
-    if (errorNum == 3)
+    if (errorNum == DownloadManager::REDIRECTED)
+        text = errorStr;
+    else if (errorNum == 3)
         text = QStringLiteral("Could not connect to maltrove server!\n Check 'web source' in Preferences.");
     else if (errorNum == 203)
         text = QStringLiteral("Could not download information from server!\n Check 'web source' in Preferences.");
@@ -341,23 +342,31 @@ void UpgradeDialog::install(const QByteArray &archive)
     finish();
 }
 
-void UpgradeDialog::keepUnverified()
+void UpgradeDialog::keepUnverified(DigestCheck digest)
 {
     const QString folder = makePrivateFolder();
     const QString path = folder + QLatin1Char('/') + QLatin1String(ARCHIVE_FILE);
     const bool saved = !folder.isEmpty() && writeWhole(path, m_archive);
+    QString why = QStringLiteral("Orvane %1 is available, but it came over plain HTTP, so it was not installed: only "
+                                 "an update downloaded over HTTPS is run.")
+                      .arg(m_remote_version);
+    switch (digest) {
+    case DigestMatches:
+        why += QStringLiteral("\nIt matches the digest published beside it, so it arrived undamaged.");
+        break;
+    case DigestDiffers:
+        why += QStringLiteral("\nIt does NOT match the digest published beside it: it was damaged or changed on "
+                              "the way.");
+        break;
+    case NoDigest: why += QStringLiteral("\nNo digest is published beside it to check it against."); break;
+    }
     if (saved) {
         m_last_folder = folder;
         showBox(boxParent(), QMessageBox::Information, "New Orvane!",
-                QStringLiteral("Orvane %1 is available, but its download could not be verified, so it was not "
-                               "installed.\nThe update archive was saved as:\n%2")
-                    .arg(m_remote_version, QDir::toNativeSeparators(path)));
+                why + QStringLiteral("\nThe update archive was saved as:\n%1").arg(QDir::toNativeSeparators(path)));
     } else {
         if (!folder.isEmpty()) deleteDir(folder);
-        showBox(boxParent(), QMessageBox::Warning, "New Orvane!",
-                QStringLiteral("Orvane %1 is available, but its download could not be verified, so it was not "
-                               "installed, and it could not be saved.")
-                    .arg(m_remote_version));
+        showBox(boxParent(), QMessageBox::Warning, "New Orvane!", why + QStringLiteral("\nIt could not be saved."));
     }
     finish();
 }
@@ -395,12 +404,17 @@ bool UpgradeDialog::isNewerVersion(const QString &remote, const QString &own)
     return weight(remote) > weight(own);
 }
 
-bool UpgradeDialog::archiveVerified(const QUrl &source, const QByteArray &archive, const QByteArray *digestFile)
+bool UpgradeDialog::mayRun(const QUrl &source)
 {
-    if (source.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) return true;
-    if (!digestFile) return false;
+    // The network layer checks the server's certificate and fails the download
+    // when it does not hold.
+    return source.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+bool UpgradeDialog::digestMatches(const QByteArray &archive, const QByteArray &digestFile)
+{
     // "<hex digest>", optionally followed by blanks and the file name.
-    const QByteArray text = digestFile->simplified();
+    const QByteArray text = digestFile.simplified();
     const int blank = text.indexOf(' ');
     const QByteArray hex = (blank < 0 ? text : text.left(blank)).toLower();
     if (hex.size() != 64) return false;

@@ -25,9 +25,10 @@ Unpack unpackArchive(const QString &archive, const QString &folder);
 // The program's self-update: fetches the version file from the web source,
 // downloads the update archive when it names a newer version, unpacks it into a
 // fresh private folder and starts the updater that came in it. Downloaded code is
-// started only when the archive came over HTTPS or matches the SHA-256 digest
-// published beside it (the archive's name and ".sha256"); otherwise the archive
-// is kept, the operator is told where, and nothing is run.
+// started only when the archive came over HTTPS with the server's certificate
+// checked. Over plain HTTP the SHA-256 digest published beside the archive (the
+// archive's name and ".sha256") only tells whether it arrived undamaged: the
+// archive is kept, the operator is told where, and nothing is run.
 //
 // The main window runs one silently (setHide(true), then execute()) and closes
 // itself on restartRequired().
@@ -47,10 +48,11 @@ public:
 
     // The remote version is newer than ours: a.b.c weighed as a*65536 + b*256 + c.
     static bool isNewerVersion(const QString &remote, const QString &own);
-    // Whether an archive may be run: it came over HTTPS, or `digestFile` (the
-    // text of the published ".sha256" file, null when there is none) names its
+    // Whether an archive from `source` may be run: it came over HTTPS.
+    static bool mayRun(const QUrl &source);
+    // Whether `digestFile` (the text of a ".sha256" file) names the archive's
     // SHA-256 digest.
-    static bool archiveVerified(const QUrl &source, const QByteArray &archive, const QByteArray *digestFile);
+    static bool digestMatches(const QByteArray &archive, const QByteArray &digestFile);
 
     // Where the last check left files: the folder the updater was started from,
     // or the one holding an archive that was not installed. Empty otherwise.
@@ -80,7 +82,8 @@ private:
     void checkVersion(const QString &text);
     void downloadUpdate(const QString &archiveName);
     void install(const QByteArray &archive);
-    void keepUnverified();
+    enum DigestCheck { DigestMatches, DigestDiffers, NoDigest };
+    void keepUnverified(DigestCheck digest);
     void finish();
     void pump();
     QString updateUrl(const QString &file) const;

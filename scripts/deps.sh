@@ -10,7 +10,7 @@ packages=(
   libvorbis-dev libogg-dev libusb-1.0-0-dev libftdi1-dev libbluetooth-dev libudev-dev libsystemd-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth
-  libxml2-utils gdal-bin proj-bin sox vorbis-tools libarchive-tools poppler-utils socat python3
+  libxml2-utils gdal-bin proj-bin sox vorbis-tools libarchive-tools poppler-utils socat python3 openssl
 )
 
 missing=()

@@ -543,6 +543,49 @@ TEST_F(WizardInternet, NewerFirmwareIsDownloadedAndUploaded)
     EXPECT_FALSE(log->all().contains("hunter2"));
 }
 
+TEST_F(WizardInternet, RedirectOrMissingFileIsToldAndNeverTakenAsFirmware)
+{
+    start();
+    const QString made = container("hz8_110", 900);
+    const struct {
+        const char *name;
+        std::function<void()> publish;
+        QString says;
+    } cases[] = {
+        {"information file redirected",
+         [&] { server.redirect("/data/hz8/fw/current", "http://portal.example/login"); },
+         "Download failed: The server redirected to http://portal.example/login; check 'web source' in Preferences."},
+        {"container redirected",
+         [&] {
+             server.put("/data/hz8/fw/current", "version:1.10\nfile:hz8_110.mfw\n");
+             server.redirect("/data/hz8/fw/hz8_110.mfw", "http://portal.example/login");
+         },
+         "Download failed: The server redirected to http://portal.example/login; check 'web source' in Preferences."},
+        {"container missing",
+         [&] {
+             server.put("/data/hz8/fw/current", "version:1.10\nfile:hz8_110.mfw\n");
+             server.remove("/data/hz8/fw/hz8_110.mfw");
+         },
+         "Download failed: The server answered 404 Not Found for " + server.base() + "/data/hz8/fw/hz8_110.mfw."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.publish();
+        makeWizard();
+        wizard->setP12VersionReader([] { return QString("1.9"); });
+        ModalDriver modal;
+        click(button(QWizard::NextButton));
+        auto *label = child<QLabel>("label_title");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith("Download failed"); }, 10000))
+            << label->text().toStdString();
+        EXPECT_EQ(label->text(), c.says);
+        EXPECT_FALSE(button(QWizard::NextButton)->isEnabled());
+        EXPECT_FALSE(child<QTreeWidget>("details_tree")->isVisible());
+        EXPECT_TRUE(modal.boxes.isEmpty()) << modal.texts().join('|').toStdString();
+        wizard.reset();
+    }
+}
+
 TEST_F(WizardInternet, SameVersionOffersNothing)
 {
     start();

@@ -79,11 +79,18 @@ QByteArray readAll(const QString &path)
 
 class UpgradeTest : public ::testing::Test {
 protected:
+    // Plain HTTP unless a test says otherwise; an HTTPS server is trusted.
+    virtual HttpServer::Scheme scheme() const { return HttpServer::Http; }
     void SetUp() override
     {
         testsupport::clearSettings();
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        QSettings().setValue("Application/WebSource", server.base() + "/data");
+        server = std::make_unique<HttpServer>(scheme());
+        if (scheme() == HttpServer::Https) {
+            ASSERT_TRUE(server->hasCertificate()) << "the openssl program made no certificate";
+            server->trust();
+        }
+        QSettings().setValue("Application/WebSource", server->base() + "/data");
         out = QString::fromStdString(work.file("updater-ran.txt"));
     }
     void TearDown() override
@@ -91,7 +98,7 @@ protected:
         for (const QString &f : leftovers) UpgradeDialog::deleteDir(f);
     }
 
-    void publishVersion(const QByteArray &text) { server.put(kDir + "current", text); }
+    void publishVersion(const QByteArray &text) { server->put(kDir + "current", text); }
 
     // An archive whose updater writes its arguments to `out`.
     QByteArray goodArchive(const QList<ZipEntry> &extra = {})
@@ -110,8 +117,8 @@ protected:
     void publishNewer(const QByteArray &archive, const QByteArray *digest)
     {
         publishVersion("Orvane " + newerVersion().toLatin1() + " x y z orvane-new.zip\n");
-        server.put(kDir + "orvane-new.zip", archive);
-        if (digest) server.put(kDir + "orvane-new.zip.sha256", *digest);
+        server->put(kDir + "orvane-new.zip", archive);
+        if (digest) server->put(kDir + "orvane-new.zip.sha256", *digest);
     }
 
     // Runs one check to its end, answering boxes as given.
@@ -127,7 +134,7 @@ protected:
 
     bool updaterRan(int ms) { return QTest::qWaitFor([&] { return QFile::exists(out); }, ms); }
 
-    HttpServer server;
+    std::unique_ptr<HttpServer> server;
     TempDir work;
     QString out;
     QStringList leftovers;
@@ -159,7 +166,7 @@ TEST_P(VersionFile, EqualOrInvalidEndsWithoutDownload)
     } else {
         EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
     }
-    EXPECT_EQ(server.requests(), QStringList{kDir + "current"});
+    EXPECT_EQ(server->requests(), QStringList{kDir + "current"});
     EXPECT_FALSE(dlg.isVisible());
 }
 
@@ -190,39 +197,39 @@ TEST(UpgradeVersions, WeightsCarryIntoTheNextPart)
     EXPECT_TRUE(UpgradeDialog::isNewerVersion("2.0.0", "1.255.255"));
 }
 
-TEST(UpgradeVerification, HttpsOrAMatchingDigest)
+TEST(UpgradeVerification, OnlyHttpsRunsAndADigestOnlyTellsDamage)
 {
+    EXPECT_TRUE(UpgradeDialog::mayRun(QUrl("https://example.org/data/orvane/update64/a.zip")));
+    EXPECT_TRUE(UpgradeDialog::mayRun(QUrl("HTTPS://example.org/a.zip")));
+    EXPECT_FALSE(UpgradeDialog::mayRun(QUrl("http://example.org/data/orvane/update64/a.zip")));
+    EXPECT_FALSE(UpgradeDialog::mayRun(QUrl("ftp://example.org/a.zip")));
+
     const QByteArray archive = "PK archive bytes";
     const QByteArray hex = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
-    const QUrl http("http://example.org/data/orvane/update64/a.zip");
-    const QUrl https("https://example.org/data/orvane/update64/a.zip");
-
-    EXPECT_TRUE(UpgradeDialog::archiveVerified(https, archive, nullptr));
-    EXPECT_TRUE(UpgradeDialog::archiveVerified(QUrl("HTTPS://example.org/a.zip"), archive, nullptr));
-    EXPECT_FALSE(UpgradeDialog::archiveVerified(http, archive, nullptr));
-
     const QByteArray good[] = {hex, hex + "\n", hex.toUpper(), hex + "  a.zip\n", "  " + hex + " *a.zip"};
-    for (const QByteArray &d : good) EXPECT_TRUE(UpgradeDialog::archiveVerified(http, archive, &d)) << d.constData();
+    for (const QByteArray &d : good) EXPECT_TRUE(UpgradeDialog::digestMatches(archive, d)) << d.constData();
     QByteArray other = hex;
     other[0] = other[0] == 'a' ? 'b' : 'a';
     const QByteArray bad[] = {QByteArray(), other, hex.left(63), hex + "0", QByteArray(64, 'g'), "a.zip " + hex};
-    for (const QByteArray &d : bad) EXPECT_FALSE(UpgradeDialog::archiveVerified(http, archive, &d)) << d.constData();
-    const QByteArray tampered = archive + "x";
-    EXPECT_FALSE(UpgradeDialog::archiveVerified(http, tampered, &good[0]));
+    for (const QByteArray &d : bad) EXPECT_FALSE(UpgradeDialog::digestMatches(archive, d)) << d.constData();
+    EXPECT_FALSE(UpgradeDialog::digestMatches(archive + "x", good[0]));
 }
 
-TEST_F(UpgradeTest, NewerVersionWithMatchingDigestStartsTheUpdater)
+class HttpsUpgradeTest : public UpgradeTest {
+protected:
+    HttpServer::Scheme scheme() const override { return HttpServer::Https; }
+};
+
+TEST_F(HttpsUpgradeTest, NewerVersionOverHttpsStartsTheUpdater)
 {
     const QByteArray archive = goodArchive();
-    const QByteArray digest = sha256Line(archive, "orvane-new.zip");
-    publishNewer(archive, &digest);
+    publishNewer(archive, nullptr);
 
     UpgradeDialog dlg;
     QSignalSpy restart(&dlg, &UpgradeDialog::restartRequired);
     const auto boxes = run(dlg);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();  // no question when visible
-    EXPECT_EQ(server.requests(),
-              (QStringList{kDir + "current", kDir + "orvane-new.zip", kDir + "orvane-new.zip.sha256"}));
+    EXPECT_EQ(server->requests(), (QStringList{kDir + "current", kDir + "orvane-new.zip"}));
     EXPECT_EQ(restart.count(), 1);
     EXPECT_FALSE(dlg.isVisible());
 
@@ -240,11 +247,9 @@ TEST_F(UpgradeTest, NewerVersionWithMatchingDigestStartsTheUpdater)
                                  "@" + QDir::currentPath() + "@", "@orvane.exe@"}));
 }
 
-TEST_F(UpgradeTest, SilentCheckAsksFirst)
+TEST_F(HttpsUpgradeTest, SilentCheckAsksFirst)
 {
-    const QByteArray archive = goodArchive();
-    const QByteArray digest = sha256Line(archive, "orvane-new.zip");
-    publishNewer(archive, &digest);
+    publishNewer(goodArchive(), nullptr);
 
     UpgradeDialog dlg;
     dlg.setHide(true);
@@ -253,7 +258,7 @@ TEST_F(UpgradeTest, SilentCheckAsksFirst)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].title, QString("New Orvane!"));
     EXPECT_EQ(boxes[0].text, QString("Do you want to install the new Orvane?"));
-    EXPECT_EQ(server.requests(), QStringList{kDir + "current"});
+    EXPECT_EQ(server->requests(), QStringList{kDir + "current"});
     EXPECT_EQ(restart.count(), 0);
 
     boxes = run(dlg, {QMessageBox::Yes});
@@ -265,7 +270,8 @@ TEST_F(UpgradeTest, SilentCheckAsksFirst)
 
 struct Unverified {
     const char *name;
-    const char *digest;  // nullptr: none published; "WRONG": the digest of other bytes
+    const char *digest;  // nullptr: none published; "WRONG": the digest of other bytes; "MATCHING": its own
+    const char *says;
 };
 
 class UnverifiedArchive : public UpgradeTest, public ::testing::WithParamInterface<Unverified> {};
@@ -273,11 +279,10 @@ class UnverifiedArchive : public UpgradeTest, public ::testing::WithParamInterfa
 TEST_P(UnverifiedArchive, IsKeptAndNeverRun)
 {
     const QByteArray archive = goodArchive();
-    QByteArray digest;
-    if (GetParam().digest) {
-        digest = QByteArray(GetParam().digest) == "WRONG" ? sha256Line(archive + "x", "orvane-new.zip")
-                                                          : QByteArray(GetParam().digest);
-    }
+    const QByteArray kind = GetParam().digest;
+    QByteArray digest = kind;
+    if (kind == "WRONG") digest = sha256Line(archive + "x", "orvane-new.zip");
+    if (kind == "MATCHING") digest = sha256Line(archive, "orvane-new.zip");
     publishNewer(archive, GetParam().digest ? &digest : nullptr);
 
     UpgradeDialog dlg;
@@ -290,6 +295,9 @@ TEST_P(UnverifiedArchive, IsKeptAndNeverRun)
     EXPECT_TRUE(boxes[0].text.contains(newerVersion())) << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains(saved)) << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains("not installed")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(GetParam().says)) << boxes[0].text.toStdString();
+    EXPECT_EQ(server->requests(),
+              (QStringList{kDir + "current", kDir + "orvane-new.zip", kDir + "orvane-new.zip.sha256"}));
     EXPECT_EQ(readAll(saved), archive);
     // Only the archive: nothing was unpacked, nothing started.
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"updater.zip"});
@@ -299,8 +307,12 @@ TEST_P(UnverifiedArchive, IsKeptAndNeverRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnverifiedArchive,
-                         ::testing::Values(Unverified{"NoDigest", nullptr}, Unverified{"WrongDigest", "WRONG"},
-                                           Unverified{"MalformedDigest", "not a digest"}),
+                         ::testing::Values(
+                             // A matching digest from the same plain-HTTP server proves nothing about who sent it.
+                             Unverified{"MatchingDigest", "MATCHING", "arrived undamaged"},
+                             Unverified{"NoDigest", nullptr, "No digest is published"},
+                             Unverified{"WrongDigest", "WRONG", "does NOT match"},
+                             Unverified{"MalformedDigest", "not a digest", "does NOT match"}),
                          [](const ::testing::TestParamInfo<Unverified> &i) { return std::string(i.param.name); });
 
 struct Escape {
@@ -309,7 +321,7 @@ struct Escape {
     quint32 mode;
 };
 
-class EscapingArchive : public UpgradeTest, public ::testing::WithParamInterface<Escape> {};
+class EscapingArchive : public HttpsUpgradeTest, public ::testing::WithParamInterface<Escape> {};
 
 TEST_P(EscapingArchive, StopsTheUpdateBeforeAnythingIsWritten)
 {
@@ -317,9 +329,7 @@ TEST_P(EscapingArchive, StopsTheUpdateBeforeAnythingIsWritten)
     QString entry = GetParam().entry;
     entry.replace("TAG", tag);
     const QString outside = QDir::tempPath() + "/escaped-" + tag;
-    const QByteArray archive = goodArchive({ZipEntry{entry, "outside", GetParam().mode}});
-    const QByteArray digest = sha256Line(archive, "orvane-new.zip");
-    publishNewer(archive, &digest);
+    publishNewer(goodArchive({ZipEntry{entry, "outside", GetParam().mode}}), nullptr);
 
     UpgradeDialog dlg;
     QSignalSpy restart(&dlg, &UpgradeDialog::restartRequired);
@@ -389,14 +399,93 @@ TEST_F(UpgradeTest, DownloadErrorsAreShownEvenWhenSilent)
     EXPECT_TRUE(boxes[0].text.startsWith("1 - ")) << boxes[0].text.toStdString();  // connection refused
 }
 
+TEST_F(UpgradeTest, DownloadsTakeOnly2xxBodies)
+{
+    server->put("/ok", "body");
+    server->redirect("/moved", "http://elsewhere.example/data/orvane/update64/current");
+    server->redirect("/relative", "/other/place", 301);
+    const struct {
+        const char *path;
+        int code;  // 0: results
+        QString text;
+    } cases[] = {
+        {"/ok", 0, "body"},
+        {"/moved", DownloadManager::REDIRECTED,
+         "The server redirected to http://elsewhere.example/data/orvane/update64/current; check 'web source' in "
+         "Preferences."},
+        {"/relative", DownloadManager::REDIRECTED,
+         "The server redirected to " + server->base() + "/other/place; check 'web source' in Preferences."},
+        {"/missing", 203, "The server answered 404 Not Found for " + server->base() + "/missing."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        DownloadManager manager;
+        QSignalSpy results(&manager, &DownloadManager::results);
+        QSignalSpy errors(&manager, &DownloadManager::error);
+        manager.download(QUrl(server->base() + c.path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return results.count() + errors.count() > 0; }, 10000));
+        if (c.code == 0) {
+            ASSERT_EQ(results.count(), 1);
+            EXPECT_EQ(results[0][0].toByteArray(), c.text.toLatin1());
+        } else {
+            ASSERT_EQ(errors.count(), 1);
+            EXPECT_EQ(results.count(), 0);
+            EXPECT_EQ(errors[0][0].toInt(), c.code);
+            EXPECT_EQ(errors[0][1].toString(), c.text);
+        }
+    }
+}
+
+TEST_F(UpgradeTest, RedirectedVersionFileOrArchiveIsAnError)
+{
+    // A captive portal or a moved server answers with a page of its own.
+    server->redirect(kDir + "current", "http://portal.example/login");
+    UpgradeDialog dlg;
+    auto boxes = run(dlg);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, QString("Error"));
+    EXPECT_EQ(boxes[0].text,
+              QString("The server redirected to http://portal.example/login; check 'web source' in Preferences."));
+    EXPECT_EQ(server->requests(), QStringList{kDir + "current"});
+
+    server->remove(kDir + "current");
+    publishNewer(goodArchive(), nullptr);
+    server->redirect(kDir + "orvane-new.zip", "http://portal.example/login");
+    QSignalSpy restart(&dlg, &UpgradeDialog::restartRequired);
+    boxes = run(dlg);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("The server redirected to")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(dlg.lastFolder().isEmpty());
+    EXPECT_EQ(restart.count(), 0);
+}
+
+TEST_F(UpgradeTest, ServerWhoseCertificateIsNotTrustedRunsNothing)
+{
+    HttpServer untrusted(HttpServer::Https);
+    ASSERT_TRUE(untrusted.hasCertificate());
+    QSettings().setValue("Application/WebSource", untrusted.base() + "/data");
+    untrusted.put(kDir + "current", "Orvane " + newerVersion().toLatin1() + " x y z orvane-new.zip\n");
+    untrusted.put(kDir + "orvane-new.zip", goodArchive());
+    UpgradeDialog dlg;
+    QSignalSpy restart(&dlg, &UpgradeDialog::restartRequired);
+    const auto boxes = run(dlg);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, QString("Error"));
+    EXPECT_TRUE(boxes[0].text.startsWith("6 - ")) << boxes[0].text.toStdString();  // SSL handshake failed
+    EXPECT_TRUE(untrusted.requests().isEmpty());
+    EXPECT_EQ(restart.count(), 0);
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
 TEST_F(UpgradeTest, CancelStopsTheCheck)
 {
     publishVersion("a " + newerVersion().toLatin1() + " c d e orvane-new.zip");
-    server.hold(kDir + "orvane-new.zip");
+    server->hold(kDir + "orvane-new.zip");
     UpgradeDialog dlg;
     BoxAnswerer boxes;
     dlg.execute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(kDir + "orvane-new.zip") == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->count(kDir + "orvane-new.zip") == 1; }, 10000));
     EXPECT_TRUE(dlg.isVisible());
     auto *cancel = dlg.findChild<QPushButton *>("btn_cancel");
     ASSERT_NE(cancel, nullptr);
