@@ -251,6 +251,19 @@ TEST(ReconnectString, KeepsEveryReachableStringAndPlacesThePendingSerial)
     }
 }
 
+TEST_F(DeviceTabs, RestartThatCannotReconnectSaysSo)
+{
+    TestHost host;
+    auto *tab = new UnknownDeviceUI(std::make_shared<P3Protocol>());
+    tab->setParent(&host);  // no panel, so no connection string to reconnect
+    tab->restart();
+    const std::string text = consoleText().toStdString();
+    EXPECT_THAT(text, HasSubstr("Restart device: FAILED"));
+    EXPECT_THAT(text, HasSubstr("Restart device: this connection cannot be reconnected"));
+    ASSERT_EQ(host.restarts.size(), 1u);
+    EXPECT_TRUE(host.restarts[0].first.isEmpty());
+}
+
 // A panel with the unknown-model tab of a simulated type-3 instrument, inside a
 // host that stands in for the main window.
 class UnknownTab : public DeviceTabs {
