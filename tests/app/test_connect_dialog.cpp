@@ -73,6 +73,24 @@ protected:
         edit->clear();
         for (QChar c : text) edit->setText(edit->text() + c);
     }
+    struct BoxAnswer {
+        QString title, text;
+        int accepted = 0;  // how often the dialog was accepted
+    };
+    // Presses Connect and answers the message box that follows with OK.
+    BoxAnswer connectAnsweringBox()
+    {
+        BoxAnswer a;
+        testsupport::whenModal<QMessageBox>([&](QMessageBox *box) {
+            a.title = box->windowTitle();
+            a.text = box->text();
+            box->accept();
+        });
+        QSignalSpy accepted(dialog.get(), &QDialog::accepted);
+        w<QPushButton>("connectButton")->click();
+        a.accepted = accepted.count();
+        return a;
+    }
     void useTypedAddress(const QString &address, const QString &port)
     {
         w<QTabWidget>("tabWidget")->setCurrentIndex(ConnectDialog::NET_TAB);
@@ -216,18 +234,11 @@ TEST_F(ConnectDialogTest, TypedPathsAConnectionCannotCarryAreRefused)
         w<QTabWidget>("tabWidget")->setCurrentIndex(ConnectDialog::COM_TAB);
         w<QLineEdit>("custom_com")->setText(QString::fromStdString(c.path));
         ASSERT_TRUE(w<QPushButton>("connectButton")->isEnabled());
-        QString title, text;
-        testsupport::whenModal<QMessageBox>([&](QMessageBox *box) {
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        });
-        QSignalSpy accepted(&d, &QDialog::accepted);
-        w<QPushButton>("connectButton")->click();
-        EXPECT_EQ(title, "Wrong path");
-        EXPECT_THAT(text.toStdString(), ::testing::HasSubstr(c.says));
-        EXPECT_THAT(text.toStdString(), ::testing::HasSubstr(c.path));
-        EXPECT_EQ(accepted.count(), 0);
+        const BoxAnswer box = connectAnsweringBox();
+        EXPECT_EQ(box.title, "Wrong path");
+        EXPECT_THAT(box.text.toStdString(), ::testing::HasSubstr(c.says));
+        EXPECT_THAT(box.text.toStdString(), ::testing::HasSubstr(c.path));
+        EXPECT_EQ(box.accepted, 0);
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(d.connectionString(), "NETW/127.0.0.1/4444/1000");
     }
@@ -373,17 +384,10 @@ TEST_F(ConnectDialogTest, PortFieldRefusesWhatIsNoPortNumber)
     for (const char *bad : {"abc", "0", "65536", "-1", "70000", ""}) {
         SCOPED_TRACE(bad);
         useTypedAddress("127.0.0.1", QString::fromLatin1(bad));
-        QString title, text;
-        testsupport::whenModal<QMessageBox>([&](QMessageBox *box) {
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        });
-        QSignalSpy accepted(&d, &QDialog::accepted);
-        w<QPushButton>("connectButton")->click();
-        EXPECT_EQ(title, "Wrong port");
-        EXPECT_EQ(text, "You have entered wrong port number!");
-        EXPECT_EQ(accepted.count(), 0);
+        const BoxAnswer box = connectAnsweringBox();
+        EXPECT_EQ(box.title, "Wrong port");
+        EXPECT_EQ(box.text, "You have entered wrong port number!");
+        EXPECT_EQ(box.accepted, 0);
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(d.connectionString().isNull());
     }
