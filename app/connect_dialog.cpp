@@ -7,9 +7,9 @@
 
 #include "ui_connect_dialog.h"
 
-#include <QHideEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QKeyEvent>

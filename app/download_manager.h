@@ -28,8 +28,8 @@ public:
     ~DownloadManager() override;
 
     // Error codes of replies the network layer itself takes for a success.
-    static constexpr int REDIRECTED = 1301;   // a 3xx status
-    static constexpr int HTTP_STATUS = 1300;  // any other status outside 2xx
+    static constexpr int REDIRECTED = 1301;  // a 3xx status
+    static constexpr int HTTP_STATUS = 1300; // any other status outside 2xx
 
     void download(const QUrl &url);
     // Drops the running download; it reports nothing.

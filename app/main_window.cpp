@@ -1,8 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
-#include "app/connect_dialog.h"
 #include "app/configuration_widget.h"
+#include "app/connect_dialog.h"
 #include "app/console.h"
 #include "app/orv_tab_widget.h"
 #include "app/passphrase.h"

@@ -76,8 +76,10 @@ bool carriesSpectrum(const QDropEvent *event)
 // deletes what it moved must never be told that a drop here took it.
 void OrvTabWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (carriesSpectrum(event)) event->acceptProposedAction();
-    else event->ignore();
+    if (carriesSpectrum(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void OrvTabWidget::dragMoveEvent(QDragMoveEvent *event)
@@ -92,8 +94,10 @@ void OrvTabWidget::dragMoveEvent(QDragMoveEvent *event)
         // The tab bar is hidden: its place is the top-left corner.
         m_drop_allowed = event->answerRect().intersects(QRect(0, 0, 200, 30)) ? 1 : 0;
     }
-    if (m_drop_allowed) event->acceptProposedAction();
-    else event->ignore();
+    if (m_drop_allowed)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void OrvTabWidget::dropEvent(QDropEvent *event)

@@ -7,8 +7,8 @@
 #include "ui_preferences_dialog.h"
 
 #include <QIcon>
-#include <QListWidget>
 #include <QLayout>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <QStyle>
 

@@ -281,7 +281,7 @@ void UpgradeDialog::downloadResultsDigest(QByteArray data)
 void UpgradeDialog::downloadError(int errorNum, QString errorStr)
 {
     if (m_stage == Idle) return;
-    if (m_stage == Digest) {  // no digest published
+    if (m_stage == Digest) { // no digest published
         keepUnverified(NoDigest);
         return;
     }

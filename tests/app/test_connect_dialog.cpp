@@ -75,7 +75,7 @@ protected:
     }
     struct BoxAnswer {
         QString title, text;
-        int accepted = 0;  // how often the dialog was accepted
+        int accepted = 0; // how often the dialog was accepted
     };
     // Presses Connect and answers the message box that follows with OK.
     BoxAnswer connectAnsweringBox()
@@ -302,7 +302,7 @@ TEST_F(ConnectDialogTest, DiscoveryStopsHoweverTheDialogIsLeft)
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(net_broadcast_listen_port(), 0);
         lists.clear();
-        QTest::qWait(1200);  // more than two ticks of the discovery timer
+        QTest::qWait(1200); // more than two ticks of the discovery timer
         EXPECT_EQ(lists.count(), 0);
     }
 }

@@ -552,8 +552,7 @@ TEST_F(WizardInternet, RedirectOrMissingFileIsToldAndNeverTakenAsFirmware)
         std::function<void()> publish;
         QString says;
     } cases[] = {
-        {"information file redirected",
-         [&] { server.redirect("/data/hz8/fw/current", "http://portal.example/login"); },
+        {"information file redirected", [&] { server.redirect("/data/hz8/fw/current", "http://portal.example/login"); },
          "Download failed: The server redirected to http://portal.example/login; check 'web source' in Preferences."},
         {"container redirected",
          [&] {

@@ -13,8 +13,8 @@
 #include "spectrum/simple_spectrum_serializer.h"
 #include "spectrum/spectrum_panel.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/link/fake_bt.h"
 #include "tests/deviceui/modal.h"
+#include "tests/link/fake_bt.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_p3.h"
 
@@ -521,12 +521,12 @@ TEST_F(MainWindowTest, SpectrumTabsAreNumberedOnceEach)
 TEST_F(MainWindowTest, ScaleFactorOutsideItsRangeGives100WithALine)
 {
     const struct {
-        const char *stored;  // nullptr: no file
+        const char *stored; // nullptr: no file
         int used;
         bool told;
-    } cases[] = {{nullptr, 100, false}, {"150", 150, false}, {"100", 100, false}, {"300", 300, false},
-                 {"5000", 100, true},   {"99", 100, true},    {"0", 100, true},    {"-150", 100, true},
-                 {"abc", 100, true}};
+    } cases[] = {{nullptr, 100, false}, {"150", 150, false}, {"100", 100, false},
+                 {"300", 300, false},   {"5000", 100, true}, {"99", 100, true},
+                 {"0", 100, true},      {"-150", 100, true}, {"abc", 100, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
         QFile::remove(ConfigurationWidget::scaleFactorFile());
@@ -538,8 +538,10 @@ TEST_F(MainWindowTest, ScaleFactorOutsideItsRangeGives100WithALine)
         start();
         const QString line = QString("ScaleFactor '%1' in %2 is outside 100 to 300; 100 is used.")
                                  .arg(c.stored ? c.stored : "", ConfigurationWidget::scaleFactorFile());
-        if (c.told) EXPECT_TRUE(waitConsole(line, 2000)) << console().toStdString();
-        else EXPECT_THAT(console().toStdString(), ::testing::Not(HasSubstr("ScaleFactor")));
+        if (c.told)
+            EXPECT_TRUE(waitConsole(line, 2000)) << console().toStdString();
+        else
+            EXPECT_THAT(console().toStdString(), ::testing::Not(HasSubstr("ScaleFactor")));
         window.reset();
     }
 }

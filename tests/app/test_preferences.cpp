@@ -17,8 +17,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -98,7 +98,7 @@ TEST_F(Preferences, EveryPageIsShownWholeAtTheSmallestSize)
 {
     PreferencesDialog dialog(nullptr);
     dialog.show();
-    dialog.resize(100, 100);  // as small as the operator can make it
+    dialog.resize(100, 100); // as small as the operator can make it
     drain();
     EXPECT_GE(dialog.width(), dialog.layout()->minimumSize().width());
     EXPECT_GE(dialog.height(), dialog.layout()->minimumSize().height());

@@ -9,11 +9,11 @@
 #include "tests/app/console_wait.h"
 #include "tests/deviceui/modal.h"
 
+#include <QComboBox>
 #include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QComboBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>

@@ -270,7 +270,7 @@ TEST_F(HttpsUpgradeTest, SilentCheckAsksFirst)
 
 struct Unverified {
     const char *name;
-    const char *digest;  // nullptr: none published; "WRONG": the digest of other bytes; "MATCHING": its own
+    const char *digest; // nullptr: none published; "WRONG": the digest of other bytes; "MATCHING": its own
     const char *says;
 };
 
@@ -406,7 +406,7 @@ TEST_F(UpgradeTest, DownloadsTakeOnly2xxBodies)
     server->redirect("/relative", "/other/place", 301);
     const struct {
         const char *path;
-        int code;  // 0: results
+        int code; // 0: results
         QString text;
     } cases[] = {
         {"/ok", 0, "body"},
@@ -471,7 +471,7 @@ TEST_F(UpgradeTest, ServerWhoseCertificateIsNotTrustedRunsNothing)
     const auto boxes = run(dlg);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].title, QString("Error"));
-    EXPECT_TRUE(boxes[0].text.startsWith("6 - ")) << boxes[0].text.toStdString();  // SSL handshake failed
+    EXPECT_TRUE(boxes[0].text.startsWith("6 - ")) << boxes[0].text.toStdString(); // SSL handshake failed
     EXPECT_TRUE(untrusted.requests().isEmpty());
     EXPECT_EQ(restart.count(), 0);
     QTest::qWait(200);

@@ -255,7 +255,7 @@ TEST_F(DeviceTabs, RestartThatCannotReconnectSaysSo)
 {
     TestHost host;
     auto *tab = new UnknownDeviceUI(std::make_shared<P3Protocol>());
-    tab->setParent(&host);  // no panel, so no connection string to reconnect
+    tab->setParent(&host); // no panel, so no connection string to reconnect
     tab->restart();
     const std::string text = consoleText().toStdString();
     EXPECT_THAT(text, HasSubstr("Restart device: FAILED"));
