@@ -361,7 +361,9 @@ void ParamsTree::saveValues(ParamsSerializer &serializer)
 void ParamsTree::loadRow(QTreeWidgetItem *item, const QStringList &path, ParamsSerializer &s, QStringList &misfits)
 {
     const QString key = keyOf(item);
-    if (QWidget *editor = itemWidget(item, 1)) {
+    // A read-only row shows what the instrument holds; a file does not change it.
+    QWidget *editor = itemWidget(item, 1);
+    if (editor && editor->isEnabled()) {
         const QString current = itemToVariant(editor).toString();
         const QString text = path.isEmpty() ? s.load(key, current) : s.load(path, key, current);
         if (text != current) {

@@ -47,7 +47,8 @@ const QSet<QString> &neverWritten()
         {"Params.serial_no", "Params.Serial number", "Maltrove serial number", "Params.set_current_time",
          "Params.cpu_revision", "Params.pws_revision", "Params.model", "Params.model.BW-30", "Params.model.BW-31",
          "Params.model.BW-35", "Params.model.BW-52", "Params.model.BW-52.has_gm", "Params.model.BW-52.has_neut",
-         "Params.model.BW-53", "Params.model.VN-5", "Params.model.VN-6", "Params.model.HZ-5", "Params.model.HZ-6",
+         "Params.model.BW-53", "Params.model.VN-5", "Params.model.VN-6", "Params.model.VN-7", "Params.model.HZ-5",
+         "Params.model.HZ-6",
          "Params.model.VN-8", "Params.model.VN-8.has_gm", "Params.model.VN-8.has_neut", "Params.model.VN-24",
          "Params.model.has_hama", "Params.", "Params", ""});
     return s;

@@ -1,9 +1,12 @@
 #include "instruments/register_tabs.h"
 
 #include "device/p13_protocol.h"
+#include "device/p2_protocol.h"
 #include "device/p3_protocol.h"
+#include "device/p4_protocol.h"
 #include "device/p6_protocol.h"
 #include "deviceui/tab_maker.h"
+#include "instruments/bw3x/bw35_device_ui.h"
 #include "instruments/hz8/hz8_device_ui.h"
 #include "instruments/qx03/qx03v2_device_ui.h"
 #include "instruments/qx07/qx07_device_ui.h"
@@ -13,6 +16,7 @@
 // they are registered with the device.
 void registerInstrumentTabs()
 {
+    DeviceUI::registerTabMaker(4, tabMaker<BW35DeviceUI, P2Protocol, P3Protocol, P4Protocol>());
     DeviceUI::registerTabMaker(5, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
     DeviceUI::registerTabMaker(10, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
     DeviceUI::registerTabMaker(12, tabMaker<HZ8DeviceUI, P3Protocol, P12Protocol>());

@@ -206,6 +206,13 @@ ParamRows::Row &ParamRows::Row::writable(bool w)
     return *this;
 }
 
+ParamRows::Row &ParamRows::Row::asSection(bool expanded)
+{
+    m_asSection = true;
+    m_expanded = expanded;
+    return *this;
+}
+
 ParamRows::Row &ParamRows::Row::follows(int otherRow)
 {
     if (otherRow >= 0 && otherRow != m_id) m_follows.append(otherRow);
@@ -371,7 +378,10 @@ void ParamRows::build(ParamsDialog &dialog)
             }
             continue;
         }
-        if (!show) continue;
+        if (!show) {
+            if (r.m_asSection) open.push_back(false);
+            continue;
+        }
         const QVariant v = shownValue(r);
         switch (r.m_kind) {
         case Kind::Check:
@@ -413,6 +423,10 @@ void ParamRows::build(ParamsDialog &dialog)
         r.m_editor = item ? tree->itemWidget(item, 1) : nullptr;
         r.m_initial = ParamsTree::itemToVariant(r.m_editor);
         r.m_built = true;
+        if (r.m_asSection) {
+            dialog.asSection(r.m_expanded);
+            open.push_back(true);
+        }
     }
 }
 

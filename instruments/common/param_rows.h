@@ -45,11 +45,12 @@
 // saved to files), group() (exclusive check boxes), validator(), writable(false)
 // (shown and saved to files, never written into the record), follows(other)
 // (also rewritten when `other` changed: a value shown in the unit of another
-// row).
+// row), asSection() (the row holds the rows after it up to their up()).
 //
 // Fields: PARAM_FIELD(Record, member) takes the offset and the type from the
 // record's struct (members may be array elements: gps_acci_fix[1]); Field::u8
-// ... Field::f64 and Field::text(offset, width) give them by hand. bits(mask)
+// ... Field::f64 and Field::text(offset, width) give them by hand, shifted()
+// moves one into a repeated block or an enclosing record. bits(mask)
 // makes an integer field the masked bits only (the value is shifted down; a
 // write keeps the other bits), narrow(bytes) the low bytes only. char arrays are
 // texts, unsigned char arrays raw bytes (Field::bytes). Values travel as a
@@ -135,6 +136,14 @@ struct Field {
     }
     // Only the low 1, 2 or 4 bytes of a wider integer field, unsigned.
     Field narrow(int bytes) const;
+    // The same field `bytes` further on: one of a record's repeated blocks, or a
+    // record placed inside a larger one.
+    Field shifted(int bytes) const
+    {
+        Field f = *this;
+        f.offset += bytes;
+        return f;
+    }
 
     bool isNone() const { return type == FieldType::None; }
     // Texts and raw bytes: values travel as QByteArray.
@@ -248,6 +257,9 @@ public:
         Row &validator(const QValidator *v);
         Row &writable(bool w);
         Row &follows(int otherRow);
+        // The rows after it, up to the matching up(), are shown inside it (a
+        // check box that holds its own options); left out with it.
+        Row &asSection(bool expanded);
         int id() const { return m_id; }
 
     private:
@@ -264,7 +276,7 @@ public:
         QString m_mask;
         const QValidator *m_validator = nullptr;
         int m_group = -1;
-        bool m_when = true, m_readOnly = false, m_secret = false, m_writable = true;
+        bool m_when = true, m_readOnly = false, m_secret = false, m_writable = true, m_asSection = false;
         Field m_field;
         Conversion m_conv;
         QVariant m_free;

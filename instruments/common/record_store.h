@@ -45,6 +45,14 @@ struct RecordStore {
     // The store of a handheld protocol object (P11Protocol, P12Protocol, ...).
     template <class P>
     static RecordStore of(const std::shared_ptr<P> &protocol);
+    // online() of any protocol object: bound and its line connected.
+    template <class P>
+    static std::function<bool()> onlineOf(const std::shared_ptr<P> &protocol)
+    {
+        return [protocol] {
+            return protocol && protocol->isBound() && PXX_get_conn_state_id(protocol->connId()) == COMM_STATE_CONNECTED;
+        };
+    }
 };
 
 namespace instruments_detail {
@@ -64,9 +72,7 @@ RecordStore RecordStore::of(const std::shared_ptr<P> &protocol)
         return protocol->txBuffDownload(kind, 0, id, count, 0, 0, items, nullptr, nullptr, buf, capacity, bytes);
     };
     s.remove = [protocol](int list, int id, int all, int purge) { return protocol->deleteRecord(list, id, all, purge); };
-    s.online = [protocol] {
-        return protocol->isBound() && PXX_get_conn_state_id(protocol->connId()) == COMM_STATE_CONNECTED;
-    };
+    s.online = onlineOf(protocol);
     if constexpr (instruments_detail::HasProgressSignal<P>::value) {
         s.connectProgress = [protocol](QObject *receiver, ProgressFn fn) {
             return QObject::connect(protocol.get(), &P::progressData, receiver, [fn](auto record) {

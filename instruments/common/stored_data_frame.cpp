@@ -157,7 +157,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         say(tr("Could not read the list of %1 from the instrument!").arg(r.what));
     }
     o.count = ids.size();
-    d->setLabelText(r.label + QStringLiteral("1/%1").arg(o.count));
+    d->setLabelText((r.firstLabel.isEmpty() ? r.label : r.firstLabel) + QStringLiteral("1/%1").arg(o.count));
     d->setWindowModality(Qt::WindowModal);
     d->show();
     pump();
@@ -272,7 +272,8 @@ StoredDataFrame::ExportTarget StoredDataFrame::beginExport(const ExportPlan &pla
     loadSettings();
     QSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
-    const QString chosen = QFileDialog::getExistingDirectory(page_, tr("Select directory for export"), start,
+    const QString title = plan.title.isEmpty() ? tr("Select directory for export") : plan.title;
+    const QString chosen = QFileDialog::getExistingDirectory(page_, title, start,
                                                              QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) return t;
     settings.setValue(QStringLiteral("LastSaveLoadDir"), chosen);

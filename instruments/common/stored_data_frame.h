@@ -98,6 +98,7 @@ public:
         int list = 0;
         QString what;          // the records in messages: "identify records"
         QString label;         // the progress label, then "<n>/<count>"
+        QString firstLabel;    // the label before the first record (empty: `label`)
         QString cancelLine;    // logged on "DEVICES" when cancelled
         Order order = FromEnd;
         int labelBase = 0;     // after the record at position i the label shows i + labelBase
@@ -146,6 +147,7 @@ public:
 
     struct ExportPlan {
         QString prefix;         // "hz8"
+        QString title;          // of the folder dialog; empty: "Select directory for export"
         int serialFrom = 4;     // the serial characters taken, from position 4
         int serialCount = 4;    // -1: to the end
         QString subfolder;      // empty: the root itself

@@ -82,7 +82,7 @@ const TabCase kTabCases[] = {
     {1, "GenericDeviceUI", {1, 3}, "BW-21"},
     {2, "GenericDeviceUI", {2, 3}, "VN-12"},
     {3, "UnknownDeviceUI", {3}},
-    {4, "GenericDeviceUI", {2, 3, 4}, "BW-3x"},
+    {4, "BW35DeviceUI", {2, 3, 4}},
     {5, "QX03V2DeviceUI", {3, 10}},
     {6, "GenericDeviceUI", {3, 6}, "HZ-4"},
     {8, "GenericDeviceUI", {3, 8}, "VN-3"},

@@ -148,6 +148,7 @@ TEST(ParamTextWriting, KnownKeysAndOrder)
         {"Params.serial_no", "C123"},
         {"Maltrove serial number", "1234"},
         {"Params.model.VN-8.has_gm", "1"},
+        {"Params.model.VN-7", "1"},
         {"Params.", "5"},
         {"", "x"},
         {"Params.manual_mode_passphrase", "open sesame"},

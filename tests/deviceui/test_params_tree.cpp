@@ -216,8 +216,9 @@ TEST(ParamsTreeFiles, SaveWalksEnabledKeyedRowsInPreOrder)
                                     "store Params.top=2", "store SlaveParams/|LLDiscr=1000"}));
 }
 
-TEST(ParamsTreeFiles, LoadOffersEveryEditorRow)
+TEST(ParamsTreeFiles, LoadOffersEveryEditorRowButTheReadOnlyOnes)
 {
+    // A read-only row shows what the instrument holds: a file never changes it.
     ParamsTree t;
     t.addSection("Master", "Params", true)
         ->addParam("Informative", "info", QVariant(1), 0, 4, 0)->readOnly()
@@ -228,9 +229,8 @@ TEST(ParamsTreeFiles, LoadOffersEveryEditorRow)
     Recorder r;
     r.answers = {{"Params.info", "4"}, {"Params.manual_mode_passphrase", " s3cret"}, {"top", "9"}};
     EXPECT_TRUE(t.loadValues(r).isEmpty());
-    EXPECT_EQ(r.calls, QStringList({"load Params|info", "load Params|<null>", "load Params|manual_mode_passphrase",
-                                    "load top"}));
-    EXPECT_EQ(t.value("Informative", "", 0), QVariant(4));
+    EXPECT_EQ(r.calls, QStringList({"load Params|<null>", "load Params|manual_mode_passphrase", "load top"}));
+    EXPECT_EQ(t.value("Informative", "", 0), QVariant(1));
     EXPECT_EQ(t.value("Top", "", 0), QVariant(9));
     auto *pass = qobject_cast<QLineEdit *>(t.findChild<QWidget *>("Params.manual_mode_passphrase"));
     EXPECT_EQ(pass->text(), " s3cret");

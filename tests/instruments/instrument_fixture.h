@@ -11,10 +11,35 @@
 //         auto *tab = qobject_cast<HZ8DeviceUI *>(panel->deviceUI());
 //     }
 //
+// TabTest<Tab> holds one simulated instrument, the panel on it and its tab,
+// with the requests the simulator received and the tab's commands and summary:
+//
+//     class Bw3xTab : public instrumenttest::TabTest<BW35DeviceUI> {};
+//     TEST_F(Bw3xTab, Starts) {
+//         ASSERT_TRUE(openTab(orvsim::configForType(4)));
+//         const size_t from = mark();
+//         click(command("Start measure"));
+//         EXPECT_EQ(codesSince(from), (std::vector<int>{8004, 1032, 1026, 1019}));
+//     }
+//
 // Link with orvane_instruments, orvane_app and orvane_sim, as a QT test.
 
 #include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
+
+#include "app/device_panel.h"
+#include "deviceui/p3base_device_ui.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace instrumenttest {
 
@@ -25,6 +50,93 @@ protected:
         paneltest::PanelTest::SetUp();
         registerInstrumentTabs();
     }
+};
+
+typedef std::vector<std::pair<QString, QString>> Rows;
+
+template <class Tab>
+class TabTest : public InstrumentTest {
+protected:
+    void TearDown() override
+    {
+        panel.reset();
+        paneltest::drain();
+        sim.reset();
+        InstrumentTest::TearDown();
+    }
+
+    // Connects a panel to a simulated instrument: `attach` runs on the new
+    // simulator, the faults of faultsBefore are placed, `setup` prepares the
+    // instrument. True when the panel got a tab of the class.
+    bool openTab(orvsim::Config config, const std::function<void(orvsim::Instrument &)> &setup = {},
+                 const std::function<void(orvsim::Simulator &)> &attach = {})
+    {
+        sim = std::make_unique<orvsim::Simulator>(config);
+        if (attach) attach(*sim);
+        for (const orvsim::Fault &f : faultsBefore) sim->addFault(f);
+        if (setup) sim->withInstrument(setup);
+        panel = std::make_unique<DevicePanel>();
+        if (!paneltest::connectPanel(*panel, *sim)) return false;
+        tab = qobject_cast<Tab *>(panel->deviceUI());
+        return tab != nullptr;
+    }
+
+    void edit(const std::function<void(orvsim::Instrument &)> &fn) { sim->withInstrument(fn); }
+
+    size_t mark() const { return sim->requests().size(); }
+    std::vector<orvsim::Request> requestsSince(size_t from, int code = -1) const
+    {
+        std::vector<orvsim::Request> out;
+        const auto all = sim->requests();
+        for (size_t i = from; i < all.size(); ++i)
+            if (code < 0 || all[i].code == code) out.push_back(all[i]);
+        return out;
+    }
+    std::vector<int> codesSince(size_t from) const
+    {
+        std::vector<int> out;
+        for (const auto &r : requestsSince(from)) out.push_back(r.code);
+        return out;
+    }
+    // Waits until `n` requests of `code` arrived since `from`.
+    bool waitRequests(size_t from, int code, size_t n, int ms = 3000) const
+    {
+        return QTest::qWaitFor([&] { return requestsSince(from, code).size() >= n; }, ms);
+    }
+
+    // The command button with that text that the column shows.
+    QPushButton *command(const QString &text) const
+    {
+        for (QPushButton *b : tab->form()->commands_box->template findChildren<QPushButton *>())
+            if (b->text() == text && b->isVisibleTo(tab)) return b;
+        return nullptr;
+    }
+    static void click(QAbstractButton *b)
+    {
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    static Rows rowsOf(QTreeWidget *list)
+    {
+        Rows rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows.emplace_back(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
+        return rows;
+    }
+    Rows summary() const { return rowsOf(tab->form()->device_summary); }
+    QString summaryValue(const QString &label) const
+    {
+        for (const auto &r : summary())
+            if (r.first == label) return r.second;
+        return QStringLiteral("<missing>");
+    }
+
+    // Faults in place before the panel connects.
+    std::vector<orvsim::Fault> faultsBefore;
+    std::unique_ptr<orvsim::Simulator> sim;
+    std::unique_ptr<DevicePanel> panel;
+    Tab *tab = nullptr;
 };
 
 } // namespace instrumenttest

@@ -349,6 +349,33 @@ TEST(ParamRowsVisibility, RowConditions)
     EXPECT_EQ(labelsUnder(dialog.tree()->invisibleRootItem()), QStringList{"Shown"});
 }
 
+TEST(ParamRowsVisibility, ARowThatHoldsItsOptions)
+{
+    for (bool shown : {true, false}) {
+        Rec rec = seeded();
+        ParamRows rows(&rec, sizeof rec);
+        rows.section("Model", "model", true);
+        const int model = rows.check("Model B", "b").value(1u).asSection(true).when(shown).id();
+        const int option = rows.check("Has GM", "has_gm").field(PARAM_FIELD(Rec, flags).bits(1)).id();
+        rows.up();
+        rows.check("Model C", "c").value(0u);
+        rows.up();
+        rows.check("After", "after").value(0u);
+        ParamsDialog dialog("Nested", "", 0);
+        rows.build(dialog);
+        const QStringList labels = labelsUnder(dialog.tree()->invisibleRootItem());
+        EXPECT_EQ(labels.contains("Model/Model B/Has GM"), shown);
+        EXPECT_EQ(labels.contains("Model/Model B"), shown);
+        EXPECT_TRUE(labels.contains("Model/Model C")) << "its up() closes only the row's own rows";
+        EXPECT_TRUE(labels.contains("After"));
+        EXPECT_EQ(rows.shown(option), shown) << "left out with the row that holds it";
+        if (shown) {
+            EXPECT_NE(qobject_cast<QCheckBox *>(rows.editor(model)), nullptr);
+            EXPECT_NE(qobject_cast<QCheckBox *>(rows.editor(option)), nullptr);
+        }
+    }
+}
+
 TEST(ParamRowsFields, OutsideTheRecordNeitherReadNorWritten)
 {
     unsigned char rec[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -366,6 +393,23 @@ TEST(ParamRowsFields, OutsideTheRecordNeitherReadNorWritten)
     rows.writeBack();
     const unsigned char expected[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(std::memcmp(rec, expected, 8), 0);
+}
+
+TEST(ParamRowsFields, ShiftedIntoARepeatedBlock)
+{
+    // Two blocks of one layout: the second block's field is the first one's, shifted.
+    Rec rec = seeded();
+    const Rec read = rec;
+    ParamRows rows(&rec, sizeof rec);
+    const Field first = Field::u16(0);
+    const int b = rows.spin("Second", "second", 0, 65535).field(first.shifted(38)).id();
+    ParamsDialog dialog("Blocks", "", 0);
+    rows.build(dialog);
+    EXPECT_EQ(rows.value(b).toInt(), read.quantity);
+    qobject_cast<QSpinBox *>(rows.editor(b))->setValue(4242);
+    rows.writeBack();
+    EXPECT_EQ(rec.quantity, 4242);
+    EXPECT_EQ(rec.count, read.count);
 }
 
 TEST(ParamRowsFields, TypesComeFromTheStruct)

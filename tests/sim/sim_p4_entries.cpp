@@ -194,19 +194,30 @@ Bytes p2ParamBlock(const P2BlockFields &f)
 
 namespace orvsim {
 
+void installBw3x(Instrument &in, const Bw3xSetup &s)
+{
+    p3State(in).model_rev = s.revision;
+    P2Records &p2 = in.state<P2Records>();
+    p2.replies[1012] = cat({p2ParamBlock(s.defaults), p2ParamBlock(s.actual)});
+    P4Records &p4 = in.state<P4Records>();
+    Bytes params(4488, s.fill);
+    putf(params, 332, s.dose_calib);
+    putf(params, 416, s.gm_dose_calib);
+    putf(params, 420, s.gm_dead_time);
+    p4.replies[8004] = params;
+    // Bit 12 is set while the instrument is not in standby.
+    put32(p4.replies[8006], 4, s.standby ? 0 : 0x1000);
+}
+
 namespace {
 
 // What a BW-35 holds when orvane-sim plays one by hand: a slave board in
 // standby with the linear look-up table, the three logs of the model, a flash
 // layout and a framed screen.
 SampleRecords bw3xSamples({4}, [](Instrument &in) {
-    p3State(in).model_rev = 0x00010101;  // BW-35 with a Geiger-Mueller counter, CPU revision B
-    P2Records &p2 = in.state<P2Records>();
-    P2BlockFields block;
-    p2.replies[1012] = cat({p2ParamBlock(block), p2ParamBlock(block)});
-    p2.gm = p2GmEvent(4, 0);
+    installBw3x(in);
+    in.state<P2Records>().gm = p2GmEvent(4, 0);
     P4Records &p4 = in.state<P4Records>();
-    put32(p4.replies[8006], 4, 0);  // standby
     P4Position here;
     here.flags = 0x80 | 0x100 | (7u << 11);
     here.latitude = 5130u | (2500u << 17);

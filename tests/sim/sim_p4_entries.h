@@ -148,6 +148,21 @@ struct P2BlockFields {
 };
 Bytes p2ParamBlock(const P2BlockFields &f);
 
+// A BW-3x as the console first meets it: its model revision word, standby or
+// not, the slave board's two blocks, and a master parameter record of `fill`
+// bytes but for the dose calibrations (floats at 332, 416 and 420).
+struct Bw3xSetup {
+    uint32_t revision = 0x00010101;  // BW-35 with a Geiger-Mueller counter, CPU revision B
+    bool standby = true;
+    P2BlockFields defaults;
+    P2BlockFields actual;
+    float dose_calib = 2.5f;
+    float gm_dose_calib = 1.5f;
+    float gm_dead_time = 0.0001f;
+    uint8_t fill = 0xA5;
+};
+void installBw3x(Instrument &in, const Bw3xSetup &s = Bw3xSetup());
+
 } // namespace orvsim
 
 #endif

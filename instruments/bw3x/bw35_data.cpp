@@ -1,0 +1,418 @@
+#include "instruments/bw3x/bw35_data.h"
+
+#include "app/console.h"
+#include "deviceui/device_ui.h"
+#include "instruments/bw3x/bw35_busy.h"
+#include "instruments/bw3x/bw35_log_text.h"
+#include "instruments/common/model_revision.h"
+#include "instruments/common/stored_data_frame.h"
+#include "spectrum/specpan.h"
+
+#include "ui_bw35_data.h"
+
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+#include <cstring>
+#include <memory>
+#include <numeric>
+
+const QColor BW35Data::highlighted_color = QColor(240, 240, 160);
+
+namespace {
+
+// Per row, in its first cell: the entry index it was read from and the entry's Id.
+const int kIndexRole = Qt::UserRole + 1;
+const int kIdRole = Qt::UserRole + 2;
+
+void say(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
+
+struct LogTexts {
+    const char *what;        // in the frame's messages
+    const char *countError;  // the entry count could not be read
+    const char *firstLabel, *label, *cancelLine;
+    const char *changed;     // a row whose entry moved
+};
+
+const LogTexts kTexts[] = {
+    {"stab log entries", "Stab log reading error!", "Retreving stab log ", "Retreving stab log ",
+     "Retreving stab log canceled by user", "The stab log has changed since it was read; read it again."},
+    {"profile log entries", "Profile log reading error!", "Retrieveing profile log ", "Retrieving profile log ",
+     "Retreving profile log canceled by user", "The profile log has changed since it was read; read it again."},
+    {"assay log entries", "Assay log reading error!\n", "Retrieving assay log ", "Retrieving assay log ",
+     "Retreving assay log was canceled by user", "The assay log has changed since it was read; read it again."},
+    {"ident log entries", "ERROR: reading identification log!\n", "Retrieving ident log ", "Retrieving ident log ",
+     "Retreving ident log was canceled by user", "The ident log has changed since it was read; read it again."},
+};
+
+QStandardItemModel *modelOf(QTableView *t) { return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr; }
+
+// A new model with the log's columns on the table.
+QStandardItemModel *newTable(QObject *owner, QTableView *table, const QStringList &columns)
+{
+    auto *model = new QStandardItemModel(0, columns.size(), owner);
+    storeddata::prepareTable(table, model, columns);
+    return model;
+}
+
+// The entry's row at the end of the table: cells centred, the index and Id kept.
+int appendRow(QStandardItemModel *model, QTableView *table, const QStringList &cells, int index, uint32_t id,
+              const QColor *background)
+{
+    const int row = model->rowCount();
+    storeddata::insertRow(model, row, cells);
+    storeddata::centreCells(model, row, model->columnCount());
+    model->setData(model->index(row, 0), index, kIndexRole);
+    model->setData(model->index(row, 0), qulonglong(id), kIdRole);
+    if (background)
+        for (int c = 0; c < model->columnCount(); ++c) model->setData(model->index(row, c), *background, Qt::BackgroundRole);
+    storeddata::fitRow(table, row);
+    return row;
+}
+
+} // namespace
+
+BW35Data::BW35Data(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P4Protocol> p4protocol)
+    : QWidget(nullptr), ui(new Ui_BW35Data), p3(std::move(p3protocol)), p4(std::move(p4protocol))
+{
+    ui->setupUi(this);
+    RecordStore store;
+    store.online = RecordStore::onlineOf(p4);
+    frame = new StoredDataFrame(this, store, this);
+    createLayout();
+}
+
+BW35Data::~BW35Data() { delete ui; }
+
+void BW35Data::stabDecodeDetails(P4_stab_log_entry *e, QString *pattern, QString *nuclide, QString *result)
+{
+    bw35log::stabDecodeDetails(e, pattern, nuclide, result);
+}
+
+void BW35Data::createLayout()
+{
+    P3Protocol::Revision rev;
+    const bool revOk = p3 && p3->getModelRev(rev);
+    const int model = revOk ? ModelRevision::decode(rev.value).model : -1;
+    const QString name = revOk ? P4Protocol::getModelName(model) : QString();
+    auto hide = [this](int pane) { ui->splitter->widget(pane)->hide(); };
+    switch (model) {
+    case 0:
+    case 8:
+        hide(0);
+        hide(1);
+        hide(2);
+        break;
+    case 4:
+    case 9:
+        hide(0);
+        hide(2);
+        break;
+    case 2:
+    case 6:
+    case 16:
+        ui->assay_ident_read_btn->setText(tr("Read ident log"));
+        ui->assay_ident_save_btn->setText(tr("Save ident log"));
+        ui->assay_ident_clear_btn->setText(tr("Clear ident log"));
+        ui->tab_assay_ident->setTabText(2, tr("Peaks"));
+        isAssay = false;
+        break;
+    default:
+        // The assay models, and any other (unnamed models, an unread revision):
+        // the assay log.
+        ui->assay_ident_read_btn->setText(tr("Read assay log"));
+        ui->assay_ident_save_btn->setText(tr("Save assay log"));
+        ui->assay_ident_clear_btn->setText(tr("Clear assay log"));
+        ui->tab_assay_ident->removeTab(ui->tab_assay_ident->indexOf(ui->tab_nuclides));
+        isAssay = true;
+        break;
+    }
+
+    auto panel = [this](int channels, const QString &label, bool graphFlag, const QString &layer, QLayout *into) {
+        auto *p = new SpecPan(this, 0, channels, label, false, 0, graphFlag);
+        p->addNamedLayer(layer, 0, -1, 0, false);
+        p->switchToLayer(layer);
+        static_cast<QBoxLayout *>(into)->addWidget(p, 1);
+        return p->graph;
+    };
+    stabGraph = panel(1024, name, true, tr("Stabilization log"), ui->layout_stab);
+    profileGraph = panel(31, QString(), false, tr("Profile log"), ui->layout_profile);
+    assayIdentGraph = panel(1024, name, true, isAssay ? tr("Assay log") : tr("Ident log"), ui->layout_assay_graph);
+
+    connect(ui->profile_read_btn, &QPushButton::clicked, this, &BW35Data::readProfile);
+    connect(ui->profile_save_btn, &QPushButton::clicked, this, &BW35Data::saveProfile);
+    connect(ui->profile_clear_btn, &QPushButton::clicked, this, &BW35Data::clearProfile);
+    connect(ui->stab_read_btn, &QPushButton::clicked, this, &BW35Data::readStab);
+    connect(ui->stab_save_btn, &QPushButton::clicked, this, &BW35Data::saveStab);
+    connect(ui->stab_clear_btn, &QPushButton::clicked, this, &BW35Data::clearStab);
+    connect(ui->assay_ident_read_btn, &QPushButton::clicked, this, &BW35Data::readAssayIdent);
+    connect(ui->assay_ident_save_btn, &QPushButton::clicked, this, &BW35Data::saveAssayIdent);
+    connect(ui->assay_ident_clear_btn, &QPushButton::clicked, this, &BW35Data::clearAssayIdent);
+    connect(ui->profile_table_view, &QTableView::clicked, this, &BW35Data::onClickSurveyLogItem);
+    connect(ui->stab_table_view, &QTableView::clicked, this, &BW35Data::onClickStabLogItem);
+    connect(ui->assay_ident_table_view, &QTableView::clicked, this, &BW35Data::onClickAssayIdentLogItem);
+}
+
+bool BW35Data::count(Log log, int *n, int *tag, bool quiet) const
+{
+    *n = 0;
+    *tag = 0;
+    bool ok = false;
+    if (p4) {
+        switch (log) {
+        case Stab: ok = p4->getStabLogNumEntries(*n, *tag); break;
+        case Survey: ok = p4->getSurveyLogNumEntries(*n, *tag); break;
+        case Assay: ok = p4->getAssayLogNumEntries(*n, *tag); break;
+        case Ident: ok = p4->getIdentLogNumEntries(*n, *tag); break;
+        }
+    }
+    if (!ok && !quiet) say(QString::fromLatin1(kTexts[log].countError));
+    return ok;
+}
+
+void BW35Data::download(Log log, const std::function<bool(int, int, int)> &row, int n, int tag)
+{
+    const LogTexts &t = kTexts[log];
+    StoredDataFrame::Run run;
+    run.what = tr(t.what);
+    run.firstLabel = tr(t.firstLabel);
+    run.label = tr(t.label);
+    run.cancelLine = tr(t.cancelLine);
+    run.order = StoredDataFrame::FromEnd;
+    // A log is read entry by entry: its ids are the entry indices.
+    run.useIds = true;
+    run.ids.resize(std::max(n, 0));
+    std::iota(run.ids.begin(), run.ids.end(), 0);
+    frame->run(run, [&](int position, int index) {
+        return row(index, tag, position) ? StoredDataFrame::Next : StoredDataFrame::Failed;
+    });
+}
+
+void BW35Data::readProfile()
+{
+    if (frame->busy()) return;
+    QStandardItemModel *model = newTable(this, ui->profile_table_view, bw35log::profileColumns());
+    int n, tag;
+    if (!count(Survey, &n, &tag)) return;
+    say(QStringLiteral("Survey log num entries  = %1\n").arg(n));
+    profileSamples.clear();
+    bool white = true;
+    int lastGroup = -1;
+    download(Survey, [&](int index, int tag, int) {
+        P4_survey_log_entry e;
+        std::memset(&e, 0, sizeof e);
+        if (!p4->getSurveyLogEntry(index, tag, e)) {
+            say(QStringLiteral("eror reading entry"));
+            return false;
+        }
+        // Rows of one group share a colour; the colour changes with the group.
+        if (lastGroup >= 0 && e.group_id != lastGroup) white = !white;
+        lastGroup = e.group_id;
+        const QColor background = white ? QColor(Qt::white) : highlighted_color;
+        appendRow(model, ui->profile_table_view, bw35log::profileRow(e), index, e.header.id, &background);
+        profileSamples.append(bw35log::surveySamples(e));
+        return true;
+    }, n, tag);
+}
+
+void BW35Data::readStab()
+{
+    if (frame->busy()) return;
+    QStandardItemModel *model = newTable(this, ui->stab_table_view, bw35log::stabColumns());
+    int n, tag;
+    if (!count(Stab, &n, &tag)) return;
+    say(QStringLiteral("Stab log num entries  = %1\n").arg(n));
+    download(Stab, [&](int index, int tag, int) {
+        P4_stab_log_entry e;
+        std::memset(&e, 0, sizeof e);
+        if (!p4->getStabLogEntry(index, tag, 1, e)) return false;
+        appendRow(model, ui->stab_table_view, bw35log::stabRow(e), index, e.header.id,
+                  bw35log::stabHasDetails(e) ? &highlighted_color : nullptr);
+        return true;
+    }, n, tag);
+    ui->stab_table_view->resizeColumnsToContents();
+    say(QStringLiteral("OK"));
+}
+
+void BW35Data::readAssayIdent()
+{
+    if (isAssay)
+        readAssay();
+    else
+        readIdent();
+}
+
+void BW35Data::readAssay()
+{
+    if (frame->busy()) return;
+    int n, tag;
+    if (!count(Assay, &n, &tag)) return;
+    QStandardItemModel *model = newTable(this, ui->assay_ident_table_view, bw35log::assayColumns());
+    download(Assay, [&](int index, int tag, int) {
+        P4_assay_log_entry e;
+        std::memset(&e, 0, sizeof e);
+        if (!p4->getAssayLogEntry(index, tag, 0, e)) return false;
+        appendRow(model, ui->assay_ident_table_view, bw35log::assayRow(e), index, e.header.id,
+                  e.highlight ? &highlighted_color : nullptr);
+        return true;
+    }, n, tag);
+}
+
+void BW35Data::readIdent()
+{
+    if (frame->busy()) return;
+    int n, tag;
+    if (!count(Ident, &n, &tag)) return;
+    QStandardItemModel *model = newTable(this, ui->assay_ident_table_view, bw35log::identColumns());
+    download(Ident, [&](int index, int tag, int pass) {
+        P4_ident_log_entry e;
+        std::memset(&e, 0, sizeof e);
+        if (!p4->getIdentLogEntry(index, tag, 0, &e, nullptr)) {
+            say(QStringLiteral("ERROR: retrieving identification log no. %1!").arg(pass));
+            return false;
+        }
+        appendRow(model, ui->assay_ident_table_view, bw35log::identRow(e), index, e.header.id,
+                  pass % 2 ? &highlighted_color : nullptr);
+        return true;
+    }, n, tag);
+}
+
+bool BW35Data::entryOf(Log log, QTableView *table, int row, int *index, int *tag) const
+{
+    QStandardItemModel *model = modelOf(table);
+    if (!model || row < 0 || row >= model->rowCount()) return false;
+    int n;
+    if (!count(log, &n, tag, true)) return false;
+    bool ok = false;
+    *index = model->index(row, 0).data(kIndexRole).toInt(&ok);
+    if (!ok || *index < 0 || *index >= n) {
+        say(tr(kTexts[log].changed));
+        return false;
+    }
+    return true;
+}
+
+void BW35Data::onClickSurveyLogItem(QModelIndex index)
+{
+    if (index.row() < 0 || index.row() >= profileSamples.size()) return;
+    QVector<int> shown{0};
+    shown += profileSamples[index.row()];
+    profileGraph->liveData(0, 0, shown, 0);
+}
+
+void BW35Data::onClickStabLogItem(QModelIndex index)
+{
+    if (frame->busy()) return;
+    int entry, tag;
+    if (!entryOf(Stab, ui->stab_table_view, index.row(), &entry, &tag)) return;
+    auto e = std::make_unique<P4_stab_log_entry>();
+    std::memset(e.get(), 0, sizeof *e);
+    const uint64_t id = modelOf(ui->stab_table_view)->index(index.row(), 0).data(kIdRole).toULongLong();
+    if (!p4->getStabLogEntry(entry, tag, 0, *e) || e->header.id != id) {
+        say(tr(kTexts[Stab].changed));
+        return;
+    }
+    auto s = std::make_unique<TGraphSpectrum>();
+    std::memset(s.get(), 0, sizeof *s);
+    s->liveTime = e->live_time;
+    s->clockTime = e->clock_time;
+    s->channels = P4_LOG_CHANNELS;
+    for (int i = 0; i < P4_LOG_CHANNELS; ++i) s->data[i] = e->counts[i];
+    s->a3[0] = e->a0;
+    s->a3[1] = e->a1;
+    s->a3[2] = e->a2;
+    s->fwhm = e->fwhm / 100.0f;
+    if (auto *pan = qobject_cast<SpecPan *>(stabGraph->parent()))
+        pan->setProperty("ID item", QStringLiteral(" - ID: ") + index.sibling(index.row(), 0).data().toString());
+    stabGraph->showSpectrum(0, s.get(), nullptr);
+}
+
+void BW35Data::onClickAssayIdentLogItem(QModelIndex index)
+{
+    if (isAssay)
+        onClickAssayLogItem(index);
+    else
+        onClickIdentLogItem(index);
+}
+
+bool BW35Data::clearLog(const QString &question, const QString &progress, int mask)
+{
+    if (frame->busy()) return false;
+    if (QMessageBox::warning(this, tr("Warning"), question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return false;
+    bool ok;
+    {
+        StoredDataFrame::Lock held(frame);
+        BusyNotice busy(progress, this);
+        ok = p4 && p4->clearLogs(mask);
+    }
+    // A log the instrument did not erase keeps its rows.
+    if (!ok) say(tr("The instrument refused to clear the log; nothing was erased.\n"));
+    return ok;
+}
+
+namespace {
+
+void clearTable(QTableView *t)
+{
+    if (QStandardItemModel *m = modelOf(t)) storeddata::clearRows(m);
+}
+
+void blank(specGraphWidget *g)
+{
+    auto s = std::make_unique<TGraphSpectrum>();
+    std::memset(s.get(), 0, sizeof *s);
+    g->showSpectrum(0, s.get(), nullptr);
+}
+
+} // namespace
+
+void BW35Data::clearProfile()
+{
+    if (!clearLog(tr("Do you really want to delete profile log?"),
+                  tr("clearing log(s)\n please wait, it can take a while.... "), P4_LOG_SURVEY))
+        return;
+    clearTable(ui->profile_table_view);
+    profileSamples.clear();
+    blank(profileGraph);
+}
+
+void BW35Data::clearStab()
+{
+    if (!clearLog(tr("Do you really want to delete stab log?"),
+                  tr("clearing stab log\n please wait, it can take a while.... "), P4_LOG_STAB))
+        return;
+    clearTable(ui->stab_table_view);
+    blank(stabGraph);
+}
+
+void BW35Data::clearAssayIdent()
+{
+    if (isAssay)
+        clearAssay();
+    else
+        clearIdent();
+}
+
+void BW35Data::clearAssay()
+{
+    if (!clearLog(tr("Do you really want to delete assay log?"),
+                  tr("clearing assay log\n please wait, it can take a while.... "), P4_LOG_ASSAY))
+        return;
+    for (QTableView *t : {ui->assay_ident_table_view, ui->assay_calibration_table, ui->assay_information_table})
+        clearTable(t);
+    blank(assayIdentGraph);
+}
+
+void BW35Data::clearIdent()
+{
+    if (!clearLog(tr("Do you really want to delete ident log?"),
+                  tr("clearing ident log\n please wait, it can take a while.... "), P4_LOG_IDENT))
+        return;
+    for (QTableView *t : {ui->assay_ident_table_view, ui->assay_calibration_table, ui->assay_information_table,
+                          ui->nuclides_table})
+        clearTable(t);
+    blank(assayIdentGraph);
+}
+
+QString BW35Data::serial() const { return p3 ? p3->getSerial() : QString(); }

@@ -1,0 +1,365 @@
+#include "instruments/bw3x/bw35_device_ui.h"
+
+#include "analysis/dose.h"
+#include "app/console.h"
+#include "app/device_panel.h"
+#include "app/log_dir.h"
+#include "app/upg_firmware_wizard.h"
+#include "device/p3_protocol.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/bw3x/bw35_data.h"
+#include "instruments/bw3x/bw35_display.h"
+#include "instruments/bw3x/bw35_params.h"
+#include "instruments/bw3x/memory_management_dialog.h"
+#include "instruments/common/model_revision.h"
+#include "instruments/common/p2_params_view.h"
+#include "spectrum/dose_utils.h"
+#include "spectrum/search_peaks_dialog.h"
+#include "spectrum/show_peaks.h"
+#include "spectrum/specpan.h"
+#include "wizards/histogram_dialog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const int kChannels = 1024;
+const float kDefaultFwhm = 8.0f;
+const char *const kSpectraFile = "spectra.dat";
+
+// The preference as the tab reads it: on only for a value that reads as the integer 1.
+bool preferenceOn(const QSettings &s, const QString &key)
+{
+    bool ok = false;
+    return s.value(key, 0).toString().toInt(&ok, 10) == 1 && ok;
+}
+
+// The three rows of one dose value, gray, sievert and roentgen; empty values
+// when there is no dose rate (a negative result).
+void addDoseRows(QTreeWidget *tree, const QString &name, float nGyPerHour, const QString &perTime)
+{
+    for (int unit = 0; unit < 3; ++unit) {
+        QString value;
+        if (nGyPerHour >= 0) {
+            QString number, unitText;
+            formatDose(nGyPerHour, unit, &number, &unitText, 0);
+            value = QStringLiteral("%1 [%2/%3]").arg(number, unitText, perTime);
+        }
+        addSummaryRow(tree, name, value);
+    }
+}
+
+} // namespace
+
+BW35DeviceUI::BW35DeviceUI(std::shared_ptr<P2Protocol> p2protocol, std::shared_ptr<P3Protocol> p3protocol,
+                           std::shared_ptr<P4Protocol> p4protocol)
+    : P3BaseDeviceUI(std::move(p3protocol)), p2(std::move(p2protocol)), p4(std::move(p4protocol)),
+      m_acc(kChannels, kChannels)
+{
+    // One signal, two slots in this order: the spectrum is summed before it is summarised.
+    if (p2) {
+        connect(p2.get(), &P2Protocol::spectrumData, this, &BW35DeviceUI::spectrumData);
+        connect(p2.get(), &P2Protocol::spectrumData, this, &BW35DeviceUI::refreshSpectrumSummary);
+        connect(p2.get(), &P2Protocol::gmNeutData, this, &BW35DeviceUI::gmNeutData);
+    }
+}
+
+BW35DeviceUI::~BW35DeviceUI()
+{
+    if (p2) disconnect(p2.get(), nullptr, this, nullptr);
+    writeSettings();
+}
+
+QString BW35DeviceUI::devClass() const { return QStringLiteral("BW-3x"); }
+
+QPushButton *BW35DeviceUI::button(const QString &text) const
+{
+    if (!isFormBuilt()) return nullptr;
+    for (QPushButton *b : ui->commands_box->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+bool BW35DeviceUI::readStandby() const
+{
+    P4_status status;
+    std::memset(&status, 0, sizeof status);
+    return p4 && p4->getStatus(status) && (status.state & 0x1000u) == 0;
+}
+
+QString BW35DeviceUI::spectraFile() const { return LogDir::path(const_cast<BW35DeviceUI *>(this)) + kSpectraFile; }
+
+void BW35DeviceUI::createUI(DevicePanel &)
+{
+    ui->setupUi(this);
+    auto *grid = new QGridLayout(ui->commands_box);
+    QWidget *box = ui->commands_box;
+
+    auto make = [box](const char *text) { return new QPushButton(tr(text), box); };
+    QPushButton *parametersButton = make("Parameters");
+    QPushButton *restartButton = make("Restart");
+    QPushButton *startButton = make("Start measure");
+    QPushButton *stopButton = make("Stop measure");
+    QPushButton *peaksButton = make("Search peaks");
+    QPushButton *histogramButton = make("Spectrum histogram");
+    QPushButton *linButton = make("Linearization");
+    QPushButton *testLinButton = make("Test linearization");
+    QPushButton *stabButton = make("Stabilization");
+    QPushButton *firmwareButton = make("Upload firmware");
+    QPushButton *nuclibButton = make("Upload nuclib");
+    QPushButton *memoryButton = make("Memory management");
+    QPushButton *preferencesButton = make("Preferences");
+    auto *line = new QFrame(box);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    grid->addWidget(parametersButton, 0, 0);
+    grid->addWidget(memoryButton, 0, 1);
+    grid->addWidget(firmwareButton, 1, 0);
+    grid->addWidget(nuclibButton, 1, 1);
+    grid->addWidget(restartButton, 2, 0, 1, 2);
+    grid->addWidget(line, 3, 0, 1, 2);
+    grid->addWidget(startButton, 4, 0);
+    grid->addWidget(stopButton, 4, 1);
+    grid->addWidget(peaksButton, 5, 0);
+    grid->addWidget(histogramButton, 5, 1);
+    grid->addWidget(stabButton, 6, 0, 1, 2);
+    grid->addWidget(linButton, 7, 0);
+    grid->addWidget(testLinButton, 7, 1);
+    grid->addWidget(preferencesButton, 8, 0, 1, 2);
+
+    connect(parametersButton, &QPushButton::clicked, this, &BW35DeviceUI::parameters);
+    connect(memoryButton, &QPushButton::clicked, this, &BW35DeviceUI::memoryManagement);
+    connect(firmwareButton, &QPushButton::clicked, this, &BW35DeviceUI::uploadFirmware);
+    connect(nuclibButton, &QPushButton::clicked, this, &BW35DeviceUI::uploadNuclib);
+    connect(restartButton, &QPushButton::clicked, this, [this] { restart(); });
+    connect(startButton, &QPushButton::clicked, this, &BW35DeviceUI::startMeasure);
+    connect(stopButton, &QPushButton::clicked, this, &BW35DeviceUI::stopMeasure);
+    connect(peaksButton, &QPushButton::clicked, this, &BW35DeviceUI::searchPeaks);
+    connect(histogramButton, &QPushButton::clicked, this, &BW35DeviceUI::spectrumHistogram);
+    connect(stabButton, &QPushButton::clicked, this, &BW35DeviceUI::stabilization);
+    connect(linButton, &QPushButton::clicked, this, &BW35DeviceUI::linearization);
+    connect(testLinButton, &QPushButton::clicked, this, &BW35DeviceUI::testLinearization);
+    connect(preferencesButton, &QPushButton::clicked, this, &BW35DeviceUI::preferences);
+    connect(ui->refresh_button, &QPushButton::clicked, this, &BW35DeviceUI::refreshSummary);
+
+    // The model decides only whether a user nuclide library can be uploaded.
+    P3Protocol::Revision rev;
+    QString model;
+    if (p3->getModelRev(rev)) model = P4Protocol::getModelName(ModelRevision::decode(rev.value).model);
+    nuclibButton->setEnabled(model == QLatin1String("VN-8") || model == QLatin1String("BW-52"));
+
+    m_panel = new SpecPan(nullptr, 1, kChannels, model, false, 2, true);
+    m_panel->addNamedLayer(tr("Accumulated spectrum"), 0, -1, 0, false);
+    m_panel->addNamedLayer(tr("Single spectrum"), 1, -1, 0, false);
+    m_panel->addNamedLayer(tr("Total count distribution"), 2, -1, 0, false);
+    m_panel->addNamedLayer(tr("Total count"), 3, -1, 0, false);
+    m_panel->switchToLayer(tr("Accumulated spectrum"));
+    m_graph = m_panel->graph;
+    ui->splitter->addWidget(m_panel);
+
+    m_data = new BW35Data(p3, p4);
+    ui->tab_widget->addTab(m_data, tr("Data"));
+    m_display = new BW35Display(p3, p4);
+    ui->tab_widget->addTab(m_display, tr("Display"));
+
+    refreshSummary();
+    readSettings();
+}
+
+void BW35DeviceUI::refreshSummary()
+{
+    if (!isFormBuilt()) return;
+    const QString serial = p3->getSerial();
+    const QString fw = p3->getFWVersion();
+    const QString slaveFw = p2 ? p2->getFWVersion() : QString();
+    P3Protocol::Revision rev;
+    const bool haveRev = p3->getModelRev(rev);
+    const ModelRevision r = ModelRevision::decode(rev.value);
+    QDateTime time;
+    const bool haveTime = p3->getTime(time);
+    P2_param_all slave;
+    std::memset(&slave, 0, sizeof slave);
+    const bool haveSlave = p2 && p2->getParams(slave);
+
+    auto yesNo = [&](ModelRevision::Flag f) { return haveRev ? (r.has(f) ? tr("Yes") : tr("No")) : QString(); };
+    QTreeWidget *t = ui->device_summary;
+    t->clear();
+    addSummaryRow(t, tr("Model"), haveRev ? P4Protocol::getModelName(r.model) : QString());
+    addSummaryRow(t, tr("Serial no."), serial);
+    addSummaryRow(t, tr("FW version"), fw);
+    addSummaryRow(t, tr("Slave FW version"), slaveFw);
+    addSummaryRow(t, tr("Has GM"), yesNo(ModelRevision::HasGM));
+    addSummaryRow(t, tr("Has neutrons"), yesNo(ModelRevision::HasNeutrons));
+    addSummaryRow(t, tr("Has Hamamatsu"), yesNo(ModelRevision::HasHamamatsu));
+    addSummaryRow(t, tr("Checksum LUT"), haveSlave ? p2params::lutChecksumText(p2params::lutChecksum(slave)) : QString());
+    addSummaryRow(t, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
+    resizeSummaryColumns(t);
+}
+
+void BW35DeviceUI::appendSpectrum(const Spectrum &s)
+{
+    const QString path = spectraFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Once, not once a second.
+        if (!m_spectra_file_failed)
+            Console::log(DEV_LOG, Console::escape(tr("Could not write the live spectra to %1: %2")
+                                                      .arg(QDir::toNativeSeparators(path), f.errorString())));
+        m_spectra_file_failed = true;
+        return;
+    }
+    m_spectra_file_failed = false;
+    QByteArray text;
+    text.reserve(s.data().size() * 6 + 12);
+    for (int c : s.data()) text += QByteArray::number(c) + '\n';
+    text += "Tesk Merko\n";
+    f.write(text);
+}
+
+void BW35DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!spectrum) return;
+    QSettings settings;
+    settings.beginGroup(devClass() + QStringLiteral(" preferences"));
+    if (preferenceOn(settings, QStringLiteral("save_spect1s"))) appendSpectrum(*spectrum);
+    if (!m_graph) return;
+    m_acc.add(*spectrum);
+    m_acc.show(*m_graph, *spectrum);
+    if (preferenceOn(settings, QStringLiteral("measure_peaks")) && m_panel->currentLayerId() == 0)
+        ShowPeaks(m_graph, 220, 0).peaks();
+}
+
+void BW35DeviceUI::gmNeutData(std::shared_ptr<P2_gm_neut_total> gmNeut)
+{
+    if (!gmNeut) return;
+    m_gm_last = gmNeut->gm_total;
+    m_gm_total += gmNeut->gm_total;
+    ++m_gm_samples;
+}
+
+void BW35DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!isFormBuilt()) return;
+    QTreeWidget *t = ui->spectrum_summary;
+    t->clear();
+    if (!spectrum) return;
+    const Spectrum &acc = m_acc.accumulated();
+    long long newSum = 0;
+    for (int v : spectrum->data()) newSum += v;
+
+    addSummaryRow(t, tr("Live time"), QStringLiteral("%1 [ms]").arg(m_acc.liveTime() / 1000));
+    addSummaryRow(t, tr("Clock time"), QStringLiteral("%1 [ms]").arg(m_acc.clockTime() / 1000));
+    addSummaryRow(t, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.deadTime()), 0, 'f', 2));
+    addSummaryRow(t, tr("Total count"), QString::number(m_acc.totalCount()));
+    addSummaryRow(t, tr("Spec count"), QString::number(m_acc.channelSum()));
+    addSummaryRow(t, tr("Average total count"), QString::number(m_acc.averageTotal()));
+    addSummaryRow(t, tr("Counts per second"), QString::number(newSum));
+    addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
+    addSummaryRow(t, tr("Number of channels"), QString::number(acc.data().size()));
+
+    const float calib = m_dose_calib * 1000.0f;
+    const QVector<int> &counts = spectrum->data();
+    addDoseRows(t, tr("Dose NaI"),
+                dose_calc(counts.constData(), counts.size(), calib, float(spectrum->liveTime())),
+                QStringLiteral("hr"));
+    addDoseRows(t, tr("Dose GM"), dose_calc_gm(m_gm_last, 1, m_gm_dose_calib, m_gm_dead_time), QStringLiteral("hr"));
+    addDoseRows(t, tr("Average Dose NaI"),
+                dose_calc(acc.data().constData(), acc.data().size(), calib, float(acc.liveTime())),
+                QStringLiteral("hr"));
+    // No Geiger-Mueller interval yet: no average.
+    const int gmTotal = int(std::clamp<long long>(m_gm_total, INT_MIN, INT_MAX));
+    addDoseRows(t, tr("Average Dose GM"),
+                m_gm_samples > 0 ? dose_calc_gm(gmTotal, m_gm_samples, m_gm_dose_calib, m_gm_dead_time) : -1.0f,
+                QStringLiteral("s"));
+    addSummaryRow(t, tr("Sample count"), QStringLiteral("%1").arg(m_acc.samples()));
+    resizeSummaryColumns(t);
+}
+
+void BW35DeviceUI::startMeasure()
+{
+    m_acc.reset();
+    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
+
+    P4_params params;
+    std::memset(&params, 0, sizeof params);
+    if (p4) p4->getParams(params);  // a failed read leaves zeros: zero dose, the measurement starts all the same
+    m_dose_calib = params.dose_calib;
+    m_gm_dose_calib = params.gm_dose_calib;
+    m_gm_dead_time = params.gm_dead_time;
+    m_gm_last = 0;
+    m_gm_total = 0;
+    m_gm_samples = 0;
+
+    const bool ok = p2 && p2->scan(4) && p2->startMeas(0);
+    Console::log(DEV_LOG, ok ? tr("Measure started.\n") : tr("FAILED to start measure.\n"));
+}
+
+void BW35DeviceUI::stopMeasure()
+{
+    const bool ok = p2 && p2->stopMeas();
+    Console::log(DEV_LOG, ok ? tr("Measure stopped.\n") : tr("FAILED to stop measure.\n"));
+}
+
+void BW35DeviceUI::searchPeaks()
+{
+    if (!m_graph) return;
+    P3Protocol::Revision rev;
+    const bool bgo =
+        p3->getModelRev(rev) && P4Protocol::modelHasFeature(ModelRevision::decode(rev.value).model, P4Protocol::FeatureBGO);
+    float fwhm = kDefaultFwhm;
+    P2_param_all slave;
+    std::memset(&slave, 0, sizeof slave);
+    if (p2 && p2->getParams(slave)) fwhm = p2params::fwhmPercent(slave);
+    SearchPeaksDialog(m_graph, m_panel->currentLayerId(), bgo, fwhm, this).exec();
+}
+
+void BW35DeviceUI::spectrumHistogram()
+{
+    HistogramDialog dialog(20, this);
+    QMetaObject::Connection c;
+    if (p2)
+        c = connect(p2.get(), &P2Protocol::spectrumData, &dialog,
+                    qOverload<std::shared_ptr<Spectrum>>(&HistogramDialog::spectrumData));
+    dialog.exec();
+    disconnect(c);
+}
+
+void BW35DeviceUI::uploadFirmware()
+{
+    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("bw3x.mfw"), 2, 0x40000, devClass(), 1, 64);
+    wizard->exec();
+    delete wizard;
+    refreshSummary();
+}
+
+void BW35DeviceUI::memoryManagement()
+{
+    MemoryManagementDialog dialog(p3, p4, this);
+    dialog.exec();
+}
+
+void BW35DeviceUI::parameters()
+{
+    // Asked now, not when the tab was built: a unit switched on since must not
+    // get its slave board written.
+    const bool standby = readStandby();
+    BW35Params page(p2, p3, p4, perm());
+    if (page.show(devClass(), standby)) refreshSummary();
+}

@@ -1,0 +1,7 @@
+orvane_test(test_instruments_bw3x_tab
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bw3x_tab.cpp ${CMAKE_CURRENT_LIST_DIR}/bw3x_fixture.h
+                    ${CMAKE_CURRENT_LIST_DIR}/instrument_fixture.h
+            LIBS orvane_instruments orvane_app orvane_sim QT)
+orvane_test(test_instruments_bw3x_params
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bw3x_params.cpp ${CMAKE_CURRENT_LIST_DIR}/bw3x_fixture.h
+            LIBS orvane_instruments orvane_app orvane_sim QT)
