@@ -69,7 +69,7 @@ struct P4AssayFields {
     int32_t temperature = 22;
     uint16_t high_voltage = 710, adc_gain = 1200, adc_offset = 30;
     uint32_t meas_time = 120, live_ms = 118000, clock_ms = 120000;
-    std::array<float, 4> conc = {{10.5f, 1.2f, 2.25f, 8.0f}};  // total, K, U, Th
+    std::array<float, 4> conc = {{10.5f, 1.2f, 2.3f, 8.0f}};  // total, K, U, Th
     std::array<float, 4> cpm = {{1500.f, 120.f, 80.f, 60.f}};
     P4Position position;
     float a0 = 0.25f, a1 = 3.0f, a2 = 0.0f, fwhm = 750;
