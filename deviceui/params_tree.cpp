@@ -69,6 +69,8 @@ void ParamsTree::clear()
 
 QTreeWidgetItem *ParamsTree::newRow(const QString &label, const QString &key)
 {
+    // A label of two lines needs a row of its own height, or its second line is cut.
+    if (label.contains(QLatin1Char('\n'))) setUniformRowHeights(false);
     auto *item = new QTreeWidgetItem(m_insert);
     item->setText(0, label);
     item->setData(0, kKeyRole, key);

@@ -30,7 +30,8 @@ QStandardItemModel *detailTable(QObject *owner, QTableView *table, const QString
         storeddata::insertRow(model, r, rows[r]);
         if (centred) storeddata::centreCells(model, r, columns.size());
     }
-    if (centred) table->resizeColumnsToContents();
+    // Every table fits its texts, or its numbers would show cut.
+    table->resizeColumnsToContents();
     return model;
 }
 

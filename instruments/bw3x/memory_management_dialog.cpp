@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidgetItem>
 
 #include <algorithm>
@@ -123,6 +125,12 @@ void MemoryManagementDialog::flashInfo()
         for (int c = 0; c < 5; ++c)
             if (!plain) t->item(i, c)->setBackground(QBrush(QColor(210, 210, 210)));
     }
+    // Names and headers whole: no column narrower than its text.
+    for (int c = 0; c < t->columnCount(); ++c) {
+        t->resizeColumnToContents(c);
+        t->setColumnWidth(c, std::max(t->columnWidth(c), t->horizontalHeader()->defaultSectionSize()));
+    }
+    t->setMinimumWidth(t->horizontalHeader()->length() + 2 * t->frameWidth() + t->verticalScrollBar()->sizeHint().width());
 }
 
 void MemoryManagementDialog::occupiedSpace()

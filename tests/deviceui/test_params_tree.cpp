@@ -345,4 +345,13 @@ TEST(ParamsTreeRows, HiddenRowAndRowHeight)
     EXPECT_EQ(t.value("Again", "", 0), QVariant(1));
 }
 
+TEST(ParamsTreeBuild, ATwoLineLabelIsShownWhole)
+{
+    ParamsTree t;
+    t.addSection("One line", "one", false)->up();
+    EXPECT_TRUE(t.uniformRowHeights());
+    t.addSection("Slave - ONLY IN STANDBY\nPLEASE TURN OFF THE DEVICE", "SlaveParams", false)->up();
+    EXPECT_FALSE(t.uniformRowHeights()) << "rows of one height would cut its second line";
+}
+
 } // namespace

@@ -372,15 +372,9 @@ TEST_F(Bw3xTab, FirmwareWizardForTheBw3xContainers)
         QTest::mouseClick(w->button(QWizard::NextButton), Qt::LeftButton);
         // The file dialog gets the raw image; the settings of the container made of it stay as offered.
         testsupport::ModalDriver modal;
-        QTimer peek;
-        QObject::connect(&peek, &QTimer::timeout, [&] {
-            if (auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
-                if (proposed.isEmpty()) proposed = fd->selectedFiles().value(0);
-        });
-        peek.start(1);
         modal.files.push_back(bin);
         QTest::mouseClick(w->findChild<QPushButton *>("browse_btn"), Qt::LeftButton);
-        peek.stop();
+        proposed = modal.proposals.value(0);
         auto *tree = w->findChild<QTreeWidget *>("details_tree");
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             if (tree->topLevelItem(i)->text(0) == "Description:") description = tree->topLevelItem(i)->text(1);

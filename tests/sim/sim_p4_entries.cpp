@@ -216,16 +216,39 @@ namespace {
 // layout and a framed screen.
 SampleRecords bw3xSamples({4}, [](Instrument &in) {
     installBw3x(in);
-    in.state<P2Records>().gm = p2GmEvent(4, 0);
+    P2Records &p2 = in.state<P2Records>();
+    p2.gm = p2GmEvent(4, 0);
+    p2.spectrum = p2SpectrumEvent(0, 0, 0, 1024, 712, 0, 0, 0);  // the start itself brings no counts
     P4Records &p4 = in.state<P4Records>();
+    // A few settings as a unit leaves the factory.
+    Bytes &params = p4.replies[8004];
+    const struct {
+        size_t at;
+        uint32_t value;
+    } settings[] = {{0, 2}, {4, 32}, {8, 20}, {12, 0}, {16, 1}, {20, 5}, {24, 0}, {28, 2600}, {32, 4}, {36, 3},
+                    {40, 120}, {116, 1}, {120, 300}, {124, 600}, {232, 300}, {248, 3600}, {252, 600}, {256, 0},
+                    {260, 0}, {264, 1}, {268, 1}, {288, 0}, {292, 2}, {296, 0}, {312, 1}, {364, 60}};
+    for (const auto &s : settings) put32(params, s.at, s.value);
+    for (size_t at : {320, 322, 324, 326, 328, 330, 340, 342, 344, 358, 360, 368, 370, 372, 374, 380, 382, 384, 408,
+                      412, 428, 430, 444, 446, 450, 452, 454, 456, 458, 460, 462, 468})
+        put16(params, at, 0);
+    put16(params, 370, 10);
+    put16(params, 374, 3);
+    put16(params, 430, 3);
+    for (size_t at = 44; at < 104; at += 4) putf(params, at, 0.0f);
+    std::memset(params.data() + 346, 0, 12);
     P4Position here;
     here.flags = 0x80 | 0x100 | (7u << 11);
     here.latitude = 5130u | (2500u << 17);
     here.longitude = 13u | (4567u << 17);
     here.altitude = 120;
     p4.logs["stab"].entries.clear();
+    std::vector<uint16_t> shape(1024);
+    for (size_t k = 0; k < 1024; ++k)
+        shape[k] = uint16_t(400.0 * std::exp(-double(k) / 150.0) + 900.0 * std::exp(-std::pow((double(k) - 220.0) / 8.0, 2) / 2));
     for (uint32_t i = 0; i < 5; ++i) {
         P4StabFields f;
+        f.counts = shape;
         f.id = 20 + i;
         f.date.minute = uint8_t(10 + i);
         f.result = i == 2 ? 252 : 0;
@@ -246,6 +269,7 @@ SampleRecords bw3xSamples({4}, [](Instrument &in) {
     p4.logs["assay"].entries.clear();
     for (uint32_t i = 0; i < 4; ++i) {
         P4AssayFields f;
+        f.counts = shape;
         f.id = 60 + i;
         f.highlight = i == 1;
         f.position = here;
