@@ -374,7 +374,7 @@ TEST_F(Bw3xTab, FirmwareWizardForTheBw3xContainers)
         testsupport::ModalDriver modal;
         modal.files.push_back(bin);
         QTest::mouseClick(w->findChild<QPushButton *>("browse_btn"), Qt::LeftButton);
-        proposed = modal.proposals.value(0);
+        proposed = modal.fileStarts.value(0);
         auto *tree = w->findChild<QTreeWidget *>("details_tree");
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             if (tree->topLevelItem(i)->text(0) == "Description:") description = tree->topLevelItem(i)->text(1);
