@@ -176,7 +176,7 @@ TEST_F(ParamsDialogTest, OldStyleFileLoadsAndSecretsNeverReachAFile)
     EXPECT_DOUBLE_EQ(d.value("FWHM of Cs137", "", 0.0).toDouble(), 8.12);
     EXPECT_EQ(d.value("Passphrase for exit user mode", "", "").toString(), " let me in");
     EXPECT_EQ(d.value("Password", "", "").toString(), "ffff");
-    EXPECT_EQ(d.value("Serial number", "", "").toString(), "X9999999"); // shown, never written
+    EXPECT_EQ(d.value("Serial number", "", "").toString(), "C1234567"); // read-only: a file never changes it
 
     ASSERT_TRUE(d.saveToFile(q(dir.file("out.txt"))));
     const std::string out = testsupport::readFile(dir.file("out.txt"));
