@@ -26,6 +26,7 @@
 
 #include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/sim/sim_p3.h"
 
 #include "app/device_panel.h"
 #include "deviceui/p3base_device_ui.h"
@@ -82,6 +83,20 @@ protected:
     }
 
     void edit(const std::function<void(orvsim::Instrument &)> &fn) { sim->withInstrument(fn); }
+    // How often the instrument was asked to restart.
+    int restarts()
+    {
+        int n = 0;
+        edit([&](orvsim::Instrument &in) { n = orvsim::p3State(in).restart_count; });
+        return n;
+    }
+    // Presses "Restart" and waits until the instrument was asked once more.
+    bool restartedByButton()
+    {
+        const int before = restarts();
+        QTest::mouseClick(command(QStringLiteral("Restart")), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return restarts() == before + 1; }, 3000);
+    }
 
     size_t mark() const { return sim->requests().size(); }
     std::vector<orvsim::Request> requestsSince(size_t from, int code = -1) const

@@ -308,19 +308,13 @@ TEST_F(Bw3xMemory, OneSectorIsRefusedAndACancelledQuestionWritesNothing)
         SectorAnswers sectors({1, 3});
         BoxAnswerer boxes({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
         const size_t from = mark();
-        int restarts = 0;
         press(*d, "create_new_layout_btn");
         EXPECT_EQ(sectors.ranges, (std::vector<int>{5, 5})) << "a refused sector leaves the rest";
         EXPECT_EQ(boxes.texts().value(1), "One sector is not allowed.Setting to zero!");
         const Bytes sent = requestsSince(from, 8020).at(0).payload;
         EXPECT_EQ(orvsim::get16(sent, 16 + 6), 0);
         EXPECT_EQ(orvsim::get16(sent, 24 + 6), 3);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                edit([&](Instrument &in) { restarts = orvsim::p3State(in).restart_count; });
-                return restarts == 1;
-            },
-            3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return restarts() == 1; }, 3000));
         EXPECT_FALSE(d->isVisible()) << "restarted: the dialog closes";
         EXPECT_TRUE(waitConsole("restart: OK"));
     }

@@ -416,16 +416,7 @@ TEST_F(Bw3xTab, TheOtherButtonsOpenTheirDialogsOrWaitForTheirCommands)
     paneltest::drain();
     EXPECT_TRUE(codesSince(from).empty());
 
-    int before = 0;
-    edit([&](Instrument &in) { before = orvsim::p3State(in).restart_count; });
-    click(command("Restart"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            int n = 0;
-            edit([&](Instrument &in) { n = orvsim::p3State(in).restart_count; });
-            return n == before + 1;
-        },
-        3000));
+    EXPECT_TRUE(restartedByButton());
 }
 
 } // namespace

@@ -239,16 +239,7 @@ TEST_F(Hz8Commands, DialogsAndTheWizardOpenWithTheTabsProtocols)
     EXPECT_EQ(tab->devClass(), "BW-74");
 
     // Restart goes through the shared command set.
-    int before = 0;
-    edit([&](Instrument &in) { before = orvsim::p3State(in).restart_count; });
-    click(command("Restart"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            int n = 0;
-            edit([&](Instrument &in) { n = orvsim::p3State(in).restart_count; });
-            return n == before + 1;
-        },
-        3000));
+    EXPECT_TRUE(restartedByButton());
 }
 
 } // namespace
