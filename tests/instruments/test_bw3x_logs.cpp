@@ -320,6 +320,29 @@ TEST_F(Bw3xLogs, ARowShowsItsOwnRecordAfterTheLogGrew)
     EXPECT_TRUE(waitConsole("The stab log has changed since it was read; read it again."));
 }
 
+TEST_F(Bw3xLogs, ALogThatGrowsDuringTheDownloadKeepsEachRowOnItsRecord)
+{
+    ASSERT_TRUE(open());
+    setLog("stab", {orvsim::p4StabEntry(stab(1, 0, 100)), orvsim::p4StabEntry(stab(2, 0, 200)),
+                    orvsim::p4StabEntry(stab(3, 0, 300))});
+    // The instrument stores a new entry while the second one is being read.
+    edit([](Instrument &in) {
+        in.state<orvsim::P4Records>().on_entry = [](orvsim::P4Records &r, const std::string &log, uint32_t index) {
+            if (log == "stab" && index == 1 && r.logs["stab"].entries.size() == 3)
+                r.logs["stab"].entries.push_back(orvsim::p4StabEntry(stab(4, 0, 400)));
+        };
+    });
+    press("stab_read_btn");
+    ASSERT_EQ(rows("stab_table_view"), 3) << "the count read at the start";
+    EXPECT_EQ(cell("stab_table_view", 0, 0), "3");
+    EXPECT_EQ(cell("stab_table_view", 2, 0), "1");
+    clickRow("stab_table_view", 2);
+    EXPECT_EQ(page()->stabilisationGraph()->spect[0].data[0], 100) << "the row of Id 1 shows Id 1, not Id 2";
+    clickRow("stab_table_view", 0);
+    EXPECT_EQ(page()->stabilisationGraph()->spect[0].data[0], 300);
+    edit([](Instrument &in) { in.state<orvsim::P4Records>().on_entry = nullptr; });
+}
+
 TEST_F(Bw3xLogs, AssayDetails)
 {
     ASSERT_TRUE(open());
