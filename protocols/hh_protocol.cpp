@@ -15,6 +15,9 @@ void putText(void *field, int width, const QString &text, int maxBytes)
     const QByteArray utf8 = text.toUtf8();
     int n = std::min(width, utf8.size());
     if (maxBytes >= 0) n = std::min(n, maxBytes);
+    // A character that does not fit whole is left out, so the field stays valid UTF-8.
+    if (n < utf8.size())
+        while (n > 0 && (uint8_t(utf8[n]) & 0xC0) == 0x80) --n;
     std::memset(field, 0, size_t(width));
     std::memcpy(field, utf8.constData(), size_t(n));
 }

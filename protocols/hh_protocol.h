@@ -20,7 +20,8 @@
 namespace hh {
 
 // Puts the UTF-8 bytes of `text` into a field of `width` bytes: cut to the width (or
-// to maxBytes when smaller), the rest of the field zero, no terminator when full.
+// to maxBytes when smaller) before a character that would not fit whole, the rest
+// of the field zero, no terminator when full.
 void putText(void *field, int width, const QString &text, int maxBytes = -1);
 // The bytes of a text field up to its first zero byte or its full width.
 QByteArray textBytes(const void *field, int width);

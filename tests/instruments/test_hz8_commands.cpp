@@ -136,7 +136,8 @@ TEST_F(Hz8Commands, MethodCalibrationOpensOnlyWhenTheNamesCouldBeRead)
     ModalDriver driver;
     size_t from = mark();
     click(command("Method calibration"));
-    EXPECT_EQ(codesSince(from), std::vector<int>{8345});
+    // The tab's check, then the list page's own read.
+    EXPECT_EQ(codesSince(from), (std::vector<int>{8345, 8345}));
     QPointer<MethodCalibrationWidget> first = tab->methodDialog();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
@@ -144,7 +145,7 @@ TEST_F(Hz8Commands, MethodCalibrationOpensOnlyWhenTheNamesCouldBeRead)
     EXPECT_TRUE(driver.boxes.isEmpty());
 
     // The dialog asks for a fresh one of itself: the old one goes once control is back.
-    emit first->method_calib(2);
+    emit first->method_calib(1);
     QPointer<MethodCalibrationWidget> second = tab->methodDialog();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);

@@ -73,6 +73,8 @@ TEST_F(P12Records, MethodsRoundTripAndPartialMethodsAreRefused)
     ASSERT_TRUE(hz8.ready());
     Bytes method = pattern(1012, 21);
     std::memcpy(method.data(), "Uranium\0\0\0\0\0\0\0\0\0", 16);
+    // The rows carry the same name, so the instrument keeps the method under it.
+    std::memcpy(method.data() + 16, "Uranium\0\0\0\0\0\0\0\0\0", 16);
     P12_calibration_method_name names;
     std::memset(&names, 0, sizeof names);
     names.count = 25;  // more than the record holds

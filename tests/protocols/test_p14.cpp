@@ -219,6 +219,35 @@ TEST_F(P14Test, RepliesOfItsOwnShapes)
     EXPECT_EQ(state, 0);
 }
 
+TEST_F(P14Test, StandardSpectraGoByNameAndComeByNumberTheLocalBackgroundIsOne)
+{
+    Instrument<P14Protocol> vn20a(14);
+    ASSERT_TRUE(vn20a.ready());
+    vn20a.edit([](orvsim::HandheldState &h) {
+        Bytes names(324, 0);
+        orvsim::putU32(names, 0, 2);
+        std::memcpy(names.data() + 4, "Cs", 2);
+        std::memcpy(names.data() + 20, "-", 1);
+        h.records[8345] = names;
+    });
+    int status = -1;
+    P14_spectrum_data d;
+    std::memset(&d, 0, sizeof d);
+    d.channels = 2;
+    d.counts[1] = 77;
+    ASSERT_TRUE(vn20a.protocol->uploadCalibSpect(d, "Cs", 2, 0, status));
+    d.counts[1] = 88;
+    ASSERT_TRUE(vn20a.protocol->uploadCalibSpect(d, "", 65000, 0, status));
+    P14_calib_spectrum back;
+    ASSERT_TRUE(vn20a.protocol->downloadCalibSpect(1, 2, 0, back, status));
+    EXPECT_EQ(uint32_t(back.spectrum.counts[1]), 77u);
+    EXPECT_FALSE(vn20a.protocol->downloadCalibSpect(2, 2, 0, back, status));  // "Not Defined 2" has none
+    for (int method : {0, 1, 2}) {
+        ASSERT_TRUE(vn20a.protocol->downloadCalibSpect(method, 65000, 0, back, status)) << method;
+        EXPECT_EQ(uint32_t(back.spectrum.counts[1]), 88u) << method;
+    }
+}
+
 TEST_F(P14Test, PalletsHolesAndTheirRecords)
 {
     Instrument<P14Protocol> vn20a(14);

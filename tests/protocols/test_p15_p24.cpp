@@ -296,6 +296,31 @@ void checkEvents(int type)
 TEST_F(P15Test, EventsReachTheirSignals) { checkEvents<P15Protocol, P15_assay_results>(15); }
 TEST_F(P15Test, P24EventsCarryItsTypeAndRecords) { checkEvents<P24Protocol, P24_assay_results>(21); }
 
+TEST_F(P15Test, UploadedSpectraAreReadBackByMethodNameTheLocalBackgroundAt65000)
+{
+    Instrument<P15Protocol> vn16(15);
+    ASSERT_TRUE(vn16.ready());
+    int status = -1;
+    for (int slot : {3, 65000}) {
+        P15_spectrum_data d;
+        std::memset(&d, 0, sizeof d);
+        d.channels = 4;
+        d.counts[0] = uint32_t(slot);
+        d.counts[3] = 4000000000u;
+        d.live_time = 1ull << 33;
+        ASSERT_TRUE(vn16.protocol->uploadCalibSpect(d, "KUTh", slot, 1, status));
+        P15_calib_spectrum back;
+        ASSERT_TRUE(vn16.protocol->downloadCalibSpect("KUTh", slot, 1, back, status));
+        EXPECT_EQ(uint32_t(back.spectrum.channels), 4u);
+        EXPECT_EQ(uint32_t(back.spectrum.counts[0]), uint32_t(slot));
+        EXPECT_EQ(uint32_t(back.spectrum.counts[3]), 4000000000u);
+        EXPECT_EQ(uint64_t(back.spectrum.live_time), 1ull << 33);
+        // Another method, or the other type, holds none.
+        EXPECT_FALSE(vn16.protocol->downloadCalibSpect("Ore", slot, 1, back, status));
+        EXPECT_FALSE(vn16.protocol->downloadCalibSpect("KUTh", slot, 0, back, status));
+    }
+}
+
 TEST_F(P15Test, OnlyItsOwnNumberKeyIsKnown)
 {
     P15Protocol p;

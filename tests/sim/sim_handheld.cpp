@@ -9,7 +9,7 @@ namespace orvsim {
 
 namespace {
 
-const uint8_t kBadSize = 2, kBadToken = 3, kBadOffset = 4, kNotPrepared = 5, kBadOption = 6, kMissing = 1;
+const uint8_t kBadSize = 2, kBadToken = 3, kBadOffset = 4, kNotPrepared = 5, kBadOption = 6;
 const size_t kChunkHead = 8, kChunkReply = 8178;
 
 const std::map<uint16_t, uint16_t> &setToGet()
@@ -17,13 +17,6 @@ const std::map<uint16_t, uint16_t> &setToGet()
     static const std::map<uint16_t, uint16_t> m = {
         {8202, 8201}, {8016, 8015}, {8018, 8017}, {8205, 8204}, {8301, 8302}};
     return m;
-}
-
-std::string textOf(const Bytes &b, size_t at, size_t width)
-{
-    std::string s;
-    for (size_t i = at; i < at + width && i < b.size() && b[i]; ++i) s.push_back(char(b[i]));
-    return s;
 }
 
 // Takes the first fault placed on this step (and chunk).
@@ -233,36 +226,7 @@ void fillHandheld(CommandTable &table, const std::vector<HandheldCommand> &comma
         table.on(codes.prepare, [codes](Instrument &in, const Request &r) { return onPrepare(in, handheldState(in), r, codes); });
     if (codes.chunk) table.on(codes.chunk, [codes](Instrument &in, const Request &r) { return onChunk(handheldState(in), r, codes); });
     if (codes.del) table.on(codes.del, [](Instrument &in, const Request &r) { return onDelete(handheldState(in), r); });
-    if (codes.methods_get) {
-        table.on(codes.methods_get, [](Instrument &in, const Request &r) {
-            HandheldState &h = handheldState(in);
-            if (r.payload.size() != 16) return Reply::error(kBadSize);
-            h.written[uint16_t(r.code)] = r.payload;
-            auto it = h.methods.find(textOf(r.payload, 0, 16));
-            return it == h.methods.end() ? Reply::error(kMissing) : Reply::ok(it->second);
-        });
-    }
-    if (codes.methods_save) {
-        int size = 0;
-        for (const HandheldCommand &c : commands)
-            if (c.code == codes.methods_save) size = c.request;
-        table.on(codes.methods_save, [size](Instrument &in, const Request &r) {
-            HandheldState &h = handheldState(in);
-            if (size > 0 && r.payload.size() != size_t(size)) return Reply::error(kBadSize);
-            h.written[uint16_t(r.code)] = r.payload;
-            h.methods[textOf(r.payload, 0, 16)] = r.payload;
-            return Reply::ok();
-        });
-    }
-    if (codes.calib_download) {
-        table.on(codes.calib_download, [](Instrument &in, const Request &r) {
-            HandheldState &h = handheldState(in);
-            if (r.payload.size() != 22) return Reply::error(kBadSize);
-            h.written[uint16_t(r.code)] = r.payload;
-            auto it = h.calib_spectra.find(r.payload);
-            return it == h.calib_spectra.end() ? Reply::error(kMissing) : Reply::ok(it->second);
-        });
-    }
+    addMethodCommands(table, commands, codes);
 }
 
 Bytes le32s(const std::vector<uint32_t> &v)

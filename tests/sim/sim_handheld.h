@@ -19,6 +19,7 @@
 //     });
 
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_methods.h"
 
 #include <map>
 #include <set>
@@ -90,8 +91,10 @@ struct HandheldState {
     std::map<uint16_t, Bytes> records;            // reply by request code
     std::map<std::pair<uint16_t, uint32_t>, Bytes> indexed;  // reply by (code, 32-bit request)
     std::map<uint16_t, Bytes> written;            // the last request of each code
-    std::map<std::string, Bytes> methods;         // calibration methods by name
+    std::map<std::string, Bytes> methods;         // calibration methods by name (sim_methods.h)
     std::map<Bytes, Bytes> calib_spectra;         // 8353 replies by the 22-byte request
+    MethodSpectra method_spectra;                 // spectra of the methods, uploaded or placed
+    FactoryMethods factory;                       // what 8520 restores
     HandheldStore store;
     Simulator *sim = nullptr;
 };
@@ -110,12 +113,15 @@ struct HandheldCommand {
 struct HandheldCodes {
     uint16_t info = 8410, prepare = 8411, chunk = 8412, del = 8312;
     uint16_t methods_get = 8346, methods_save = 8349, calib_download = 8353;
+    uint16_t method_names = 8345, calib_upload = 8352, init_methods = 8520;
+    LocalBackground local_background = LocalBackground::BySlot;
 };
 // Fills a generation's table: requests of the wrong size are answered with status 2;
 // gets answer indexed[{code, request}] for a 4-byte request, else records[code]
 // (zeros of the reply size when unset; the versions record 8001 then begins with the
 // shared command set's firmware version, sim_p3.h); a set updates the get of its pair (8202 ->
-// 8201, 8016 -> 8015, 8018 -> 8017, 8205 -> 8204, 8301 -> 8302).
+// 8201, 8016 -> 8015, 8018 -> 8017, 8205 -> 8204, 8301 -> 8302). The method codes
+// behave as sim_methods.h says.
 void fillHandheld(CommandTable &table, const std::vector<HandheldCommand> &commands, const HandheldCodes &codes);
 
 // The P12 commands (sim_p12.cpp), which P22 shares with other sizes.

@@ -1,6 +1,7 @@
 #include "tests/sim/sim_hz8.h"
 
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8_methods.h"
 #include "tests/sim/sim_p12_records.h"
 #include "tests/sim/sim_ticker.h"
 
@@ -64,6 +65,7 @@ void ensureHz8(Instrument &in)
     h.records.emplace(8001, hz8Versions(s.version));
     h.records.emplace(8345, hz8MethodNames(s.methods));
     h.records.emplace(8319, hz8MemoryUsage(s));
+    if (h.methods.empty()) installHz8Methods(in, h.records[8345]);
 }
 
 // The events of one step.
@@ -152,6 +154,7 @@ void installHz8(Instrument &in, const Hz8Setup &s)
     h.records[8001] = hz8Versions(s.version);
     h.records[8345] = hz8MethodNames(s.methods);
     h.records[8319] = hz8MemoryUsage(s);
+    installHz8Methods(in, h.records[8345]);
 }
 
 int stepHz8(Simulator &sim, int steps)

@@ -4,9 +4,9 @@
 // A running HZ-8 (device type 12) on top of the handheld engine (sim_handheld.h):
 //
 // - A coherent default record set (parameters, status, versions "0.50", method names
-//   with a "-" slot, memory usage), installed before the first P12 command is
-//   answered, where a test has not placed a record of its own; installHz8() puts a
-//   whole set of a test's choosing in place.
+//   with a "-" slot and their methods (sim_hz8_methods.h), memory usage), installed
+//   before the first P12 command is answered, where a test has not placed a record
+//   of its own; installHz8() puts a whole set of a test's choosing in place.
 // - 8307 starts an accumulation (8309 an assay) of the requested number of samples;
 //   each step pushes its 1024- and 256-channel spectra (payload kind 4, or 3 for the
 //   assay) with the sample counting up, until 8308 (8310) or the last sample.

@@ -28,7 +28,14 @@ const std::vector<HandheldCommand> &p14Commands()
     return t;
 }
 
-Generation p14({14}, [](CommandTable &t) { fillHandheld(t, p14Commands(), HandheldCodes()); });
+HandheldCodes p14Codes()
+{
+    HandheldCodes c;
+    c.local_background = LocalBackground::Shared;  // one local background per instrument
+    return c;
+}
+
+Generation p14({14}, [](CommandTable &t) { fillHandheld(t, p14Commands(), p14Codes()); });
 
 } // namespace
 } // namespace orvsim

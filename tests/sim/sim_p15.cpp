@@ -26,7 +26,14 @@ const std::vector<HandheldCommand> &p15Commands()
     return t;
 }
 
-Generation p15({15, 21}, [](CommandTable &t) { fillHandheld(t, p15Commands(), HandheldCodes()); });
+HandheldCodes p15Codes()
+{
+    HandheldCodes c;
+    c.local_background = LocalBackground::ByName;  // the local background at 65000 under the method's name
+    return c;
+}
+
+Generation p15({15, 21}, [](CommandTable &t) { fillHandheld(t, p15Commands(), p15Codes()); });
 
 } // namespace
 } // namespace orvsim

@@ -1,0 +1,142 @@
+#include "instruments/common/method_common.h"
+
+#include <QAbstractButton>
+#include <QSettings>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+
+namespace methodcal {
+
+namespace {
+
+QString entryText(const char *entry)
+{
+    const void *zero = std::memchr(entry, 0, kNameWidth);
+    const int n = zero ? int(static_cast<const char *>(zero) - entry) : kNameWidth;
+    return QString::fromUtf8(entry, n);
+}
+
+const char kIndexKey[] = "method_index";
+const char kNameKey[] = "method_name";
+
+} // namespace
+
+QStringList buttonNames(const char *firstEntry, int n)
+{
+    QStringList out;
+    if (!firstEntry) return out;
+    for (int i = 0; i < n && i < kNameEntries; ++i) out << entryText(firstEntry + kNameWidth * i);
+    return out;
+}
+
+QStringList listedNames(uint32_t count, const char *firstEntry)
+{
+    return buttonNames(firstEntry, count > uint32_t(kNameEntries) ? kNameEntries : int(count));
+}
+
+bool nameTaken(const QStringList &listed, const QString &newName, const QString &currentName)
+{
+    // The method's own entry passes only while the name stays exactly as it is.
+    if (newName == currentName) return false;
+    for (const QString &n : listed)
+        if (n.compare(newName, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool validSlot(int index) { return index >= 1 && index <= kMethodSlots; }
+
+QString undefinedName(int slot) { return QStringLiteral("Not Defined %1").arg(slot); }
+
+MethodChoice choiceForButton(int slot, const QString &buttonText, DashRule rule)
+{
+    MethodChoice c;
+    c.index = slot;
+    c.name = (rule == DashIsUndefined && buttonText == QLatin1String("-")) ? undefinedName(slot) : buttonText;
+    return c;
+}
+
+MethodChoice readChoice(const QString &group)
+{
+    QSettings s;
+    s.beginGroup(group);
+    MethodChoice c;
+    c.index = s.value(QLatin1String(kIndexKey), 0).toInt();
+    c.name = s.value(QLatin1String(kNameKey), QString()).toString();
+    s.endGroup();
+    return c;
+}
+
+void writeChoice(const QString &group, const MethodChoice &choice)
+{
+    QSettings s;
+    s.beginGroup(group);
+    s.setValue(QLatin1String(kIndexKey), choice.index);
+    s.setValue(QLatin1String(kNameKey), choice.name);
+    s.endGroup();
+}
+
+double firmwareGateValue(const QString &versionText)
+{
+    bool ok = false;
+    double x = versionText.toDouble(&ok);
+    if (!ok || !std::isfinite(x)) x = 0;
+    const int n = versionText.size();
+    if (n == 3 || n == 4) return x * 100;
+    if (n == 5) return x * 1000;
+    return x;
+}
+
+bool virtualComponentAllowed(const QString &versionText)
+{
+    const double v = firmwareGateValue(versionText);
+    if (v > 1e9 || v < -1e9) return v > 0;
+    // Decimal texts do not land exactly on binary fractions: compare in millionths.
+    return std::llround(v * 1e6) > 49000000LL;
+}
+
+QString general(double v) { return QString::number(v, 'g', 6); }
+
+QString fixed2(double v) { return QStringLiteral("%1").arg(v, 3, 'f', 2); }
+
+bool parseNumber(const QString &text, double *out)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (ok && out) *out = v;
+    return ok;
+}
+
+QString spectrumButtonName(SpectrumButton kind, int standard, int type)
+{
+    static const char *const verbs[] = {"upload", "show", "download"};
+    const QString verb = QLatin1String(verbs[kind]);
+    if (standard == kLocalBackground) {
+        if (type == 0) return QStringLiteral("btn_%1_u_bg").arg(verb);
+        return kind == Download ? QStringLiteral("btn_download_u_bg256") : QStringLiteral("btn_%1_u_bg_256").arg(verb);
+    }
+    if (type == 0) {
+        if (kind == Upload && standard == 3) return QStringLiteral("btn_upoad3");
+        return QStringLiteral("btn_") + verb + QString::number(standard);
+    }
+    return QStringLiteral("btn_") + verb + QStringLiteral("256_") + QString::number(standard);
+}
+
+void enableSpectrumButtons(QWidget *form, int standard, int type, bool enabled)
+{
+    if (!form || (type != 0 && type != 1)) return;
+    for (SpectrumButton kind : {Show, Download})
+        if (auto *b = form->findChild<QAbstractButton *>(spectrumButtonName(kind, standard, type))) b->setEnabled(enabled);
+}
+
+QString oneLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control) out.append(c);
+    return out;
+}
+
+} // namespace methodcal
