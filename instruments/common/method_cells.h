@@ -46,8 +46,8 @@ class QWidget;
 class EditorCells {
 public:
     enum Form {
-        General,  // 6 significant digits
-        Fixed2,   // 2 decimals, at least 3 wide
+        General, // 6 significant digits
+        Fixed2,  // 2 decimals, at least 3 wide
     };
 
     void showNumber(QLineEdit *e, float stored, Form form, const QString &label);
@@ -80,7 +80,7 @@ public:
 private:
     struct Cell {
         QString shown;
-        QVariant stored;  // float, uint32_t, QByteArray (the whole field) or qlonglong
+        QVariant stored; // float, uint32_t, QByteArray (the whole field) or qlonglong
         QString label;
     };
     const Cell *find(const QWidget *w) const;

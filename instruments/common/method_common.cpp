@@ -127,7 +127,8 @@ void enableSpectrumButtons(QWidget *form, int standard, int type, bool enabled)
 {
     if (!form || (type != 0 && type != 1)) return;
     for (SpectrumButton kind : {Show, Download})
-        if (auto *b = form->findChild<QAbstractButton *>(spectrumButtonName(kind, standard, type))) b->setEnabled(enabled);
+        if (auto *b = form->findChild<QAbstractButton *>(spectrumButtonName(kind, standard, type)))
+            b->setEnabled(enabled);
 }
 
 QString oneLine(const QString &text)

@@ -78,7 +78,7 @@ QStringList listedNames(uint32_t count, const char *firstEntry);
 bool nameTaken(const QStringList &listed, const QString &newName, const QString &currentName);
 
 struct MethodChoice {
-    int index = 0;  // 0 when nothing was chosen yet
+    int index = 0; // 0 when nothing was chosen yet
     QString name;
 };
 

@@ -68,26 +68,26 @@ constexpr int kBlockChannels[2] = {1024, 256};
 struct MethodFileBlock {
     uint64_t liveTime = 0;
     uint64_t clockTime = 0;
-    QVector<uint32_t> counts;  // exactly 1024 or 256 after a read; a writer pads or cuts
-    int64_t fwhm100 = 0;       // the FWHM field times 100
+    QVector<uint32_t> counts; // exactly 1024 or 256 after a read; a writer pads or cuts
+    int64_t fwhm100 = 0;      // the FWHM field times 100
     float calibration[3] = {0, 0, 0};
 };
 
 struct MethodFileSpectra {
-    uint32_t flag = 0;           // spectra in use (blocks follow when not 0)
-    MethodFileBlock blocks[2];   // 1024 and 256 channels
+    uint32_t flag = 0;         // spectra in use (blocks follow when not 0)
+    MethodFileBlock blocks[2]; // 1024 and 256 channels
 };
 
 struct MethodFile {
     QString name;
-    QStringList componentNames;          // C
-    QStringList units;                   // C
-    QVector<QStringList> values;         // rows 0 to C, V texts each (row 0: background standard)
-    QVector<QVector<float>> roiLow;      // components 1 to C at [0] to [C - 1], 6 each
+    QStringList componentNames;     // C
+    QStringList units;              // C
+    QVector<QStringList> values;    // rows 0 to C, V texts each (row 0: background standard)
+    QVector<QVector<float>> roiLow; // components 1 to C at [0] to [C - 1], 6 each
     QVector<QVector<float>> roiHigh;
-    QStringList correction, detection, alarm;  // C texts
-    uint32_t times[3] = {0, 0, 0};       // measure, calibration, local background [s]
-    QVector<MethodFileSpectra> spectra;  // standards 0 to S - 1, then the local background
+    QStringList correction, detection, alarm; // C texts
+    uint32_t times[3] = {0, 0, 0};            // measure, calibration, local background [s]
+    QVector<MethodFileSpectra> spectra;       // standards 0 to S - 1, then the local background
 
     // Empty texts and zeros in the layout's shape.
     static MethodFile shaped(const MethodFileLayout &layout);

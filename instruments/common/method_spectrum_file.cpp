@@ -109,8 +109,8 @@ SpectrumRead readSpectrum(QIODevice &in, int channels, NumberRule rule, Spectrum
     QString line;
     for (;;) {
         ++number;
-        if (number > channels + 4) break;  // lines after N + 4 are not read
-        if (!readLine(in, line)) line.clear();  // past the end reads as an empty line
+        if (number > channels + 4) break;      // lines after N + 4 are not read
+        if (!readLine(in, line)) line.clear(); // past the end reads as an empty line
         const bool empty = line.isEmpty();
         if (number <= channels + 2) {
             if (empty) break;
@@ -126,7 +126,8 @@ SpectrumRead readSpectrum(QIODevice &in, int channels, NumberRule rule, Spectrum
                 uint32_t c = 0;
                 ok = parseCount(line, &c);
                 if (!ok && rule == Strict)
-                    return refuse(SpectrumRead::NotANumber, tr("Line between 2 and %1 must be spectrum data!").arg(channels + 1));
+                    return refuse(SpectrumRead::NotANumber,
+                                  tr("Line between 2 and %1 must be spectrum data!").arg(channels + 1));
                 out.counts[number - 3] = ok ? c : 0;
             }
             continue;
@@ -135,7 +136,7 @@ SpectrumRead readSpectrum(QIODevice &in, int channels, NumberRule rule, Spectrum
         if (fields.size() == 4) {
             if (out.trailer.isEmpty()) out.trailer = fields;
         } else if (fields.size() != 1) {
-            break;  // the empty line included
+            break; // the empty line included
         }
     }
     if (number <= channels + 2) return refuse(SpectrumRead::TooShort, lineCountMessage(channels));
@@ -151,8 +152,7 @@ SpectrumRead readSpectrum(const QByteArray &text, int channels, NumberRule rule,
     return readSpectrum(b, channels, rule, out, message);
 }
 
-SpectrumRead readSpectrumFile(const QString &path, int channels, NumberRule rule, SpectrumText &out,
-                              QString *message)
+SpectrumRead readSpectrumFile(const QString &path, int channels, NumberRule rule, SpectrumText &out, QString *message)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {

@@ -45,17 +45,17 @@ namespace methodcal {
 struct SpectrumText {
     uint64_t liveTime = 0;
     uint64_t clockTime = 0;
-    QVector<uint32_t> counts;  // N, zeros where the file had none
-    QStringList trailer;       // the four fields of a trailer line, when one was read
+    QVector<uint32_t> counts; // N, zeros where the file had none
+    QStringList trailer;      // the four fields of a trailer line, when one was read
 };
 
 enum NumberRule { Lenient, Strict };
 
 enum class SpectrumRead {
     Ok,
-    CannotOpen,  // the message is empty, as the dialogs show it
-    TooShort,    // "File must have ... lines!"
-    NotANumber,  // Strict only: the line's rule text
+    CannotOpen, // the message is empty, as the dialogs show it
+    TooShort,   // "File must have ... lines!"
+    NotANumber, // Strict only: the line's rule text
 };
 
 // The title of every box of a refused upload file.
@@ -68,10 +68,8 @@ bool writeSpectrumFile(const QString &path, uint64_t liveTime, uint64_t clockTim
                        QString *error = nullptr);
 
 SpectrumRead readSpectrum(QIODevice &in, int channels, NumberRule rule, SpectrumText &out, QString *message);
-SpectrumRead readSpectrum(const QByteArray &text, int channels, NumberRule rule, SpectrumText &out,
-                          QString *message);
-SpectrumRead readSpectrumFile(const QString &path, int channels, NumberRule rule, SpectrumText &out,
-                              QString *message);
+SpectrumRead readSpectrum(const QByteArray &text, int channels, NumberRule rule, SpectrumText &out, QString *message);
+SpectrumRead readSpectrumFile(const QString &path, int channels, NumberRule rule, SpectrumText &out, QString *message);
 
 // Reading numbers the way the files hold them: unsigned decimals; a count may also
 // be a negative 32-bit decimal (its bits). False when the text is none.

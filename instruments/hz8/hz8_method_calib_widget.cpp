@@ -27,12 +27,12 @@ const char MethodCalibrationWidget::kSettingsGroup[] = "HZ8_methods";
 
 namespace {
 
-const int kRows = 7;          // row 0 the background standard, rows 1 to 6 the components
+const int kRows = 7; // row 0 the background standard, rows 1 to 6 the components
 const int kComponents = 6;
 const int kValues = 6;
-const int kNameBytes = 15;    // of the rows' 16-byte method name; byte 15 stays as read
+const int kNameBytes = 15; // of the rows' 16-byte method name; byte 15 stays as read
 const int kChannels[2] = {1024, 256};
-const int kLocalBackgroundUpload = 64999;  // + the method's slot number
+const int kLocalBackgroundUpload = 64999; // + the method's slot number
 
 bool validType(int type) { return type == 0 || type == 1; }
 bool validStandard(int index) { return index >= 0 && index < kRows; }
@@ -52,14 +52,18 @@ methodcal::MethodFileLayout fileLayout() { return methodcal::MethodFileLayout();
 QVector<uint32_t> countsFrom(const P12_spectrum_data &s, int n)
 {
     QVector<uint32_t> out(n);
-    if (n > 0) std::memcpy(out.data(), reinterpret_cast<const char *>(&s) + offsetof(P12_spectrum_data, counts), 4 * size_t(n));
+    if (n > 0)
+        std::memcpy(out.data(), reinterpret_cast<const char *>(&s) + offsetof(P12_spectrum_data, counts),
+                    4 * size_t(n));
     return out;
 }
 
 void countsInto(P12_spectrum_data &s, const QVector<uint32_t> &counts, int n)
 {
     n = std::min(n, counts.size());
-    if (n > 0) std::memcpy(reinterpret_cast<char *>(&s) + offsetof(P12_spectrum_data, counts), counts.constData(), 4 * size_t(n));
+    if (n > 0)
+        std::memcpy(reinterpret_cast<char *>(&s) + offsetof(P12_spectrum_data, counts), counts.constData(),
+                    4 * size_t(n));
 }
 
 } // namespace
@@ -145,11 +149,12 @@ void MethodCalibrationWidget::chooseMethod(int slot)
     QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
                               ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
     hide();
-    const methodcal::MethodChoice c = methodcal::choiceForButton(slot, buttons[slot - 1]->text(), methodcal::DashIsUndefined);
+    const methodcal::MethodChoice c =
+        methodcal::choiceForButton(slot, buttons[slot - 1]->text(), methodcal::DashIsUndefined);
     m_method_index = c.index;
     m_method_name = c.name;
     writeSettings();
-    emit method_calib(2);  // the host may delete this dialog now: nothing follows
+    emit method_calib(2); // the host may delete this dialog now: nothing follows
 }
 
 void MethodCalibrationWidget::on_btn_method_1_clicked() { chooseMethod(1); }
@@ -369,7 +374,8 @@ void MethodCalibrationWidget::on_btn_load_from_file_clicked() { loadFromFile(); 
 void MethodCalibrationWidget::on_btn_delete_method_clicked()
 {
     const auto answer = QMessageBox::critical(
-        this, tr("Method"), tr("Do you really want to delete this measure method?\nThis action is not recoverable!!!\n"),
+        this, tr("Method"),
+        tr("Do you really want to delete this measure method?\nThis action is not recoverable!!!\n"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     P12_calibration_methods m;
@@ -489,7 +495,8 @@ void MethodCalibrationWidget::downloadSpectrum(int index, int spect_type, QStrin
 {
     if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
     if (fileName.isEmpty())
-        fileName = QFileDialog::getSaveFileName(this, tr("Save a spectrum file"), QString(), tr("Spectrum files (*.spc)"));
+        fileName =
+            QFileDialog::getSaveFileName(this, tr("Save a spectrum file"), QString(), tr("Spectrum files (*.spc)"));
     if (fileName.isEmpty()) return;
     P12_calib_spectrum s;
     if (!fetchSpectrum(index == methodcal::kLocalBackground ? methodcal::kLocalBackgroundSlot : index, spect_type, s)) {
@@ -529,7 +536,8 @@ void MethodCalibrationWidget::uploadSpectrum(int index, int spect_type, QString 
 
 bool MethodCalibrationWidget::saveSpectTocalibrationMethod(int index, P12_spectrum_data *spect, int spect_type)
 {
-    if (!spect || !validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return false;
+    if (!spect || !validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground))
+        return false;
     P12_spectrum_data block = *spect;
     block.channels = uint32_t(kChannels[spect_type]);
     const int slot = index == methodcal::kLocalBackground ? kLocalBackgroundUpload + m_method_index : index;
@@ -652,7 +660,8 @@ bool MethodCalibrationWidget::saveToFile(P12_calibration_methods *method)
     for (const Job &job : jobs) {
         for (int type = 0; type < 2; ++type) {
             if (progress.wasCanceled()) {
-                QMessageBox::information(this, tr("Save calibration"), tr("Saving was cancelled; no file was written."));
+                QMessageBox::information(this, tr("Save calibration"),
+                                         tr("Saving was cancelled; no file was written."));
                 return false;
             }
             P12_calib_spectrum s;
@@ -752,7 +761,7 @@ void MethodCalibrationWidget::loadFromFile()
             d.live_time = b.liveTime;
             d.clock_time = b.clockTime;
             countsInto(d, b.counts, kChannels[type]);
-            saveSpectTocalibrationMethod(index, &d, type);  // a refusal is told, the next goes on
+            saveSpectTocalibrationMethod(index, &d, type); // a refusal is told, the next goes on
             progress.setValue(++done);
         }
     }

@@ -158,7 +158,7 @@ private:
     QString m_method_name;
     int m_method_index = -1;
     EditorCells m_cells;
-    bool m_virtual_shown = false;  // the editor shows the virtual component as read
+    bool m_virtual_shown = false; // the editor shows the virtual component as read
 };
 
 #endif

@@ -13,9 +13,9 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
-#include <QTest>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 #include <functional>

@@ -2,9 +2,9 @@
 // button against the simulated instrument: the method list, the editor's save,
 // delete and factory reset, the ROI windows, the standard spectra and the method
 // text files.
+#include "instruments/common/method_common.h"
 #include "instruments/hz8/hz8_method_calib_widget.h"
 #include "tests/app/modal_driver.h"
-#include "instruments/common/method_common.h"
 #include "tests/instruments/hz8_fixture.h"
 #include "tests/instruments/method_dialog_support.h"
 #include "tests/sim/sim_hz8_methods.h"
@@ -252,12 +252,13 @@ TEST_F(Hz8Methods, SaveRefusesAnotherMethodsNameAndACaseChangeOfItsOwn)
     const std::vector<std::string> names = {"Soil KUTh", "-", "Ore", "Not Defined 4", "Not Defined 5", "Gold"};
     const struct {
         const char *typed;
-        int count;  // of the names table
+        int count; // of the names table
         bool refused;
     } cases[] = {
-        {"ORE", 6, true},        {"ore", 6, true},         {"Soil KUTh", 6, false}, {"SOIL KUTH", 6, true},
-        {"soil kuth", 6, true},  {"gold", 6, true},        {"gold", 5, false},      {"GOLD", 30, true},
-        {"Not Defined 2", 6, false}, {"Silver", 30, false},
+        {"ORE", 6, true},       {"ore", 6, true},       {"Soil KUTh", 6, false},
+        {"SOIL KUTH", 6, true}, {"soil kuth", 6, true}, {"gold", 6, true},
+        {"gold", 5, false},     {"GOLD", 30, true},     {"Not Defined 2", 6, false},
+        {"Silver", 30, false},
     };
     for (const auto &c : cases) {
         edit([&](orvsim::Instrument &in) {
@@ -296,7 +297,7 @@ TEST_F(Hz8Methods, SaveRefusesAnotherMethodsNameAndACaseChangeOfItsOwn)
 Bytes awkwardMethod()
 {
     orvsim::SimMethod m = orvsim::hz8DefinedMethod("Soil KUTh");
-    m.rows[1].component = "ABCDEFGH";  // fills its field
+    m.rows[1].component = "ABCDEFGH"; // fills its field
     m.rows[2].values[3] = 0.123456789f;
     m.rows[3].values[0] = 123456789.0f;
     m.rows[0].values[5] = 1e-7f;
@@ -305,22 +306,22 @@ Bytes awkwardMethod()
     m.rows[3].alarm = 1e10f;
     m.rows[3].roi_low[2] = 661.657f;
     m.rows[3].roi_high[5] = 12000.0f;
-    m.rows[0].spectrum_choice = 7;  // no item of the combo box
+    m.rows[0].spectrum_choice = 7; // no item of the combo box
     for (int r = 1; r < 7; ++r) {
-        m.rows[r].measure_time = 111;  // only row 0's times are shown
+        m.rows[r].measure_time = 111; // only row 0's times are shown
         m.rows[r].spectrum_choice = 1;
     }
     m.rows[0].spectra_in_use = 5;
     m.rows[0].in_use_2 = 9;
-    m.rows[4].in_use = 3;  // no component name: written as 0
+    m.rows[4].in_use = 3; // no component name: written as 0
     Bytes b = orvsim::p12MethodRecord(m);
     for (int r = 0; r < 7; ++r) {
         for (size_t i = 0; i < 4; ++i) b[rowAt(r) + 32 + i] = uint8_t(0xA0 + r + i);
         b[rowAt(r) + 72] = uint8_t(0xB0 + r);
         b[rowAt(r) + 73] = uint8_t(0xC0 + r);
-        b[rowAt(r) + 15] = 0x7E;  // the name's last byte
+        b[rowAt(r) + 15] = 0x7E; // the name's last byte
     }
-    b[rowAt(2) + 24 + 4] = 'z';  // a byte after the unit's terminator
+    b[rowAt(2) + 24 + 4] = 'z'; // a byte after the unit's terminator
     return b;
 }
 
@@ -333,8 +334,8 @@ Bytes untouchedSave(Bytes b, const std::string &name, const std::string &rowName
         const size_t o = rowAt(r);
         std::memset(b.data() + o, 0, 15);
         std::memcpy(b.data() + o, rowName.data(), std::min<size_t>(15, rowName.size()));
-        std::memcpy(b.data() + o + 60, row0.data() + 60, 12);   // the three times
-        std::memcpy(b.data() + o + 140, row0.data() + 140, 2);  // the spectrum choice
+        std::memcpy(b.data() + o + 60, row0.data() + 60, 12);  // the three times
+        std::memcpy(b.data() + o + 140, row0.data() + 140, 2); // the spectrum choice
         if (r == 0) {
             putF(b, o + 80, 1.0f);
             b[o + 74] = 1;
@@ -393,9 +394,9 @@ TEST_F(Hz8Methods, EditedCellsAreParsedAndANonNumberRefusesTheSave)
         EXPECT_EQ(getU16(w, rowAt(r) + 140), 1u) << r;
         EXPECT_EQ(textAt(w, rowAt(r), 16), "Soil KUTh 2") << r;
     }
-    for (size_t f : {74, 76, 78}) EXPECT_EQ(getU16(w, rowAt(2) + f), 0u);  // no component name any more
+    for (size_t f : {74, 76, 78}) EXPECT_EQ(getU16(w, rowAt(2) + f), 0u); // no component name any more
     EXPECT_EQ(getU16(w, rowAt(1) + 76), 1u);
-    EXPECT_EQ(textAt(w, 0, 16), "Soil KUTh");  // found under its old name
+    EXPECT_EQ(textAt(w, 0, 16), "Soil KUTh"); // found under its old name
 
     // A changed cell that holds no number: told by name, nothing written.
     openEditor(3);
@@ -437,30 +438,26 @@ TEST_F(Hz8Methods, TheFirmwareGateDecidesTheVirtualComponentOnSaveAndDeleteNever
         EXPECT_EQ(count(8561, from), 0u) << c.version;
         EXPECT_EQ(count(8001, from), 0u) << c.version;
 
+        // Writes the method and, past the gate, the virtual component `expected`.
+        const auto writes = [&](const char *b, const Bytes &expected) {
+            const size_t at = mark();
+            click(button(b));
+            EXPECT_EQ(count(8349, at), 1u) << c.version << " " << b;
+            ASSERT_EQ(count(8561, at), c.sent ? 1u : 0u) << c.version << " " << b;
+            if (c.sent) EXPECT_EQ(last(8561, at), expected) << c.version << " " << b;
+        };
+        const Bytes read = orvsim::p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.25f, 3e-4f);
         // Save: the virtual component as edited, bytes 80 to 91 cleared.
         line("edit_virtComp_const2")->setText("0.75");
-        from = mark();
-        click(button("btn_save"));
-        EXPECT_EQ(count(8349, from), 1u) << c.version;
-        ASSERT_EQ(count(8561, from), c.sent ? 1u : 0u) << c.version;
-        if (c.sent) {
-            Bytes expected = orvsim::p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.75f, 3e-4f);
-            std::memset(expected.data() + 80, 0, 12);
-            EXPECT_EQ(last(8561, from), expected) << c.version;
-        }
-
-        // Delete: cleared from byte 44 to 91, the rest as read.
+        Bytes saved = orvsim::p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.75f, 3e-4f);
+        std::memset(saved.data() + 80, 0, 12);
+        writes("btn_save", saved);
+        // Delete: enabled 0 and cleared from byte 44 to 91, the rest as read.
         openEditor(1);
-        from = mark();
-        click(button("btn_delete_method"));
-        EXPECT_EQ(count(8349, from), 1u) << c.version;
-        ASSERT_EQ(count(8561, from), c.sent ? 1u : 0u) << c.version;
-        if (c.sent) {
-            Bytes expected = orvsim::p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.75f, 3e-4f);
-            orvsim::putU32(expected, 32, 0);
-            std::memset(expected.data() + 44, 0, 48);
-            EXPECT_EQ(last(8561, from), expected) << c.version;
-        }
+        Bytes deleted = read;
+        orvsim::putU32(deleted, 32, 0);
+        std::memset(deleted.data() + 44, 0, 48);
+        writes("btn_delete_method", deleted);
         const QStringList boxes = {
             "Calibration / Calibration saved.", "Calibration / Calibration saved.",
             "Method / Do you really want to delete this measure method?\nThis action is not recoverable!!!\n",
@@ -504,41 +501,87 @@ TEST_F(Hz8Methods, EveryFailureIsToldAndNothingIsWrittenAfterAFailedRead)
     ASSERT_TRUE(open());
     const struct {
         const char *name;
-        orvsim::Fault fault;  // count 0: none
+        orvsim::Fault fault; // count 0: none
         const char *button;
         std::deque<QMessageBox::StandardButton> answers;
         QStringList boxes;
-        std::vector<int> none;  // codes not sent
-        bool visible;           // the dialog afterwards
+        std::vector<int> none; // codes not sent
+        bool visible;          // the dialog afterwards
     } cases[] = {
-        {"silent save", {orvsim::FaultKind::Silence, 1, 8349}, "btn_save", {},
-         {"Database error / Could not save method!"}, {8561}, true},
-        {"refused save", {orvsim::FaultKind::Status, 1, 8349, 3}, "btn_save", {},
-         {"Database error / Could not save method!"}, {8561}, true},
-        {"unread method on save", {orvsim::FaultKind::Refuse, 1, 8346}, "btn_save", {},
-         {"Database error / Could not save method!"}, {8349, 8561}, true},
-        {"unread names on save", {orvsim::FaultKind::Refuse, 1, 8345}, "btn_save", {},
-         {"Database error / Could not save method!"}, {8349, 8561}, true},
-        {"unread method on delete", {orvsim::FaultKind::Refuse, 1, 8346}, "btn_delete_method", {QMessageBox::Yes},
+        {"silent save",
+         {orvsim::FaultKind::Silence, 1, 8349},
+         "btn_save",
+         {},
+         {"Database error / Could not save method!"},
+         {8561},
+         true},
+        {"refused save",
+         {orvsim::FaultKind::Status, 1, 8349, 3},
+         "btn_save",
+         {},
+         {"Database error / Could not save method!"},
+         {8561},
+         true},
+        {"unread method on save",
+         {orvsim::FaultKind::Refuse, 1, 8346},
+         "btn_save",
+         {},
+         {"Database error / Could not save method!"},
+         {8349, 8561},
+         true},
+        {"unread names on save",
+         {orvsim::FaultKind::Refuse, 1, 8345},
+         "btn_save",
+         {},
+         {"Database error / Could not save method!"},
+         {8349, 8561},
+         true},
+        {"unread method on delete",
+         {orvsim::FaultKind::Refuse, 1, 8346},
+         "btn_delete_method",
+         {QMessageBox::Yes},
          {"Method / Do you really want to delete this measure method?\nThis action is not recoverable!!!\n",
           "Database error / Could not delete method!"},
-         {8349, 8561}, true},
-        {"refused delete", {orvsim::FaultKind::Refuse, 1, 8349}, "btn_delete_method", {QMessageBox::Yes},
+         {8349, 8561},
+         true},
+        {"refused delete",
+         {orvsim::FaultKind::Refuse, 1, 8349},
+         "btn_delete_method",
+         {QMessageBox::Yes},
          {"Method / Do you really want to delete this measure method?\nThis action is not recoverable!!!\n",
           "Database error / Could not delete method!"},
-         {8561}, true},
-        {"delete answered No", {orvsim::FaultKind::Refuse, 0}, "btn_delete_method", {QMessageBox::No},
+         {8561},
+         true},
+        {"delete answered No",
+         {orvsim::FaultKind::Refuse, 0},
+         "btn_delete_method",
+         {QMessageBox::No},
          {"Method / Do you really want to delete this measure method?\nThis action is not recoverable!!!\n"},
-         {8346, 8349, 8561}, true},
-        {"unread method on ROI", {orvsim::FaultKind::Refuse, 1, 8346}, "btn_roi2", {},
-         {"Database error / Could not update ROI(S)!"}, {8349}, true},
-        {"refused ROI write", {orvsim::FaultKind::Refuse, 1, 8349}, "btn_roi2", {},
-         {"Database error / Could not save method!"}, {}, true},
-        {"refused factory reset", {orvsim::FaultKind::Refuse, 1, 8520}, "btn_factory_reset", {QMessageBox::Yes},
+         {8346, 8349, 8561},
+         true},
+        {"unread method on ROI",
+         {orvsim::FaultKind::Refuse, 1, 8346},
+         "btn_roi2",
+         {},
+         {"Database error / Could not update ROI(S)!"},
+         {8349},
+         true},
+        {"refused ROI write",
+         {orvsim::FaultKind::Refuse, 1, 8349},
+         "btn_roi2",
+         {},
+         {"Database error / Could not save method!"},
+         {},
+         true},
+        {"refused factory reset",
+         {orvsim::FaultKind::Refuse, 1, 8520},
+         "btn_factory_reset",
+         {QMessageBox::Yes},
          {"Factory reset / Do you really want to restore measure methods to factory defaults?\nAll methods will be "
           "deleted!",
           "Database error / Could not restore factory methods!"},
-         {}, true},
+         {},
+         true},
     };
     for (const auto &c : cases) {
         ModalDriver driver;
@@ -552,7 +595,7 @@ TEST_F(Hz8Methods, EveryFailureIsToldAndNothingIsWrittenAfterAFailedRead)
         EXPECT_EQ(titles(driver.boxes), c.boxes) << c.name;
         for (int code : c.none) EXPECT_EQ(count(code, from), 0u) << c.name << " sent " << code;
         EXPECT_EQ(dialog()->isVisible(), c.visible) << c.name;
-        EXPECT_EQ(line("e_value1_1")->text(), "42") << c.name;  // the edits stay
+        EXPECT_EQ(line("e_value1_1")->text(), "42") << c.name; // the edits stay
     }
 }
 
@@ -572,13 +615,13 @@ TEST_F(Hz8Methods, DeleteWritesTheUndefinedMethodAndFactoryResetRestoresTheSet)
     for (int r = 0; r < 7; ++r) {
         const size_t o = rowAt(r);
         putText(expected, o, 15, "Not Defined 1");
-        std::memset(expected.data() + o + 16, 0, 16);   // component and unit
-        std::memset(expected.data() + o + 36, 0, 24);   // values
+        std::memset(expected.data() + o + 16, 0, 16); // component and unit
+        std::memset(expected.data() + o + 36, 0, 24); // values
         orvsim::putU32(expected, o + 60, 300);
         orvsim::putU32(expected, o + 64, 600);
         orvsim::putU32(expected, o + 68, 300);
-        std::memset(expected.data() + o + 74, 0, 10);   // flags, correction factor
-        std::memset(expected.data() + o + 132, 0, 10);  // limits, spectrum choice
+        std::memset(expected.data() + o + 74, 0, 10);  // flags, correction factor
+        std::memset(expected.data() + o + 132, 0, 10); // limits, spectrum choice
     }
     orvsim::putU16(expected, 1010, 0);
     EXPECT_EQ(w, expected);
@@ -614,7 +657,7 @@ TEST_F(Hz8Methods, RoiWindowsInvertedAreSwappedWithOneWarningAndUntouchedOkWrite
     ModalDriver driver;
     QString title;
     openEditor(1);
-    line("e_comp_name2")->setText("Uran");  // the title takes the edit's text
+    line("e_comp_name2")->setText("Uran"); // the title takes the edit's text
     size_t from = mark();
     const Bytes before = stored("Soil KUTh");
     driver.handlers.push_back(methodtest::answerRows({{"Roi2_low", 500}, {"Roi2_high", 400}}, true, &title));
@@ -626,7 +669,7 @@ TEST_F(Hz8Methods, RoiWindowsInvertedAreSwappedWithOneWarningAndUntouchedOkWrite
     putF(expected, rowAt(2) + 108 + 4, 500.0f);
     EXPECT_EQ(last(8349, from), expected);
     EXPECT_EQ(titles(driver.boxes), QStringList{"Roi error / Error in ROI 2!"});
-    EXPECT_EQ(line("e_comp_name2")->text(), "Uran");  // the editor is not saved by this
+    EXPECT_EQ(line("e_comp_name2")->text(), "Uran"); // the editor is not saved by this
 
     // Untouched OK: the bounds as read, 661.657 and 12000 included.
     driver.boxes.clear();
@@ -669,12 +712,12 @@ TEST_F(Hz8Methods, DownloadWritesNPlusTwoLinesAndItsUploadKeepsEveryChannel)
         const Bytes sent = last(8353, from);
         ASSERT_EQ(sent.size(), 22u);
         EXPECT_EQ(getU16(sent, 0), 2);
-        EXPECT_EQ(getU16(sent, 18), 1);  // the method's slot number
+        EXPECT_EQ(getU16(sent, 18), 1); // the method's slot number
         EXPECT_EQ(getU16(sent, 20), type);
         const QStringList l = fileLines(path);
         ASSERT_EQ(l.size(), n + 2);
         const Bytes block = storedSpectrum("Soil KUTh", 2, type);
-        EXPECT_EQ(l[0], QString::number(595000002ull));  // live time
+        EXPECT_EQ(l[0], QString::number(595000002ull)); // live time
         EXPECT_EQ(l[1], QString::number(600000002ull));
         EXPECT_EQ(l[n + 1], QString::number(orvsim::getU32(block, 124 + 4 * size_t(n - 1))));
 
@@ -691,7 +734,7 @@ TEST_F(Hz8Methods, DownloadWritesNPlusTwoLinesAndItsUploadKeepsEveryChannel)
         const Bytes got = storedSpectrum("Soil KUTh", 4, type);
         ASSERT_EQ(got.size(), 4220u);
         EXPECT_EQ(orvsim::getU32(got, 0), uint32_t(n));
-        EXPECT_TRUE(std::equal(got.begin() + 106, got.begin() + 122, block.begin() + 106));  // both times
+        EXPECT_TRUE(std::equal(got.begin() + 106, got.begin() + 122, block.begin() + 106)); // both times
         EXPECT_TRUE(std::equal(got.begin() + 124, got.begin() + 124 + 4 * n, block.begin() + 124));
         EXPECT_TRUE(button(methodcal::spectrumButtonName(methodcal::Show, 4, type))->isEnabled());
         EXPECT_TRUE(button(methodcal::spectrumButtonName(methodcal::Download, 4, type))->isEnabled());
@@ -708,15 +751,16 @@ TEST_F(Hz8Methods, UploadRefusesAShortFileWithTheLineCountRule)
     ModalDriver driver;
     openEditor(1);
     std::string shortFile = "5\n6\n";
-    for (int i = 0; i < 255; ++i) shortFile += "1\n";  // 257 lines for 256 channels
+    for (int i = 0; i < 255; ++i) shortFile += "1\n"; // 257 lines for 256 channels
     ASSERT_TRUE(testsupport::writeFile(dir.file("short.spc"), shortFile));
     driver.files = {q(dir.file("short.spc"))};
     const size_t from = mark();
     click(button("btn_upload256_5"));
-    dialog()->uploadSpectrum(5, 1, q(dir.file("missing.spc")));  // a file that cannot be opened
+    dialog()->uploadSpectrum(5, 1, q(dir.file("missing.spc"))); // a file that cannot be opened
     EXPECT_EQ(count(8352, from), 0u);
     ASSERT_EQ(driver.boxes.size(), 2);
-    EXPECT_EQ(titles(driver.boxes), (QStringList{"File open error / File must have 259 or 260 lines!", "File open error / "}));
+    EXPECT_EQ(titles(driver.boxes),
+              (QStringList{"File open error / File must have 259 or 260 lines!", "File open error / "}));
     EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Warning);
     EXPECT_FALSE(button("btn_show256_5")->isEnabled());
 }
@@ -817,14 +861,14 @@ TEST_F(Hz8Methods, SavedMethodLoadsIntoAnotherWithItsRoisAndSpectraWhole)
     store("Soil KUTh", awkwardMethod());
     ModalDriver driver;
     openEditor(1);
-    line("e_method_name")->setText("Soil/New");  // proposed as the file name, line 1 keeps the old name
+    line("e_method_name")->setText("Soil/New"); // proposed as the file name, line 1 keeps the old name
     const std::string path = dir.file("soil.txt");
     driver.files = {q(path)};
     size_t from = mark();
     click(button("btn_save_to_file"));
     EXPECT_EQ(driver.offered, QStringList{"Soil_New.txt"});
     EXPECT_EQ(count(8349, from), 0u);
-    EXPECT_EQ(count(8353, from), 2u * 5);  // standards 0 to 3 and the local background, both types
+    EXPECT_EQ(count(8353, from), 2u * 5); // standards 0 to 3 and the local background, both types
     EXPECT_EQ(titles(driver.boxes), QStringList{"Calibration / Calibration saved."});
     EXPECT_TRUE(dialog()->isVisible());
     const QStringList l = fileLines(path);
@@ -850,11 +894,11 @@ TEST_F(Hz8Methods, SavedMethodLoadsIntoAnotherWithItsRoisAndSpectraWhole)
             const Bytes a = storedSpectrum("Soil KUTh", slot, type), b = storedSpectrum("Ore", slot, type);
             ASSERT_EQ(b.size(), 4220u) << slot;
             const size_t n = 4 * (type ? 256 : 1024);
-            EXPECT_TRUE(std::equal(a.begin(), a.begin() + 4, b.begin())) << slot;  // channel count
+            EXPECT_TRUE(std::equal(a.begin(), a.begin() + 4, b.begin())) << slot; // channel count
             EXPECT_TRUE(std::equal(a.begin() + 106, a.begin() + 122, b.begin() + 106)) << slot;
             EXPECT_TRUE(std::equal(a.begin() + 124, a.begin() + 124 + long(n), b.begin() + 124)) << slot;
         }
-    EXPECT_EQ(getU16(requestsSince(from, 8352).back().payload, 0), 65002);  // the local background of slot 3
+    EXPECT_EQ(getU16(requestsSince(from, 8352).back().payload, 0), 65002); // the local background of slot 3
     EXPECT_EQ(line("e_method_name")->text(), "Soil KUTh");
     EXPECT_EQ(line("e_comp_name1")->text(), "ABCDEFGH");
     EXPECT_EQ(line("e_value4_2")->text(), "0.12345679");
@@ -902,7 +946,7 @@ TEST_F(Hz8Methods, ATruncatedOrForeignFileSendsNothing)
     ASSERT_TRUE(testsupport::writeFile(dir.file("cut.txt"), full.substr(0, full.size() / 2)));
     ASSERT_TRUE(testsupport::writeFile(dir.file("foreign.txt"), "[General]\nkey=value\n"));
     QStringList l = fileLines(dir.file("full.txt"));
-    l[20] = "twelve";  // a value line
+    l[20] = "twelve"; // a value line
     ASSERT_TRUE(testsupport::writeFile(dir.file("word.txt"), (l.join('\n') + '\n').toStdString()));
 
     openEditor(3);

@@ -45,10 +45,14 @@ TEST(MethodNames, AnotherMethodsNameInAnyCaseAndACaseChangeOfTheOwnAreRefused)
 {
     const QStringList listed = {"Soil KUTh", "Ore", "Not Defined 3"};
     const NameCase cases[] = {
-        {"ORE", "Soil KUTh", true},         {"ore", "Soil KUTh", true},
-        {"Soil KUTh", "Soil KUTh", false},  {"soil kuth", "Soil KUTh", true},
-        {"Gold", "Soil KUTh", false},       {"Not defined 3", "Not Defined 3", true},
-        {"Not Defined 3", "Not Defined 3", false}, {"", "Soil KUTh", false},
+        {"ORE", "Soil KUTh", true},
+        {"ore", "Soil KUTh", true},
+        {"Soil KUTh", "Soil KUTh", false},
+        {"soil kuth", "Soil KUTh", true},
+        {"Gold", "Soil KUTh", false},
+        {"Not defined 3", "Not Defined 3", true},
+        {"Not Defined 3", "Not Defined 3", false},
+        {"", "Soil KUTh", false},
     };
     for (const NameCase &c : cases)
         EXPECT_EQ(methodcal::nameTaken(listed, c.typed, c.current), c.taken) << c.typed << " / " << c.current;
@@ -59,7 +63,7 @@ TEST(MethodNames, TheTableIsReadWithinItsTwentyEntriesAndTheCount)
     char table[20][16];
     std::memset(table, 0, sizeof table);
     std::memcpy(table[0], "Soil", 4);
-    std::memcpy(table[1], "ABCDEFGHIJKLMNOP", 16);  // fills its field: no terminator
+    std::memcpy(table[1], "ABCDEFGHIJKLMNOP", 16); // fills its field: no terminator
     std::memcpy(table[19], "Gold", 4);
     EXPECT_EQ(methodcal::buttonNames(table[0]), (QStringList{"Soil", "ABCDEFGHIJKLMNOP", "", "", "", ""}));
     EXPECT_EQ(methodcal::listedNames(30, table[0]).size(), 20);
@@ -93,8 +97,8 @@ TEST(FirmwareGate, ThreeOrFourCharactersByHundredFiveByThousand)
     const struct {
         const char *text;
         bool allowed;
-    } cases[] = {{"0.49", false}, {"0.5", true},  {"0.50", true}, {"0.110", true}, {"1.0", true},
-                 {"0.4", false},  {"1", false},   {"", false},    {"abc", false},  {"12.345", false},
+    } cases[] = {{"0.49", false}, {"0.5", true},    {"0.50", true}, {"0.110", true}, {"1.0", true},
+                 {"0.4", false},  {"1", false},     {"", false},    {"abc", false},  {"12.345", false},
                  {"10.00", true}, {"0.049", false}, {"0.050", true}};
     for (const auto &c : cases) EXPECT_EQ(methodcal::virtualComponentAllowed(c.text), c.allowed) << c.text;
     EXPECT_DOUBLE_EQ(methodcal::firmwareGateValue("0.110"), 110);
@@ -119,9 +123,9 @@ TEST(SpectrumButtons, NamedAsTheFormsNameThem)
 TEST(MethodTexts, FieldsAreCutBeforeACharacterThatDoesNotFit)
 {
     char field[8];
-    hh::putText(field, 8, QString::fromUtf8("a\xC3\x84\xC3\x84\xC3\x84\xC3\x84"));  // a + four A-umlauts: 9 bytes
+    hh::putText(field, 8, QString::fromUtf8("a\xC3\x84\xC3\x84\xC3\x84\xC3\x84")); // a + four A-umlauts: 9 bytes
     EXPECT_EQ(QByteArray(field, 8), QByteArray("a\xC3\x84\xC3\x84\xC3\x84\0", 8));
-    hh::putText(field, 8, QString::fromUtf8("\xC3\x84\xC3\x84\xC3\x84\xC3\x84"));  // exactly 8 bytes
+    hh::putText(field, 8, QString::fromUtf8("\xC3\x84\xC3\x84\xC3\x84\xC3\x84")); // exactly 8 bytes
     EXPECT_EQ(QByteArray(field, 8), QByteArray("\xC3\x84\xC3\x84\xC3\x84\xC3\x84", 8));
     hh::putText(field, 8, "ABCDEFGHIJ");
     EXPECT_EQ(QByteArray(field, 8), QByteArray("ABCDEFGH", 8));
@@ -140,9 +144,9 @@ TEST(EditorCells, UntouchedCellsWriteTheirStoredValuesEditedOnesAreParsed)
     cells.showNumber(&value, odd, EditorCells::General, "Value 1, component 1");
     cells.showNumber(&corr, factor, EditorCells::Fixed2, "Corr. factor, component 1");
     cells.showCount(&time, 4000000000u, "Measure time [s]");
-    const char field[8] = {'K', 0, 'x', 'y', 0, 0, 0, 7};  // bytes after the terminator
+    const char field[8] = {'K', 0, 'x', 'y', 0, 0, 0, 7}; // bytes after the terminator
     cells.showText(&text, field, 8);
-    cells.showIndex(&combo, 7);  // no item of that index
+    cells.showIndex(&combo, 7); // no item of that index
     EXPECT_EQ(value.text(), "0.123457");
     EXPECT_EQ(corr.text(), "0.12");
     EXPECT_EQ(text.text(), "K");
@@ -184,10 +188,10 @@ TEST(EditorCells, UntouchedCellsWriteTheirStoredValuesEditedOnesAreParsed)
     cells.number(&corr);
     cells.number(&unshown);
     EXPECT_FALSE(cells.collected());
-    EXPECT_EQ(cells.errors(), (QStringList{"Value 1, component 1: \"abc\" is not a number.",
-                                           "Measure time [s]: \"-1\" is not a number.",
-                                           "Corr. factor, component 1: \"1e40\" is not a number.",
-                                           "Constant 1: \"\" is not a number."}));
+    EXPECT_EQ(
+        cells.errors(),
+        (QStringList{"Value 1, component 1: \"abc\" is not a number.", "Measure time [s]: \"-1\" is not a number.",
+                     "Corr. factor, component 1: \"1e40\" is not a number.", "Constant 1: \"\" is not a number."}));
     // Back to what it showed: untouched again.
     value.setText("0.123457");
     EXPECT_FALSE(cells.edited(&value));
@@ -204,9 +208,9 @@ TEST(RoiDialog, TwelveRowsOnlyEditedRowsChangeAndInvertedEditsSwapWithOneWarning
         w.low[i] = 100.0f * float(i + 1);
         w.high[i] = 100.0f * float(i + 1) + 50.0f;
     }
-    w.low[0] = 661.657f;   // more decimals than the dialog shows
-    w.high[5] = 12000.0f;  // above its range
-    w.low[4] = 900.0f;     // an inverted window nobody touches
+    w.low[0] = 661.657f;  // more decimals than the dialog shows
+    w.high[5] = 12000.0f; // above its range
+    w.low[4] = 900.0f;    // an inverted window nobody touches
     w.high[4] = 800.0f;
     const methodcal::RoiWindows before = w;
 
@@ -250,7 +254,7 @@ struct SpectrumCase {
     const char *name;
     QByteArray text;
     methodcal::SpectrumRead result;
-    QVector<uint32_t> counts;  // expected when read
+    QVector<uint32_t> counts; // expected when read
     QString message;
 };
 
@@ -264,7 +268,7 @@ QByteArray lines(std::initializer_list<const char *> l)
 TEST(SpectrumFile, LineThreePlusIHoldsChannelIAndTheLineCountRuleStays)
 {
     using R = methodcal::SpectrumRead;
-    const QString tooShort = "File must have 7 or 8 lines!";  // 4 channels
+    const QString tooShort = "File must have 7 or 8 lines!"; // 4 channels
     const QVector<uint32_t> c = {10, 20, 30, 40};
     const SpectrumCase cases[] = {
         {"download form", lines({"5", "6", "10", "20", "30", "40"}), R::Ok, c, ""},
@@ -278,7 +282,11 @@ TEST(SpectrumFile, LineThreePlusIHoldsChannelIAndTheLineCountRuleStays)
         {"empty line among counts", lines({"5", "6", "10", "", "30", "40", "50"}), R::TooShort, {}, tooShort},
         {"empty file", "", R::TooShort, {}, tooShort},
         {"letters count 0", lines({"5", "6", "10", "abc", "30", "40"}), R::Ok, {10, 0, 30, 40}, ""},
-        {"full range counts", lines({"5", "6", "4294967295", "-5", "0", "1"}), R::Ok, {4294967295u, 4294967291u, 0, 1}, ""},
+        {"full range counts",
+         lines({"5", "6", "4294967295", "-5", "0", "1"}),
+         R::Ok,
+         {4294967295u, 4294967291u, 0, 1},
+         ""},
     };
     for (const SpectrumCase &t : cases) {
         methodcal::SpectrumText s;
@@ -313,7 +321,8 @@ TEST(SpectrumFile, StrictReadersRefuseANonNumberWithTheLinesRule)
     for (const auto &c : cases) {
         methodcal::SpectrumText s;
         QString message;
-        EXPECT_EQ(methodcal::readSpectrum(c.text, 4, methodcal::Strict, s, &message), methodcal::SpectrumRead::NotANumber);
+        EXPECT_EQ(methodcal::readSpectrum(c.text, 4, methodcal::Strict, s, &message),
+                  methodcal::SpectrumRead::NotANumber);
         EXPECT_EQ(message, c.message);
     }
 }
@@ -387,7 +396,8 @@ bool sameFile(const methodcal::MethodFile &a, const methodcal::MethodFile &b)
 {
     if (a.name != b.name || a.componentNames != b.componentNames || a.units != b.units || a.values != b.values ||
         a.roiLow != b.roiLow || a.roiHigh != b.roiHigh || a.correction != b.correction || a.detection != b.detection ||
-        a.alarm != b.alarm || std::memcmp(a.times, b.times, sizeof a.times) != 0 || a.spectra.size() != b.spectra.size())
+        a.alarm != b.alarm || std::memcmp(a.times, b.times, sizeof a.times) != 0 ||
+        a.spectra.size() != b.spectra.size())
         return false;
     for (int s = 0; s < a.spectra.size(); ++s) {
         if (a.spectra[s].flag != b.spectra[s].flag) return false;
@@ -428,12 +438,12 @@ TEST(MethodFile, WritesTheLayoutsLinesAndReadsItBack)
     EXPECT_EQ(l[0], "Soil KUTh");
     EXPECT_EQ(l[1], "C1");
     EXPECT_EQ(l[2], "ppm");
-    EXPECT_EQ(l[13], "1");    // value 1 of row 1 (rows 1 to 6 first)
-    EXPECT_EQ(l[14], "2");    // value 2 of row 1
-    EXPECT_EQ(l[49], "0.5");  // value 1 of row 0
-    EXPECT_EQ(l[55], "661.657");   // ROI 1 low of component 1
+    EXPECT_EQ(l[13], "1");       // value 1 of row 1 (rows 1 to 6 first)
+    EXPECT_EQ(l[14], "2");       // value 2 of row 1
+    EXPECT_EQ(l[49], "0.5");     // value 1 of row 0
+    EXPECT_EQ(l[55], "661.657"); // ROI 1 low of component 1
     EXPECT_EQ(l[56], "1.5e-05");
-    EXPECT_EQ(l[139], "1e+06");    // alarm limit 1
+    EXPECT_EQ(l[139], "1e+06"); // alarm limit 1
     EXPECT_EQ(l.mid(145, 3), (QStringList{"300", "4000000000", "0"}));
     EXPECT_EQ(l.mid(148), (QStringList{"0", "0", "0", "0", "0", "0", "0", "0"}));
     methodcal::MethodFile back;
@@ -443,7 +453,7 @@ TEST(MethodFile, WritesTheLayoutsLinesAndReadsItBack)
     // Spectra of standards 0 and 3 and of the local background.
     methodcal::MethodFile full = sampleFile(hz8);
     for (int set : {0, 3, 7}) addSpectra(full, set);
-    full.spectra[3].blocks[1].counts.resize(100);  // a shorter stored spectrum is padded with zeros
+    full.spectra[3].blocks[1].counts.resize(100); // a shorter stored spectrum is padded with zeros
     text = methodcal::methodFileText(hz8, full);
     l = text.split('\n');
     l.removeLast();
@@ -482,9 +492,10 @@ TEST(MethodFile, FloatsTakeTheDefaultFormWhenItReadsBackElseTheDigitsThatDo)
     const struct {
         float v;
         const char *text;
-    } cases[] = {{0.5f, "0.5"},          {661.657f, "661.657"},    {1e6f, "1e+06"},   {0.1f, "0.1"},
-                 {1.5e-5f, "1.5e-05"},   {0.2469134f, "0.2469134"}, {16777216.0f, "16777216"},
-                 {0.123456789f, "0.12345679"}, {-0.0f, "-0"}};
+    } cases[] = {
+        {0.5f, "0.5"},        {661.657f, "661.657"},     {1e6f, "1e+06"},           {0.1f, "0.1"},
+        {1.5e-5f, "1.5e-05"}, {0.2469134f, "0.2469134"}, {16777216.0f, "16777216"}, {0.123456789f, "0.12345679"},
+        {-0.0f, "-0"}};
     for (const auto &c : cases) {
         EXPECT_EQ(methodcal::number(c.v), c.text);
         EXPECT_EQ(bitsOf(methodcal::number(c.v).toFloat()), bitsOf(c.v)) << c.text;
@@ -508,7 +519,7 @@ TEST(MethodFile, ShortOrForeignFilesAreRefusedWhole)
     truncated.removeLast();
     const QStringList noBlock = truncated.mid(0, 148 + 3);
     QStringList lessCounts = truncated;
-    lessCounts.removeAt(148 + 3 + 3);  // a 1024-channel block with 1023 counts
+    lessCounts.removeAt(148 + 3 + 3); // a 1024-channel block with 1023 counts
     const struct {
         const char *name;
         QString text;

@@ -241,7 +241,7 @@ TEST_F(P14Test, StandardSpectraGoByNameAndComeByNumberTheLocalBackgroundIsOne)
     P14_calib_spectrum back;
     ASSERT_TRUE(vn20a.protocol->downloadCalibSpect(1, 2, 0, back, status));
     EXPECT_EQ(uint32_t(back.spectrum.counts[1]), 77u);
-    EXPECT_FALSE(vn20a.protocol->downloadCalibSpect(2, 2, 0, back, status));  // "Not Defined 2" has none
+    EXPECT_FALSE(vn20a.protocol->downloadCalibSpect(2, 2, 0, back, status)); // "Not Defined 2" has none
     for (int method : {0, 1, 2}) {
         ASSERT_TRUE(vn20a.protocol->downloadCalibSpect(method, 65000, 0, back, status)) << method;
         EXPECT_EQ(uint32_t(back.spectrum.counts[1]), 88u) << method;

@@ -115,7 +115,7 @@ Bytes p12VirtualComponent(int32_t enabled, const std::string &name, const std::s
                           float c3)
 {
     Bytes b(kVirtual, 0);
-    for (size_t i = 0; i < kVirtual; ++i) b[i] = uint8_t(0x40 + i % 23);  // bytes the console must keep
+    for (size_t i = 0; i < kVirtual; ++i) b[i] = uint8_t(0x40 + i % 23); // bytes the console must keep
     putU32(b, 32, uint32_t(enabled));
     putText(b, 44, 16, name);
     putText(b, 60, 8, units);
@@ -160,12 +160,11 @@ void installHz8Methods(Instrument &in, const Bytes &table)
                         p12SpectrumBlock(standardCounts(type ? 256 : 1024, standard, type), 595000000ull + standard,
                                          600000000ull + standard, 712, calibration);
             for (int type = 0; type < 2; ++type)
-                h.method_spectra[MethodSpectrumKey(name, kLocalBackgroundSlot, type)] =
-                    p12SpectrumBlock(standardCounts(type ? 256 : 1024, 0, type), 5990000000ull, 6000000000ull, 715,
-                                     calibration);
+                h.method_spectra[MethodSpectrumKey(name, kLocalBackgroundSlot, type)] = p12SpectrumBlock(
+                    standardCounts(type ? 256 : 1024, 0, type), 5990000000ull, 6000000000ull, 715, calibration);
         }
-        h.indexed[{8560, uint32_t(slot - 1)}] =
-            slot == 1 ? p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.25f, 3e-4f) : p12VirtualComponent(0, "", "", 0, 0, 0);
+        h.indexed[{8560, uint32_t(slot - 1)}] = slot == 1 ? p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.25f, 3e-4f)
+                                                          : p12VirtualComponent(0, "", "", 0, 0, 0);
     }
     h.factory.methods = h.methods;
     h.factory.names = table;

@@ -85,8 +85,10 @@ bool downloadKey(const HandheldState &h, const HandheldCodes &codes, const Reque
     const int method = int(r.payload[18] | r.payload[19] << 8);
     const int type = int(r.payload[20] | r.payload[21] << 8);
     if (name.empty() && method > 0) name = methodOfSlot(namesOf(h, codes.method_names), method);
-    if (slot == kLocalBackgroundSlot && codes.local_background == LocalBackground::Shared) name.clear();
-    else if (name.empty()) return false;
+    if (slot == kLocalBackgroundSlot && codes.local_background == LocalBackground::Shared)
+        name.clear();
+    else if (name.empty())
+        return false;
     key = MethodSpectrumKey(name, slot, type);
     return true;
 }

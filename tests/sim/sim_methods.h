@@ -48,11 +48,11 @@ struct HandheldCodes;
 
 // (method name, slot: 0 to 9 or 65000 for the local background, type: 0 1024, 1 256)
 typedef std::tuple<std::string, int, int> MethodSpectrumKey;
-typedef std::map<MethodSpectrumKey, Bytes> MethodSpectra;  // 4220-byte spectrum blocks
+typedef std::map<MethodSpectrumKey, Bytes> MethodSpectra; // 4220-byte spectrum blocks
 
 struct FactoryMethods {
     std::map<std::string, Bytes> methods;
-    Bytes names;  // the names table, 324 bytes
+    Bytes names; // the names table, 324 bytes
     MethodSpectra spectra;
     bool set() const { return !methods.empty() || !names.empty(); }
 };

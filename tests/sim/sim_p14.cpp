@@ -31,7 +31,7 @@ const std::vector<HandheldCommand> &p14Commands()
 HandheldCodes p14Codes()
 {
     HandheldCodes c;
-    c.local_background = LocalBackground::Shared;  // one local background per instrument
+    c.local_background = LocalBackground::Shared; // one local background per instrument
     return c;
 }
 

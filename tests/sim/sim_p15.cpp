@@ -29,7 +29,7 @@ const std::vector<HandheldCommand> &p15Commands()
 HandheldCodes p15Codes()
 {
     HandheldCodes c;
-    c.local_background = LocalBackground::ByName;  // the local background at 65000 under the method's name
+    c.local_background = LocalBackground::ByName; // the local background at 65000 under the method's name
     return c;
 }
 
