@@ -613,9 +613,9 @@ void MethodCalibrationWidget::on_btn_download_u_bg256_clicked() { downloadSpectr
 bool MethodCalibrationWidget::saveToFile(P12_calibration_methods *method)
 {
     if (!method) return false;
+    // The edited name as the rows carry it (their last byte is kept as read, not part of it).
     const QString proposed =
-        safeFileNamePart(hh::readText(method->standards[0].method_name, int(sizeof method->standards[0].method_name))) +
-        QStringLiteral(".txt");
+        safeFileNamePart(hh::readText(method->standards[0].method_name, kNameBytes)) + QStringLiteral(".txt");
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Save calibration to file"), proposed, tr("calibration files (*.txt)"));
     if (path.isEmpty()) return false;

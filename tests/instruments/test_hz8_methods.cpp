@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QSettings>
 #include <QStackedWidget>
 
@@ -1004,6 +1006,69 @@ TEST_F(Hz8Methods, ALoadWhoseRoiWriteIsRefusedSendsNoSpectrumAndARefusedSpectrum
     click(button("btn_load_from_file"));
     EXPECT_EQ(titles(driver.boxes), QStringList{"Database error / Could not upload spectrum!\n"});
     EXPECT_EQ(count(8352, from), 10u);
+}
+
+
+// Cancels the first progress dialog of the method dialog that shows.
+class ProgressCanceller {
+public:
+    explicit ProgressCanceller(MethodCalibrationWidget *d)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, d] {
+            for (QProgressDialog *p : d->findChildren<QProgressDialog *>())
+                if (p->isVisible() && !cancelled) {
+                    cancelled = true;
+                    p->cancel();
+                }
+        });
+        timer_.start(5);
+    }
+    bool cancelled = false;
+
+private:
+    QTimer timer_;
+};
+
+TEST_F(Hz8Methods, ACancelledTransferLeavesNoFileAndSaysHowFarTheLoadCame)
+{
+    ASSERT_TRUE(open());
+    testsupport::TempDir dir;
+    ModalDriver driver;
+    openEditor(1);
+    driver.files = {q(dir.file("whole.txt"))};
+    click(button("btn_save_to_file"));
+    ASSERT_TRUE(QFile::exists(q(dir.file("whole.txt"))));
+
+    // Slow spectra: the progress shows, and Cancel stops between two of them.
+    driver.boxes.clear();
+    sim->addFault({orvsim::FaultKind::Delay, -1, 8353, 0, 0, 150});
+    {
+        ProgressCanceller canceller(dialog());
+        driver.files = {q(dir.file("cancelled.txt"))};
+        const size_t from = mark();
+        click(button("btn_save_to_file"));
+        EXPECT_TRUE(canceller.cancelled);
+        EXPECT_LT(count(8353, from), 10u);
+    }
+    sim->clearFaults();
+    EXPECT_EQ(titles(driver.boxes), QStringList{"Save calibration / Saving was cancelled; no file was written."});
+    EXPECT_FALSE(QFile::exists(q(dir.file("cancelled.txt"))));
+
+    openEditor(3);
+    driver.boxes.clear();
+    sim->addFault({orvsim::FaultKind::Delay, -1, 8352, 0, 0, 150});
+    {
+        ProgressCanceller canceller(dialog());
+        driver.files = {q(dir.file("whole.txt"))};
+        const size_t from = mark();
+        click(button("btn_load_from_file"));
+        EXPECT_TRUE(canceller.cancelled);
+        const size_t sent = count(8352, from);
+        EXPECT_LT(sent, 10u);
+        ASSERT_EQ(driver.boxes.size(), 1);
+        EXPECT_EQ(driver.boxes[0].text, QString("Loading was cancelled after %1 of 10 spectra.").arg(sent));
+    }
+    sim->clearFaults();
 }
 
 } // namespace
