@@ -99,6 +99,15 @@ protected:
         return dialog();
     }
 
+    // Opens method 1 and saves it to `file` in `dir`; the path.
+    std::string savedMethod(testsupport::TempDir &dir, ModalDriver &driver, const std::string &file)
+    {
+        openEditor(1);
+        driver.files = {q(dir.file(file))};
+        click(button("btn_save_to_file"));
+        return dir.file(file);
+    }
+
     Bytes stored(const std::string &name)
     {
         Bytes b;
@@ -940,9 +949,7 @@ TEST_F(Hz8Methods, ATruncatedOrForeignFileSendsNothing)
     ASSERT_TRUE(open());
     testsupport::TempDir dir;
     ModalDriver driver;
-    openEditor(1);
-    driver.files = {q(dir.file("full.txt"))};
-    click(button("btn_save_to_file"));
+    savedMethod(dir, driver, "full.txt");
     const std::string full = testsupport::readFile(dir.file("full.txt"));
     ASSERT_FALSE(full.empty());
     ASSERT_TRUE(testsupport::writeFile(dir.file("cut.txt"), full.substr(0, full.size() / 2)));
@@ -986,9 +993,7 @@ TEST_F(Hz8Methods, ALoadWhoseRoiWriteIsRefusedSendsNoSpectrumAndARefusedSpectrum
     ASSERT_TRUE(open());
     testsupport::TempDir dir;
     ModalDriver driver;
-    openEditor(1);
-    driver.files = {q(dir.file("m.txt"))};
-    click(button("btn_save_to_file"));
+    savedMethod(dir, driver, "m.txt");
     openEditor(3);
 
     driver.boxes.clear();
@@ -1034,41 +1039,30 @@ TEST_F(Hz8Methods, ACancelledTransferLeavesNoFileAndSaysHowFarTheLoadCame)
     ASSERT_TRUE(open());
     testsupport::TempDir dir;
     ModalDriver driver;
-    openEditor(1);
-    driver.files = {q(dir.file("whole.txt"))};
-    click(button("btn_save_to_file"));
+    savedMethod(dir, driver, "whole.txt");
     ASSERT_TRUE(QFile::exists(q(dir.file("whole.txt"))));
 
     // Slow spectra: the progress shows, and Cancel stops between two of them.
-    driver.boxes.clear();
-    sim->addFault({orvsim::FaultKind::Delay, -1, 8353, 0, 0, 150});
-    {
+    const auto cancelled = [&](const char *b, const std::string &file, uint16_t code) {
+        driver.boxes.clear();
+        sim->addFault({orvsim::FaultKind::Delay, -1, code, 0, 0, 150});
         ProgressCanceller canceller(dialog());
-        driver.files = {q(dir.file("cancelled.txt"))};
+        driver.files = {q(dir.file(file))};
         const size_t from = mark();
-        click(button("btn_save_to_file"));
-        EXPECT_TRUE(canceller.cancelled);
-        EXPECT_LT(count(8353, from), 10u);
-    }
-    sim->clearFaults();
+        click(button(b));
+        sim->clearFaults();
+        EXPECT_TRUE(canceller.cancelled) << b;
+        EXPECT_LT(count(code, from), 10u) << b;
+        return count(code, from);
+    };
+    cancelled("btn_save_to_file", "cancelled.txt", 8353);
     EXPECT_EQ(titles(driver.boxes), QStringList{"Save calibration / Saving was cancelled; no file was written."});
     EXPECT_FALSE(QFile::exists(q(dir.file("cancelled.txt"))));
 
     openEditor(3);
-    driver.boxes.clear();
-    sim->addFault({orvsim::FaultKind::Delay, -1, 8352, 0, 0, 150});
-    {
-        ProgressCanceller canceller(dialog());
-        driver.files = {q(dir.file("whole.txt"))};
-        const size_t from = mark();
-        click(button("btn_load_from_file"));
-        EXPECT_TRUE(canceller.cancelled);
-        const size_t sent = count(8352, from);
-        EXPECT_LT(sent, 10u);
-        ASSERT_EQ(driver.boxes.size(), 1);
-        EXPECT_EQ(driver.boxes[0].text, QString("Loading was cancelled after %1 of 10 spectra.").arg(sent));
-    }
-    sim->clearFaults();
+    const size_t sent = cancelled("btn_load_from_file", "whole.txt", 8352);
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_EQ(driver.boxes[0].text, QString("Loading was cancelled after %1 of 10 spectra.").arg(sent));
 }
 
 } // namespace
