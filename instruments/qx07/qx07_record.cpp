@@ -160,10 +160,21 @@ BlockWalk::BlockWalk(const View &record, Form form)
 {
 }
 
+void BlockWalk::stop(bool broken)
+{
+    m_done = true;
+    m_broken = broken;
+}
+
 bool BlockWalk::next(Block &block)
 {
-    if (m_done || !m_record.holds(m_pos, kBlockHeader)) {
-        m_done = true;
+    if (m_done) return false;
+    if (m_pos >= m_record.size()) {
+        stop(false);
+        return false;
+    }
+    if (!m_record.holds(m_pos, kBlockHeader)) {
+        stop(true);
         return false;
     }
     Block b;
@@ -172,7 +183,7 @@ bool BlockWalk::next(Block &block)
     b.length = m_record.i32(m_pos + 4);
     b.payload = m_pos + m_framing.payload;
     if (b.length < 0 || !m_record.holds(b.payload, b.length)) {
-        m_done = true;
+        stop(true);
         return false;
     }
     qint64 end = b.payload + b.length;
@@ -185,7 +196,7 @@ bool BlockWalk::next(Block &block)
             const qint64 length = m_record.holds(end, kBlockHeader) ? m_record.i32(end + 4) : -1;
             if (length < 0 || !m_record.holds(end + kBlockHeader, length)) {
                 // What follows cannot be told from a broken entry.
-                m_done = true;
+                stop(true);
                 break;
             }
             end += kBlockHeader + length;
@@ -196,6 +207,15 @@ bool BlockWalk::next(Block &block)
     m_pos = b.next;
     block = b;
     return true;
+}
+
+bool cutShort(const View &record, Form form)
+{
+    BlockWalk walk(record, form);
+    Block b;
+    while (walk.next(b)) {
+    }
+    return walk.broken();
 }
 
 bool isDiscrete(int type) { return type >= 0 && type <= 46 && (0x7E0000FC003FULL >> type & 1); }
@@ -373,6 +393,40 @@ bool measurement(const Block &block, const View &record, Form form, Measurement 
     return true;
 }
 
+QString exportName(int type, bool first)
+{
+    const Group *g = groupOf(type);
+    if (!g) return QString();
+    const int ch = type - g->first;
+    const char *suffix = g->first == 18 || g->first == 24 ? " PIN" : g->first == 41 ? " 3F" : "";
+    QString gap = QStringLiteral(" ");
+    if (first && ch == 3) gap = QStringLiteral("  ");
+    QString tail = QLatin1String(suffix);
+    // The instrument's own spelling of this one.
+    if (!first && type == 24) tail = QStringLiteral("  PIN");
+    const QString name = QLatin1String(g->scanner ? "SCANNER " : "MEAS ") + QLatin1String(ch < 3 ? "SUSC" : "COND") +
+                         gap + QLatin1String(kFrequencies[ch % 3]) + tail;
+    return first ? name : QStringLiteral(", ") + name;
+}
+
+QString fileNamePart(int type)
+{
+    const Group *g = groupOf(type);
+    if (!g) return QString();
+    const int ch = type - g->first;
+    const char *suffix = g->first == 18 || g->first == 24 ? "_pin" : g->first == 41 ? "_3f" : "";
+    return QLatin1String(g->scanner ? "scanner_" : "meas_") + QLatin1String(ch < 3 ? "susc_" : "cond_") +
+           QString::fromLatin1(kFrequencies[ch % 3]).toLower() + QLatin1String(suffix);
+}
+
+int frequencyOf(int type)
+{
+    const int ch = channel(type);
+    if (ch < 0) return 0;
+    static const int kHz[3] = {1, 10, 100};
+    return kHz[ch % 3];
+}
+
 bool mediaRef(const View &payload, MediaRef *ref)
 {
     if (!ref || !payload.holds(0, int(sizeof(QX07_multimedia_ref)))) return false;
@@ -400,6 +454,16 @@ const char *driveFor(double number) { return number < 94.0 ? "0:" : "2:"; }
 QByteArray recordFileName(double number, uint32_t id)
 {
     return QString::asprintf("%s/meas/meas%04u.dat", driveFor(number), unsigned(id)).toLatin1();
+}
+
+QByteArray entryFileName(double number, uint32_t id, int k)
+{
+    return QString::asprintf("%s/meas/b_%u/%d", driveFor(number), unsigned(id), k).toLatin1();
+}
+
+QByteArray sequenceFileName(double number, uint32_t id, int k, bool c)
+{
+    return QString::asprintf("%s/meas/f_%u/%d%s", driveFor(number), unsigned(id), k, c ? "c" : "").toLatin1();
 }
 
 QByteArray partName(const char *kind, qint64 number)

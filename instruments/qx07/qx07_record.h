@@ -327,13 +327,22 @@ public:
     BlockWalk(const View &record, Form form);
     // The next block; false at the end.
     bool next(Block &block);
+    // After the end: whether the walk stopped short of the record's end (a block
+    // or borehole entry cut short, a negative length, bytes too few for a header).
+    bool broken() const { return m_broken; }
 
 private:
+    void stop(bool broken);
+
     View m_record;
     Framing m_framing;
     qint64 m_pos;
     bool m_done = false;
+    bool m_broken = false;
 };
+
+// Whether a record's block walk stops short of its end.
+bool cutShort(const View &record, Form form);
 
 // Measurement types: discrete 0-5, 18-23, 41-46; scanner 6-11, 24-29.
 bool isDiscrete(int type);
@@ -388,6 +397,13 @@ enum class Page {
 Page pageOf(const Block &block, Form form);
 // "Susc 1kHz", "Cond 100kHz PIN" ...; empty for types without a measurement page.
 QString pageTitle(int type);
+// The measurement's name in kappa.csv, in its first form ("MEAS COND  1kHz") or
+// the form that follows another ("', MEAS COND 1kHz"); empty for other types.
+QString exportName(int type, bool first);
+// The part of its export file name: "meas_susc_1khz", "scanner_cond_10khz_pin" ...
+QString fileNamePart(int type);
+// 1, 10 or 100; 0 for types that are not measurements.
+int frequencyOf(int type);
 
 // The contents of a discrete or scanner page.
 struct Measurement {
@@ -421,6 +437,10 @@ Form schemeFor(double number);
 const char *driveFor(double number);
 // "2:/meas/meas0042.dat" on the drive the number gives.
 QByteArray recordFileName(double number, uint32_t id);
+// Entry k of the type-40 borehole of record `id`: "2:/meas/b_42/3".
+QByteArray entryFileName(double number, uint32_t id, int k);
+// Three-frequency sequence k of record `id`: "2:/meas/f_42/3", or "2:/meas/f_42/3c".
+QByteArray sequenceFileName(double number, uint32_t id, int k, bool c);
 // "record 3", "multimedia 7".
 QByteArray partName(const char *kind, qint64 number);
 // Whether the device file layer takes the name whole (it cuts at 21 bytes).

@@ -83,6 +83,22 @@ Storage::Result Storage::read(const QByteArray &name, Form form, qint64 offset, 
     return Whole;
 }
 
+Storage::Result Storage::request(const QByteArray &name, int first, int second, int maximum, QByteArray &out) const
+{
+    out.clear();
+    if (!nameFits(name)) return BadName;
+    if (maximum < 0 || maximum > kChunk) return Failed;
+    out = QByteArray(maximum, '\0');
+    QByteArray n = name;
+    int got = 0;
+    if (!m_p13 || !m_p13->readMeasFile(n.data(), out.data(), maximum, first, second, got)) {
+        out.clear();
+        return Failed;
+    }
+    out.resize(std::max(0, std::min(got, maximum)));
+    return Whole;
+}
+
 Storage::Result Storage::readWhole(const QByteArray &name, Form form, QByteArray &out, const Progress &progress,
                                    qint64 *reported) const
 {

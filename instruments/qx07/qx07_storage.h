@@ -62,6 +62,10 @@ public:
     // arrived, so it is shorter than `length` unless the result is Whole.
     Result read(const QByteArray &name, Form form, qint64 offset, qint64 length, QByteArray &out,
                 const Progress &progress = Progress()) const;
+    // One request opened with (first, second) for at most `maximum` bytes: what
+    // the file or part holds from there, which may be less. Failed when the
+    // instrument refused it.
+    Result request(const QByteArray &name, int first, int second, int maximum, QByteArray &out) const;
     // The size, then the whole file or part; `reported` (may be null) receives the size.
     Result readWhole(const QByteArray &name, Form form, QByteArray &out, const Progress &progress = Progress(),
                      qint64 *reported = nullptr) const;

@@ -1,9 +1,59 @@
-// QX-07 records over arbitrary bytes: the list row, the block walk and the
-// detail pages' contents. The first byte chooses the form; the rest is the record.
+// QX-07 records over arbitrary bytes: the list row, the block walk, the detail
+// pages' contents, and the borehole, induced-polarisation and three-frequency
+// readers over the blocks' payloads. The first byte chooses the form; the rest
+// is the record.
+#include "instruments/qx07/qx07_3f.h"
+#include "instruments/qx07/qx07_borehole.h"
+#include "instruments/qx07/qx07_ip.h"
 #include "instruments/qx07/qx07_record.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+void specialBlock(const qx07::View &record, const qx07::Block &b, qx07::Form form)
+{
+    const qx07::View p = b.payloadView(record);
+    if (b.type == qx07::kBorehole && form == qx07::Form::FatFs) {
+        const qx07::Borehole bh = qx07::Borehole::inRecord(record, b);
+        if (bh.count() < 0 || bh.count() > 1000) __builtin_trap();
+        for (int k = 0; k <= bh.count(); ++k) {
+            qx07::BoreholeEntry e;
+            if (!bh.entry(k, &e, true)) continue;
+            if (k == bh.count() || e.at < 0 || e.at >= record.size()) __builtin_trap();
+            const qx07::View v(e.bytes);
+            qx07::depthCell(e.depth);
+            if (e.kind == qx07::EntryKind::Discrete) qx07::boreholeDiscreteCell(v, e.type);
+            if (e.kind == qx07::EntryKind::Gps) qx07::boreholeGpsCell(v);
+        }
+    }
+    if (b.type == qx07::kInducedPolarisation) {
+        const qx07::IpMeasurement ip = qx07::ipMeasurement(p);
+        if (ip.raw.size() > 16000 || ip.windowTime.size() > 100) __builtin_trap();
+        for (float v : qx07::ipCurve(ip))
+            if (!std::isfinite(v) || v < 0 || v > 100) __builtin_trap();
+        qx07::ipStandardRows(ip);
+        qx07::ipWindowRows(ip);
+        qx07::ipExportFields(ip, qx07::header(record, form));
+        qx07::ipWindowText(ip, QStringLiteral(";"));
+    }
+    if (b.type == qx07::kThreeFrequency) {
+        const qx07::ThreeFHeader h = qx07::threeFHeader(p);
+        if (h.count > 600 || h.kinds.size() != h.count) __builtin_trap();
+        if (h.group > 0 && qx07::rowLabels(h).size() > h.count / h.group) __builtin_trap();
+    }
+    // Any payload as a sequence part and as a sequence file.
+    const qx07::Sequence3f s = qx07::sequenceFromPart(32, p);
+    if (s.samples.size() > 510) __builtin_trap();
+    qx07::stateMarks(s);
+    for (const qx07::Sequence3f &f : qx07::sequencesOfFile(p))
+        if (f.samples.size() > 510) __builtin_trap();
+    qx07::rowFileText(1, 1, QStringLiteral("1"), &s, &s, QStringLiteral(","));
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -27,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         qx07::MediaRef ref;
         qx07::mediaRef(b.payloadView(record), &ref);
+        specialBlock(record, b, form);
     }
+    if (walk.broken() != qx07::cutShort(record, form)) __builtin_trap();
     return 0;
 }

@@ -8,3 +8,6 @@ orvane_test(test_instruments_qx07_detail
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_qx07_detail.cpp ${CMAKE_CURRENT_LIST_DIR}/qx07_fixture.h
                     ${CMAKE_CURRENT_LIST_DIR}/note_recorder.h
             LIBS orvane_instruments orvane_app orvane_sim QT)
+orvane_test(test_instruments_qx07_special
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_qx07_special.cpp
+            LIBS orvane_instruments orvane_sim QT)

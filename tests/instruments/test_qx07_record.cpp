@@ -480,6 +480,24 @@ TEST(Qx07Corpus, MatchesTheRecordBuilder)
                         .block(30, borehole)
                         .discrete(41, readings({1}))},
         {"header", RecordBuilder(4).headerLength(0).discrete(3, readings({-1}))},
+        {"views", [] {
+             orvsim::qx07::Borehole b;
+             b.name = "B";
+             b.entries = {{1.5f, 0, orvsim::qx07::discretePayload(readings({1, 2}))},
+                          {1.5f, 12, orvsim::qx07::gpsPayload(1, 2, 3)},
+                          {2.5f, 16, orvsim::qx07::boreholeTextPayload("t")}};
+             orvsim::qx07::ThreeFrequency t;
+             orvsim::qx07::Sequence3f s;
+             s.values = {1, 2};
+             s.states = {0, 3};
+             t.sequences = {s, s};
+             orvsim::qx07::Ip ip;
+             ip.proMode = 1;
+             ip.windowTime = {0.001f};
+             ip.windowValue = {5};
+             ip.raw = {1000, 990, 900, 500};
+             return RecordBuilder(5).borehole(b).threeFrequency(t, 1).ip(ip);
+         }()},
     };
     const std::string dir = testsupport::sourceDir() + "/tests/fuzz/corpus/fuzz_qx07_records/";
     const bool write = std::getenv("ORVANE_WRITE_CORPUS") != nullptr;

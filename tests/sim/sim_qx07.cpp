@@ -79,7 +79,145 @@ Bytes mediaRefPayload(uint32_t size, int32_t part, uint64_t offset)
     return p;
 }
 
+Bytes boreholeTextPayload(const std::string &text)
+{
+    Bytes p(260, 0);
+    for (size_t i = 0; i < text.size() && i < 255; ++i) p[4 + i] = uint8_t(text[i]);
+    return p;
+}
+
+namespace {
+
+// The fields both borehole headers share: unit at 4, name at 8, depths at 92, types at 4092.
+void boreholeCommon(Bytes &h, const Borehole &b)
+{
+    le::put32(h, 4, uint32_t(b.depthUnit));
+    for (size_t i = 0; i < b.name.size() && i < 83; ++i) h[8 + i] = uint8_t(b.name[i]);
+    for (size_t k = 0; k < b.entries.size() && k < 1000; ++k) {
+        le::putF32(h, 92 + 4 * k, b.entries[k].depth);
+        le::put32(h, 4092 + 4 * k, uint32_t(b.entries[k].type));
+    }
+}
+
+bool isMedia(int32_t type) { return type == 13 || type == 15; }
+
+} // namespace
+
+Bytes borehole2Header(const Borehole &b)
+{
+    Bytes h(8092, 0);
+    le::put16(h, 0, uint16_t(b.count ? *b.count : b.entries.size()));
+    boreholeCommon(h, b);
+    return h;
+}
+
+Bytes sequencePayload(const Sequence3f &s)
+{
+    Bytes p(7304, 0);
+    le::put32(p, 12, s.count ? *s.count : uint32_t(s.values.size()));
+    le::put16(p, 16, s.unitFlag);
+    le::put32(p, 152, uint32_t(uint64_t(s.base)));
+    le::put32(p, 156, uint32_t(uint64_t(s.base) >> 32));
+    for (size_t i = 0; i < s.values.size() && i < 510; ++i) {
+        le::put16(p, 160 + 2 * i, i < s.states.size() ? s.states[i] : 0);
+        le::putF32(p, 1180 + 4 * i, s.values[i]);
+        const uint64_t d = uint64_t(i < s.diffs.size() ? s.diffs[i] : 0);
+        le::put32(p, 3224 + 8 * i, uint32_t(d));
+        le::put32(p, 3228 + 8 * i, uint32_t(d >> 32));
+    }
+    return p;
+}
+
+Bytes sequenceGpsPayload(const Sequence3f &s)
+{
+    Bytes p(12240, 0);
+    for (size_t i = 0; i < s.gps.size() && i < 510; ++i)
+        for (size_t c = 0; c < 3 && c < s.gps[i].size(); ++c) le::putF32(p, 24 * i + 4 * c, s.gps[i][c]);
+    return p;
+}
+
+Bytes threeFrequencyHeader(const ThreeFrequency &t)
+{
+    Bytes h(1268, 0);
+    le::put16(h, 0, t.count ? *t.count : uint16_t(t.sequences.size()));
+    le::put16(h, 2, t.group);
+    for (size_t k = 0; k < 600; ++k) {
+        uint16_t kind = 0;
+        if (k < t.kinds.size())
+            kind = t.kinds[k];
+        else if (t.kinds.empty() && k < t.sequences.size())
+            kind = t.sequences[k].kind;
+        le::put16(h, 68 + 2 * k, kind);
+    }
+    return h;
+}
+
+Bytes ipPayload(const Ip &ip)
+{
+    Bytes p(1648 + 2 * ip.raw.size(), 0);
+    const float head[7] = {ip.mIp, ip.mxFit, ip.mx, ip.mUser, ip.mxFitError, ip.mxError, ip.mUserError};
+    for (size_t i = 0; i < 7; ++i) le::putF32(p, 12 + 4 * i, head[i]);
+    for (size_t i = 0; i < 3; ++i) {
+        le::putF32(p, 44 + 4 * i, ip.tau[i]);
+        le::putF32(p, 56 + 4 * i, ip.exponent[i]);
+    }
+    le::putF32(p, 96, ip.sampleLength);
+    le::putF32(p, 100, ip.sampleDiameter);
+    le::put16(p, 104, ip.halfCore);
+    le::put16(p, 106, ip.inchUnits);
+    le::put32(p, 108, ip.current);
+    le::put32(p, 112, ip.voltage);
+    le::putF32(p, 116, ip.resistance);
+    le::putF32(p, 120, ip.resistivity);
+    le::put16(p, 126, ip.measureTime);
+    le::putF32(p, 128, ip.deltaT);
+    le::put16(p, 132, ip.proMode);
+    le::put32(p, 136, ip.stacks);
+    le::put32(p, 140, ip.userWindow1);
+    le::put32(p, 144, ip.userWindow2);
+    le::putF32(p, 148, ip.t0);
+    le::put16(p, 152, ip.windowCount ? *ip.windowCount : uint16_t(ip.windowTime.size()));
+    le::put32(p, 156, ip.dataLength ? *ip.dataLength : uint32_t(ip.raw.size()));
+    le::put32(p, 160, uint32_t(ip.fitCalculation));
+    le::putF32(p, 164, ip.totalTau);
+    for (size_t i = 0; i < 100; ++i) {
+        if (i < ip.windowTime.size()) le::putF32(p, 288 + 4 * i, ip.windowTime[i]);
+        if (i < ip.windowValue.size()) le::putF32(p, 688 + 4 * i, ip.windowValue[i]);
+    }
+    for (size_t i = 0; i < ip.raw.size(); ++i) le::put16(p, 1648 + 2 * i, ip.raw[i]);
+    return p;
+}
+
 RecordBuilder::RecordBuilder(uint32_t id, Stamp when) : id_(id), when_(when) {}
+
+RecordBuilder &RecordBuilder::borehole(const Borehole &b)
+{
+    Element e{30, std::nullopt, Bytes(12092, 0), false, std::nullopt, b};
+    blocks_.push_back(e);
+    return *this;
+}
+
+RecordBuilder &RecordBuilder::borehole2(const Borehole &b, int32_t sequence)
+{
+    Bytes ref(64, 0);
+    le::put32(ref, 4, uint32_t(sequence));
+    blocks_.push_back({40, std::nullopt, borehole2Header(b), false, ref, std::nullopt});
+    apart_.push_back({b, std::nullopt, sequence});
+    return *this;
+}
+
+RecordBuilder &RecordBuilder::threeFrequency(const ThreeFrequency &t, int32_t sequence)
+{
+    Bytes ref(72, 0);
+    le::put32(ref, 4, uint32_t(sequence));
+    // The FatFs form's header block, the circle buffer's reference block.
+    Element e{39, std::nullopt, threeFrequencyHeader(t), false, ref, std::nullopt};
+    blocks_.push_back(e);
+    apart_.push_back({std::nullopt, t, sequence});
+    return *this;
+}
+
+RecordBuilder &RecordBuilder::ip(const Ip &ip) { return block(31, ipPayload(ip)); }
 
 RecordBuilder &RecordBuilder::discrete(int type, const Measurement &m) { return block(type, discretePayload(m)); }
 
@@ -96,25 +234,25 @@ RecordBuilder &RecordBuilder::text(const std::string &text) { return block(16, t
 
 RecordBuilder &RecordBuilder::voiceNote(const Bytes &wav)
 {
-    blocks_.push_back({13, std::nullopt, wav, true});
+    blocks_.push_back({13, std::nullopt, wav, true, std::nullopt, std::nullopt});
     return *this;
 }
 
 RecordBuilder &RecordBuilder::picture(const Bytes &jpeg)
 {
-    blocks_.push_back({15, std::nullopt, jpeg, true});
+    blocks_.push_back({15, std::nullopt, jpeg, true, std::nullopt, std::nullopt});
     return *this;
 }
 
 RecordBuilder &RecordBuilder::block(int32_t type, const Bytes &payload)
 {
-    blocks_.push_back({type, std::nullopt, payload, false});
+    blocks_.push_back({type, std::nullopt, payload, false, std::nullopt, std::nullopt});
     return *this;
 }
 
 RecordBuilder &RecordBuilder::block(int32_t type, const Bytes &payload, int32_t statedLength)
 {
-    blocks_.push_back({type, statedLength, payload, false});
+    blocks_.push_back({type, statedLength, payload, false, std::nullopt, std::nullopt});
     return *this;
 }
 
@@ -141,10 +279,34 @@ Bytes RecordBuilder::header() const
     return h;
 }
 
+void RecordBuilder::appendBorehole(Bytes &r, const Borehole &b, bool circle) const
+{
+    Bytes h(12092, 0);
+    le::put32(h, 0, b.count ? *b.count : uint32_t(b.entries.size()));
+    boreholeCommon(h, b);
+    // The entries follow the header block directly.
+    size_t at = r.size() + 28 + (circle ? 8 : 0) + h.size();
+    for (size_t k = 0; k < b.entries.size() && k < 1000; ++k) {
+        le::put32(h, 8092 + 4 * k, uint32_t(at));
+        at += 28 + b.entries[k].payload.size();
+    }
+    append(r, blockHeader(30, int32_t(h.size())));
+    if (circle) appendFiller(r, 8);
+    append(r, h);
+    for (const BoreholeEntry &e : b.entries) {
+        append(r, blockHeader(e.type, int32_t(e.payload.size())));
+        append(r, e.payload);
+    }
+}
+
 Bytes RecordBuilder::fatfs() const
 {
     Bytes r = header();
     for (const Element &e : blocks_) {
+        if (e.inlineBorehole) {
+            appendBorehole(r, *e.inlineBorehole, false);
+            continue;
+        }
         append(r, blockHeader(e.type, e.stated ? *e.stated : int32_t(e.payload.size())));
         append(r, e.payload);
     }
@@ -157,18 +319,71 @@ Bytes RecordBuilder::circle(std::map<int32_t, Bytes> &media, int32_t part) const
     appendFiller(r, 8);
     append(r, header());
     for (const Element &e : blocks_) {
-        Bytes payload = e.payload;
+        if (e.inlineBorehole) {
+            appendFiller(r, 8);
+            appendBorehole(r, *e.inlineBorehole, true);
+            continue;
+        }
+        Bytes payload = e.circlePayload ? *e.circlePayload : e.payload;
+        // A three-frequency measurement is a reference in the circle buffer.
+        const int32_t type = e.type == 39 && e.circlePayload ? 47 : e.type;
         if (e.media) {
             Bytes &m = media[part];
             payload = mediaRefPayload(uint32_t(e.payload.size()), part, m.size());
             append(m, e.payload);
         }
         appendFiller(r, 8);
-        append(r, blockHeader(e.type, e.stated ? *e.stated : int32_t(payload.size())));
+        append(r, blockHeader(type, e.stated ? *e.stated : int32_t(payload.size())));
         appendFiller(r, 8);
         append(r, payload);
     }
     return r;
+}
+
+void RecordBuilder::serveOutside(Instrument &in, std::map<int32_t, Bytes> &media, int32_t part) const
+{
+    DeviceFiles &fs = deviceFiles(in);
+    const auto both = [&](const char *format, int k, bool c, const Bytes &content) {
+        for (const char *drive : {"0:", "2:"}) {
+            char name[48];
+            std::snprintf(name, sizeof name, format, drive, unsigned(id_), k, c ? "c" : "");
+            fs.files[name] = content;
+        }
+    };
+    for (const Apart &a : apart_) {
+        if (a.borehole) {
+            const Borehole &b = *a.borehole;
+            setPart(in, "sequence " + std::to_string(-(int64_t(a.sequence) + 1)), borehole2Header(b));
+            for (size_t k = 0; k < b.entries.size(); ++k) {
+                const BoreholeEntry &e = b.entries[k];
+                Bytes file = isMedia(e.type) ? Bytes() : blockHeader(e.type, int32_t(e.payload.size()));
+                append(file, e.payload);
+                both("%s/meas/b_%u/%d%s", int(k), false, file);
+                Bytes entryPart = e.payload;
+                if (isMedia(e.type)) {
+                    Bytes &m = media[part];
+                    entryPart = mediaRefPayload(uint32_t(e.payload.size()), part, m.size());
+                    append(m, e.payload);
+                }
+                setSequence(in, int(k), 0, entryPart);
+            }
+        }
+        if (a.threeFrequency) {
+            const ThreeFrequency &t = *a.threeFrequency;
+            setPart(in, "sequence " + std::to_string(-(int64_t(a.sequence) + 1)), threeFrequencyHeader(t));
+            for (size_t k = 0; k < t.sequences.size(); ++k) {
+                const Sequence3f &q = t.sequences[k];
+                Bytes file = blockHeader(q.kind, 7304);
+                append(file, sequencePayload(q));
+                append(file, blockHeader(38, 12240));
+                append(file, sequenceGpsPayload(q));
+                both("%s/meas/f_%u/%d%s", int(k), q.cName, file);
+                Bytes p = sequencePayload(q);
+                append(p, sequenceGpsPayload(q));
+                setSequence(in, int(k), uint32_t(a.sequence), p);
+            }
+        }
+    }
 }
 
 std::string recordFile(const std::string &drive, uint32_t id)
@@ -200,6 +415,21 @@ void setPart(Instrument &in, const std::string &name, const Bytes &content)
     }
 }
 
+void setSequence(Instrument &in, int k, uint32_t second, const Bytes &content)
+{
+    in.state<Store>().sequences[{k, second}] = content;
+    const std::string name = "sequence " + std::to_string(k);
+    // The second request value says which measurement's sequence k is meant.
+    deviceFiles(in).readers[name] = [k](Instrument &inst, uint32_t length, uint32_t second, Bytes &out) {
+        const auto &all = inst.state<Store>().sequences;
+        auto it = all.find({k, second});
+        if (it == all.end()) return false;
+        out.assign(it->second.begin(), it->second.begin() + long(length ? std::min<size_t>(length, it->second.size())
+                                                                          : it->second.size()));
+        return true;
+    };
+}
+
 void reportSize(Instrument &in, const std::string &name, uint32_t size)
 {
     deviceFiles(in).infos[name] = [size](Instrument &, uint32_t &s) {
@@ -218,6 +448,7 @@ void addRecord(Instrument &in, uint32_t slot, const RecordBuilder &record)
     std::map<int32_t, Bytes> media;
     const int32_t part = int32_t(100 + slot);
     setPart(in, "record " + std::to_string(slot), record.circle(media, part));
+    record.serveOutside(in, media, part);
     for (const auto &m : media) setPart(in, "multimedia " + std::to_string(m.first), m.second);
 }
 
@@ -301,7 +532,8 @@ Bytes demoJpeg()
 namespace {
 
 // What orvane-sim serves a QX-07: a discrete measurement with its position and a
-// note, a scanner profile with a density, a spoken note and a picture.
+// note, a scanner profile with a density, a spoken note and a picture, a borehole
+// log, an induced-polarisation decay and a three-frequency scan.
 SampleRecords samples({13}, [](Instrument &in) {
     Measurement susc;
     susc.values = {1.25f, 1.31f, 1.28f};
@@ -309,7 +541,43 @@ SampleRecords samples({13}, [](Instrument &in) {
     for (int i = 0; i < 120; ++i) cond.values.push_back(float(20 + 10 * std::sin(i / 12.0)));
     addRecord(in, 0, RecordBuilder(1).discrete(0, susc).gps(49.2096f, 16.6f, 231.5f).text("Outcrop A"));
     addRecord(in, 1, RecordBuilder(2, Stamp{2024, 5, 18, 9, 5, 7}).scanner(11, cond).density(2.65f));
-    addRecord(in, 2, RecordBuilder(3, Stamp{2024, 5, 18, 9, 30, 0}).discrete(3, susc).voiceNote(demoWav()).picture(demoJpeg()));
+    addRecord(
+        in, 2,
+        RecordBuilder(3, Stamp{2024, 5, 18, 9, 30, 0}).discrete(3, susc).voiceNote(demoWav()).picture(demoJpeg()));
+    // A borehole log kept apart, a decay and a three-frequency scan.
+    Borehole hole;
+    hole.name = "BH-1";
+    for (int k = 0; k < 6; ++k) {
+        Measurement m;
+        m.values = {float(1 + k), float(1.2 + k)};
+        hole.entries.push_back({0.5f * float(k + 1), k % 2 ? 3 : 0, discretePayload(m)});
+    }
+    hole.entries.push_back({1.0f, 16, boreholeTextPayload("Clay")});
+    hole.entries.push_back({2.0f, 15, demoJpeg()});
+    addRecord(in, 3, RecordBuilder(4, Stamp{2024, 5, 19, 10, 0, 0}).borehole2(hole, 1));
+    Ip ip;
+    ip.mx = 12.5f;
+    ip.mxError = 0.25f;
+    ip.resistivity = 1500;
+    ip.current = 850;
+    ip.voltage = 12000;
+    ip.deltaT = 0.0005f;
+    for (int i = 0; i < 600; ++i) ip.raw.push_back(uint16_t(i < 20 ? 30000 : 28000 * std::exp(-(i - 20) / 120.0)));
+    addRecord(in, 4, RecordBuilder(5, Stamp{2024, 5, 19, 11, 0, 0}).ip(ip));
+    ThreeFrequency scan;
+    for (uint16_t kind : {32, 35, 33, 36}) {
+        Sequence3f q;
+        q.kind = kind;
+        q.base = 100000 + kind;
+        for (int i = 0; i < 60; ++i) {
+            q.values.push_back(float(10 + 5 * std::sin(i / 8.0)));
+            q.states.push_back(i < 5 ? 1 : 0);
+            q.diffs.push_back(i * 3);
+            q.gps.push_back({49.2f, 16.6f, 230});
+        }
+        scan.sequences.push_back(q);
+    }
+    addRecord(in, 5, RecordBuilder(6, Stamp{2024, 5, 19, 12, 0, 0}).threeFrequency(scan, 2));
 });
 
 } // namespace
