@@ -6,6 +6,10 @@
 #include "deviceui/device_ui.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/qx07/qx07_borehole.h"
+#include "instruments/qx07/qx07_data_3f.h"
+#include "instruments/qx07/qx07_ip.h"
+#include "instruments/qx07/qx07_page_helpers.h"
 #include "spectrum/specpan.h"
 #include "ui_qx07_data.h"
 
@@ -19,6 +23,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -29,7 +35,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <optional>
 
 using qx07::Block;
 using qx07::Form;
@@ -50,28 +59,23 @@ const qint64 kDialogAbove = 10000;
 // A picture larger than this (in pixels) is not decoded.
 const qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
-void pause() { StoredDataFrame::pump(); }
+void pause() { instruments_detail::qx07Pause(); }
 
 void pauseWithoutInput()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, StoredDataFrame::kPumpMs);
 }
 
-void log(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
+void log(const QString &text) { instruments_detail::qx07Log(text); }
 
-// A window-modal progress dialog that shows only when told to and never resets
-// itself, so its Cancel works to the end.
 std::unique_ptr<QProgressDialog> progressDialog(QWidget *parent, const QString &label, const QString &cancel,
                                                 int maximum)
 {
-    auto d = std::make_unique<QProgressDialog>(label, cancel, 0, maximum, parent);
-    d->setWindowModality(Qt::WindowModal);
-    d->setAutoReset(false);
-    d->setAutoClose(false);
-    d->setMinimumDuration(INT_MAX);
-    if (cancel.isEmpty()) d->setCancelButton(nullptr);
-    return d;
+    return instruments_detail::qx07Progress(parent, label, cancel, maximum);
 }
+
+// Item data of a borehole row's depth cell: the entry number of its picture.
+const int kPictureRole = Qt::UserRole + 1;
 
 int percent(qint64 done, qint64 total) { return total > 0 ? int(float(done) / float(total) * 100.0f) : 0; }
 
@@ -98,7 +102,44 @@ QImage decodePicture(const QByteArray &bytes)
     return reader.read();
 }
 
+// A table of rows of text, its headers hidden when there are none.
+QTableView *plainTable(QWidget *parent, const QStringList &headers, const QList<QStringList> &rows)
+{
+    QTableView *view = textTable(parent, headers, rows);
+    view->verticalHeader()->hide();
+    return view;
+}
+
+// The width that shows every column of a table whole.
+int wholeWidth(QTableView *view)
+{
+    int w = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+    if (!view->verticalHeader()->isHidden()) w += view->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < view->model()->columnCount(); ++c) w += view->columnWidth(c);
+    return w;
+}
+
 } // namespace
+
+namespace instruments_detail {
+
+void qx07Pause() { StoredDataFrame::pump(); }
+
+void qx07Log(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
+
+std::unique_ptr<QProgressDialog> qx07Progress(QWidget *parent, const QString &label, const QString &cancel,
+                                              int maximum)
+{
+    auto d = std::make_unique<QProgressDialog>(label, cancel, 0, maximum, parent);
+    d->setWindowModality(Qt::WindowModal);
+    d->setAutoReset(false);
+    d->setAutoClose(false);
+    d->setMinimumDuration(INT_MAX);
+    if (cancel.isEmpty()) d->setCancelButton(nullptr);
+    return d;
+}
+
+} // namespace instruments_detail
 
 // While it lives the page is busy: a second operation started by a click in a
 // pause of the first does nothing.
@@ -142,13 +183,14 @@ QX07Data::QX07Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P13Protocol> 
     ui->setupUi(this);
     ui->splitter->setSizes({500, 0});
     ui->btn_extract_data->hide();
-    // The export comes with the export files.
-    ui->export_data_btn->setEnabled(false);
+    // The export root (folder chooser, serial number, folder) is the shared one.
+    m_Frame = new StoredDataFrame(this, RecordStore());
     newModel();
 }
 
 QX07Data::~QX07Data()
 {
+    m_ViewBusy.reset();
     delete m_Model;
     delete ui;
 }
@@ -474,6 +516,9 @@ void QX07Data::showBlocks(Form form)
             break;
         }
         case qx07::Page::Picture: addPicturePage(b, form); break;
+        case qx07::Page::Borehole: addBoreholePage(b, form); break;
+        case qx07::Page::InducedPolarisation: addIpPage(b); break;
+        case qx07::Page::ThreeFrequency: addThreeFrequencyPage(b, form); break;
         default: break;
         }
     }
@@ -653,7 +698,23 @@ void QX07Data::playButtonClickedBorehole(int index)
     if (busy) download_note(m_CurrentRecordId, index);
 }
 
-void QX07Data::playButtonClickedBorehole2(int) {}
+void QX07Data::playButtonClickedBorehole2(int index)
+{
+    Busy busy(this);
+    if (busy) download_note2(m_CurrentRecordId, index);
+}
+
+void QX07Data::on_export_data_btn_clicked()
+{
+    Busy busy(this);
+    if (busy) exportRecords();
+}
+
+void QX07Data::on_btn_extract_data_clicked()
+{
+    Busy busy(this);
+    if (busy) extractRecords();
+}
 
 void QX07Data::playNoteFinished()
 {
@@ -661,10 +722,229 @@ void QX07Data::playNoteFinished()
     if (QObject *s = sender()) s->deleteLater();
 }
 
-void QX07Data::table_borehole_clicked(QModelIndex) {}
+std::unique_ptr<qx07::DeviceSource> QX07Data::deviceSource(double version, QProgressDialog *dialog)
+{
+    return std::make_unique<qx07::DeviceSource>(
+        m_Storage, version, [](const QString &text) { log(Console::escape(text)); },
+        [dialog] {
+            pause();
+            return !(dialog && dialog->wasCanceled());
+        });
+}
 
-void QX07Data::on_export_data_btn_clicked() {}
+void QX07Data::addBoreholePage(const Block &block, Form form)
+{
+    // A record's second borehole adds nothing.
+    for (int i = 0; i < ui->tabWidget->count(); ++i)
+        if (ui->tabWidget->tabText(i).compare(QLatin1String("Borehole"), Qt::CaseInsensitive) == 0) return;
+    const View record(m_RecordBuffer);
+    const View payload = block.payloadView(record);
+    std::unique_ptr<qx07::DeviceSource> source;
+    std::optional<qx07::Borehole> borehole;
+    const auto keep = [](QByteArray &member, const QByteArray &header) {
+        member.fill('\0');
+        std::copy(header.constBegin(), header.constBegin() + std::min(header.size(), member.size()), member.begin());
+    };
+    if (block.type == qx07::kBorehole) {
+        borehole = qx07::Borehole::inRecord(record, block);
+        keep(m_BoreholeHeader, borehole->headerBytes());
+    } else {
+        double version = 0;
+        if (!m_Storage.versionNumber(&version)) return;
+        source = deviceSource(version);
+        if (form == Form::FatFs) {
+            borehole = qx07::Borehole::fatFs(payload, uint32_t(m_CurrentRecordId), source.get());
+            keep(m_BoreholeHeader, borehole->headerBytes());
+        } else {
+            // A header that cannot be read shows an empty table.
+            QByteArray header;
+            qx07::Borehole::circleHeader(payload, *source, &header);
+            keep(m_Borehole2Header, header);
+            borehole = qx07::Borehole::circle(m_Borehole2Header, source.get());
+        }
+    }
+    m_BoreholeBlock = block;
+    m_BoreholeForm = form;
+    m_BoreholeRowList.clear();
 
-void QX07Data::on_btn_extract_data_clicked() {}
+    auto *page = new QWidget();
+    auto *layout = new QHBoxLayout(page);
+    m_BoreholeTable = new QTableView(page);
+    m_BoreholePicture = new QLabel(page);
+    m_BoreholePicture->hide();
+    m_BoreholeValues = new QTableView(page);
+    m_BoreholeValues->hide();
+    layout->addWidget(m_BoreholeTable, 1);
+    layout->addWidget(m_BoreholePicture);
+    layout->addWidget(m_BoreholeValues);
+    const qx07::BoreholeHeader &h = borehole->header();
+    QStringList headers{QStringLiteral("%1 [%2]").arg(tr("Depth"), qx07::depthUnitText(h.feet))};
+    for (int c = 1; c <= 12; ++c) headers << tr(qPrintable(qx07::boreholeColumnHeader(c)));
+    headers << tr("Scanner") << tr("Text note") << tr("Picture") << tr("Gps") << tr("Voice note");
+    auto *model = new QStandardItemModel(0, qx07::kBoreholeColumns, m_BoreholeTable);
+    model->setHorizontalHeaderLabels(headers);
+    m_BoreholeTable->setModel(model);
+    m_BoreholeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_BoreholeTable, &QTableView::clicked, this, &QX07Data::table_borehole_clicked);
+    ui->tabWidget->addTab(page, tr("Borehole"));
 
-void QX07Data::exportCircleBuffer(QTextStream *, QString) {}
+    int unreadable = 0;
+    for (int k = 0; k < borehole->count(); ++k) {
+        qx07::BoreholeEntry e;
+        if (!borehole->entry(k, &e, false)) {
+            ++unreadable;
+            continue;
+        }
+        if (e.kind == qx07::EntryKind::Other) continue;
+        int row = model->rowCount();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->item(r, 0)->text().toFloat() == e.depth) row = r;
+        if (row == model->rowCount()) {
+            QList<QStandardItem *> items;
+            for (int c = 0; c < qx07::kBoreholeColumns; ++c) items << new QStandardItem();
+            model->appendRow(items);
+        }
+        model->item(row, 0)->setText(qx07::depthCell(e.depth));
+        const View p(e.bytes);
+        switch (e.kind) {
+        case qx07::EntryKind::Discrete:
+            model->item(row, qx07::boreholeColumn(e.type))->setText(qx07::boreholeDiscreteCell(p, e.type));
+            break;
+        case qx07::EntryKind::Scanner: {
+            QStandardItem *cell = model->item(row, 13);
+            const QString text = qx07::boreholeScannerText(e.type);
+            cell->setText(cell->text().isEmpty() ? text : cell->text() + QStringLiteral(", ") + text);
+            break;
+        }
+        case qx07::EntryKind::Gps: model->item(row, 16)->setText(qx07::boreholeGpsCell(p)); break;
+        case qx07::EntryKind::Text: model->item(row, 14)->setText(p.text(4, 255)); break;
+        case qx07::EntryKind::Picture:
+            model->item(row, 15)->setText(QStringLiteral("Yes"));
+            model->item(row, 0)->setData(k, kPictureRole);
+            break;
+        case qx07::EntryKind::Voice: {
+            auto *play = new QPushButton(tr("Play"));
+            m_BoreholeTable->setIndexWidget(model->index(row, 17), play);
+            connect(play, &QPushButton::clicked, m_BoreholeNoteMapper, QOverload<>::of(&QSignalMapper::map));
+            m_BoreholeNoteMapper->setMapping(play, block.type == qx07::kBorehole ? int(e.at) : k);
+            break;
+        }
+        default: break;
+        }
+    }
+    model->sort(0);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QVariant picture = model->item(r, 0)->data(kPictureRole);
+        m_BoreholeRowList << (picture.isValid() ? picture.toInt() : -1);
+    }
+    setTableParams(m_BoreholeTable);
+    for (int c = 1; c <= 13; ++c) {
+        bool empty = true;
+        for (int r = 0; r < model->rowCount() && empty; ++r) empty = model->item(r, c)->text().isEmpty();
+        if (empty) m_BoreholeTable->setColumnWidth(c, 0);
+    }
+    disconnect(m_BoreholeNoteMapper, nullptr, this, nullptr);
+    if (block.type == qx07::kBorehole)
+        connect(m_BoreholeNoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClickedBorehole);
+    else
+        connect(m_BoreholeNoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClickedBorehole2);
+    if (unreadable > 0)
+        log(tr("%1 of %2 entries of the borehole %3 could not be read and are not shown.")
+                .arg(unreadable)
+                .arg(borehole->count())
+                .arg(Console::escape(h.name)));
+}
+
+void QX07Data::table_borehole_clicked(QModelIndex index)
+{
+    if (!m_BoreholePicture) return;
+    m_BoreholePicture->hide();
+    const int k = index.isValid() ? m_BoreholeRowList.value(index.row(), -1) : -1;
+    if (k < 0) return;
+    QByteArray bytes;
+    if (m_BoreholeBlock.type == qx07::kBorehole) {
+        qx07::BoreholeEntry e;
+        const qx07::Borehole b = qx07::Borehole::inRecord(View(m_RecordBuffer), m_BoreholeBlock);
+        if (!b.entry(k, &e, true)) return;
+        bytes = e.bytes;
+    } else {
+        Busy busy(this);
+        double version = 0;
+        if (!busy || !m_Storage.versionNumber(&version)) return;
+        if (!qx07::entryMedia(*deviceSource(version), m_BoreholeForm, uint32_t(m_CurrentRecordId), k, bytes)) return;
+    }
+    const QImage image = decodePicture(bytes);
+    if (image.isNull()) return;
+    m_BoreholePicture->setPixmap(QPixmap::fromImage(image.scaledToHeight(300, Qt::FastTransformation)));
+    m_BoreholePicture->show();
+}
+
+void QX07Data::download_note2(int recordId, int entry)
+{
+    double version = 0;
+    if (!m_Storage.versionNumber(&version)) return;
+    QByteArray wav;
+    if (qx07::entryMedia(*deviceSource(version), qx07::schemeFor(version), uint32_t(recordId), entry, wav))
+        playNote(wav);
+}
+
+void QX07Data::addIpPage(const Block &block)
+{
+    const qx07::IpMeasurement ip = qx07::ipMeasurement(block.payloadView(View(m_RecordBuffer)));
+    auto *page = new QWidget();
+    auto *layout = new QHBoxLayout(page);
+    auto *splitter = new QSplitter(Qt::Horizontal, page);
+    layout->addWidget(splitter, 1);
+    auto *tables = new QTabWidget(splitter);
+    const auto translated = [this](QList<QStringList> rows) {
+        for (QStringList &r : rows) r[0] = tr(qPrintable(r[0]));
+        return rows;
+    };
+    tables->addTab(plainTable(tables, {tr("Param"), tr("Value")}, translated(qx07::ipStandardRows(ip))),
+                   tr("Standard"));
+    QTableView *windows = plainTable(tables, {QString(), QString(), QString()}, qx07::ipWindowRows(ip));
+    windows->horizontalHeader()->hide();
+    tables->addTab(windows, tr("Windows"));
+    if (ip.proMode)
+        tables->addTab(plainTable(tables, {tr("Param"), tr("Value")}, translated(qx07::ipProModeRows(ip))),
+                       tr("Pro Mode"));
+    auto *pan = new SpecPan(splitter, 1, 16000, QStringLiteral("QX-07"), true, 2, false);
+    pan->addNamedLayer(QStringLiteral("Layer1"), 0, 0, 0, false);
+    pan->switchToLayer(QStringLiteral("Layer1"));
+    pan->graph->setInfoPanel(tr("Sample(s)"), QString(), tr("Value[%]"), 0);
+    pan->graph->setXCaption(tr("Samples"), 0);
+    pan->graph->setYCaption(tr("%"), 0);
+    const QVector<float> curve = qx07::ipCurve(ip);
+    pan->graph->liveData(0, 0, curve, 0);
+    // The curve fills the graph's width.
+    if (!curve.isEmpty()) pan->graph->setNumChannels(curve.size());
+    splitter->addWidget(tables);
+    splitter->addWidget(pan);
+    // At least 300 for the tables, and room for their columns whole.
+    int left = std::max(300, tables->tabBar()->sizeHint().width() + 8);
+    for (int i = 0; i < tables->count(); ++i)
+        left = std::max(left, wholeWidth(qobject_cast<QTableView *>(tables->widget(i))) + 8);
+    splitter->setSizes({left, std::max(0, width() - left)});
+    ui->tabWidget->addTab(page, tr("IP"));
+}
+
+void QX07Data::addThreeFrequencyPage(const Block &block, Form form)
+{
+    auto *page = new QWidget();
+    auto *layout = new QHBoxLayout(page);
+    auto *view = new QX07Data3f();
+    layout->addWidget(view, 1);
+    view->setProtocols(m_P3Protocol, m_P13Protocol);
+    // A row of the view reads from the instrument: nothing else starts meanwhile.
+    connect(view, &QX07Data3f::reading, this, [this](bool on) {
+        if (!on)
+            m_ViewBusy.reset();
+        else if (!m_Busy)
+            m_ViewBusy = std::make_unique<Busy>(this);
+    });
+    if (form == Form::FatFs)
+        view->setId(m_CurrentRecordId);
+    else
+        view->setIdNew(block.payloadView(View(m_RecordBuffer)).i32(offsetof(qx07::QX07_3f_ref, sequenceNumber)));
+    ui->tabWidget->addTab(page, tr("3 Frequencies Scanner"));
+}

@@ -3,6 +3,7 @@
 
 #include "app/permissions.h"
 #include "instruments/qx07/qx07_record.h"
+#include "instruments/qx07/qx07_source.h"
 #include "instruments/qx07/qx07_storage.h"
 
 #include <QByteArray>
@@ -20,12 +21,22 @@ class QProgressDialog;
 class QSignalMapper;
 class QStandardItemModel;
 class QTableView;
-class QTextStream;
+class StoredDataFrame;
 class Ui_QX07Data;
 
+namespace qx07 {
+class RecordExport;
+}
+
+namespace storeddata {
+class ExportFile;
+}
+
 // The QX-07 tab's "Data" page: the records stored in the instrument, under
-// either storage scheme, listed, shown block by block, their voice notes played
-// and deleted.
+// either storage scheme, listed, shown block by block (boreholes,
+// induced-polarisation and three-frequency measurements in views of their own),
+// their voice notes played, deleted and exported; and the same export from
+// record files copied off the instrument's memory card.
 //
 // Every operation runs on the GUI thread and blocks it between short pauses in
 // which pending events run (progress dialogs repaint, Cancel works); while one
@@ -55,7 +66,6 @@ private slots:
     void playNoteFinished();
     void table_borehole_clicked(QModelIndex index);
     void on_btn_extract_data_clicked();
-    void exportCircleBuffer(QTextStream *outKappa, QString exportDir);
 
 private:
     class Busy;
@@ -115,6 +125,34 @@ private:
     // the console) when it cannot be read whole.
     bool fetchMedia(const qx07::MediaRef &ref, QByteArray &out);
 
+    // The instrument's files and parts outside the records, read with events
+    // running between chunks; `dialog` (may be null) cancels.
+    std::unique_ptr<qx07::DeviceSource> deviceSource(double version, QProgressDialog *dialog = nullptr);
+
+    // The special views.
+    void addBoreholePage(const qx07::Block &block, qx07::Form form);
+    void addIpPage(const qx07::Block &block);
+    void addThreeFrequencyPage(const qx07::Block &block, qx07::Form form);
+    // Plays the voice note of entry `entry` of record recordId's type-40 borehole.
+    void download_note2(int recordId, int entry);
+
+    // The exports: the records in fetch order, each record's files and its
+    // kappa.csv row, which is written only when the run ends whole.
+    struct ExportRun;
+    void exportRecords();
+    void extractRecords();
+    // Records in ascending ids: the record files (FatFs) or the "record" parts
+    // (circle buffer), each exported as it arrives.
+    void exportWalk(ExportRun &run, qx07::Form form, double version);
+    // Exports one record; false when that ends the run (cancelled, a file not
+    // written). `accepted` (may be null) says whether it was a record at all.
+    bool saveDataToFile(ExportRun &run, const qx07::View &record, qx07::Form form, bool skipMedia,
+                        QString *type = nullptr, bool *accepted = nullptr);
+    // Says how the run ended; kappa.csv appears only when it ended whole.
+    void finishExport(ExportRun &run, bool extraction);
+    // A failure that ends an export before it wrote anything.
+    void exportFailed(const QString &text);
+
     Ui_QX07Data *ui;
     QStandardItemModel *m_Model = nullptr;
     QSignalMapper *m_NoteMapper = nullptr;
@@ -127,6 +165,9 @@ private:
     QLabel *m_BoreholePicture = nullptr;
     QTableView *m_BoreholeValues = nullptr;
     QList<int> m_BoreholeRowList;
+    // The borehole on show: its block in m_RecordBuffer and its form.
+    qx07::Block m_BoreholeBlock;
+    qx07::Form m_BoreholeForm = qx07::Form::FatFs;
     // The record on show, as it arrived (no more than its reported size).
     QByteArray m_RecordBuffer;
     int m_CurrentRecordId = 0;
@@ -134,7 +175,10 @@ private:
     QList<int> m_RecordIndexList;
 
     qx07::Storage m_Storage;
+    StoredDataFrame *m_Frame = nullptr;
     bool m_Busy = false;
+    // Held while a view on a page reads from the instrument.
+    std::unique_ptr<Busy> m_ViewBusy;
 };
 
 #endif

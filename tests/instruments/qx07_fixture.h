@@ -17,6 +17,8 @@
 #include "tests/sim/sim_qx07.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -38,6 +40,26 @@ inline Measurement values(std::vector<float> v)
     Measurement m;
     m.values = std::move(v);
     return m;
+}
+
+// A short 8 kHz tone made by the outside tool at `path`; empty when sox is missing.
+inline Bytes soxTone(const QString &path, double seconds, int frequency)
+{
+    if (QProcess::execute("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", QString::number(seconds),
+                                  "sine", QString::number(frequency)}) != 0)
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    return Bytes(b.begin(), b.end());
+}
+
+// Whether the outside tool reads the file as a sound file.
+inline bool soxiReads(const QString &path)
+{
+    QProcess p;
+    p.start("soxi", {path});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 class Qx07Test : public instrumenttest::InstrumentTest {

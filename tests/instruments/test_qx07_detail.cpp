@@ -23,7 +23,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 QByteArray qbytes(const Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size())); }
-Bytes bytes(const QByteArray &b) { return Bytes(b.begin(), b.end()); }
 
 class Qx07Detail : public Qx07Test {
 protected:
@@ -210,18 +209,8 @@ class Qx07Notes : public Qx07Detail {
 protected:
     Bytes tone(double seconds, int frequency)
     {
-        const QString path = QString::fromStdString(dir.file("tone" + std::to_string(frequency) + ".wav"));
-        if (QProcess::execute("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth",
-                                      QString::number(seconds), "sine", QString::number(frequency)}) != 0)
-            return {};
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? bytes(f.readAll()) : Bytes();
-    }
-    static bool soxiReads(const QString &path)
-    {
-        QProcess p;
-        p.start("soxi", {path});
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return soxTone(QString::fromStdString(dir.file("tone" + std::to_string(frequency) + ".wav")), seconds,
+                       frequency);
     }
 
     testsupport::TempDir dir;
