@@ -23,9 +23,9 @@ const int k3fPartSize = int(sizeof(QX07_3f_sequence) + sizeof(QX07_3f_gps_array)
 const int k3fGpsKind = 38;
 
 struct ThreeFHeader {
-    int count = 0;          // sequences, at most 600 and no more than the header holds kinds for
-    int group = 0;          // sequences a row
-    QVector<int> kinds;     // of each sequence
+    int count = 0;      // sequences, at most 600 and no more than the header holds kinds for
+    int group = 0;      // sequences a row
+    QVector<int> kinds; // of each sequence
 };
 ThreeFHeader threeFHeader(const View &bytes);
 
@@ -42,7 +42,7 @@ struct Sample3f {
     int64_t diff = 0;
     float value = 0;
     uint16_t state = 0;
-    bool gps = false;  // whether its GPS entry arrived
+    bool gps = false; // whether its GPS entry arrived
     float latitude = 0, longitude = 0, altitude = 0;
 };
 
@@ -50,7 +50,7 @@ struct Sequence3f {
     int kind = 0;
     uint16_t unitFlag = 0;
     int64_t base = 0;
-    QVector<Sample3f> samples;  // at most 510, and those the bytes hold whole
+    QVector<Sample3f> samples; // at most 510, and those the bytes hold whole
 };
 // Entry i of a GPS array: its position, and whether it arrived.
 Sample3f positionAt(const View &gps, int i);

@@ -49,7 +49,7 @@ QString boreholeDiscreteCell(const View &payload, int type);
 QString boreholeGpsCell(const View &payload);
 
 struct BoreholeHeader {
-    int count = 0;         // clamped to 1000
+    int count = 0; // clamped to 1000
     bool feet = false;
     QString name;
     QVector<float> depth;  // of each entry

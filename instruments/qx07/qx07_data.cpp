@@ -23,14 +23,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QScrollBar>
-#include <QTabBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalMapper>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -127,8 +127,7 @@ void qx07Pause() { StoredDataFrame::pump(); }
 
 void qx07Log(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
 
-std::unique_ptr<QProgressDialog> qx07Progress(QWidget *parent, const QString &label, const QString &cancel,
-                                              int maximum)
+std::unique_ptr<QProgressDialog> qx07Progress(QWidget *parent, const QString &label, const QString &cancel, int maximum)
 {
     auto d = std::make_unique<QProgressDialog>(label, cancel, 0, maximum, parent);
     d->setWindowModality(Qt::WindowModal);

@@ -31,8 +31,7 @@ SpecPan *panel(QWidget *parent, const char *name)
 
 } // namespace
 
-QX07Data3f::QX07Data3f(QWidget *parent)
-    : QWidget(parent), ui(new Ui_qx07Data3f), hdr3F(qx07::k3fHeaderSize, '\0')
+QX07Data3f::QX07Data3f(QWidget *parent) : QWidget(parent), ui(new Ui_qx07Data3f), hdr3F(qx07::k3fHeaderSize, '\0')
 {
     ui->setupUi(this);
     graph_susc = panel(ui->verticalLayoutWidget, "graph_susc");
@@ -65,6 +64,16 @@ void QX07Data3f::setIdNew(int n)
 }
 
 void QX07Data3f::say(const QString &text) const { Console::log(DeviceUI::DEV_LOG, Console::escape(text)); }
+
+qx07::DeviceSource QX07Data3f::source(const qx07::Storage &storage, double version) const
+{
+    return qx07::DeviceSource(
+        storage, version, [this](const QString &t) { say(t); },
+        [] {
+            StoredDataFrame::pump();
+            return true;
+        });
+}
 
 void QX07Data3f::prepareRecordsTable()
 {
@@ -102,13 +111,10 @@ void QX07Data3f::prepareRecordsTable()
 void QX07Data3f::prepareRecordsTableNew()
 {
     const qx07::Storage storage(m_p3, m_p13);
-    qx07::DeviceSource source(storage, 0, [this](const QString &t) { say(t); }, [] {
-        StoredDataFrame::pump();
-        return true;
-    });
+    qx07::DeviceSource parts = source(storage, 0);
     QByteArray bytes;
     const int size = qx07::k3fHeaderSize;
-    if (!source.part(qx07::partName("sequence", -(qint64(m_sequence) + 1)), size, 0, size, bytes)) return;
+    if (!parts.part(qx07::partName("sequence", -(qint64(m_sequence) + 1)), size, 0, size, bytes)) return;
     hdr3F = bytes;
     fillRows(qx07::threeFHeader(View(hdr3F)));
 }
@@ -152,16 +158,13 @@ void QX07Data3f::on_tableRecords_cellClicked(int row, int column)
     const qx07::Storage storage(m_p3, m_p13);
     double version = 0;
     if (storage.versionNumber(&version)) {
-        qx07::DeviceSource source(storage, version, [this](const QString &t) { say(t); }, [] {
-            StoredDataFrame::pump();
-            return true;
-        });
+        qx07::DeviceSource files = source(storage, version);
         bool positions = false;
         for (int p = 0; p < m_GroupMeas; ++p) {
             const int k = row * m_GroupMeas + p;
             if (k >= m_header.count) break;
             QByteArray file;
-            if (!source.sequenceFile(uint32_t(m_id), k, file)) continue;
+            if (!files.sequenceFile(uint32_t(m_id), k, file)) continue;
             const View f(file);
             for (const qx07::FileBlock3f &b : qx07::sequenceFileBlocks(f)) {
                 if (b.type != qx07::k3fGpsKind) {
@@ -189,16 +192,13 @@ void QX07Data3f::cellClickedNew(int row, int)
     emit reading(true);
     clearValues();
     const qx07::Storage storage(m_p3, m_p13);
-    qx07::DeviceSource source(storage, 0, [this](const QString &t) { say(t); }, [] {
-        StoredDataFrame::pump();
-        return true;
-    });
+    qx07::DeviceSource parts = source(storage, 0);
     for (int p = 0; p < m_GroupMeas; ++p) {
         const int k = row * m_GroupMeas + p;
         if (k >= m_header.count) break;
         QByteArray part;
         const int size = qx07::k3fPartSize;
-        if (!source.part(qx07::partName("sequence", k), size, m_sequence, size, part)) continue;
+        if (!parts.part(qx07::partName("sequence", k), size, m_sequence, size, part)) continue;
         showSequence(qx07::sequenceFromPart(m_header.kinds.value(k), View(part)), true);
     }
     ui->tableValues->resizeColumnsToContents();

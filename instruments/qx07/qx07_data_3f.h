@@ -2,6 +2,7 @@
 #define ORVANE_INSTRUMENTS_QX07_QX07_DATA_3F_H
 
 #include "instruments/qx07/qx07_3f.h"
+#include "instruments/qx07/qx07_source.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -50,6 +51,8 @@ private:
     void showSequence(const qx07::Sequence3f &sequence, bool positions);
     void showPositions(const qx07::Sequence3f &positions);
     void say(const QString &text) const;
+    // The instrument's files and parts, events running between chunks.
+    qx07::DeviceSource source(const qx07::Storage &storage, double version) const;
 
     Ui_qx07Data3f *ui;
     SpecPan *graph_susc = nullptr;

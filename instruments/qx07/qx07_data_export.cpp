@@ -32,11 +32,11 @@ QString lastDirKey() { return QStringLiteral("LastSaveLoadDir"); }
 } // namespace
 
 struct QX07Data::ExportRun {
-    QString folder;  // with its final "/"
+    QString folder; // with its final "/"
     storeddata::ExportFile kappa;
     std::vector<qx07::TableEntry> order;
-    int total = 0;   // records in the table, or files
-    int failed = 0;  // records not exported, or files with errors
+    int total = 0;  // records in the table, or files
+    int failed = 0; // records not exported, or files with errors
     bool cancelled = false;
     QString stopped; // why the run ended early
     std::unique_ptr<QProgressDialog> dialog;
@@ -227,9 +227,8 @@ void QX07Data::extractRecords()
     if (to.isEmpty()) return;
     to += QLatin1Char('/');
     settings.setValue(lastDirKey(), to);
-    const QFileInfoList files = QDir(from).entryInfoList({QStringLiteral("*.dat")},
-                                                         QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                                                         QDir::Size | QDir::Reversed);
+    const QFileInfoList files = QDir(from).entryInfoList(
+        {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Size | QDir::Reversed);
     if (files.isEmpty()) return;
 
     ExportRun run;
@@ -240,8 +239,8 @@ void QX07Data::extractRecords()
         return;
     }
     run.kappa << qx07::RecordExport::kappaTitle(m_Delimiter) + QLatin1Char('\n');
-    run.dialog = instruments_detail::qx07Progress(
-        this, tr("Extracting record 1/") + QString::number(run.total), tr("Cancel"), run.total);
+    run.dialog = instruments_detail::qx07Progress(this, tr("Extracting record 1/") + QString::number(run.total),
+                                                  tr("Cancel"), run.total);
     run.dialog->show();
     instruments_detail::qx07Pause();
     QProgressDialog *dialog = run.dialog.get();

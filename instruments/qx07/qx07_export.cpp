@@ -86,8 +86,7 @@ bool ExportFiles::makeFolder(const QString &path)
 
 RecordExport::RecordExport(QString folder, QString delimiter, Source &source)
     : m_folder(std::move(folder)), m_delimiter(std::move(delimiter)), m_source(source)
-{
-}
+{}
 
 QString RecordExport::kappaTitle(const QString &delimiter)
 {
@@ -119,8 +118,8 @@ RecordExport::Result RecordExport::record(const View &record, Form form, bool sk
             if (b.length == int(sizeof(QX07_gps))) {
                 latitude = formatGpsCoords(p.f32(offsetof(QX07_gps, latitude)), 1);
                 longitude = formatGpsCoords(p.f32(offsetof(QX07_gps, longitude)), 0);
-                altitude = QStringLiteral("%1m").arg(
-                    QString::number(double(p.f32(offsetof(QX07_gps, altitude))), 'g', 6));
+                altitude =
+                    QStringLiteral("%1m").arg(QString::number(double(p.f32(offsetof(QX07_gps, altitude))), 'g', 6));
             }
             break;
         case kVoiceNote:
@@ -208,8 +207,7 @@ RecordExport::Result RecordExport::measurementFile(const View &record, const Blo
             return fat ? QStringLiteral("%1").arg(v, 6, 'f', 4) : QStringLiteral("%1").arg(v, 10, 'f', 9);
         };
         for (int k = 0; k < readings.size(); ++k)
-            add({QString::number(k + 1), reading(double(readings[k])) + QLatin1Char(' ') + unit,
-                 QStringLiteral("-")});
+            add({QString::number(k + 1), reading(double(readings[k])) + QLatin1Char(' ') + unit, QStringLiteral("-")});
         const MeanDeviation md = meanDeviation(readings);
         add({QStringLiteral("-"), QStringLiteral("-"),
              QStringLiteral("%1 +/- %2 %3").arg(average(md.mean), average(md.deviation), unit)});
@@ -376,8 +374,7 @@ RecordExport::Result RecordExport::borehole(const Borehole &bh, uint32_t id, QSt
                 // The last line of a discrete file has no line end.
                 out += line(m_delimiter, {QStringLiteral("avg"), cell});
             }
-            const QString file =
-                QStringLiteral("%1/qx07_%2_%3.csv").arg(folder, fileNamePart(e.type), depthText);
+            const QString file = QStringLiteral("%1/qx07_%2_%3.csv").arg(folder, fileNamePart(e.type), depthText);
             written = m_files.writeText(file, out);
             break;
         }
@@ -410,8 +407,7 @@ RecordExport::Result RecordExport::borehole(const Borehole &bh, uint32_t id, QSt
         if (column > 0) lines[at].cells[column] = cell;
     }
 
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const Line &a, const Line &b) { return a.cells[0] < b.cells[0]; });
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.cells[0] < b.cells[0]; });
     QVector<int> channels;
     for (int c = 1; c <= 12; ++c)
         if (std::any_of(lines.begin(), lines.end(), [c](const Line &l) { return !l.cells[c].isEmpty(); }))

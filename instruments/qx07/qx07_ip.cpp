@@ -86,9 +86,9 @@ QList<QStringList> ipStandardRows(const IpMeasurement &ip)
                                                : QStringLiteral("%1 mA").arg(shortest(ip.current / 1000.0));
     return {
         {QStringLiteral("M x"), QStringLiteral("%1 +/- %2 mV/V").arg(fixed(ip.mx, 2), shortest(ip.mxError))},
-        {QStringLiteral("Mx Fit"), QStringLiteral("%1 +/- %2 mV/V ")
-                                       .arg(shortest(ip.mxFit < 0.000001f ? 0.0 : double(ip.mxFit)),
-                                            shortest(ip.mxFitError))},
+        {QStringLiteral("Mx Fit"),
+         QStringLiteral("%1 +/- %2 mV/V ")
+             .arg(shortest(ip.mxFit < 0.000001f ? 0.0 : double(ip.mxFit)), shortest(ip.mxFitError))},
         {QStringLiteral("Total Tau"), QStringLiteral("%1 ms").arg(fixed(double(ip.totalTau) * 1000, 2))},
         {QStringLiteral("Resistance"), QStringLiteral("%1 ohm").arg(fixed(ip.resistance, 1))},
         {QStringLiteral("Resistivity"), QStringLiteral("%1 ohm.m").arg(fixed(ip.resistivity, 2))},
@@ -163,16 +163,34 @@ QVector<float> ipCurve(const IpMeasurement &ip)
 
 QStringList ipExportTitles()
 {
-    return {QStringLiteral("Record_Id"),      QStringLiteral("Date"),          QStringLiteral("Time"),
-            QStringLiteral("M IP [mV/V]"),    QStringLiteral("Mx [mV/V]"),     QStringLiteral("Mx Fit [mV/V]"),
-            QStringLiteral("M User [mV/V]"),  QStringLiteral("Resistivity[ohm.m]"),
-            QStringLiteral("Resistance[ohm]"), QStringLiteral("Voltage [V]"),  QStringLiteral("Current"),
-            QStringLiteral("Total Tau"),      QStringLiteral("Tau 1 [ms]"),    QStringLiteral("Tau 2 [ms]"),
-            QStringLiteral("Tau 3 [ms]"),     QStringLiteral("A"),             QStringLiteral("B"),
-            QStringLiteral("C"),              QStringLiteral("Sample Lenght"), QStringLiteral("Sample Diameter"),
-            QStringLiteral("Sample Half Core"), QStringLiteral("Measure Time"), QStringLiteral("Stacks"),
-            QStringLiteral("Delta T"),        QStringLiteral("Data Lenght"),   QStringLiteral("Windows count"),
-            QStringLiteral("Pro Mode"),       QStringLiteral("Fit calculation")};
+    return {QStringLiteral("Record_Id"),
+            QStringLiteral("Date"),
+            QStringLiteral("Time"),
+            QStringLiteral("M IP [mV/V]"),
+            QStringLiteral("Mx [mV/V]"),
+            QStringLiteral("Mx Fit [mV/V]"),
+            QStringLiteral("M User [mV/V]"),
+            QStringLiteral("Resistivity[ohm.m]"),
+            QStringLiteral("Resistance[ohm]"),
+            QStringLiteral("Voltage [V]"),
+            QStringLiteral("Current"),
+            QStringLiteral("Total Tau"),
+            QStringLiteral("Tau 1 [ms]"),
+            QStringLiteral("Tau 2 [ms]"),
+            QStringLiteral("Tau 3 [ms]"),
+            QStringLiteral("A"),
+            QStringLiteral("B"),
+            QStringLiteral("C"),
+            QStringLiteral("Sample Lenght"),
+            QStringLiteral("Sample Diameter"),
+            QStringLiteral("Sample Half Core"),
+            QStringLiteral("Measure Time"),
+            QStringLiteral("Stacks"),
+            QStringLiteral("Delta T"),
+            QStringLiteral("Data Lenght"),
+            QStringLiteral("Windows count"),
+            QStringLiteral("Pro Mode"),
+            QStringLiteral("Fit calculation")};
 }
 
 QStringList ipExportFields(const IpMeasurement &ip, const Header &h)

@@ -213,8 +213,7 @@ bool cutShort(const View &record, Form form)
 {
     BlockWalk walk(record, form);
     Block b;
-    while (walk.next(b)) {
-    }
+    while (walk.next(b)) {}
     return walk.broken();
 }
 

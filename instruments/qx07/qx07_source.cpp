@@ -10,8 +10,7 @@ Source::~Source() = default;
 DeviceSource::DeviceSource(const Storage &storage, double version, std::function<void(const QString &)> say,
                            std::function<bool()> pause)
     : m_storage(storage), m_version(version), m_say(std::move(say)), m_pause(std::move(pause))
-{
-}
+{}
 
 void DeviceSource::told(Storage::Result r, const QByteArray &name, qint64 size)
 {
@@ -31,8 +30,8 @@ bool DeviceSource::carryOn()
 bool DeviceSource::whole(const QByteArray &name, QByteArray &out)
 {
     qint64 size = 0;
-    const Storage::Result r = m_storage.readWhole(name, Form::FatFs, out,
-                                                  [this](qint64, qint64) { return carryOn(); }, &size);
+    const Storage::Result r = m_storage.readWhole(
+        name, Form::FatFs, out, [this](qint64, qint64) { return carryOn(); }, &size);
     if (r == Storage::Whole) return true;
     told(r, name, size);
     out.clear();
@@ -73,8 +72,7 @@ bool DeviceSource::part(const QByteArray &name, int first, int second, int maxim
 
 FolderSource::FolderSource(QString folder, std::function<void(const QString &)> say)
     : m_folder(std::move(folder)), m_say(std::move(say))
-{
-}
+{}
 
 bool FolderSource::file(const QString &path, QByteArray &out, bool quiet)
 {
@@ -123,8 +121,7 @@ bool entryMedia(Source &source, Form form, uint32_t id, int k, QByteArray &out)
     QByteArray refBytes;
     MediaRef ref;
     const int refSize = int(sizeof(QX07_multimedia_ref));
-    if (!source.part(partName("sequence", k), refSize, 0, refSize, refBytes) ||
-        !mediaRef(View(refBytes), &ref))
+    if (!source.part(partName("sequence", k), refSize, 0, refSize, refBytes) || !mediaRef(View(refBytes), &ref))
         return false;
     return source.media(ref, out);
 }

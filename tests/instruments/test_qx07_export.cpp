@@ -17,11 +17,11 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace {
 
 using namespace qx07test;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::Contains;
 
 const char *const kDeg = "\xc2\xb0";
 
@@ -139,9 +139,8 @@ TEST_F(Qx07Export, EveryKindOfRecordInBothSchemes)
         EXPECT_TRUE(soxiReads(b2 + "qx07_voice_note_3.00m.wav"));
         if (std::string(c.version) == "1.13") {
             const QString b1 = f + "borehole_10_B1/";
-            EXPECT_EQ(text(b1 + "borehole_B1.csv"),
-                      "Depth [m];Susceptibility 1kHz;Text note;Picture;Gps;Voice note\n"
-                      "     1.50;0.3750 +/- 0.1768 10-3SI;;Yes;;;\n");
+            EXPECT_EQ(text(b1 + "borehole_B1.csv"), "Depth [m];Susceptibility 1kHz;Text note;Picture;Gps;Voice note\n"
+                                                    "     1.50;0.3750 +/- 0.1768 10-3SI;;Yes;;;\n");
             EXPECT_EQ(text(b1 + "qx07_meas_susc_1khz_1.50m.csv"),
                       "Borehole ID;10\nDepth;1.50 m\nDiameter corr.;Nonecm \nPin;No\nFrequency;1 kHz\n"
                       "Measurement;Discrete\nType;Susceptibility\n\n#;Value\n1;0.25 10-3SI\n2;0.5 10-3SI\n"
@@ -212,18 +211,22 @@ TEST_F(Qx07ExportEnds, WhatEndsAnExportBeforeItWritesAnything)
         const char *what;
         std::function<void(orvsim::Simulator &)> setUp;
         const char *version;
-        const char *box;      // empty: no box
-        bool kappa;           // whether kappa.csv exists afterwards
+        const char *box; // empty: no box
+        bool kappa;      // whether kappa.csv exists afterwards
     } cases[] = {
-        {"an unreadable serial", [](orvsim::Simulator &s) { s.addFault({orvsim::FaultKind::Refuse, -1, 8007}); },
+        {"an unreadable serial",
+         [](orvsim::Simulator &s) {
+             s.addFault({orvsim::FaultKind::Refuse, -1, 8007});
+         },
          "1.20", "serial number", false},
         {"a version that is no number", nullptr, "abc", "Firmware version 'abc' is not a number; nothing was exported.",
          false},
         {"an unreadable record table",
          [](orvsim::Simulator &s) {
              s.withInstrument([](orvsim::Instrument &in) {
-                 orvsim::deviceFiles(in).readers["log/info"] = [](orvsim::Instrument &, uint32_t, uint32_t,
-                                                                  Bytes &) { return false; };
+                 orvsim::deviceFiles(in).readers["log/info"] = [](orvsim::Instrument &, uint32_t, uint32_t, Bytes &) {
+                     return false;
+                 };
              });
          },
          "1.20", "Cannot read the record table; nothing was exported.", false},
@@ -231,9 +234,8 @@ TEST_F(Qx07ExportEnds, WhatEndsAnExportBeforeItWritesAnything)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         orvsim::Simulator s(orvsim::configForType(13));
-        s.withInstrument([](orvsim::Instrument &in) {
-            orvsim::qx07::addRecord(in, 0, RecordBuilder(7).discrete(0, values({1})));
-        });
+        s.withInstrument(
+            [](orvsim::Instrument &in) { orvsim::qx07::addRecord(in, 0, RecordBuilder(7).discrete(0, values({1}))); });
         s.withInstrument([&](orvsim::Instrument &in) { orvsim::p3State(in).fw_version = c.version; });
         auto p = std::make_unique<DevicePanel>();
         ASSERT_TRUE(paneltest::connectPanel(*p, s));
@@ -300,9 +302,8 @@ TEST_F(Qx07ExportEnds, RecordsAndPiecesThatDidNotArriveAreCountedNeverWrittenFro
         const std::string kappa = text(f + "kappa.csv");
         EXPECT_THAT(kappa, Not(HasSubstr("\n8;")));
         EXPECT_THAT(kappa, HasSubstr("\n12;2024/05/17;13:45:30;IP, MEAS SUSC 1kHz;"));
-        EXPECT_EQ(modal.texts(),
-                  QStringList{"1 of 6 records could not be read and were not exported.\n"
-                              "Parts of records that could not be read whole were left out: 3."});
+        EXPECT_EQ(modal.texts(), QStringList{"1 of 6 records could not be read and were not exported.\n"
+                                             "Parts of records that could not be read whole were left out: 3."});
         EXPECT_FALSE(succeeded());
         EXPECT_THAT(console().toStdString(), HasSubstr("Cannot read "));
         // Clears the console for the next scheme.
@@ -495,12 +496,12 @@ TEST_F(Qx07Extraction, AGoodAndATruncatedFileWithTheEntryFoldersBesideThem)
     ASSERT_TRUE(testsupport::writeFile(from.file("notes.txt"), "not a record"));
     extract(QString::fromStdString(from.path()), QString::fromStdString(to.path()));
     const QString t = QString::fromStdString(to.path()) + "/";
-    EXPECT_EQ(tree(t), (QStringList{"borehole_11_B2/borehole_B2.csv", "borehole_11_B2/qx07_meas_cond_1khz_2.00m.csv",
-                                    "borehole_11_B2/qx07_meas_cond_1khz_2.00m_2.csv",
-                                    "borehole_11_B2/qx07_scanner_susc_1khz_3.00m.csv",
-                                    "borehole_11_B2/qx07_voice_note_3.00m.wav", "kappa.csv", "picture_7.jpg",
-                                    "qx07_7_meas_susc_1khz.csv",
-                                    "qx07_7_voice_note.wav", "qx07_99_meas_susc_1khz.csv"}))
+    EXPECT_EQ(tree(t),
+              (QStringList{"borehole_11_B2/borehole_B2.csv", "borehole_11_B2/qx07_meas_cond_1khz_2.00m.csv",
+                           "borehole_11_B2/qx07_meas_cond_1khz_2.00m_2.csv",
+                           "borehole_11_B2/qx07_scanner_susc_1khz_3.00m.csv",
+                           "borehole_11_B2/qx07_voice_note_3.00m.wav", "kappa.csv", "picture_7.jpg",
+                           "qx07_7_meas_susc_1khz.csv", "qx07_7_voice_note.wav", "qx07_99_meas_susc_1khz.csv"}))
         << "the truncated record keeps its whole blocks, not its picture";
     // Smallest file first.
     const std::string kappa = text(t + "kappa.csv");

@@ -480,7 +480,8 @@ TEST(Qx07Corpus, MatchesTheRecordBuilder)
                         .block(30, borehole)
                         .discrete(41, readings({1}))},
         {"header", RecordBuilder(4).headerLength(0).discrete(3, readings({-1}))},
-        {"views", [] {
+        {"views",
+         [] {
              orvsim::qx07::Borehole b;
              b.name = "B";
              b.entries = {{1.5f, 0, orvsim::qx07::discretePayload(readings({1, 2}))},

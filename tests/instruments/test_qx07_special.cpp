@@ -210,10 +210,9 @@ TEST(Qx07Ip, TheViewsTablesFollowThePayload)
     EXPECT_THAT(values, ElementsAre("12.25 +/- 0.125 mV/V", "0 +/- 0.5 mV/V ", "12.50 ms", "150.3 ohm", "999.96 ohm.m",
                                     "12.5 V", "1000 uA", "500 us", "500 ms", "4", "4.5 inch", "10 inch", "Yes"));
     EXPECT_EQ(standard[11][0], "Sample Lenght");
-    EXPECT_THAT(qx07::ipWindowRows(ip), ElementsAre(QStringList{"Delay time", "0.5 ms", ""},
-                                                    QStringList{"Window count", "2", ""},
-                                                    QStringList{"Windows 1", "1 ms", "5 mV/V"},
-                                                    QStringList{"Windows 2", "2 ms", "4.5 mV/V"}));
+    EXPECT_THAT(qx07::ipWindowRows(ip),
+                ElementsAre(QStringList{"Delay time", "0.5 ms", ""}, QStringList{"Window count", "2", ""},
+                            QStringList{"Windows 1", "1 ms", "5 mV/V"}, QStringList{"Windows 2", "2 ms", "4.5 mV/V"}));
     const QList<QStringList> pro = qx07::ipProModeRows(ip);
     ASSERT_EQ(pro.size(), 9);
     EXPECT_EQ(pro[0], (QStringList{"Tau 1", "1.2 ms"}));
@@ -397,8 +396,9 @@ TEST(Qx07ThreeFrequency, SequencesGiveWhatTheyHold)
     q = qx07::sequenceFromPart(32, View(bytes(orvsim::qx07::sequencePayload(s))));
     EXPECT_EQ(q.samples.size(), 510);
     // A sequence starting invalid has no mark at 0.
-    EXPECT_TRUE(qx07::stateMarks(qx07::sequenceFromPart(32, View(bytes(orvsim::qx07::sequencePayload(
-                    sequence(32, {1, 2}, {3, 3})))))).isEmpty());
+    EXPECT_TRUE(qx07::stateMarks(qx07::sequenceFromPart(
+                                     32, View(bytes(orvsim::qx07::sequencePayload(sequence(32, {1, 2}, {3, 3}))))))
+                    .isEmpty());
 }
 
 TEST(Qx07ThreeFrequency, FileBlocksAndRowFiles)

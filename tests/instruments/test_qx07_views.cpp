@@ -60,9 +60,8 @@ TEST_F(Qx07Views, ABoreholeInTheRecordSortsItsRowsAndShowsItsPicture)
     orvsim::qx07::Borehole b;
     b.name = "B1";
     b.entries = {entry(1.5f, 0, orvsim::qx07::discretePayload(values({0.25f, 0.5f}))),
-                 entry(1.5f, 1, orvsim::qx07::discretePayload(values({1}))),
-                 entry(0.75f, 15, orvsim::qx07::demoJpeg()), entry(0.75f, 14, Bytes(20, 0)),
-                 entry(9.0f, 17, Bytes(4, 0))};
+                 entry(1.5f, 1, orvsim::qx07::discretePayload(values({1}))), entry(0.75f, 15, orvsim::qx07::demoJpeg()),
+                 entry(0.75f, 14, Bytes(20, 0)), entry(9.0f, 17, Bytes(4, 0))};
     add(0, RecordBuilder(7).borehole(b).discrete(4, values({2})));
     open();
     show("1.13");
@@ -262,7 +261,8 @@ TEST_F(Qx07ThreeFrequencyView, RowsSamplesMarksAndPositions)
         EXPECT_EQ(v->findChild<QLabel *>("label_ampl")->text(), "2000");
         // A position only where latitude, longitude and altitude are all set; the
         // FatFs view places the rows from the first GPS array it meets.
-        const QString lat = QString::fromUtf8("49\xc2\xb0" "30'0.00N");
+        const QString lat = QString::fromUtf8("49\xc2\xb0"
+                                              "30'0.00N");
         if (std::string(version) == "1.13") {
             EXPECT_THAT(cells(values, 5), ElementsAre(lat, "-", "-", "-", "-"));
             EXPECT_EQ(values->item(0, 7)->text(), " 230m");

@@ -424,8 +424,8 @@ void setSequence(Instrument &in, int k, uint32_t second, const Bytes &content)
         const auto &all = inst.state<Store>().sequences;
         auto it = all.find({k, second});
         if (it == all.end()) return false;
-        out.assign(it->second.begin(), it->second.begin() + long(length ? std::min<size_t>(length, it->second.size())
-                                                                          : it->second.size()));
+        out.assign(it->second.begin(),
+                   it->second.begin() + long(length ? std::min<size_t>(length, it->second.size()) : it->second.size()));
         return true;
     };
 }

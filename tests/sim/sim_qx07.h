@@ -65,9 +65,9 @@ struct BoreholeEntry {
 };
 struct Borehole {
     std::string name;
-    int32_t depthUnit = 0;                // 0 metres, else feet
+    int32_t depthUnit = 0; // 0 metres, else feet
     std::vector<BoreholeEntry> entries;
-    std::optional<uint32_t> count;        // the count field; unset: the entries
+    std::optional<uint32_t> count; // the count field; unset: the entries
 };
 // The 8092-byte header of a type-40 borehole.
 Bytes borehole2Header(const Borehole &b);
@@ -75,25 +75,25 @@ Bytes borehole2Header(const Borehole &b);
 // One three-frequency sequence: samples with their trigger states, differences
 // and positions (latitude, longitude, altitude).
 struct Sequence3f {
-    uint16_t kind = 32;                   // 32-34 susceptibility, 35-37 conductivity
+    uint16_t kind = 32; // 32-34 susceptibility, 35-37 conductivity
     uint16_t unitFlag = 0;
     int64_t base = 0;
     std::vector<float> values;
-    std::vector<uint16_t> states;         // 0 where unset
-    std::vector<int64_t> diffs;           // 0 where unset
-    std::vector<std::vector<float>> gps;  // {latitude, longitude, altitude} a sample
-    std::optional<uint32_t> count;        // unset: the values
-    bool cName = false;                   // FatFs: kept as "<k>c" only
+    std::vector<uint16_t> states;        // 0 where unset
+    std::vector<int64_t> diffs;          // 0 where unset
+    std::vector<std::vector<float>> gps; // {latitude, longitude, altitude} a sample
+    std::optional<uint32_t> count;       // unset: the values
+    bool cName = false;                  // FatFs: kept as "<k>c" only
 };
 struct ThreeFrequency {
     uint16_t group = 2;
-    std::optional<uint16_t> count;        // unset: the sequences
-    std::vector<uint16_t> kinds;          // the header's kinds; unset: those of the sequences
+    std::optional<uint16_t> count; // unset: the sequences
+    std::vector<uint16_t> kinds;   // the header's kinds; unset: those of the sequences
     std::vector<Sequence3f> sequences;
 };
-Bytes sequencePayload(const Sequence3f &s);       // 7304 bytes
-Bytes sequenceGpsPayload(const Sequence3f &s);    // 12240 bytes
-Bytes threeFrequencyHeader(const ThreeFrequency &t);  // 1268 bytes
+Bytes sequencePayload(const Sequence3f &s);          // 7304 bytes
+Bytes sequenceGpsPayload(const Sequence3f &s);       // 12240 bytes
+Bytes threeFrequencyHeader(const ThreeFrequency &t); // 1268 bytes
 
 // An induced-polarisation payload: the fixed part of 1648 bytes, then the raw samples.
 struct Ip {
@@ -112,9 +112,9 @@ struct Ip {
     int32_t fitCalculation = 0;
     float totalTau = 0;
     std::vector<float> windowTime, windowValue;
-    std::optional<uint16_t> windowCount;  // unset: the windows
+    std::optional<uint16_t> windowCount; // unset: the windows
     std::vector<uint16_t> raw;
-    std::optional<uint32_t> dataLength;   // unset: the samples
+    std::optional<uint32_t> dataLength; // unset: the samples
 };
 Bytes ipPayload(const Ip &ip);
 
@@ -167,7 +167,7 @@ private:
         std::optional<int32_t> stated;
         Bytes payload;
         bool media;
-        std::optional<Bytes> circlePayload;  // when the circle buffer holds another payload
+        std::optional<Bytes> circlePayload; // when the circle buffer holds another payload
         std::optional<Borehole> inlineBorehole;
     };
     Bytes header() const;
@@ -189,7 +189,7 @@ private:
 // Record files and circle-buffer parts of the instrument.
 struct Store {
     std::map<std::string, Bytes> parts;
-    std::map<std::pair<int, uint32_t>, Bytes> sequences;  // (k, second request value)
+    std::map<std::pair<int, uint32_t>, Bytes> sequences; // (k, second request value)
 };
 
 // Puts the record at table position `slot` (its id, present) and serves it to
