@@ -13,6 +13,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #pragma pack(push, 1)
 
@@ -481,6 +482,123 @@ typedef struct P12_core_info_entry {
     char engineer[128];                 // 212
 } P12_core_info_entry;
 
+// Kind 4: an alarm with the series recorded with it. Positions in single
+// precision (see kind 25).
+#define P12_ALARM_MAX_SAMPLES 240
+
+typedef struct P12_alarm_entry {
+    uint8_t reserved_0[8];                   // 0
+    uint32_t time;                           // 8: seconds since 1970, UTC
+    uint32_t alarm_type;                     // 12: levels reached, bits 0-15 (see the page's texts)
+    uint32_t samples;                        // 16: samples in each series (see P12_alarm_sample_count)
+    uint32_t note_id;                        // 20: 0 = no voice note
+    uint8_t reserved_24[68];                 // 24
+    int32_t satellites;                      // 92: 0 = no position
+    float latitude;                          // 96
+    float longitude;                         // 100
+    float altitude;                          // 104
+    uint8_t reserved_108[972];               // 108
+    uint32_t gamma[P12_ALARM_MAX_SAMPLES];   // 1080: NaI counts
+    uint32_t gm[P12_ALARM_MAX_SAMPLES];      // 2040
+    uint32_t neutron[P12_ALARM_MAX_SAMPLES]; // 3000
+    float dose[P12_ALARM_MAX_SAMPLES];       // 3960
+    float dose_rate[P12_ALARM_MAX_SAMPLES];  // 4920
+    uint8_t reserved_5880[7680];             // 5880
+} P12_alarm_entry;
+
+// Kind 25: the same alarm with its position in double precision.
+typedef struct P12_alarm_entry_new {
+    uint8_t reserved_0[92];      // 0
+    int32_t satellites;          // 92
+    double latitude;             // 96
+    double longitude;            // 104
+    double altitude;             // 112
+    uint8_t reserved_120[16332]; // 120
+} P12_alarm_entry_new;
+
+#define P12_SURVEY_MAX_POINTS 60
+
+// The position of one survey point.
+typedef struct P12_survey_position {
+    int32_t gps_status;      // 0: fix quality bits 0-5, HDOP x 100 bits 6-20
+    int32_t satellites;      // 4
+    float latitude;          // 8
+    float longitude;         // 12
+    float altitude;          // 16: metres
+    uint8_t reserved_20[12]; // 20
+} P12_survey_position;
+
+// Kind 3: a survey of up to 60 points, one second apart.
+typedef struct P12_survey_entry {
+    uint32_t number;                                      // 0: the survey's own number
+    uint32_t time;                                        // 4: seconds since 1970, UTC, of point 0
+    uint32_t points;                                      // 8: see P12_survey_point_count
+    int32_t dose_unit;                                    // 12: 0 Gy, 1 Sv, 2 R, 3 rem
+    uint8_t reserved_16[60];                              // 16
+    uint32_t note_id[P12_SURVEY_MAX_POINTS];              // 76: 0 = no voice note
+    uint32_t flags[P12_SURVEY_MAX_POINTS];                // 316
+    uint32_t nai[P12_SURVEY_MAX_POINTS];                  // 556: NaI total counts
+    uint32_t gm[P12_SURVEY_MAX_POINTS];                   // 796
+    float dose[P12_SURVEY_MAX_POINTS];                    // 1036
+    float dose_rate[P12_SURVEY_MAX_POINTS];               // 1276: per hour
+    P12_survey_position positions[P12_SURVEY_MAX_POINTS]; // 1516
+} P12_survey_entry;
+
+typedef struct P12_survey_precise_position {
+    int32_t gps_status;      // 0
+    int32_t satellites;      // 4
+    double latitude;         // 8
+    double longitude;        // 16
+    double altitude;         // 24
+    uint8_t reserved_32[12]; // 32
+} P12_survey_precise_position;
+
+// Kind 24: the same survey's positions in double precision.
+typedef struct P12_survey_precise_entry {
+    uint8_t reserved_0[1516];                                     // 0
+    P12_survey_precise_position positions[P12_SURVEY_MAX_POINTS]; // 1516
+} P12_survey_precise_entry;
+
+// Kind 19: the on-the-fly assays of a survey, entry r belonging to point r.
+typedef struct P12_onfly_assays {
+    P12_assay_results entries[P12_SURVEY_MAX_POINTS];
+} P12_onfly_assays;
+
+// Kind 9: a stabilisation of the detector with the spectra it stored.
+typedef struct P12_stab_entry {
+    uint8_t reserved_0[4];           // 0
+    uint32_t time;                   // 4: seconds since 1970, UTC
+    int32_t result;                  // 8: 0 Ok, -1 to -10 the reasons it did not
+    int32_t pattern;                 // 12: peaks found (bits 0x001-0x400)
+    float selected_peak;             // 16
+    float found_peak;                // 20
+    int32_t hv_old;                  // 24
+    int32_t hv_new;                  // 28
+    float gain_old;                  // 32
+    float gain_new;                  // 36
+    P12_spectrum_data spectrum_1024; // 40
+    P12_spectrum_data spectrum_256;  // 4260: the first 256 counts are valid
+} P12_stab_entry;
+
+#define P12_LOG_TEXT_SIZE 256
+
+// Kind 5: a line of the system log.
+typedef struct P12_log_entry {
+    uint8_t reserved_0[4];        // 0
+    uint32_t time;                // 4: seconds since 1970, UTC
+    uint8_t reserved_8[16];       // 8
+    char text[P12_LOG_TEXT_SIZE]; // 24: UTF-8, up to a zero byte or the field's end
+} P12_log_entry;
+
+// Kind 10: a line of the calibration log. Its time is not aligned: read it with
+// P12_calib_log_time.
+typedef struct P12_calib_log_entry {
+    uint8_t reserved_0[6];        // 0
+    uint32_t time;                // 6: seconds since 1970, UTC
+    uint8_t reserved_10[16];      // 10
+    char text[P12_LOG_TEXT_SIZE]; // 26
+} P12_calib_log_entry;
+
 #pragma pack(pop)
 
 // Requests built by P12Protocol.
@@ -556,6 +674,25 @@ inline int P12_identify_nuclide_count(const P12_identify_results &r)
 inline int P12_spectrum_channels(const P12_spectrum_data &s)
 {
     return s.channels > 1024u ? 1024 : int(s.channels);
+}
+inline int P12_expanded_channels(const P12_expanded_spectrum_data &s)
+{
+    return s.channels > 1500u ? 1500 : int(s.channels);
+}
+// Samples of an alarm and points of a survey, clamped to the record.
+inline int P12_alarm_sample_count(const P12_alarm_entry &a)
+{
+    return a.samples > P12_ALARM_MAX_SAMPLES ? P12_ALARM_MAX_SAMPLES : int(a.samples);
+}
+inline int P12_survey_point_count(const P12_survey_entry &s)
+{
+    return s.points > P12_SURVEY_MAX_POINTS ? P12_SURVEY_MAX_POINTS : int(s.points);
+}
+inline uint32_t P12_calib_log_time(const P12_calib_log_entry &e)
+{
+    uint32_t t;
+    memcpy(&t, reinterpret_cast<const char *>(&e) + offsetof(P12_calib_log_entry, time), sizeof t);
+    return t;
 }
 
 static_assert(sizeof(P12_params) == 1398, "P12_params is 1398 bytes");
@@ -663,5 +800,44 @@ static_assert(sizeof(P12_core_info_entry) == 340, "P12_core_info_entry is 340 by
 static_assert(offsetof(P12_core_info_entry, date) == 168, "P12_core_info_entry layout");
 static_assert(offsetof(P12_core_info_entry, depth_unit) == 208, "P12_core_info_entry layout");
 static_assert(offsetof(P12_core_info_entry, engineer) == 212, "P12_core_info_entry layout");
+
+static_assert(sizeof(P12_alarm_entry) == 13560, "P12_alarm_entry is 13560 bytes");
+static_assert(offsetof(P12_alarm_entry, time) == 8, "P12_alarm_entry layout");
+static_assert(offsetof(P12_alarm_entry, note_id) == 20, "P12_alarm_entry layout");
+static_assert(offsetof(P12_alarm_entry, satellites) == 92, "P12_alarm_entry layout");
+static_assert(offsetof(P12_alarm_entry, altitude) == 104, "P12_alarm_entry layout");
+static_assert(offsetof(P12_alarm_entry, gamma) == 1080, "P12_alarm_entry layout");
+static_assert(offsetof(P12_alarm_entry, gm) == 2040, "P12_alarm_entry layout");
+static_assert(offsetof(P12_alarm_entry, neutron) == 3000, "P12_alarm_entry layout");
+static_assert(offsetof(P12_alarm_entry, dose) == 3960, "P12_alarm_entry layout");
+static_assert(offsetof(P12_alarm_entry, dose_rate) == 4920, "P12_alarm_entry layout");
+static_assert(sizeof(P12_alarm_entry_new) == 16452, "P12_alarm_entry_new is 16452 bytes");
+static_assert(offsetof(P12_alarm_entry_new, latitude) == 96, "P12_alarm_entry_new layout");
+static_assert(offsetof(P12_alarm_entry_new, altitude) == 112, "P12_alarm_entry_new layout");
+static_assert(sizeof(P12_survey_position) == 32, "P12_survey_position is 32 bytes");
+static_assert(offsetof(P12_survey_position, altitude) == 16, "P12_survey_position layout");
+static_assert(sizeof(P12_survey_entry) == 3436, "P12_survey_entry is 3436 bytes");
+static_assert(offsetof(P12_survey_entry, note_id) == 76, "P12_survey_entry layout");
+static_assert(offsetof(P12_survey_entry, flags) == 316, "P12_survey_entry layout");
+static_assert(offsetof(P12_survey_entry, nai) == 556, "P12_survey_entry layout");
+static_assert(offsetof(P12_survey_entry, gm) == 796, "P12_survey_entry layout");
+static_assert(offsetof(P12_survey_entry, dose) == 1036, "P12_survey_entry layout");
+static_assert(offsetof(P12_survey_entry, dose_rate) == 1276, "P12_survey_entry layout");
+static_assert(offsetof(P12_survey_entry, positions) == 1516, "P12_survey_entry layout");
+static_assert(sizeof(P12_survey_precise_position) == 44, "P12_survey_precise_position is 44 bytes");
+static_assert(offsetof(P12_survey_precise_position, altitude) == 24, "P12_survey_precise_position layout");
+static_assert(sizeof(P12_survey_precise_entry) == 4156, "P12_survey_precise_entry is 4156 bytes");
+static_assert(offsetof(P12_survey_precise_entry, positions) == 1516, "P12_survey_precise_entry layout");
+static_assert(sizeof(P12_onfly_assays) == 40560, "P12_onfly_assays is 40560 bytes");
+static_assert(sizeof(P12_stab_entry) == 8480, "P12_stab_entry is 8480 bytes");
+static_assert(offsetof(P12_stab_entry, gain_new) == 36, "P12_stab_entry layout");
+static_assert(offsetof(P12_stab_entry, spectrum_1024) == 40, "P12_stab_entry layout");
+static_assert(offsetof(P12_stab_entry, spectrum_256) == 4260, "P12_stab_entry layout");
+static_assert(sizeof(P12_log_entry) == 280, "P12_log_entry is 280 bytes");
+static_assert(offsetof(P12_log_entry, time) == 4, "P12_log_entry layout");
+static_assert(offsetof(P12_log_entry, text) == 24, "P12_log_entry layout");
+static_assert(sizeof(P12_calib_log_entry) == 282, "P12_calib_log_entry is 282 bytes");
+static_assert(offsetof(P12_calib_log_entry, time) == 6, "P12_calib_log_entry layout");
+static_assert(offsetof(P12_calib_log_entry, text) == 26, "P12_calib_log_entry layout");
 
 #endif

@@ -47,12 +47,25 @@ QString gpsFixText(int code)
     }
 }
 
+int gpsFixCode(int32_t word) { return int(uint32_t(word) & 0x3Fu); }
+
+float gpsHdop(int32_t word) { return float((uint32_t(word) >> 6) & 0x7FFFu) / 100.0f; }
+
 QString gpsStatusCell(int32_t word)
 {
-    const uint32_t w = uint32_t(word);
-    const int code = int(w & 0x3Fu);
-    const float hdop = float((w >> 6) & 0x7FFFu) / 100.0f;
-    return QStringLiteral("%1(%2) - %3").arg(gpsFixText(code)).arg(code).arg(double(hdop), 0, 'g', 6);
+    const int code = gpsFixCode(word);
+    return QStringLiteral("%1(%2) - %3").arg(gpsFixText(code)).arg(code).arg(double(gpsHdop(word)), 0, 'g', 6);
+}
+
+QString gpsFlagsCell(int32_t word)
+{
+    const int code = gpsFixCode(word);
+    return QStringLiteral("%1(%2) - %3").arg(gpsFixText(code)).arg(code).arg(double(gpsHdop(word)), 4, 'f', 2);
+}
+
+QString zeroFilled(double value, int width, int decimals)
+{
+    return QString::asprintf("%0*.*f", width, decimals, value);
 }
 
 } // namespace storeddata

@@ -14,6 +14,10 @@
 //   gpsFixText, gpsStatusCell        the GPS status word beside a position: fix
 //                                    quality in bits 0-5, HDOP x 100 in bits 6-20,
 //                                    shown "%1(%2) - %3" (text, code, HDOP)
+//   gpsFlagsCell                     the same with the HDOP as " 1.23" (the survey
+//                                    tables' form: 2 decimals in 4 characters)
+//   zeroFilled                       a number as printf's "%0<width>.<decimals>f":
+//                                    zeros after the sign (-1.5 -> -1.50000000)
 
 #include <QDateTime>
 #include <QString>
@@ -33,7 +37,12 @@ enum GpsFormat { GpsDegreesMinutesSeconds = 0, GpsDecimalDegrees = 1 };
 QString gpsCell(double degrees, bool latitude, int format, int width = 11, int decimals = 8);
 
 QString gpsFixText(int code);
+int gpsFixCode(int32_t word);
+float gpsHdop(int32_t word);
 QString gpsStatusCell(int32_t word);
+QString gpsFlagsCell(int32_t word);
+
+QString zeroFilled(double value, int width, int decimals);
 
 } // namespace storeddata
 

@@ -20,13 +20,13 @@ QString cannotWrite(const QString &path, const QString &why)
 
 ExportFile::~ExportFile() { discard(); }
 
-bool ExportFile::open(const QString &path)
+bool ExportFile::open(const QString &path, bool text)
 {
     discard();
     path_ = path;
     error_.clear();
     file_ = std::make_unique<QSaveFile>(path);
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file_->open(text ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly)) {
         error_ = cannotWrite(path, file_->errorString());
         file_.reset();
         return false;

@@ -31,7 +31,8 @@ public:
     ExportFile &operator=(const ExportFile &) = delete;
 
     // Replaces `path` at commit. False (see error()) when it cannot be written.
-    bool open(const QString &path);
+    // `text` false writes line feeds as they are on every platform.
+    bool open(const QString &path, bool text = true);
     bool isOpen() const { return bool(file_); }
     ExportFile &operator<<(const QString &text);
     // False (see error()) when anything could not be written.

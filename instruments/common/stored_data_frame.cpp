@@ -207,6 +207,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
                     .arg(o.failed)
                     .arg(o.count)
                     .arg(r.what);
+    if (r.closing) told << r.closing();
     for (const QString &t : told) say(t);
     told << reports_;
     reports_.clear();

@@ -25,7 +25,7 @@
 // "DEVICES" and in a warning box how many records failed; a failed index is told
 // on "DEVICES", a dropped line ends the run at its first failure and is told.
 // report() adds a line of the body's own to that end (a part of a record that
-// could not be saved). A run may also go over ids the page has (Run::useIds).
+// could not be saved), Run::closing lines counted over the whole run. A run may also go over ids the page has (Run::useIds).
 // Only one operation runs at a time: the lock widget is disabled and further
 // requests are refused while one runs (busy()).
 //
@@ -107,6 +107,9 @@ public:
         bool exporting = false;      // failed records "were not exported"
         bool useIds = false;         // run over `ids` instead of the list's index
         QVector<int> ids;
+        // Lines of the body's own told with the run's end, made when it has ended
+        // (counts over the whole run).
+        std::function<QStringList()> closing;
     };
     struct Outcome {
         int count = 0;   // ids in the index

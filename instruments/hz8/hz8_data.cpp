@@ -1,7 +1,10 @@
 #include "instruments/hz8/hz8_data.h"
 
+#include "app/console.h"
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
+#include "instruments/common/bng_converter.h"
+#include "instruments/common/kml_track.h"
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
@@ -42,7 +45,11 @@ HZ8Data::HZ8Data(std::shared_ptr<P3Protocol> p3_, std::shared_ptr<P12Protocol> p
     : QWidget(parent), ui(new Ui::HZ8Data), p3(std::move(p3_)), p12(std::move(p12_)),
       m_ident(zeroed<P12_identify_entry>()), m_ident_new(zeroed<P12_identify_entry_new>()),
       m_assay(zeroed<P12_assay_entry>()), m_assay_new(zeroed<P12_assay_entry_new>()),
-      m_core(zeroed<P12_core_info_entry>())
+      m_core(zeroed<P12_core_info_entry>()), m_alarm(zeroed<P12_alarm_entry>()),
+      m_alarm_new(zeroed<P12_alarm_entry_new>()), m_survey(zeroed<P12_survey_entry>()),
+      m_survey_precise(zeroed<P12_survey_precise_entry>()), m_onfly(zeroed<P12_onfly_assays>()),
+      m_stab(zeroed<P12_stab_entry>()), m_expanded(zeroed<P12_expanded_spectrum_data>()),
+      m_log(zeroed<P12_log_entry>()), m_calib(zeroed<P12_calib_log_entry>())
 {
     ui->setupUi(this);
     RecordStore store;
@@ -115,6 +122,7 @@ void HZ8Data::createLayout()
     m_alarm_records = table(ui->table_alarms_records, {id, date, time, tr("Note"), tr("Alarm")});
     m_alarm_gps = table(ui->table_alarms_gps, {param, value});
     ui->table_alarms_gps->verticalHeader()->hide();
+    m_survey_onfly = table(ui->table_onfly_survey, {tr("Method")});
     m_log_records = table(ui->table_logs_records, {id, date, time, tr("Text")});
     m_stab_records =
         table(ui->table_stab_records, {id, date, time, tr("Result"), tr("Pattern"), tr("Selected peak"),
@@ -128,7 +136,7 @@ void HZ8Data::createLayout()
                           ui->table_logs_records, ui->table_calib_records})
         v->horizontalHeader()->setStretchLastSection(true);
     for (QTableView *v : {ui->table_ident_gps, ui->table_ident_info, ui->table_ident_nuclides, ui->table_ident_peaks,
-                          ui->table_assay_gps, ui->table_assay_info, ui->table_assay_results})
+                          ui->table_assay_gps, ui->table_assay_info, ui->table_assay_results, ui->table_alarms_gps})
         v->horizontalHeader()->setStretchLastSection(true);
 
     // The detail tabs keep room for their values however narrow the page's share
@@ -146,6 +154,12 @@ void HZ8Data::createLayout()
             &HZ8Data::assayChanged);
     connect(ui->table_core_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HZ8Data::coreChanged);
+    connect(ui->table_alarms_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HZ8Data::alarmsChanged);
+    connect(ui->table_survey_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HZ8Data::surveyChanged);
+    connect(ui->table_stab_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HZ8Data::stabChanged);
 
     m_ident_page = ui->tab_data->widget(0);
     m_cores_page = ui->tab_data->widget(7);
@@ -318,40 +332,67 @@ void HZ8Data::setButtons(const QList<QWidget *> &buttons, bool enabled)
     for (QWidget *b : buttons) b->setEnabled(enabled);
 }
 
+StoredDataFrame::Outcome HZ8Data::readTable(const ReadPlan &plan,
+                                            const std::function<bool(int, QStringList *, uint32_t *)> &cells)
+{
+    if (m_frame->busy()) return StoredDataFrame::Outcome();
+    setButtons(plan.buttons, false);
+    loadSettings();
+    storeddata::clearRows(plan.records);
+    storeddata::resetColumns(plan.table);
+    const StoredDataFrame::Outcome o = m_frame->run(plan.run, [&](int, int id) {
+        QStringList row;
+        uint32_t note = 0;
+        if (!cells(id, &row, &note)) return StoredDataFrame::Failed;
+        StoredDataFrame::pump();
+        const int r = plan.records->rowCount();
+        storeddata::insertRow(plan.records, r, row);
+        if (plan.noteColumn >= 0 && note != 0) addPlayButton(plan.table, plan.records, r, plan.noteColumn, note);
+        storeddata::fitRow(plan.table, r);
+        storeddata::centreCells(plan.records, r, plan.centred);
+        return StoredDataFrame::Next;
+    });
+    setButtons(plan.buttons, true);
+    return o;
+}
+
 template <class Rec>
 void HZ8Data::readRecords(const SpectrumTab &t, Rec *rec)
 {
-    if (m_frame->busy()) return;
-    setButtons(t.buttons, false);
-    loadSettings();
-    storeddata::clearRows(t.records);
-    storeddata::resetColumns(t.table);
-    StoredDataFrame::Run run;
-    run.list = t.list;
-    run.what = t.what;
-    run.label = t.readLabel;
-    run.cancelLine = t.readCancel;
-    run.progressEvents = true;
-    m_frame->run(run, [&](int, int id) {
-        if (!m_frame->fetch(t.kind, id, rec)) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
+    ReadPlan plan;
+    plan.run.list = t.list;
+    plan.run.what = t.what;
+    plan.run.label = t.readLabel;
+    plan.run.cancelLine = t.readCancel;
+    plan.run.progressEvents = true;
+    plan.records = t.records;
+    plan.table = t.table;
+    plan.buttons = t.buttons;
+    plan.noteColumn = 3;
+    plan.centred = 4;
+    readTable(plan, [&](int id, QStringList *cells, uint32_t *note) {
+        if (!m_frame->fetch(t.kind, id, rec)) return false;
         const QDateTime time = storeddata::fromSeconds(rec->time);
-        const int row = t.records->rowCount();
-        storeddata::insertRow(t.records, row,
-                              {QString::number(id), storeddata::dateCell(time, m_frame->dateFormat()),
-                               storeddata::timeCell(time), QString()});
-        if (rec->note_id != 0) addPlayButton(t.table, t.records, row, 3, rec->note_id);
-        storeddata::fitRow(t.table, row);
-        storeddata::centreCells(t.records, row, 4);
-        return StoredDataFrame::Next;
+        *cells = QStringList{QString::number(id), storeddata::dateCell(time, m_frame->dateFormat()),
+                             storeddata::timeCell(time), QString()};
+        *note = rec->note_id;
+        return true;
     });
-    setButtons(t.buttons, true);
+}
+
+template <class Rec, class Ext>
+bool HZ8Data::fetchWith(int kind, int extKind, int id, Rec *rec, Ext *ext)
+{
+    if (!m_frame->fetch(kind, id, rec)) return false;
+    if (m_download_new) return m_frame->fetch(extKind, id, ext);
+    std::memset(static_cast<void *>(ext), 0, sizeof *ext);
+    return true;
 }
 
 template <class Rec, class Ext>
 bool HZ8Data::fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext)
 {
-    return m_frame->fetch(t.kind, id, rec) && (!m_download_new || m_frame->fetch(t.extKind, id, ext));
+    return fetchWith(t.kind, t.extKind, id, rec, ext);
 }
 
 template <class Rec, class Ext>
@@ -373,54 +414,69 @@ const Rec *HZ8Data::viewRecord(const SpectrumTab &t, int row, int *remembered, R
     return rec;
 }
 
+StoredDataFrame::Outcome HZ8Data::exportCsv(const StoredDataFrame::ExportPlan &plan, const QString &file,
+                                            const std::function<QString()> &header, StoredDataFrame::Run run,
+                                            const std::function<bool(const QString &)> &prepare, const ExportBody &body)
+{
+    StoredDataFrame::Outcome none;
+    const StoredDataFrame::ExportTarget target =
+        m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
+    if (!target.ok) return none;
+    const QString folder = target.folder.left(target.folder.size() - 1);
+    if (prepare && !prepare(folder)) return none;
+    storeddata::ExportFile csv;
+    if (!csv.open(target.folder + file)) {
+        StoredDataFrame::say(csv.error());
+        m_frame->critical(tr("Export"), csv.error());
+        return none;
+    }
+    csv << header();
+    if (plan.askOrder) run.order = target.descending ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
+    run.exporting = true;
+    const StoredDataFrame::Outcome o = m_frame->run(run, [&](int, int id) { return body(id, folder, csv); });
+    if (o.stopped || o.refused) {
+        csv.discard();
+        return o;
+    }
+    if (!csv.commit()) {
+        StoredDataFrame::say(csv.error());
+        m_frame->critical(tr("Export"), csv.error());
+    }
+    return o;
+}
+
 template <class Rec, class Ext>
-void HZ8Data::exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const QString &header,
+void HZ8Data::exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const std::function<QString()> &header,
                             const std::function<QString(int, const Rec &, const hz8records::Position &)> &text)
 {
     StoredDataFrame::ExportPlan plan;
     plan.prefix = getModel();
     plan.subfolder = t.folder;
     plan.askOrder = t.askOrder;
-    const StoredDataFrame::ExportTarget target =
-        m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
-    if (!target.ok) return;
-    const QString folder = target.folder.left(target.folder.size() - 1);
-    storeddata::ExportFile csv;
-    if (!csv.open(target.folder + t.file)) {
-        StoredDataFrame::say(csv.error());
-        m_frame->critical(tr("Export"), csv.error());
-        return;
-    }
-    csv << header;
     StoredDataFrame::Run run;
     run.list = t.list;
     run.what = t.what;
     run.label = t.saveLabel;
     run.cancelLine = t.saveCancel;
-    run.order = target.descending || !t.askOrder ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
     run.progressEvents = true;
-    run.exporting = true;
-    const auto o = m_frame->run(run, [&](int, int id) {
+    exportCsv(plan, t.file, header, run, nullptr, [&](int id, const QString &folder, storeddata::ExportFile &csv) {
         if (!fetchRecord(t, id, rec, ext)) return StoredDataFrame::Failed;
         StoredDataFrame::pump();
         csv << text(id, *rec, hz8records::positionOf(*rec, m_download_new ? ext : nullptr));
         QString error;
         if (!writeRecordSpectra(folder, id, rec->spectrum_1024, rec->spectrum_256, &error)) return m_frame->stop(error);
-        if (rec->note_id != 0 &&
-            !m_frame->saveNote(int(rec->note_id), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(rec->note_id),
-                               &error)) {
-            StoredDataFrame::say(error);
-            m_frame->report(error);
-        }
+        saveNoteOf(folder, rec->note_id);
         return StoredDataFrame::Next;
     });
-    if (o.stopped) {
-        csv.discard();
-        return;
-    }
-    if (!csv.commit()) {
-        StoredDataFrame::say(csv.error());
-        m_frame->critical(tr("Export"), csv.error());
+}
+
+void HZ8Data::saveNoteOf(const QString &folder, uint32_t noteId)
+{
+    if (noteId == 0) return;
+    QString error;
+    if (!m_frame->saveNote(int(noteId), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(noteId), &error)) {
+        StoredDataFrame::say(error);
+        m_frame->report(error);
     }
 }
 
@@ -471,7 +527,7 @@ void HZ8Data::identDetailedView(int row)
 void HZ8Data::on_btn_save_ident_clicked()
 {
     exportRecords<P12_identify_entry, P12_identify_entry_new>(
-        identTab(), m_ident.get(), m_ident_new.get(), QString(),
+        identTab(), m_ident.get(), m_ident_new.get(), [] { return QString(); },
         [this](int id, const P12_identify_entry &e, const hz8records::Position &p) {
             return hz8records::identifyBlock(id, e, p, m_frame->dateFormat());
         });
@@ -502,12 +558,503 @@ void HZ8Data::assayDetailedView(int row)
 
 void HZ8Data::on_btn_save_assay_clicked()
 {
-    loadSettings();
     exportRecords<P12_assay_entry, P12_assay_entry_new>(
-        assayTab(), m_assay.get(), m_assay_new.get(), hz8records::assayCsvHeader(m_frame->delimiter()),
+        assayTab(), m_assay.get(), m_assay_new.get(),
+        [this] { return hz8records::assayCsvHeader(m_frame->delimiter()); },
         [this](int id, const P12_assay_entry &e, const hz8records::Position &p) {
             return hz8records::assayCsvLine(id, e, p, m_frame->delimiter(), m_frame->dateFormat());
         });
+}
+
+// ---- Graph slots of the count series and stabilisation spectra -------------------
+
+void HZ8Data::showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty)
+{
+    if (n <= 0) {
+        emptySlot(pan, slot, empty);
+        return;
+    }
+    showCounts(pan, slot, values, n, n, 0);
+}
+
+void HZ8Data::showCounts(SpecPan *pan, int slot, const uint32_t *counts, int valid, int channels, float fwhm)
+{
+    std::unique_ptr<TGraphSpectrum> g = zeroed<TGraphSpectrum>();
+    g->channels = channels;
+    g->fwhm = fwhm;
+    for (int i = 0; i < valid && i < channels; ++i) g->data[i] = int32_t(counts[i]);
+    pan->graph->showSpectrum(slot, g.get(), nullptr);
+}
+
+// ---- Alarms ------------------------------------------------------------------------
+
+void HZ8Data::on_btn_read_alarms_clicked()
+{
+    ReadPlan plan;
+    plan.run.list = P12_LIST_ALARM;
+    plan.run.what = tr("alarm records");
+    plan.run.label = tr("Retrieving alarm log ");
+    plan.run.cancelLine = tr("Retrieving alarms log canceled by user");
+    plan.records = m_alarm_records;
+    plan.table = ui->table_alarms_records;
+    plan.buttons = {ui->btn_read_alarms, ui->btn_delete_alarms, ui->btn_delete_all_alarms, ui->btn_save_alarms};
+    plan.noteColumn = 3;
+    plan.centred = 4;
+    readTable(plan, [this](int id, QStringList *cells, uint32_t *note) {
+        if (!m_frame->fetch(P12_KIND_ALARM, id, m_alarm.get())) return false;
+        const QDateTime time = storeddata::fromSeconds(m_alarm->time);
+        *cells = QStringList{QString::number(id), storeddata::dateCell(time, m_frame->dateFormat()),
+                             storeddata::timeCell(time), QString(), hz8records::alarmText(m_alarm->alarm_type)};
+        *note = m_alarm->note_id;
+        return true;
+    });
+}
+
+void HZ8Data::alarmsChanged(const QItemSelection &, const QItemSelection &)
+{
+    if (m_layout_ready) alarmDetailedView(storeddata::selectedRows(ui->table_alarms_records).value(0, -1));
+}
+
+void HZ8Data::on_comboBox_gps_alarms_currentIndexChanged(int) { alarmDetailedView(m_alarm_row); }
+
+void HZ8Data::alarmDetailedView(int row)
+{
+    if (m_frame->busy()) return;
+    bool ok = false;
+    const int id = rowId(m_alarm_records, row, &ok);
+    if (!ok) return;
+    m_alarm_row = row;
+    StoredDataFrame::Lock held(m_frame);
+    if (!fetchWith(P12_KIND_ALARM, P12_KIND_ALARM_SUPPLEMENT, id, m_alarm.get(), m_alarm_new.get())) {
+        StoredDataFrame::say(tr("Could not read alarm record %1!").arg(id));
+        return;
+    }
+    const P12_alarm_entry &e = *m_alarm;
+    const int n = P12_alarm_sample_count(e);
+    const int layer = m_alarm_pan->currentLayerId();
+    showSeries(m_alarm_pan, 0, e.gamma, n, 120);
+    showSeries(m_alarm_pan, 1, e.gm, n, 120);
+    showSeries(m_alarm_pan, 2, e.neutron, n, 120);
+    m_alarm_pan->switchToLayer(layer);
+    const hz8records::Position p = hz8records::positionOf(e, m_download_new ? m_alarm_new.get() : nullptr);
+    fillTable(m_alarm_gps, ui->table_alarms_gps, hz8records::alarmGpsRows(p, ui->comboBox_gps_alarms->currentIndex()));
+}
+
+void HZ8Data::on_btn_save_alarms_clicked()
+{
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = getModel();
+    plan.subfolder = QStringLiteral("alarms");
+    plan.askOrder = true;
+    StoredDataFrame::Run run;
+    run.list = P12_LIST_ALARM;
+    run.what = tr("alarm records");
+    run.label = tr("Saving alarm log ");
+    run.cancelLine = tr("Saving alarms log canceled by user");
+    exportCsv(
+        plan, QStringLiteral("alarms.csv"), [this] { return hz8records::alarmsCsvHeader(m_frame->delimiter()); }, run,
+        nullptr,
+        [this](int id, const QString &folder, storeddata::ExportFile &csv) {
+            if (!fetchWith(P12_KIND_ALARM, P12_KIND_ALARM_SUPPLEMENT, id, m_alarm.get(), m_alarm_new.get()))
+                return StoredDataFrame::Failed;
+            StoredDataFrame::pump();
+            csv << hz8records::alarmCsvLines(id, *m_alarm, hz8records::alarmExportPosition(*m_alarm, *m_alarm_new),
+                                             m_frame->delimiter(), m_frame->dateFormat());
+            saveNoteOf(folder, m_alarm->note_id);
+            return StoredDataFrame::Next;
+        });
+}
+
+// ---- Surveys -----------------------------------------------------------------------
+
+void HZ8Data::on_btn_read_survey_clicked()
+{
+    ReadPlan plan;
+    plan.run.list = P12_LIST_SURVEY;
+    plan.run.what = tr("surveys");
+    plan.run.label = tr("Retrieving survey log ");
+    plan.run.cancelLine = tr("Retrieving survey log canceled by user");
+    plan.records = m_survey_records;
+    plan.table = ui->table_survey_records;
+    plan.buttons = {ui->btn_read_survey, ui->btn_delete_survey, ui->btn_delete_all_survey, ui->btn_save_survey};
+    plan.centred = 3;
+    const StoredDataFrame::Outcome o = readTable(plan, [this](int id, QStringList *cells, uint32_t *) {
+        if (!m_frame->fetch(P12_KIND_SURVEY, id, m_survey.get())) return false;
+        const QDateTime time = storeddata::fromSeconds(m_survey->time);
+        *cells = QStringList{QString::number(id), storeddata::dateCell(time, m_frame->dateFormat()),
+                             storeddata::timeCell(time)};
+        return true;
+    });
+    if (o.indexFailed) Console::log("DEV_LOG", QStringLiteral("Download survey indices failed!"));
+}
+
+void HZ8Data::surveyChanged(const QItemSelection &, const QItemSelection &)
+{
+    if (m_layout_ready) surveyDetailedView(storeddata::selectedRows(ui->table_survey_records).value(0, -1));
+}
+
+void HZ8Data::on_comboBox_gps_survey_currentIndexChanged(int) { surveyDetailedView(m_survey_row); }
+
+void HZ8Data::surveyDetailedView(int row)
+{
+    if (m_frame->busy()) return;
+    bool ok = false;
+    const int id = rowId(m_survey_records, row, &ok);
+    if (!ok) return;
+    m_survey_row = row;
+    StoredDataFrame::Lock held(m_frame);
+    if (!fetchWith(P12_KIND_SURVEY, P12_KIND_SURVEY_SUPPLEMENT, id, m_survey.get(), m_survey_precise.get())) {
+        StoredDataFrame::say(tr("Could not read survey %1!").arg(id));
+        return;
+    }
+    const P12_survey_entry &e = *m_survey;
+    const int n = P12_survey_point_count(e);
+    const int layer = m_survey_pan->currentLayerId();
+    showSeries(m_survey_pan, 0, e.nai, n, 60);
+    showSeries(m_survey_pan, 1, e.gm, n, 60);
+    m_survey_pan->switchToLayer(layer);
+
+    const int format = ui->comboBox_gps_survey->currentIndex();
+    storeddata::clearRows(m_survey_info);
+    for (int p = 0; p < n; ++p) {
+        const hz8records::Position pos =
+            hz8records::surveyPosition(e, m_download_new ? m_survey_precise.get() : nullptr, p);
+        storeddata::insertRow(m_survey_info, p, hz8records::surveyPointCells(e, p, pos, format));
+        if (e.note_id[p] != 0) addPlayButton(ui->table_info_survey, m_survey_info, p, 9, e.note_id[p]);
+    }
+    ui->table_info_survey->resizeColumnsToContents();
+
+    if (m_frame->fetch(P12_KIND_ONFLY, id, m_onfly.get())) {
+        showOnfly(n);
+    } else {
+        // Another survey's results must not stand beside this one's points.
+        StoredDataFrame::say(tr("Could not read the on-the-fly assays of survey %1!").arg(id));
+        std::memset(static_cast<void *>(m_onfly.get()), 0, sizeof *m_onfly);
+        showOnfly(0);
+    }
+}
+
+void HZ8Data::showOnfly(int points)
+{
+    const P12_onfly_assays &a = *m_onfly;
+    const QStringList header = hz8records::onflyHeader(a);
+    auto *model = new QStandardItemModel(0, header.size(), this);
+    QStandardItemModel *old = m_survey_onfly;
+    storeddata::prepareTable(ui->table_onfly_survey, model, header);
+    m_survey_onfly = model;
+    delete old;
+    const int components = header.size() - 1;
+    for (int r = 0; r < points && r < P12_SURVEY_MAX_POINTS; ++r)
+        storeddata::insertRow(model, r, hz8records::onflyRow(a.entries[r], components));
+    ui->table_onfly_survey->resizeColumnsToContents();
+}
+
+void HZ8Data::on_btn_save_survey_clicked()
+{
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = getModel();
+    plan.subfolder = QStringLiteral("survey");
+    plan.askOrder = true;
+    StoredDataFrame::Run run;
+    run.list = P12_LIST_SURVEY;
+    run.what = tr("surveys");
+    run.label = tr("Saving survey log ");
+    run.cancelLine = tr("Saving survey log canceled by user");
+    KmlTrack::Style style;
+    // Made at the first point with a position, released with the export.
+    std::unique_ptr<BngConverter> bng;
+    int unconverted = 0;
+    run.closing = [&] {
+        QStringList lines;
+        if (unconverted > 0)
+            lines << tr("%1 survey points could not be converted to the British National Grid (%2); their grid "
+                        "fields are empty.")
+                         .arg(unconverted)
+                         .arg(bng ? bng->error() : QString());
+        return lines;
+    };
+    auto prepare = [&](const QString &folder) {
+        style = KmlTrack::Style::stored();
+        if (QDir().mkpath(folder + QStringLiteral("/kml"))) return true;
+        const QString text = tr("Could not create the folder %1; nothing was exported.")
+                                 .arg(QDir::toNativeSeparators(folder + QStringLiteral("/kml")));
+        StoredDataFrame::say(text);
+        m_frame->critical(tr("Export"), text);
+        return false;
+    };
+    const StoredDataFrame::Outcome o = exportCsv(
+        plan, QStringLiteral("survey.csv"), [this] { return hz8records::surveyCsvHeader(m_frame->delimiter()); }, run,
+        prepare,
+        [&](int id, const QString &folder, storeddata::ExportFile &csv) {
+            if (!fetchWith(P12_KIND_SURVEY, P12_KIND_SURVEY_SUPPLEMENT, id, m_survey.get(), m_survey_precise.get()))
+                return StoredDataFrame::Failed;
+            StoredDataFrame::pump();
+            const P12_survey_entry &e = *m_survey;
+            const P12_survey_precise_entry *precise = m_download_new ? m_survey_precise.get() : nullptr;
+            const QString name = QStringLiteral("gps_survey_id_%1.kml").arg(id);
+            KmlTrack kml;
+            if (!kml.open(folder + QStringLiteral("/kml/") + name, name, style)) return m_frame->stop(kml.error());
+            KmlTrack::Point previous;
+            for (int p = 0; p < P12_survey_point_count(e); ++p) {
+                const hz8records::Position pos = hz8records::surveyPosition(e, precise, p);
+                const KmlTrack::Point point{pos.latitude, pos.longitude, int32_t(pos.satellites)};
+                hz8records::Grid grid;
+                bool converted = false;
+                if (KmlTrack::hasPosition(pos.latitude, pos.longitude)) {
+                    if (!bng) bng = std::make_unique<BngConverter>();
+                    converted = bng->convert(pos.latitude, pos.longitude, hz8records::wholeMetres(pos.altitude),
+                                             &grid.easting, &grid.northing, &grid.elevation);
+                    if (!converted) ++unconverted;
+                }
+                if (p > 0 && KmlTrack::joins(previous, point))
+                    kml.addSegment(p, e.number, e.nai[p - 1], previous, point);
+                previous = point;
+                csv << hz8records::surveyCsvLine(id, e, p, pos, converted ? &grid : nullptr, m_frame->delimiter(),
+                                                 m_frame->dateFormat());
+                saveNoteOf(folder, e.note_id[p]);
+                if (p == 0) {
+                    const StoredDataFrame::Step step = saveOnfly(folder, id, P12_survey_point_count(e));
+                    if (step == StoredDataFrame::Stop) return step;
+                }
+            }
+            if (!kml.close()) return m_frame->stop(kml.error());
+            return StoredDataFrame::Next;
+        });
+    if (o.indexFailed) Console::log("DEV_LOG", QStringLiteral("Download survey indices failed!"));
+}
+
+StoredDataFrame::Step HZ8Data::saveOnfly(const QString &folder, int id, int points)
+{
+    if (!m_frame->fetch(P12_KIND_ONFLY, id, m_onfly.get())) {
+        const QString text =
+            tr("The on-the-fly assays of survey %1 could not be read whole and were not exported.").arg(id);
+        StoredDataFrame::say(text);
+        m_frame->report(text);
+        return StoredDataFrame::Next;
+    }
+    storeddata::ExportFile f;
+    // Bare line feeds on every platform.
+    if (!f.open(QStringLiteral("%1/onfly_assay_%2.csv").arg(folder).arg(id), false)) return m_frame->stop(f.error());
+    f << hz8records::onflyFile(*m_onfly, points, m_frame->delimiter());
+    if (!f.commit()) return m_frame->stop(f.error());
+    return StoredDataFrame::Next;
+}
+
+bool HZ8Data::convertWGS84toBNG(double latitude, double longitude, int altitude, double *easting, double *northing,
+                                double *elevation)
+{
+    BngConverter bng;
+    return bng.convert(latitude, longitude, altitude, easting, northing, elevation);
+}
+
+// ---- Stabilisations ----------------------------------------------------------------
+
+void HZ8Data::stabResults(int result, int pattern, QString &resultText, QString &patternText)
+{
+    hz8records::stabResults(result, pattern, resultText, patternText);
+}
+
+void HZ8Data::on_btn_read_stab_clicked()
+{
+    ReadPlan plan;
+    plan.run.list = P12_LIST_STAB;
+    plan.run.what = tr("stabilization records");
+    plan.run.label = tr("Retrieving stabilization log record ");
+    plan.run.cancelLine = tr("Retrieving stabilization log records canceled by user");
+    plan.records = m_stab_records;
+    plan.table = ui->table_stab_records;
+    plan.buttons = {ui->btn_read_stab, ui->btn_delete_stab, ui->btn_delete_all_stab, ui->btn_save_stab};
+    plan.centred = 11;
+    readTable(plan, [this](int id, QStringList *cells, uint32_t *) {
+        if (!m_frame->fetch(P12_KIND_STAB, id, m_stab.get())) return false;
+        *cells = hz8records::stabRecordCells(id, *m_stab, m_frame->dateFormat());
+        return true;
+    });
+}
+
+void HZ8Data::stabChanged(const QItemSelection &, const QItemSelection &)
+{
+    if (m_layout_ready) stabDetailedView(storeddata::selectedRows(ui->table_stab_records).value(0, -1));
+}
+
+bool HZ8Data::fetchExpanded(int id)
+{
+    std::memset(static_cast<void *>(m_expanded.get()), 0, sizeof *m_expanded);
+    if (p12 && p12->getExpandedStabSpect(id, m_expanded.get())) return true;
+    std::memset(static_cast<void *>(m_expanded.get()), 0, sizeof *m_expanded);
+    return false;
+}
+
+void HZ8Data::stabDetailedView(int row)
+{
+    if (m_frame->busy()) return;
+    bool ok = false;
+    const int id = rowId(m_stab_records, row, &ok);
+    if (!ok) return;
+    StoredDataFrame::Lock held(m_frame);
+    if (!m_frame->fetch(P12_KIND_STAB, id, m_stab.get())) {
+        StoredDataFrame::say(tr("Error downloading stab log: NOT DOWNLOADED!"));
+        return;
+    }
+    const bool expanded = fetchExpanded(id);
+    const P12_spectrum_data &a = m_stab->spectrum_1024, &b = m_stab->spectrum_256;
+    const float fwhm = float(a.fwhm_cs137) / 100.0f;
+    const int layer = m_stab_pan->currentLayerId();
+    const int n = P12_spectrum_channels(a);
+    if (n > 0)
+        showCounts(m_stab_pan, 0, a.counts, n, n, fwhm);
+    else
+        emptySlot(m_stab_pan, 0, 1024);
+    showCounts(m_stab_pan, 1, b.counts, std::min(P12_spectrum_channels(b), 256), 256, fwhm);
+    if (expanded)
+        showCounts(m_stab_pan, 2, m_expanded->counts, P12_expanded_channels(*m_expanded), 1500,
+                   float(m_expanded->fwhm_cs137) / 100.0f);
+    else
+        emptySlot(m_stab_pan, 2, 1500);
+    m_stab_pan->switchToLayer(layer);
+}
+
+void HZ8Data::on_btn_save_stab_clicked()
+{
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = getModel();
+    plan.subfolder = QStringLiteral("stab");
+    plan.askOrder = true;
+    StoredDataFrame::Run run;
+    run.list = P12_LIST_STAB;
+    run.what = tr("stabilization records");
+    run.label = tr("Saving stab log ");
+    run.cancelLine = tr("Saving stab log canceled by user");
+    int written = 0, noExpanded = 0;
+    run.closing = [&] {
+        QStringList lines;
+        if (noExpanded > 0)
+            lines << tr("The expanded spectrum of %1 of %2 stabilization records could not be read; their 1500-channel "
+                        "files were not written.")
+                         .arg(noExpanded)
+                         .arg(written);
+        return lines;
+    };
+    const StoredDataFrame::Outcome o = exportCsv(
+        plan, QStringLiteral("stab.csv"), [this] { return hz8records::stabCsvHeader(m_frame->delimiter()); }, run,
+        nullptr,
+        [&](int id, const QString &folder, storeddata::ExportFile &csv) {
+            if (!m_frame->fetch(P12_KIND_STAB, id, m_stab.get())) return StoredDataFrame::Failed;
+            const bool expanded = fetchExpanded(id);
+            StoredDataFrame::pump();
+            ++written;
+            csv << hz8records::stabCsvLine(id, *m_stab, m_frame->delimiter(), m_frame->dateFormat());
+            QString error;
+            if (expanded) {
+                if (!writeExpanded(folder, id, &error)) return m_frame->stop(error);
+            } else {
+                ++noExpanded;
+            }
+            // The 256-channel file: spectrum A's times and FWHM, B's calibration.
+            if (!writeRecordSpectra(folder, id, m_stab->spectrum_1024, m_stab->spectrum_256, &error))
+                return m_frame->stop(error);
+            return StoredDataFrame::Next;
+        });
+    if (o.indexFailed) Console::log("DEV_LOG", QStringLiteral("Download stab indices failed!"));
+}
+
+bool HZ8Data::writeExpanded(const QString &folder, int id, QString *error)
+{
+    const P12_expanded_spectrum_data &x = *m_expanded;
+    storeddata::SpcSpectrum s;
+    s.liveTime = x.live_time;
+    s.clockTime = x.clock_time;
+    s.fwhm = double(x.fwhm_cs137);
+    s.counts = reinterpret_cast<const int32_t *>(x.counts);
+    s.channels = 1500;
+    for (int i = 0; i < 3; ++i) s.a[i] = double(x.calibration[i]);
+    return storeddata::writeSpc(QStringLiteral("%1/spectrum_1500_id_%2.spc").arg(folder).arg(id), s,
+                                storeddata::SpcStyle(), error);
+}
+
+// ---- System and calibration logs ---------------------------------------------------
+
+namespace {
+
+uint32_t timeOf(const P12_log_entry &e) { return e.time; }
+uint32_t timeOf(const P12_calib_log_entry &e) { return P12_calib_log_time(e); }
+
+} // namespace
+
+template <class Rec>
+void HZ8Data::readLog(int list, int kind, Rec *rec, QStandardItemModel *model, QTableView *table,
+                      const QList<QWidget *> &buttons, const QString &what, const QString &label, const QString &cancel)
+{
+    ReadPlan plan;
+    plan.run.list = list;
+    plan.run.what = what;
+    plan.run.label = label;
+    plan.run.cancelLine = cancel;
+    plan.records = model;
+    plan.table = table;
+    plan.buttons = buttons;
+    plan.centred = 3;
+    readTable(plan, [&](int id, QStringList *cells, uint32_t *) {
+        if (!m_frame->fetch(kind, id, rec)) return false;
+        const QDateTime time = storeddata::fromSeconds(timeOf(*rec));
+        *cells = QStringList{QString::number(id), storeddata::dateCell(time, m_frame->dateFormat()),
+                             storeddata::timeCell(time), hz8records::logText(rec->text)};
+        return true;
+    });
+}
+
+template <class Rec>
+void HZ8Data::exportLog(int list, int kind, Rec *rec, const QString &file, const QString &last, bool askOrder,
+                        const QString &what, const QString &label, const QString &cancel)
+{
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = getModel();
+    plan.askOrder = askOrder;
+    StoredDataFrame::Run run;
+    run.list = list;
+    run.what = what;
+    run.label = label;
+    run.cancelLine = cancel;
+    exportCsv(
+        plan, file, [&] { return hz8records::logCsvHeader(m_frame->delimiter(), last); }, run, nullptr,
+        [&](int id, const QString &, storeddata::ExportFile &csv) {
+            if (!m_frame->fetch(kind, id, rec)) return StoredDataFrame::Failed;
+            StoredDataFrame::pump();
+            csv << hz8records::logCsvLine(id, timeOf(*rec), hz8records::logText(rec->text), m_frame->delimiter(),
+                                          m_frame->dateFormat());
+            return StoredDataFrame::Next;
+        });
+}
+
+void HZ8Data::on_btn_read_logs_clicked()
+{
+    readLog(P12_LIST_LOG, P12_KIND_LOG, m_log.get(), m_log_records, ui->table_logs_records,
+            {ui->btn_read_logs, ui->btn_delete_logs, ui->btn_delete_all_logs, ui->btn_save_logs},
+            tr("system log records"), tr("Retrieving system log record "),
+            tr("Retrieving system log records canceled by user"));
+}
+
+void HZ8Data::on_btn_save_logs_clicked()
+{
+    exportLog(P12_LIST_LOG, P12_KIND_LOG, m_log.get(), QStringLiteral("logs.csv"), QStringLiteral("Text"), true,
+              tr("system log records"), tr("Retrieving system log record "),
+              tr("Retrieving system log records canceled by user"));
+}
+
+void HZ8Data::on_btn_read_calib_clicked()
+{
+    readLog(P12_LIST_CALIB, P12_KIND_CALIB, m_calib.get(), m_calib_records, ui->table_calib_records,
+            {ui->btn_read_calib, ui->btn_delete_calib, ui->btn_delete_all_calib, ui->btn_save_calib},
+            tr("calibration log records"), tr("Retrieving calibration log record "),
+            tr("Retrieving calibration log records canceled by user"));
+}
+
+void HZ8Data::on_btn_save_calib_clicked()
+{
+    // Always the newest first, as the table shows it.
+    exportLog(P12_LIST_CALIB, P12_KIND_CALIB, m_calib.get(), QStringLiteral("calib.csv"), QStringLiteral("Calibration"),
+              false, tr("calibration log records"), tr("Retrieving calibration log record "),
+              tr("Retrieving calibration log records canceled by user"));
 }
 
 // ---- Core logs ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 
+#include "instruments/common/stored_data_frame.h"
 #include "instruments/hz8/hz8_records.h"
 #include "protocols/p12_records.h"
 
@@ -17,8 +18,10 @@ class P12Protocol;
 class QStandardItemModel;
 class QTableView;
 class SpecPan;
-class StoredDataFrame;
 struct TGraphSpectrum;
+namespace storeddata {
+class ExportFile;
+}
 namespace Ui {
 class HZ8Data;
 }
@@ -41,6 +44,13 @@ public:
     bool downloadNew() const { return m_download_new; }
     StoredDataFrame *frame() const { return m_frame; }
 
+    // One WGS84 position (degrees, altitude in whole metres) in the British National
+    // Grid, as the survey export converts it; false when it cannot be converted.
+    bool convertWGS84toBNG(double latitude, double longitude, int altitude, double *easting, double *northing,
+                           double *elevation);
+    // The "Result" and "Pattern" texts of a stabilisation record.
+    static void stabResults(int result, int pattern, QString &resultText, QString &patternText);
+
 public slots:
     // The device tab's page changed; on page 1 (this page) the Identify and Cores
     // tabs and the Logs delete buttons follow the instrument and the user mode.
@@ -58,6 +68,28 @@ private slots:
     void on_comboBox_gps_assay_currentIndexChanged(int);
     void assayChanged(const QItemSelection &, const QItemSelection &);
     void assayDetailedView(int row);
+
+    void on_btn_read_alarms_clicked();
+    void on_btn_save_alarms_clicked();
+    void on_comboBox_gps_alarms_currentIndexChanged(int);
+    void alarmsChanged(const QItemSelection &, const QItemSelection &);
+    void alarmDetailedView(int row);
+
+    void on_btn_read_survey_clicked();
+    void on_btn_save_survey_clicked();
+    void on_comboBox_gps_survey_currentIndexChanged(int);
+    void surveyChanged(const QItemSelection &, const QItemSelection &);
+    void surveyDetailedView(int row);
+
+    void on_btn_read_stab_clicked();
+    void on_btn_save_stab_clicked();
+    void stabChanged(const QItemSelection &, const QItemSelection &);
+    void stabDetailedView(int row);
+
+    void on_btn_read_logs_clicked();
+    void on_btn_save_logs_clicked();
+    void on_btn_read_calib_clicked();
+    void on_btn_save_calib_clicked();
 
     void on_btn_read_cores_clicked();
     void on_btn_save_cores_clicked();
@@ -116,15 +148,54 @@ private:
     SpectrumTab identTab() const;
     SpectrumTab assayTab() const;
     void setButtons(const QList<QWidget *> &buttons, bool enabled);
+    // A record table's read: `cells` downloads one record and gives its row (and
+    // the note id of its "Play" button in `noteColumn`); false: it did not arrive whole.
+    struct ReadPlan {
+        StoredDataFrame::Run run;
+        QStandardItemModel *records = nullptr;
+        QTableView *table = nullptr;
+        QList<QWidget *> buttons; // read, delete, purge, save
+        int noteColumn = -1;
+        int centred = 0; // the first cells centred
+    };
+    StoredDataFrame::Outcome readTable(const ReadPlan &plan,
+                                       const std::function<bool(int id, QStringList *cells, uint32_t *noteId)> &cells);
     template <class Rec>
     void readRecords(const SpectrumTab &t, Rec *rec);
+    // The record and, on firmware that stores it, its extended kind (else zeroed).
+    template <class Rec, class Ext>
+    bool fetchWith(int kind, int extKind, int id, Rec *rec, Ext *ext);
     template <class Rec, class Ext>
     bool fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext);
+    // An export with one CSV file in its folder, the header first: `prepare` (may be
+    // null) runs once the folder is made, `body` writes each record; the CSV is
+    // committed at the end, discarded when the run stops on an error.
+    typedef std::function<StoredDataFrame::Step(int id, const QString &folder, storeddata::ExportFile &csv)> ExportBody;
+    StoredDataFrame::Outcome exportCsv(const StoredDataFrame::ExportPlan &plan, const QString &file,
+                                       const std::function<QString()> &header, StoredDataFrame::Run run,
+                                       const std::function<bool(const QString &folder)> &prepare,
+                                       const ExportBody &body);
+    // A log (system or calibration): its table and its CSV export.
+    template <class Rec>
+    void readLog(int list, int kind, Rec *rec, QStandardItemModel *model, QTableView *table,
+                 const QList<QWidget *> &buttons, const QString &what, const QString &label, const QString &cancel);
+    template <class Rec>
+    void exportLog(int list, int kind, Rec *rec, const QString &file, const QString &last, bool askOrder,
+                   const QString &what, const QString &label, const QString &cancel);
+    // A count series in a graph slot: `n` values, or an empty slot of `empty` channels.
+    void showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty);
+    // A graph slot of `channels` channels with the first `valid` counts and a FWHM.
+    void showCounts(SpecPan *pan, int slot, const uint32_t *counts, int valid, int channels, float fwhm);
+    // The expanded spectrum of a stabilisation record (zeroed when it did not arrive).
+    bool fetchExpanded(int id);
+    bool writeExpanded(const QString &folder, int id, QString *error);
+    // A survey's on-the-fly assays into "onfly_assay_<id>.csv".
+    StoredDataFrame::Step saveOnfly(const QString &folder, int id, int points);
     // Downloads the record of a row and shows its spectra; null when it did not arrive whole.
     template <class Rec, class Ext>
     const Rec *viewRecord(const SpectrumTab &t, int row, int *remembered, Rec *rec, Ext *ext);
     template <class Rec, class Ext>
-    void exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const QString &header,
+    void exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const std::function<QString()> &header,
                        const std::function<QString(int, const Rec &, const hz8records::Position &)> &text);
     // A graph slot from a spectrum block: its times and FWHM, `calibration`'s
     // coefficients, `channels` of its counts.
@@ -135,6 +206,9 @@ private:
     void addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId);
     // The five series of a core log (K, U, Th, cps, API) against depth.
     void showCoreSeries(const QVector<double> &depth, const QVector<double> (&series)[5]);
+    void showOnfly(int points);
+    // A record's voice note into "note_<id>.ogg" of the folder; a failure is told at the run's end.
+    void saveNoteOf(const QString &folder, uint32_t noteId);
     bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024,
                             const P12_spectrum_data &s256, QString *error);
     bool saveCorePdf(const QString &path, const QString &title, QString *error);
@@ -168,7 +242,7 @@ private:
                        *m_ident_nuclides = nullptr, *m_ident_peaks = nullptr;
     QStandardItemModel *m_assay_records = nullptr, *m_assay_gps = nullptr, *m_assay_info = nullptr,
                        *m_assay_results = nullptr;
-    QStandardItemModel *m_survey_records = nullptr, *m_survey_info = nullptr;
+    QStandardItemModel *m_survey_records = nullptr, *m_survey_info = nullptr, *m_survey_onfly = nullptr;
     QStandardItemModel *m_alarm_records = nullptr, *m_alarm_gps = nullptr;
     QStandardItemModel *m_log_records = nullptr, *m_stab_records = nullptr, *m_calib_records = nullptr;
     QStandardItemModel *m_core_records = nullptr, *m_core_info = nullptr;
@@ -179,6 +253,15 @@ private:
     std::unique_ptr<P12_assay_entry> m_assay;
     std::unique_ptr<P12_assay_entry_new> m_assay_new;
     std::unique_ptr<P12_core_info_entry> m_core;
+    std::unique_ptr<P12_alarm_entry> m_alarm;
+    std::unique_ptr<P12_alarm_entry_new> m_alarm_new;
+    std::unique_ptr<P12_survey_entry> m_survey;
+    std::unique_ptr<P12_survey_precise_entry> m_survey_precise;
+    std::unique_ptr<P12_onfly_assays> m_onfly;
+    std::unique_ptr<P12_stab_entry> m_stab;
+    std::unique_ptr<P12_expanded_spectrum_data> m_expanded;
+    std::unique_ptr<P12_log_entry> m_log;
+    std::unique_ptr<P12_calib_log_entry> m_calib;
 };
 
 #endif

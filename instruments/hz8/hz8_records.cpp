@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 
 namespace hz8records {
 
@@ -332,6 +333,305 @@ QString corePlotTitle(const P12_core_info_entry &c, const QString &dateFormat)
     return tr("Core profile - company name:%1  well name:%2  core number:%3  date:%4")
         .arg(coreText(c.company, int(sizeof c.company)), coreText(c.well, int(sizeof c.well)),
              coreText(c.core, int(sizeof c.core)), dateOf(c.time, dateFormat));
+}
+
+// ---- Alarms ----
+
+QString alarmText(uint32_t bits)
+{
+    static const char *const names[16] = {
+        "GAMMA LEVEL 1",     "GAMMA LEVEL 2",     "GAMMA LEVEL 3",     "GAMMA LEVEL 4",
+        "NEUTRON LEVEL 1",   "NEUTRON LEVEL 2",   "NEUTRON LEVEL 3",   "NEUTRON LEVEL 4",
+        "DOSE RATE LEVEL 1", "DOSE RATE LEVEL 2", "DOSE RATE LEVEL 3", "DOSE RATE LEVEL 4",
+        "DOSE LEVEL 1",      "DOSE LEVEL 2",      "DOSE LEVEL 3",      "DOSE LEVEL 4"};
+    static const int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 8, 9, 10, 11};
+    QStringList set;
+    for (int bit : order)
+        if (bits & (1u << bit)) set << QString::fromLatin1(names[bit]);
+    return set.join(QStringLiteral(", "));
+}
+
+Position positionOf(const P12_alarm_entry &e, const P12_alarm_entry_new *ext)
+{
+    Position p;
+    if (ext) {
+        p.satellites = uint32_t(ext->satellites);
+        p.latitude = ext->latitude;
+        p.longitude = ext->longitude;
+        p.altitude = float(ext->altitude);
+    } else {
+        p.satellites = uint32_t(e.satellites);
+        p.latitude = double(e.latitude);
+        p.longitude = double(e.longitude);
+        p.altitude = e.altitude;
+    }
+    return p;
+}
+
+Position alarmExportPosition(const P12_alarm_entry &e, const P12_alarm_entry_new &ext)
+{
+    const bool extended = ext.latitude != 0 && ext.longitude != 0 && ext.satellites != 0;
+    return positionOf(e, extended ? &ext : nullptr);
+}
+
+QList<QStringList> alarmGpsRows(const Position &p, int format)
+{
+    const QString dash = QStringLiteral("-");
+    return {{tr("Latitude"), storeddata::gpsCell(p.latitude, true, format)},
+            {tr("Longitude"), storeddata::gpsCell(p.longitude, false, format)},
+            {tr("Altitude"), p.altitude == 0 ? dash : general(double(p.altitude))},
+            {tr("Satellites"), p.satellites == 0 ? dash : QString::number(int32_t(p.satellites))},
+            {tr("WGS84 latitude"), fixed(p.latitude, 11, 8)},
+            {tr("WGS84 longitude"), fixed(p.longitude, 11, 8)}};
+}
+
+QString alarmsCsvHeader(const QString &delimiter)
+{
+    storeddata::CsvLine line(delimiter);
+    for (const char *name : {"ID", "Time", "Type", "Note id", "Gamma Total", "GM total", "Neutron", "Dose", "Dose rate",
+                             "Latitude", "Longitude", "Altitude", "Satelittes"})
+        line << QString::fromLatin1(name);
+    return line.joined() + QLatin1Char('\n');
+}
+
+QString alarmCsvLines(int id, const P12_alarm_entry &e, const Position &p, const QString &delimiter,
+                      const QString &dateFormat)
+{
+    const QString dash = QStringLiteral("-");
+    storeddata::CsvLine head(delimiter);
+    head << QString::number(id) << storeddata::dateTimeField(storeddata::fromSeconds(e.time), dateFormat)
+         << QString::number(e.alarm_type) << QString::number(e.note_id) << dash << dash << dash << dash << dash
+         << fixed(p.latitude, 11, 8) << fixed(p.longitude, 11, 8) << fixed(double(p.altitude), 5, 1)
+         << QString::number(int32_t(p.satellites));
+    QString out = head.joined() + QLatin1Char('\n');
+    for (int k = 0; k < P12_alarm_sample_count(e); ++k) {
+        storeddata::CsvLine sample(delimiter);
+        sample << dash << dash << dash << dash << QString::number(e.gamma[k]) << QString::number(e.gm[k])
+               << QString::number(e.neutron[k]) << fixed(double(e.dose[k]), 3, 2) << fixed(double(e.dose_rate[k]), 3, 2)
+               << dash << dash << dash << dash;
+        out += sample.joined() + QLatin1Char('\n');
+    }
+    return out;
+}
+
+// ---- Surveys ----
+
+Position surveyPosition(const P12_survey_entry &e, const P12_survey_precise_entry *precise, int p)
+{
+    Position pos;
+    if (p < 0 || p >= P12_SURVEY_MAX_POINTS) return pos;
+    if (precise) {
+        const P12_survey_precise_position &q = precise->positions[p];
+        pos.status = q.gps_status;
+        pos.satellites = uint32_t(q.satellites);
+        pos.latitude = q.latitude;
+        pos.longitude = q.longitude;
+        pos.altitude = float(q.altitude);
+    } else {
+        const P12_survey_position &q = e.positions[p];
+        pos.status = q.gps_status;
+        pos.satellites = uint32_t(q.satellites);
+        pos.latitude = double(q.latitude);
+        pos.longitude = double(q.longitude);
+        pos.altitude = q.altitude;
+    }
+    return pos;
+}
+
+QStringList surveyPointCells(const P12_survey_entry &e, int p, const Position &pos, int format)
+{
+    const QString dash = QStringLiteral("-");
+    return {QString::number(e.nai[p]),
+            QString::number(e.gm[p]),
+            doseText(e.dose[p], e.dose_unit, false),
+            doseText(e.dose_rate[p], e.dose_unit, true),
+            storeddata::gpsCell(pos.latitude, true, format),
+            storeddata::gpsCell(pos.longitude, false, format),
+            pos.altitude == 0 ? dash : fixed(double(pos.altitude), 4, 1) + QLatin1Char('m'),
+            pos.satellites == 0 ? dash : QString::number(int32_t(pos.satellites)),
+            storeddata::gpsFlagsCell(pos.status),
+            QString()};
+}
+
+QStringList onflyHeader(const P12_onfly_assays &a)
+{
+    QStringList h{tr("Method")};
+    const P12_assay_results &first = a.entries[0];
+    for (int k = 0; k < P12_assay_component_count(first); ++k)
+        h << hh::readText(first.components[k].name, int(sizeof first.components[k].name));
+    return h;
+}
+
+QString onflyComponentText(const P12_assay_component &c)
+{
+    auto number = [](float v) { return QString::number(double(v), 'f', v < 1.0f ? 2 : 1); };
+    const QString unit = hh::readText(c.unit, int(sizeof c.unit));
+    if (c.limit_flag != 0) return QStringLiteral("< %1 %2").arg(number(c.value), unit);
+    return QStringLiteral("%1 +/- %2 %3").arg(number(c.value), number(c.std_dev), unit);
+}
+
+QStringList onflyRow(const P12_assay_results &r, int components)
+{
+    const int n = P12_assay_component_count(r);
+    if (n == 0) return {tr("No assay method selected!")};
+    QStringList row{hh::readText(r.method_name, int(sizeof r.method_name))};
+    for (int k = 0; k < n && k < components; ++k) row << onflyComponentText(r.components[k]);
+    return row;
+}
+
+QString onflyFile(const P12_onfly_assays &a, int points, const QString &delimiter)
+{
+    QString out;
+    auto line = [&](const QStringList &fields) {
+        storeddata::CsvLine l(delimiter);
+        for (const QString &f : fields) l << f;
+        out += l.joined() + QLatin1Char('\n');
+    };
+    for (int r = 0; r < points && r < P12_SURVEY_MAX_POINTS; ++r) {
+        const P12_assay_results &e = a.entries[r];
+        const int n = P12_assay_component_count(e);
+        const QString index = QString::number(r);
+        if (n == 0) {
+            line({index, tr("No assay method selected!")});
+            continue;
+        }
+        line({index, hh::readText(e.method_name, int(sizeof e.method_name))});
+        for (int k = 0; k < n; ++k)
+            line({index, hh::readText(e.components[k].name, int(sizeof e.components[k].name)),
+                  onflyComponentText(e.components[k])});
+    }
+    return out;
+}
+
+QString surveyCsvHeader(const QString &delimiter)
+{
+    storeddata::CsvLine line(delimiter);
+    for (const char *name : {"Record_ID", "Time", "Gamma_Total", "GM_Total", "Dose", "Dose_Units", "Dose_Rate",
+                             "Dose_Rate_Units", "Latitude", "Longitude", "Altitude", "Satellites", "BNG_Easting",
+                             "BNG_Northing", "BNG_elevation", "GPS_Quality", "GPS_HDOP", "Flags", "Note_ID"})
+        line << QString::fromLatin1(name);
+    return line.joined() + QLatin1Char('\n');
+}
+
+int wholeMetres(float altitude)
+{
+    if (!std::isfinite(altitude)) return 0;
+    return int(std::max(-2.0e9f, std::min(2.0e9f, std::trunc(altitude))));
+}
+
+QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const Position &pos, const Grid *grid,
+                      const QString &delimiter, const QString &dateFormat)
+{
+    QString dn, du, rn, ru;
+    formatDoseMain(e.dose[p], e.dose_unit, &dn, &du);
+    formatDoseMain(e.dose_rate[p], e.dose_unit, &rn, &ru);
+    const bool located = !(pos.latitude == 0) && !(pos.longitude == 0);
+    const QString zero = QStringLiteral("0");
+    storeddata::CsvLine line(delimiter);
+    line << QString::number(id)
+         << storeddata::dateTimeField(storeddata::fromSeconds(uint32_t(e.time + uint32_t(p))), dateFormat)
+         << QString::number(e.nai[p]) << QString::number(e.gm[p]) << dn << du << rn << ru
+         << storeddata::zeroFilled(pos.latitude, 11, 8) << storeddata::zeroFilled(pos.longitude, 11, 8);
+    if (located) {
+        line << storeddata::zeroFilled(double(pos.altitude), 5, 1) << QString::number(int32_t(pos.satellites));
+        if (grid)
+            line << storeddata::zeroFilled(grid->easting, 11, 8) << storeddata::zeroFilled(grid->northing, 11, 8)
+                 << storeddata::zeroFilled(grid->elevation, 6, 2);
+        else
+            line << QString() << QString() << QString();
+    } else {
+        line << zero << zero << zero << zero << zero;
+    }
+    line << QString::number(storeddata::gpsFixCode(pos.status))
+         << QString::number(double(storeddata::gpsHdop(pos.status)), 'g', 6) << QString::number(e.flags[p])
+         << QString::number(e.note_id[p]);
+    return line.joined() + QLatin1Char('\n');
+}
+
+// ---- Stabilisations ----
+
+void stabResults(int result, int pattern, QString &resultText, QString &patternText)
+{
+    resultText.clear();
+    patternText.clear();
+    static const char *const results[11] = {"Ok",
+                                            "HV changed",
+                                            "Spurious peak found",
+                                            "No pattern identified",
+                                            "No peaks found",
+                                            "Calib error",
+                                            "Timeout",
+                                            "Temperature recovery",
+                                            "Device started",
+                                            "External change",
+                                            "Restored gamma gain from backup"};
+    if (result <= 0 && result >= -10) resultText = tr(results[-result]);
+    static const char *const first[11] = {"found U Th", "found Th", "found U", "found CS", "found K", "stab TH",
+                                          "stab U",     "stab CS",  "stab K",  "found FU", "stab FU"};
+    static const char *const following[11] = {"- found U Th", "- found Th", "- found U", "- found CS",
+                                              "- found K",    "- stab Th",  "- stab U",  "- stab CS",
+                                              "- stab K",     "- found FU", "- stab FU"};
+    for (int bit = 0; bit < 11; ++bit) {
+        if (!(uint32_t(pattern) & (1u << bit))) continue;
+        patternText += QString::fromLatin1(patternText.isEmpty() ? first[bit] : following[bit]);
+    }
+}
+
+QStringList stabRecordCells(int id, const P12_stab_entry &e, const QString &dateFormat)
+{
+    QString result, pattern;
+    stabResults(e.result, e.pattern, result, pattern);
+    const QDateTime t = storeddata::fromSeconds(e.time);
+    return {QString::number(id),
+            storeddata::dateCell(t, dateFormat),
+            storeddata::timeCell(t),
+            result,
+            pattern,
+            fixed(double(e.selected_peak), 5, 1),
+            fixed(double(e.found_peak), 5, 1),
+            QString::number(e.hv_old),
+            QString::number(e.hv_new),
+            fixed(double(e.gain_old), 4, 3),
+            fixed(double(e.gain_new), 4, 3)};
+}
+
+QString stabCsvHeader(const QString &delimiter)
+{
+    storeddata::CsvLine line(delimiter);
+    for (const char *name :
+         {"ID", "Time", "Result", "Pattern", "Selected peak", "Found peak", "HV old", "HV new", "Gain old", "Gain new"})
+        line << QString::fromLatin1(name);
+    return line.joined() + QLatin1Char('\n');
+}
+
+QString stabCsvLine(int id, const P12_stab_entry &e, const QString &delimiter, const QString &dateFormat)
+{
+    QString result, pattern;
+    stabResults(e.result, e.pattern, result, pattern);
+    storeddata::CsvLine line(delimiter);
+    line << QString::number(id) << storeddata::dateTimeField(storeddata::fromSeconds(e.time), dateFormat) << result
+         << pattern << fixed(double(e.selected_peak), 3, 1) << fixed(double(e.found_peak), 3, 1)
+         << QString::number(e.hv_old) << QString::number(e.hv_new) << fixed(double(e.gain_old), 3, 4)
+         << fixed(double(e.gain_new), 3, 4);
+    return line.joined() + QLatin1Char('\n');
+}
+
+// ---- System and calibration logs ----
+
+QString logText(const char (&text)[P12_LOG_TEXT_SIZE]) { return hh::readText(text, P12_LOG_TEXT_SIZE); }
+
+QString logCsvHeader(const QString &delimiter, const QString &last)
+{
+    storeddata::CsvLine line(delimiter);
+    line << QStringLiteral("ID") << QStringLiteral("Time") << last;
+    return line.joined() + QLatin1Char('\n');
+}
+
+QString logCsvLine(int id, uint32_t time, const QString &text, const QString &delimiter, const QString &dateFormat)
+{
+    storeddata::CsvLine line(delimiter);
+    line << QString::number(id) << storeddata::dateTimeField(storeddata::fromSeconds(time), dateFormat) << text;
+    return line.joined() + QLatin1Char('\n');
 }
 
 bool firmwareStoresExtendedKinds(const QString &version, bool *isNew)

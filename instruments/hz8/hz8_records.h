@@ -1,10 +1,12 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_RECORDS_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_RECORDS_H
 
-// The texts the HZ-8 stored-data page makes of its identification, assay and
-// core-log records: detail rows, table cells and export lines. Every count and
-// text is read within its record (peaks 25, nuclides 10, components 20,
-// channels 1024, texts within their fields).
+// The texts the HZ-8 stored-data page makes of its records (identifications,
+// assays, core logs, alarms, surveys with their on-the-fly assays,
+// stabilisations, the system and calibration logs): detail rows, table cells and
+// export lines. Every count and text is read within its record (peaks 25,
+// nuclides 10, components 20, channels 1024, alarm samples 240, survey points 60,
+// texts within their fields).
 
 #include "protocols/p12_records.h"
 
@@ -70,6 +72,62 @@ QString coreCsvHead(const P12_core_info_entry &c, int measurements, const QStrin
 QString coreCsvLine(const CoreMeasurement &m, const QString &delimiter);
 QString coreCsvTail(const QString &delimiter);
 QString corePlotTitle(const P12_core_info_entry &c, const QString &dateFormat);
+
+// ---- Alarms ----
+
+// The levels reached: the texts of bits 0-7, 12-15 (dose), then 8-11 (dose rate),
+// joined with ", ".
+QString alarmText(uint32_t bits);
+// The view's position: the extended record's when there is one.
+Position positionOf(const P12_alarm_entry &e, const P12_alarm_entry_new *ext);
+// The export's: the extended record's when it has a latitude, a longitude and
+// satellites, else the record's own.
+Position alarmExportPosition(const P12_alarm_entry &e, const P12_alarm_entry_new &ext);
+// "Latitude", "Longitude", "Altitude", "Satellites", "WGS84 latitude", "WGS84 longitude".
+QList<QStringList> alarmGpsRows(const Position &p, int format);
+// "alarms.csv": the header, and an alarm's line with one line per sample (13 fields each).
+QString alarmsCsvHeader(const QString &delimiter);
+QString alarmCsvLines(int id, const P12_alarm_entry &e, const Position &p, const QString &delimiter,
+                      const QString &dateFormat);
+
+// ---- Surveys ----
+
+// Point p's position: from the precise record when there is one.
+Position surveyPosition(const P12_survey_entry &e, const P12_survey_precise_entry *precise, int p);
+// The cells of table_info_survey for point p ("Note" empty).
+QStringList surveyPointCells(const P12_survey_entry &e, int p, const Position &pos, int format);
+// The on-the-fly table: "Method" and entry 0's component names; a point's row of
+// at most `components` components.
+QStringList onflyHeader(const P12_onfly_assays &a);
+QStringList onflyRow(const P12_assay_results &r, int components);
+QString onflyComponentText(const P12_assay_component &c);
+// "onfly_assay_<id>.csv" of the first `points` entries, each with its own components.
+QString onflyFile(const P12_onfly_assays &a, int points, const QString &delimiter);
+// "survey.csv": 19 fields a line. `grid` null: the point has a position the grid
+// could not take (its grid fields empty).
+struct Grid {
+    double easting = 0, northing = 0, elevation = 0;
+};
+QString surveyCsvHeader(const QString &delimiter);
+QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const Position &pos, const Grid *grid,
+                      const QString &delimiter, const QString &dateFormat);
+// The altitude as the grid takes it: whole metres toward zero (0 when it is no number).
+int wholeMetres(float altitude);
+
+// ---- Stabilisations ----
+
+void stabResults(int result, int pattern, QString &resultText, QString &patternText);
+// The eleven cells of table_stab_records.
+QStringList stabRecordCells(int id, const P12_stab_entry &e, const QString &dateFormat);
+QString stabCsvHeader(const QString &delimiter);
+QString stabCsvLine(int id, const P12_stab_entry &e, const QString &delimiter, const QString &dateFormat);
+
+// ---- System and calibration logs ----
+
+QString logText(const char (&text)[P12_LOG_TEXT_SIZE]);
+// "logs.csv" ("Text") and "calib.csv" ("Calibration"): the header, and a line.
+QString logCsvHeader(const QString &delimiter, const QString &last);
+QString logCsvLine(int id, uint32_t time, const QString &text, const QString &delimiter, const QString &dateFormat);
 
 // The firmware check of the page: true (and *isNew) when the version text could be
 // read; new is "later than 0.109": 0.110 and later 0.x, every version from 1 on.

@@ -1,6 +1,7 @@
 // The HZ-8 stored-data page's texts over arbitrary record bytes: identifications,
-// assays, core-log headers and measurements. Counts and texts stay inside their
-// records whatever the bytes say.
+// assays, core-log headers and measurements, alarms, surveys with their positions
+// and on-the-fly assays, stabilisations, log lines. Counts and texts stay inside
+// their records whatever the bytes say.
 #include "instruments/hz8/hz8_records.h"
 
 #include <cstddef>
@@ -62,6 +63,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (hz8records::coreRecordCells(1, *core, n, date).size() != 10) abort();
     (void)hz8records::coreCsvHead(*core, n, d);
     (void)hz8records::corePlotTitle(*core, date);
+
+    auto alarm = fill<P12_alarm_entry>(data, size);
+    auto alarmNew = fill<P12_alarm_entry_new>(data, size);
+    (void)hz8records::alarmText(alarm->alarm_type);
+    if (hz8records::alarmGpsRows(hz8records::positionOf(*alarm, alarmNew.get()), format).size() != 6) abort();
+    const QString lines =
+        hz8records::alarmCsvLines(1, *alarm, hz8records::alarmExportPosition(*alarm, *alarmNew), d, date);
+    if (lines.count(QLatin1Char('\n')) > 1 + P12_ALARM_MAX_SAMPLES) abort();
+
+    auto survey = fill<P12_survey_entry>(data, size);
+    auto precise = fill<P12_survey_precise_entry>(data, size);
+    auto onfly = fill<P12_onfly_assays>(data, size);
+    const int points = P12_survey_point_count(*survey);
+    for (int p = 0; p < points; ++p) {
+        const hz8records::Position pos = hz8records::surveyPosition(*survey, p % 2 ? precise.get() : nullptr, p);
+        if (hz8records::surveyPointCells(*survey, p, pos, format).size() != 10) abort();
+        hz8records::Grid grid;
+        (void)hz8records::surveyCsvLine(1, *survey, p, pos, p % 3 ? &grid : nullptr, d, date);
+        (void)hz8records::wholeMetres(pos.altitude);
+    }
+    const QStringList header = hz8records::onflyHeader(*onfly);
+    if (header.size() > 1 + P12_ASSAY_MAX_COMPONENTS) abort();
+    for (int r = 0; r < points; ++r)
+        if (hz8records::onflyRow(onfly->entries[r], header.size() - 1).size() > header.size()) abort();
+    (void)hz8records::onflyFile(*onfly, points, d);
+
+    auto stab = fill<P12_stab_entry>(data, size);
+    if (hz8records::stabRecordCells(1, *stab, date).size() != 11) abort();
+    (void)hz8records::stabCsvLine(1, *stab, d, date);
+
+    auto log = fill<P12_log_entry>(data, size);
+    auto calib = fill<P12_calib_log_entry>(data, size);
+    (void)hz8records::logCsvLine(1, log->time, hz8records::logText(log->text), d, date);
+    (void)hz8records::logCsvLine(1, P12_calib_log_time(*calib), hz8records::logText(calib->text), d, date);
 
     bool fresh = false;
     (void)hz8records::firmwareStoresExtendedKinds(

@@ -16,10 +16,15 @@
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/hz8/hz8_data.h"
 #include "protocols/p12_protocol.h"
+#include "tests/app/modal_driver.h"
 #include "tests/device/device_fixture.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
+#include "tests/support/temp_dir.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -212,6 +217,71 @@ protected:
     HZ8Data *page = nullptr;
     std::vector<int> values;
     QStringList labels;
+};
+
+// The page with an export folder: export buttons answered through their dialogs,
+// files read back by outside readers.
+class ExportPage : public DataPage {
+protected:
+    static QString q(const std::string &s) { return QString::fromStdString(s); }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString out() const { return q(tmp.path()); }
+    // Runs an export button with the folder (and the order answer) given.
+    QList<testsupport::BoxSeen> save(const char *button, const QString &order = QString())
+    {
+        testsupport::ModalDriver driver;
+        driver.files = {out()};
+        if (!order.isEmpty()) driver.inputs = {order};
+        click(button);
+        dialogs = driver.dialogs;
+        return driver.boxes;
+    }
+    // A CSV file as an outside reader takes it: rows of fields.
+    QList<QStringList> csvRows(const QString &path, const QString &delimiter)
+    {
+        QProcess p;
+        p.start("python3", {"-c",
+                            "import csv, json, sys\n"
+                            "with open(sys.argv[1], newline='') as f:\n"
+                            "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n",
+                            path, delimiter});
+        p.waitForFinished(20000);
+        QList<QStringList> rows;
+        for (const QJsonValue &r : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+            QStringList fields;
+            for (const QJsonValue &f : r.toArray()) fields << f.toString();
+            rows << fields;
+        }
+        return rows;
+    }
+    static int run(const QString &program, const QStringList &args, QString *output = nullptr)
+    {
+        return runTool(program, args, output);
+    }
+    QByteArray makeNote(double seconds)
+    {
+        const QString wav = q(tmp.file("src.wav")), ogg = q(tmp.file("src.ogg"));
+        if (run("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", QString::number(seconds), "sine",
+                        "440"}) != 0)
+            return {};
+        if (run("oggenc", {"-Q", wav, "-o", ogg}) != 0) return {};
+        const QByteArray b = readAll(ogg);
+        QFile::remove(ogg);
+        QFile::remove(wav);
+        return b;
+    }
+    static QString spc(uint64_t live, uint64_t clock, const std::vector<int32_t> &counts, const QString &last)
+    {
+        QString s = QString::number(live) + "\n" + QString::number(clock) + "\n";
+        for (int32_t c : counts) s += QString::number(c) + "\n";
+        return s + last;
+    }
+    testsupport::TempDir tmp;
+    QStringList dialogs; // the other dialogs the last save() answered
 };
 
 } // namespace hz8test

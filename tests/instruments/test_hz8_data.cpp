@@ -32,14 +32,6 @@ namespace hz8 = orvsim::hz8;
 const uint32_t kT0 = 1552550709; // 03/14/2019 08:05:09 UTC
 const uint32_t kCs137 = 55 | (137 << 8) | (1 << 17);
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 std::vector<int32_t> ramp(int n, int step, int offset)
 {
     std::vector<int32_t> v(static_cast<size_t>(n));
@@ -413,60 +405,7 @@ TEST_F(Hz8Data, AssayViewShowsResultsFlagsAndStatus)
 
 // ---- Exports -----------------------------------------------------------------------
 
-class Hz8Export : public hz8test::DataPage {
-protected:
-    QString out() const { return q(tmp.path()); }
-    // Runs an export button with the folder (and the order answer) given.
-    QList<testsupport::BoxSeen> save(const char *button, const QString &order = QString())
-    {
-        testsupport::ModalDriver driver;
-        driver.files = {out()};
-        if (!order.isEmpty()) driver.inputs = {order};
-        click(button);
-        return driver.boxes;
-    }
-    // A CSV file as an outside reader takes it: rows of fields.
-    QList<QStringList> csvRows(const QString &path, const QString &delimiter)
-    {
-        QProcess p;
-        p.start("python3", {"-c",
-                            "import csv, json, sys\n"
-                            "with open(sys.argv[1], newline='') as f:\n"
-                            "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n",
-                            path, delimiter});
-        p.waitForFinished(20000);
-        QList<QStringList> rows;
-        for (const QJsonValue &r : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
-            QStringList fields;
-            for (const QJsonValue &f : r.toArray()) fields << f.toString();
-            rows << fields;
-        }
-        return rows;
-    }
-    static int run(const QString &program, const QStringList &args, QString *output = nullptr)
-    {
-        return hz8test::runTool(program, args, output);
-    }
-    QByteArray makeNote(double seconds)
-    {
-        const QString wav = q(tmp.file("src.wav")), ogg = q(tmp.file("src.ogg"));
-        if (run("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", QString::number(seconds), "sine",
-                        "440"}) != 0)
-            return {};
-        if (run("oggenc", {"-Q", wav, "-o", ogg}) != 0) return {};
-        const QByteArray b = readAll(ogg);
-        QFile::remove(ogg);
-        QFile::remove(wav);
-        return b;
-    }
-    static QString spc(uint64_t live, uint64_t clock, const std::vector<int32_t> &counts, const QString &last)
-    {
-        QString s = QString::number(live) + "\n" + QString::number(clock) + "\n";
-        for (int32_t c : counts) s += QString::number(c) + "\n";
-        return s + last;
-    }
-    testsupport::TempDir tmp;
-};
+class Hz8Export : public hz8test::ExportPage {};
 
 TEST_F(Hz8Export, IdentificationsGoToOneBlockFileTwoSpectraAndTheirNotes)
 {

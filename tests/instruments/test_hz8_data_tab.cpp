@@ -82,7 +82,7 @@ TEST_F(Hz8StoredData, ReadsViewsDeletesAndExportsThroughTheTab)
         orvsim::installHz8(in, setup);
         auto &h = orvsim::handheldState(in);
         orvsim::putU32(h.records[8201], 26, 1); // core logging on
-        hz8::addSamples(h.store);
+        hz8::addSamples(h);
         hz8::addIdentify(h.store, 13, fail);
         h.store.records[{2, 13}].resize(500); // cut: does not arrive whole
         h.store.records[{11, 23}] = hz8::assayRecord(23, {});

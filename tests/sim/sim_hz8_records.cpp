@@ -25,6 +25,20 @@ void putText(Bytes &b, size_t at, size_t width, const std::string &text)
 
 void putBytes(Bytes &b, size_t at, const Bytes &part) { std::memcpy(b.data() + at, part.data(), part.size()); }
 
+void putResults(Bytes &b, size_t res, const std::string &method, const std::vector<Component> &components, int count)
+{
+    put<uint16_t>(b, res, uint16_t(count >= 0 ? count : int(components.size())));
+    putText(b, res + 2, 34, method);
+    for (size_t k = 0; k < components.size() && k < 20; ++k) {
+        const size_t at = res + 36 + 32 * k;
+        putText(b, at, 8, components[k].name);
+        putText(b, at + 8, 8, components[k].unit);
+        put<float>(b, at + 16, components[k].value);
+        put<float>(b, at + 20, components[k].sd);
+        put<int32_t>(b, at + 24, components[k].flag);
+    }
+}
+
 Bytes positionRecord(size_t size, uint32_t id, const Position &p, bool status)
 {
     Bytes b(size, 0);
@@ -101,17 +115,7 @@ Bytes assayRecord(uint32_t id, const Assay &r)
     put<float>(b, 100, float(r.position.latitude));
     put<float>(b, 104, float(r.position.longitude));
     put<float>(b, 108, float(r.position.altitude));
-    const size_t res = 124;
-    put<uint16_t>(b, res, uint16_t(r.componentCount >= 0 ? r.componentCount : int(r.components.size())));
-    putText(b, res + 2, 34, r.method);
-    for (size_t k = 0; k < r.components.size() && k < 20; ++k) {
-        const size_t at = res + 36 + 32 * k;
-        putText(b, at, 8, r.components[k].name);
-        putText(b, at + 8, 8, r.components[k].unit);
-        put<float>(b, at + 16, r.components[k].value);
-        put<float>(b, at + 20, r.components[k].sd);
-        put<int32_t>(b, at + 24, r.components[k].flag);
-    }
+    putResults(b, 124, r.method, r.components, r.componentCount);
     putBytes(b, 800, spectrumBlock(r.s1024));
     putBytes(b, 5020, spectrumBlock(r.s256));
     return b;
@@ -135,6 +139,132 @@ Bytes coreInfoRecord(uint32_t id, const CoreInfo &c)
     return b;
 }
 
+Bytes alarmRecord(uint32_t id, const Alarm &a)
+{
+    Bytes b(kAlarmSize, 0);
+    put<uint32_t>(b, 0, id);
+    put<uint32_t>(b, 8, a.time);
+    put<uint32_t>(b, 12, a.type);
+    put<uint32_t>(b, 16, uint32_t(a.samples >= 0 ? a.samples : int64_t(a.gamma.size())));
+    put<uint32_t>(b, 20, a.noteId);
+    put<int32_t>(b, 92, int32_t(a.position.satellites));
+    put<float>(b, 96, float(a.position.latitude));
+    put<float>(b, 100, float(a.position.longitude));
+    put<float>(b, 104, float(a.position.altitude));
+    for (size_t k = 0; k < 240; ++k) {
+        if (k < a.gamma.size()) put<uint32_t>(b, 1080 + 4 * k, a.gamma[k]);
+        if (k < a.gm.size()) put<uint32_t>(b, 2040 + 4 * k, a.gm[k]);
+        if (k < a.neutron.size()) put<uint32_t>(b, 3000 + 4 * k, a.neutron[k]);
+        if (k < a.dose.size()) put<float>(b, 3960 + 4 * k, a.dose[k]);
+        if (k < a.doseRate.size()) put<float>(b, 4920 + 4 * k, a.doseRate[k]);
+    }
+    return b;
+}
+
+Bytes alarmPosition(uint32_t id, const Position &p)
+{
+    Bytes b(kAlarmNewSize, 0);
+    put<uint32_t>(b, 0, id);
+    put<int32_t>(b, 92, int32_t(p.satellites));
+    put<double>(b, 96, p.latitude);
+    put<double>(b, 104, p.longitude);
+    put<double>(b, 112, p.altitude);
+    return b;
+}
+
+Bytes surveyRecord(const Survey &s)
+{
+    Bytes b(kSurveySize, 0);
+    put<uint32_t>(b, 0, s.number);
+    put<uint32_t>(b, 4, s.time);
+    put<uint32_t>(b, 8, uint32_t(s.pointCount >= 0 ? s.pointCount : int64_t(s.points.size())));
+    put<int32_t>(b, 12, s.unit);
+    for (size_t p = 0; p < s.points.size() && p < 60; ++p) {
+        const SurveyPoint &q = s.points[p];
+        put<uint32_t>(b, 76 + 4 * p, q.noteId);
+        put<uint32_t>(b, 316 + 4 * p, q.flags);
+        put<uint32_t>(b, 556 + 4 * p, q.nai);
+        put<uint32_t>(b, 796 + 4 * p, q.gm);
+        put<float>(b, 1036 + 4 * p, q.dose);
+        put<float>(b, 1276 + 4 * p, q.doseRate);
+        const size_t at = 1516 + 32 * p;
+        put<int32_t>(b, at, q.position.status);
+        put<int32_t>(b, at + 4, int32_t(q.position.satellites));
+        put<float>(b, at + 8, float(q.position.latitude));
+        put<float>(b, at + 12, float(q.position.longitude));
+        put<float>(b, at + 16, float(q.position.altitude));
+    }
+    return b;
+}
+
+Bytes surveyPositions(const Survey &s)
+{
+    Bytes b(kSurveyPreciseSize, 0);
+    for (size_t p = 0; p < s.points.size() && p < 60; ++p) {
+        const Position &q = s.points[p].position;
+        const size_t at = 1516 + 44 * p;
+        put<int32_t>(b, at, q.status);
+        put<int32_t>(b, at + 4, int32_t(q.satellites));
+        put<double>(b, at + 8, q.latitude);
+        put<double>(b, at + 16, q.longitude);
+        put<double>(b, at + 24, q.altitude);
+    }
+    return b;
+}
+
+Bytes onflyRecord(const std::vector<OnflyEntry> &entries)
+{
+    Bytes b(kOnflySize, 0);
+    for (size_t r = 0; r < entries.size() && r < 60; ++r)
+        putResults(b, 676 * r, entries[r].method, entries[r].components, entries[r].componentCount);
+    return b;
+}
+
+Bytes stabRecord(const Stab &s)
+{
+    Bytes b(kStabSize, 0);
+    put<uint32_t>(b, 4, s.time);
+    put<int32_t>(b, 8, s.result);
+    put<int32_t>(b, 12, s.pattern);
+    put<float>(b, 16, s.selectedPeak);
+    put<float>(b, 20, s.foundPeak);
+    put<int32_t>(b, 24, s.hvOld);
+    put<int32_t>(b, 28, s.hvNew);
+    put<float>(b, 32, s.gainOld);
+    put<float>(b, 36, s.gainNew);
+    putBytes(b, 40, spectrumBlock(s.s1024));
+    putBytes(b, 4260, spectrumBlock(s.s256));
+    return b;
+}
+
+Bytes expandedSpectrum(const Expanded &x)
+{
+    Bytes b(kExpandedSize, 0);
+    put<uint32_t>(b, 0, x.channels);
+    put<uint16_t>(b, 4, x.fwhm);
+    for (int i = 0; i < 3; ++i) put<float>(b, 30 + 4 * size_t(i), x.a[i]);
+    put<uint64_t>(b, 106, x.clockTime);
+    put<uint64_t>(b, 114, x.liveTime);
+    for (size_t i = 0; i < x.counts.size() && i < 1500; ++i) put<int32_t>(b, 124 + 4 * i, x.counts[i]);
+    return b;
+}
+
+Bytes logRecord(uint32_t time, const std::string &text)
+{
+    Bytes b(kLogSize, 0);
+    put<uint32_t>(b, 4, time);
+    putText(b, 24, 256, text);
+    return b;
+}
+
+Bytes calibLogRecord(uint32_t time, const std::string &text)
+{
+    Bytes b(kCalibLogSize, 0);
+    put<uint32_t>(b, 6, time);
+    putText(b, 26, 256, text);
+    return b;
+}
+
 Bytes progressEvent(uint32_t kind, uint32_t progress, uint32_t flag)
 {
     Bytes b(20, 0);
@@ -146,7 +276,12 @@ Bytes progressEvent(uint32_t kind, uint32_t progress, uint32_t flag)
 
 void setupStore(HandheldStore &s)
 {
+    s.list_kinds[1] = {3, 24, 19};
     s.list_kinds[2] = {2, 23};
+    s.list_kinds[3] = {5};
+    s.list_kinds[4] = {4, 25};
+    s.list_kinds[6] = {9};
+    s.list_kinds[7] = {10};
     s.list_kinds[8] = {11, 26};
     s.list_kinds[12] = {17, 18};
     s.id_kinds.insert(18);
@@ -185,6 +320,41 @@ void addCore(HandheldStore &s, uint32_t id, const CoreInfo &c, const std::vector
 
 void addNote(HandheldStore &s, uint32_t noteId, const Bytes &ogg) { s.records[{6, noteId}] = ogg; }
 
+void addAlarm(HandheldStore &s, uint32_t id, const Alarm &a, const Position *position)
+{
+    s.lists[4].push_back(id);
+    s.records[{4, id}] = alarmRecord(id, a);
+    if (position) s.records[{25, id}] = alarmPosition(id, *position);
+}
+
+void addSurvey(HandheldStore &s, uint32_t id, const Survey &survey, bool precise, const std::vector<OnflyEntry> *onfly,
+               bool withOnfly)
+{
+    s.lists[1].push_back(id);
+    s.records[{3, id}] = surveyRecord(survey);
+    if (precise) s.records[{24, id}] = surveyPositions(survey);
+    if (withOnfly) s.records[{19, id}] = onflyRecord(onfly ? *onfly : std::vector<OnflyEntry>());
+}
+
+void addStab(HandheldState &h, uint32_t id, const Stab &st, const Expanded *expanded)
+{
+    h.store.lists[6].push_back(id);
+    h.store.records[{9, id}] = stabRecord(st);
+    if (expanded) h.indexed[{8530, id}] = expandedSpectrum(*expanded);
+}
+
+void addLog(HandheldStore &s, uint32_t id, uint32_t time, const std::string &text)
+{
+    s.lists[3].push_back(id);
+    s.records[{5, id}] = logRecord(time, text);
+}
+
+void addCalibLog(HandheldStore &s, uint32_t id, uint32_t time, const std::string &text)
+{
+    s.lists[7].push_back(id);
+    s.records[{10, id}] = calibLogRecord(time, text);
+}
+
 namespace {
 
 std::vector<int32_t> peakSpectrum(int channels, int peak, int height)
@@ -216,8 +386,9 @@ Assay sampleAssay(uint32_t time, float depth, float k, float u, float th)
 
 } // namespace
 
-void addSamples(HandheldStore &s)
+void addSamples(HandheldState &h)
 {
+    HandheldStore &s = h.store;
     setupStore(s);
     const uint32_t t0 = 1552550709;  // 2019-03-14 08:05:09 UTC
     for (uint32_t i = 0; i < 3; ++i) {
@@ -255,11 +426,94 @@ void addSamples(HandheldStore &s)
                                                             2.0f + 0.2f * k, 8.0f + k)});
         addCore(s, 40 + c, info, steps);
     }
+
+    // Surveys walked in Great Britain, one point a second: Hyde Park, the Royal
+    // Mile, a stretch of the Pennine Way where the fix drops out for a while.
+    struct Walk {
+        double lat, lon, dLat, dLon, alt;
+        uint32_t points, gamma;
+    } walks[] = {{51.5073, -0.1657, 0.00004, 0.00011, 32.0, 60, 90},
+                 {55.9486, -3.1999, -0.00002, 0.00016, 95.0, 45, 140},
+                 {53.3680, -1.8730, 0.00009, 0.00003, 480.0, 30, 210}};
+    for (uint32_t w = 0; w < 3; ++w) {
+        Survey sv;
+        sv.number = 70 + w;
+        sv.time = t0 + 3 * 86400 + w * 5400;
+        std::vector<OnflyEntry> onfly;
+        for (uint32_t p = 0; p < walks[w].points; ++p) {
+            SurveyPoint q;
+            q.nai = walks[w].gamma + uint32_t(60.0 * std::sin(p / 5.0) + 60.0) + (p % 7) * 9;
+            q.gm = 3 + p % 4;
+            q.dose = 0.02f * float(p);
+            q.doseRate = 80.0f + float(q.nai) / 4.0f;
+            const bool lost = w == 2 && p >= 12 && p < 16;
+            q.position.status = lost ? 0 : int32_t(1 | ((90 + int(p % 5) * 7) << 6));
+            q.position.satellites = lost ? 0 : 7 + p % 3;
+            q.position.latitude = lost ? 0 : walks[w].lat + walks[w].dLat * p;
+            q.position.longitude = lost ? 0 : walks[w].lon + walks[w].dLon * p + 0.00002 * std::sin(p / 3.0);
+            q.position.altitude = lost ? 0 : walks[w].alt + 0.4 * p;
+            sv.points.push_back(q);
+            OnflyEntry e;
+            e.method = "KUTh";
+            e.components = {{"K", "%", 1.2f + 0.01f * float(p), 0.3f, 0},
+                            {"U", "ppm", 2.0f, 0.8f, p % 5 == 0 ? 1 : 0},
+                            {"Th", "ppm", 7.5f + 0.1f * float(p), 1.1f, 0}};
+            onfly.push_back(e);
+        }
+        addSurvey(s, 60 + w, sv, true, &onfly);
+    }
+
+    // Alarms with their histories.
+    for (uint32_t i = 0; i < 3; ++i) {
+        Alarm a;
+        a.time = t0 + 4 * 86400 + i * 777;
+        a.type = i == 0 ? 0x0001u : i == 1 ? 0x1101u : 0x0013u;
+        a.position = {0, 6 + i, 51.5007 + 0.001 * i, -0.1246, 18.0};
+        for (uint32_t k = 0; k < 120; ++k) {
+            const double peak = std::exp(-((double(k) - 60.0) * (double(k) - 60.0)) / 200.0);
+            a.gamma.push_back(uint32_t(300 + 2500 * peak * (i + 1)));
+            a.gm.push_back(uint32_t(4 + 40 * peak));
+            a.neutron.push_back(i == 2 ? uint32_t(1 + 9 * peak) : 0);
+            a.dose.push_back(0.01f * float(k));
+            a.doseRate.push_back(float(95.0 + 900.0 * peak));
+        }
+        Position p = a.position;
+        addAlarm(s, 80 + i, a, &p);
+    }
+
+    // Stabilisations: their 1024-, 256- and 1500-channel spectra.
+    const int32_t results[] = {0, -4, 0, -8};
+    const int32_t patterns[] = {0x0a3, 0x000, 0x121, 0x000};
+    for (uint32_t i = 0; i < 4; ++i) {
+        Stab st;
+        st.time = t0 + 5 * 86400 + i * 3600;
+        st.result = results[i];
+        st.pattern = patterns[i];
+        st.selectedPeak = 487.0f;
+        st.foundPeak = 487.0f + 1.5f * float(i);
+        st.hvOld = 712 + int32_t(i);
+        st.hvNew = 712 + int32_t(i) + (i % 2 ? 0 : 2);
+        st.gainOld = 1.0f + 0.01f * float(i);
+        st.gainNew = 1.004f + 0.01f * float(i);
+        st.s1024.counts = peakSpectrum(1024, 487, 1200);
+        st.s256.counts = peakSpectrum(256, 121, 4800);
+        Expanded x;
+        x.counts = peakSpectrum(1500, 713, 900);
+        addStab(h, 90 + i, st, &x);
+    }
+
+    // System and calibration log lines.
+    const char *const lines[] = {"Device started", "GPS fix acquired (7 satellites)", "Battery low: 18 %",
+                                 "Stabilization finished: Ok", "Survey 70 stored"};
+    for (uint32_t i = 0; i < 5; ++i) addLog(s, 200 + i, t0 + 6 * 86400 + i * 61, lines[i]);
+    const char *const calib[] = {"Energy calibration: Cs-137 at channel 220.4", "Dose rate check passed",
+                                 "Stabilization gain 1.004"};
+    for (uint32_t i = 0; i < 3; ++i) addCalibLog(s, 300 + i, t0 + 7 * 86400 + i * 900, calib[i]);
 }
 
 namespace {
 
-SampleRecords samples({12}, [](Instrument &in) { addSamples(handheldState(in).store); });
+SampleRecords samples({12}, [](Instrument &in) { addSamples(handheldState(in)); });
 
 } // namespace
 
