@@ -159,4 +159,76 @@ TEST_F(Hz8StoredData, ReadsViewsDeletesAndExportsThroughTheTab)
     EXPECT_EQ(rows("table_core_info"), 0);
 }
 
+TEST_F(Hz8StoredData, SurveysAlarmsStabilisationsAndLogsThroughTheTab)
+{
+    ASSERT_TRUE(open([](orvsim::Instrument &in) {
+        orvsim::Hz8Setup setup;
+        setup.version = "1.02";
+        orvsim::installHz8(in, setup);
+        hz8::addSamples(orvsim::handheldState(in));
+    }));
+    tab->form()->tab_widget->setCurrentIndex(1);
+    testsupport::TempDir out;
+    const QString folder = QString::fromStdString(out.path());
+    const QString root = folder + "/hz8_0012";
+    QString result;
+
+    // Surveys: the view, then survey.csv, a KML track and on-the-fly file each.
+    EXPECT_TRUE(press("btn_read_survey").isEmpty());
+    ASSERT_EQ(rows("table_survey_records"), 3);
+    w<QTableView>("table_survey_records")->selectRow(0);
+    EXPECT_EQ(rows("table_info_survey"), 30);
+    EXPECT_EQ(rows("table_onfly_survey"), 30);
+    EXPECT_TRUE(press("btn_save_survey", folder, "Ascending order").isEmpty());
+    ASSERT_TRUE(csvEven(root + "/survey/survey.csv", &result));
+    EXPECT_EQ(result.trimmed(), "136 True") << "the header and 60 + 45 + 30 points";
+    const QStringList tracks = QDir(root + "/survey/kml").entryList(QDir::Files);
+    EXPECT_EQ(tracks.size(), 3);
+    int segments = 0;
+    for (const QString &t : tracks) {
+        EXPECT_EQ(outside("xmllint", {"--noout", root + "/survey/kml/" + t}, &result), 0) << result.toStdString();
+        EXPECT_EQ(outside("ogrinfo", {"-ro", "-al", root + "/survey/kml/" + t}, &result), 0) << result.toStdString();
+        segments += result.count("LINESTRING");
+    }
+    EXPECT_EQ(segments, 59 + 44 + 24) << "the Pennine walk loses its fix for four points";
+    EXPECT_EQ(QDir(root + "/survey").entryList({"onfly_assay_*.csv"}, QDir::Files).size(), 3);
+
+    // Alarms.
+    EXPECT_TRUE(press("btn_read_alarms").isEmpty());
+    ASSERT_EQ(rows("table_alarms_records"), 3);
+    w<QTableView>("table_alarms_records")->selectRow(0);
+    EXPECT_EQ(rows("table_alarms_gps"), 6);
+    EXPECT_TRUE(press("btn_save_alarms", folder, "Descending order").isEmpty());
+    ASSERT_TRUE(csvEven(root + "/alarms/alarms.csv", &result));
+    EXPECT_EQ(result.trimmed(), "364 True") << "the header and 3 x (1 + 120) lines";
+
+    // Stabilisations: stab.csv and three spectra a record.
+    EXPECT_TRUE(press("btn_read_stab").isEmpty());
+    ASSERT_EQ(rows("table_stab_records"), 4);
+    w<QTableView>("table_stab_records")->selectRow(0);
+    EXPECT_TRUE(press("btn_save_stab", folder, "Ascending order").isEmpty());
+    ASSERT_TRUE(csvEven(root + "/stab/stab.csv", &result));
+    EXPECT_EQ(result.trimmed(), "5 True");
+    for (int channels : {1500, 1024, 256})
+        EXPECT_TRUE(spcReads(root + QStringLiteral("/stab/spectrum_%1_id_90.spc").arg(channels), channels)) << channels;
+
+    // The system and calibration logs in the export root.
+    EXPECT_TRUE(press("btn_read_logs").isEmpty());
+    EXPECT_EQ(rows("table_logs_records"), 5);
+    EXPECT_TRUE(press("btn_read_calib").isEmpty());
+    EXPECT_EQ(rows("table_calib_records"), 3);
+    EXPECT_TRUE(press("btn_save_logs", folder, "Ascending order").isEmpty());
+    EXPECT_TRUE(press("btn_save_calib", folder).isEmpty());
+    ASSERT_TRUE(csvEven(root + "/logs.csv", &result));
+    EXPECT_EQ(result.trimmed(), "6 True");
+    ASSERT_TRUE(csvEven(root + "/calib.csv", &result));
+    EXPECT_EQ(result.trimmed(), "4 True");
+
+    // Deletion.
+    const size_t from = mark();
+    press("btn_delete_all_alarms", QString(), QString(), {QMessageBox::Yes});
+    EXPECT_EQ(wordsSince(from, 8312), (std::vector<uint32_t>{4}));
+    EXPECT_EQ(rows("table_alarms_records"), 0);
+}
+
 } // namespace
