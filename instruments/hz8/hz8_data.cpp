@@ -396,16 +396,23 @@ bool HZ8Data::fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext)
 }
 
 template <class Rec, class Ext>
-const Rec *HZ8Data::viewRecord(const SpectrumTab &t, int row, int *remembered, Rec *rec, Ext *ext)
+bool HZ8Data::fetchRow(QStandardItemModel *records, int row, int *remembered, int kind, int extKind, Rec *rec,
+                       Ext *ext, const QString &failed, int *id)
 {
     bool ok = false;
-    const int id = rowId(t.records, row, &ok);
-    if (!ok) return nullptr;
+    *id = rowId(records, row, &ok);
+    if (!ok) return false;
     *remembered = row;
-    if (!fetchRecord(t, id, rec, ext)) {
-        StoredDataFrame::say(t.viewFailed.arg(id));
-        return nullptr;
-    }
+    if (fetchWith(kind, extKind, *id, rec, ext)) return true;
+    StoredDataFrame::say(failed.arg(*id));
+    return false;
+}
+
+template <class Rec, class Ext>
+const Rec *HZ8Data::viewRecord(const SpectrumTab &t, int row, int *remembered, Rec *rec, Ext *ext)
+{
+    int id = 0;
+    if (!fetchRow(t.records, row, remembered, t.kind, t.extKind, rec, ext, t.viewFailed, &id)) return nullptr;
     // The 256-channel slot takes the 1024 block's times and FWHM and its own calibration.
     const int layer = t.pan->currentLayerId();
     showBlock(t.pan, 1, rec->spectrum_1024, rec->spectrum_256, rec->spectrum_256, 255);
@@ -620,15 +627,11 @@ void HZ8Data::on_comboBox_gps_alarms_currentIndexChanged(int) { alarmDetailedVie
 void HZ8Data::alarmDetailedView(int row)
 {
     if (m_frame->busy()) return;
-    bool ok = false;
-    const int id = rowId(m_alarm_records, row, &ok);
-    if (!ok) return;
-    m_alarm_row = row;
     StoredDataFrame::Lock held(m_frame);
-    if (!fetchWith(P12_KIND_ALARM, P12_KIND_ALARM_SUPPLEMENT, id, m_alarm.get(), m_alarm_new.get())) {
-        StoredDataFrame::say(tr("Could not read alarm record %1!").arg(id));
+    int id = 0;
+    if (!fetchRow(m_alarm_records, row, &m_alarm_row, P12_KIND_ALARM, P12_KIND_ALARM_SUPPLEMENT, m_alarm.get(),
+                  m_alarm_new.get(), tr("Could not read alarm record %1!"), &id))
         return;
-    }
     const P12_alarm_entry &e = *m_alarm;
     const int n = P12_alarm_sample_count(e);
     const int layer = m_alarm_pan->currentLayerId();
@@ -698,15 +701,11 @@ void HZ8Data::on_comboBox_gps_survey_currentIndexChanged(int) { surveyDetailedVi
 void HZ8Data::surveyDetailedView(int row)
 {
     if (m_frame->busy()) return;
-    bool ok = false;
-    const int id = rowId(m_survey_records, row, &ok);
-    if (!ok) return;
-    m_survey_row = row;
     StoredDataFrame::Lock held(m_frame);
-    if (!fetchWith(P12_KIND_SURVEY, P12_KIND_SURVEY_SUPPLEMENT, id, m_survey.get(), m_survey_precise.get())) {
-        StoredDataFrame::say(tr("Could not read survey %1!").arg(id));
+    int id = 0;
+    if (!fetchRow(m_survey_records, row, &m_survey_row, P12_KIND_SURVEY, P12_KIND_SURVEY_SUPPLEMENT, m_survey.get(),
+                  m_survey_precise.get(), tr("Could not read survey %1!"), &id))
         return;
-    }
     const P12_survey_entry &e = *m_survey;
     const int n = P12_survey_point_count(e);
     const int layer = m_survey_pan->currentLayerId();

@@ -191,6 +191,11 @@ private:
     bool writeExpanded(const QString &folder, int id, QString *error);
     // A survey's on-the-fly assays into "onfly_assay_<id>.csv".
     StoredDataFrame::Step saveOnfly(const QString &folder, int id, int points);
+    // The record of a table row (and its extended kind) for a detail view: remembers
+    // the row; false, told on the console with `failed`, when it did not arrive whole.
+    template <class Rec, class Ext>
+    bool fetchRow(QStandardItemModel *records, int row, int *remembered, int kind, int extKind, Rec *rec, Ext *ext,
+                  const QString &failed, int *id);
     // Downloads the record of a row and shows its spectra; null when it did not arrive whole.
     template <class Rec, class Ext>
     const Rec *viewRecord(const SpectrumTab &t, int row, int *remembered, Rec *rec, Ext *ext);

@@ -28,9 +28,9 @@ QString dateOf(uint32_t t, const QString &dateFormat)
     return storeddata::dateCell(storeddata::fromSeconds(t), dateFormat);
 }
 
-} // namespace
-
-Position positionOf(const P12_identify_entry &e, const P12_identify_entry_new *ext)
+// The record's own position (single precision widened) or its extended kind's.
+template <class Rec, class Ext>
+Position plainPosition(const Rec &e, const Ext *ext)
 {
     Position p;
     if (ext) {
@@ -47,22 +47,14 @@ Position positionOf(const P12_identify_entry &e, const P12_identify_entry_new *e
     return p;
 }
 
+} // namespace
+
+Position positionOf(const P12_identify_entry &e, const P12_identify_entry_new *ext) { return plainPosition(e, ext); }
+
 Position positionOf(const P12_assay_entry &e, const P12_assay_entry_new *ext)
 {
-    Position p;
-    if (ext) {
-        p.status = ext->gps_status;
-        p.satellites = ext->satellites;
-        p.latitude = ext->latitude;
-        p.longitude = ext->longitude;
-        p.altitude = float(ext->altitude);
-    } else {
-        p.status = e.gps_status;
-        p.satellites = e.satellites;
-        p.latitude = double(e.latitude);
-        p.longitude = double(e.longitude);
-        p.altitude = e.altitude;
-    }
+    Position p = plainPosition(e, ext);
+    p.status = ext ? ext->gps_status : e.gps_status;
     return p;
 }
 
@@ -351,22 +343,7 @@ QString alarmText(uint32_t bits)
     return set.join(QStringLiteral(", "));
 }
 
-Position positionOf(const P12_alarm_entry &e, const P12_alarm_entry_new *ext)
-{
-    Position p;
-    if (ext) {
-        p.satellites = uint32_t(ext->satellites);
-        p.latitude = ext->latitude;
-        p.longitude = ext->longitude;
-        p.altitude = float(ext->altitude);
-    } else {
-        p.satellites = uint32_t(e.satellites);
-        p.latitude = double(e.latitude);
-        p.longitude = double(e.longitude);
-        p.altitude = e.altitude;
-    }
-    return p;
-}
+Position positionOf(const P12_alarm_entry &e, const P12_alarm_entry_new *ext) { return plainPosition(e, ext); }
 
 Position alarmExportPosition(const P12_alarm_entry &e, const P12_alarm_entry_new &ext)
 {

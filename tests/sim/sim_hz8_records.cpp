@@ -53,17 +53,21 @@ Bytes positionRecord(size_t size, uint32_t id, const Position &p, bool status)
 
 } // namespace
 
-Bytes spectrumBlock(const SpectrumBlock &s)
+// The spectrum block's head and `room` counts after it.
+template <class S>
+Bytes spectrumBytes(const S &s, size_t room)
 {
-    Bytes b(4220, 0);
+    Bytes b(124 + 4 * room, 0);
     put<uint32_t>(b, 0, s.channels);
     put<uint16_t>(b, 4, s.fwhm);
     for (int i = 0; i < 3; ++i) put<float>(b, 30 + 4 * size_t(i), s.a[i]);
     put<uint64_t>(b, 106, s.clockTime);
     put<uint64_t>(b, 114, s.liveTime);
-    for (size_t i = 0; i < s.counts.size() && i < 1024; ++i) put<int32_t>(b, 124 + 4 * i, s.counts[i]);
+    for (size_t i = 0; i < s.counts.size() && i < room; ++i) put<int32_t>(b, 124 + 4 * i, s.counts[i]);
     return b;
 }
+
+Bytes spectrumBlock(const SpectrumBlock &s) { return spectrumBytes(s, 1024); }
 
 Bytes identifyRecord(uint32_t id, const Identify &r)
 {
@@ -237,17 +241,7 @@ Bytes stabRecord(const Stab &s)
     return b;
 }
 
-Bytes expandedSpectrum(const Expanded &x)
-{
-    Bytes b(kExpandedSize, 0);
-    put<uint32_t>(b, 0, x.channels);
-    put<uint16_t>(b, 4, x.fwhm);
-    for (int i = 0; i < 3; ++i) put<float>(b, 30 + 4 * size_t(i), x.a[i]);
-    put<uint64_t>(b, 106, x.clockTime);
-    put<uint64_t>(b, 114, x.liveTime);
-    for (size_t i = 0; i < x.counts.size() && i < 1500; ++i) put<int32_t>(b, 124 + 4 * i, x.counts[i]);
-    return b;
-}
+Bytes expandedSpectrum(const Expanded &x) { return spectrumBytes(x, 1500); }
 
 Bytes logRecord(uint32_t time, const std::string &text)
 {
