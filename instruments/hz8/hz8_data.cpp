@@ -27,6 +27,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryFile>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -763,13 +764,14 @@ void HZ8Data::on_btn_save_survey_clicked()
     // Made at the first point with a position, released with the export.
     std::unique_ptr<BngConverter> bng;
     int unconverted = 0;
+    QString why;
     run.closing = [&] {
         QStringList lines;
         if (unconverted > 0)
             lines << tr("%1 survey points could not be converted to the British National Grid (%2); their grid "
                         "fields are empty.")
                          .arg(unconverted)
-                         .arg(bng ? bng->error() : QString());
+                         .arg(why);
         return lines;
     };
     auto prepare = [&](const QString &folder) {
@@ -801,8 +803,14 @@ void HZ8Data::on_btn_save_survey_clicked()
                 bool converted = false;
                 if (KmlTrack::hasPosition(pos.latitude, pos.longitude)) {
                     if (!bng) bng = std::make_unique<BngConverter>();
-                    converted = bng->convert(pos.latitude, pos.longitude, hz8records::wholeMetres(pos.altitude),
-                                             &grid.easting, &grid.northing, &grid.elevation);
+                    // A height that is no number would give an elevation nobody measured.
+                    if (!std::isfinite(pos.altitude))
+                        why = tr("an altitude is not a number");
+                    else if (bng->convert(pos.latitude, pos.longitude, hz8records::wholeMetres(pos.altitude),
+                                          &grid.easting, &grid.northing, &grid.elevation))
+                        converted = true;
+                    else
+                        why = bng->error();
                     if (!converted) ++unconverted;
                 }
                 if (p > 0 && KmlTrack::joins(previous, point))

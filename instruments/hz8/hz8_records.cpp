@@ -1,6 +1,7 @@
 #include "instruments/hz8/hz8_records.h"
 
 #include "analysis/nucname.h"
+#include "instruments/common/kml_track.h"
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "protocols/hh_protocol.h"
@@ -502,7 +503,7 @@ QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const Position &
     QString dn, du, rn, ru;
     formatDoseMain(e.dose[p], e.dose_unit, &dn, &du);
     formatDoseMain(e.dose_rate[p], e.dose_unit, &rn, &ru);
-    const bool located = !(pos.latitude == 0) && !(pos.longitude == 0);
+    const bool located = KmlTrack::hasPosition(pos.latitude, pos.longitude);
     const QString zero = QStringLiteral("0");
     storeddata::CsvLine line(delimiter);
     line << QString::number(id)

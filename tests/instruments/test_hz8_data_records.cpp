@@ -333,22 +333,23 @@ TEST_F(Hz8Records, ARefusedSurveyIndexIsToldOnTheConsole)
 TEST_F(Hz8Records, SurveyCsvHasItsHeaderFirstNineteenFieldsAndTheGridPositions)
 {
     hz8::SurveyPoint located = point(51.5, -0.12, 100.7f, 7), signs = point(1.5, -1.5, -5.3f, 6),
-                     none = point(0, -0.12, 12, 5), refused = point(95, -0.12, 10, 8);
+                     none = point(0, -0.12, 12, 5), refused = point(95, -0.12, 10, 8),
+                     noHeight = point(52.0, -1.0, NAN, 6);
     located.noteId = 7;
     located.flags = 0x80000001u;
     none.position.status = int32_t(2 | (85 << 6));
     store([&](orvsim::HandheldStore &s) {
         hz8::addSurvey(s, 1, survey({}));
-        hz8::addSurvey(s, 2, survey({located, signs, none, refused}, 71));
+        hz8::addSurvey(s, 2, survey({located, signs, none, refused, noHeight}, 71));
         hz8::addNote(s, 7, Bytes(300, 0x4F));
     });
     ASSERT_TRUE(open());
     const auto boxes = save("btn_save_survey", "Ascending order");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_THAT(boxes[0].text.toStdString(),
-                HasSubstr("1 survey points could not be converted to the British National Grid"));
+                HasSubstr("2 survey points could not be converted to the British National Grid"));
     const auto rows = csvRows(folder("survey") + "/survey.csv", ";");
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0], (QStringList{"Record_ID", "Time", "Gamma_Total", "GM_Total", "Dose", "Dose_Units", "Dose_Rate",
                                     "Dose_Rate_Units", "Latitude", "Longitude", "Altitude", "Satellites", "BNG_Easting",
                                     "BNG_Northing", "BNG_elevation", "GPS_Quality", "GPS_HDOP", "Flags", "Note_ID"}))
@@ -372,6 +373,7 @@ TEST_F(Hz8Records, SurveyCsvHasItsHeaderFirstNineteenFieldsAndTheGridPositions)
     EXPECT_EQ(rows[3].mid(8, 7), (QStringList{"00.00000000", "-0.12000000", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(rows[3].mid(15, 2), (QStringList{"2", "0.85"}));
     EXPECT_EQ(rows[4].mid(10, 5), (QStringList{"010.0", "8", "", "", ""}));
+    EXPECT_EQ(rows[5].mid(12, 3), (QStringList{"", "", ""})) << "no elevation from a height that is no number";
     EXPECT_TRUE(QFile::exists(folder("survey") + "/note_7.ogg"));
     EXPECT_TRUE(QFile::exists(folder("survey") + "/onfly_assay_2.csv"));
     EXPECT_FALSE(QFile::exists(folder("survey") + "/onfly_assay_1.csv")) << "a survey without points has none";
