@@ -8,8 +8,10 @@
 #include "deviceui/tab_maker.h"
 #include "instruments/bw3x/bw35_device_ui.h"
 #include "instruments/hz8/hz8_device_ui.h"
+#include "instruments/pl2/pl2_device_ui.h"
 #include "instruments/qx03/qx03v2_device_ui.h"
 #include "instruments/qx07/qx07_device_ui.h"
+#include "protocols/p11_protocol.h"
 #include "protocols/p12_protocol.h"
 
 // One line per family: the device type, the tab and its protocols in the order
@@ -19,6 +21,7 @@ void registerInstrumentTabs()
     DeviceUI::registerTabMaker(4, tabMaker<BW35DeviceUI, P2Protocol, P3Protocol, P4Protocol>());
     DeviceUI::registerTabMaker(5, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
     DeviceUI::registerTabMaker(10, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
+    DeviceUI::registerTabMaker(11, tabMaker<PL2DeviceUI, P3Protocol, P11Protocol>());
     DeviceUI::registerTabMaker(12, tabMaker<HZ8DeviceUI, P3Protocol, P12Protocol>());
     DeviceUI::registerTabMaker(13, tabMaker<QX07DeviceUI, P3Protocol, P13Protocol>());
 }

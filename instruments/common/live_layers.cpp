@@ -18,21 +18,32 @@ LiveLayers::LiveLayers(specGraphWidget *graph, Actions actions, Order order, QOb
 
 LiveLayers::~LiveLayers() = default;
 
-void LiveLayers::addLayers(SpecPan &panel)
+void LiveLayers::addLayers(SpecPan &panel, LayerSet set)
 {
     panel.addNamedLayer(tr("Accumulated 1024 channel spectrum"), Accumulated1024, 1024, 0, false);
     panel.addNamedLayer(tr("Accumulated 256 channel spectrum"), Accumulated256, 256, 0, false);
     panel.addNamedLayer(tr("Single 1024 channel spectrum"), Single1024, 1024, 0, false);
     panel.addNamedLayer(tr("Single 256 channel spectrum"), Single256, 256, 0, false);
-    panel.addNamedLayer(tr("Counts"), Counts, 1024, 0, true);
-    for (int slot : {int(Counts), int(Counts2), int(Counts3), int(Pulses)})
+    const bool separate = set == SeparateCounts;
+    if (separate) {
+        panel.addNamedLayer(tr("Gamma counts"), Counts, 1024, 0, true);
+        panel.addNamedLayer(tr("GM counts"), Counts2, 1024, 0, true);
+        panel.addNamedLayer(tr("Neutron counts"), Counts3, 1024, 0, true);
+        panel.addNamedLayer(tr("ADC neutron raw data"), Pulses, 2048, 1, true);
+    } else {
+        panel.addNamedLayer(tr("Counts"), Counts, 1024, 0, true);
+    }
+    for (int slot : {int(Counts), int(Counts2), int(Counts3), int(Pulses)}) {
         panel.graph->setYCaption(tr("value"), size_t(slot));
-    panel.graph->setXCaption(tr("time"), size_t(Counts));
+        if (separate || slot == Counts) panel.graph->setXCaption(tr("time"), size_t(slot));
+    }
     const QStringList accumulate = {tr("Start Accumulate"), tr("Stop Accumulate")};
-    const QStringList startStop = {tr("Start"), tr("Stop")};
     panel.setLayerButtons(Accumulated1024, accumulate);
     panel.setLayerButtons(Accumulated256, accumulate);
-    for (int slot : {int(Single1024), int(Single256), int(Counts)}) panel.setLayerButtons(slot, startStop);
+    if (!separate) {
+        const QStringList startStop = {tr("Start"), tr("Stop")};
+        for (int slot : {int(Single1024), int(Single256), int(Counts)}) panel.setLayerButtons(slot, startStop);
+    }
     panel.switchToLayer(int(Accumulated1024));
 }
 

@@ -1,11 +1,13 @@
 #ifndef ORVANE_INSTRUMENTS_COMMON_LIVE_LAYERS_H
 #define ORVANE_INSTRUMENTS_COMMON_LIVE_LAYERS_H
 
-// The live layers of the handheld gamma tabs (HZ-8, VN-8MK2): the five named layers
-// of the tab's spectrum panel, what their two layer buttons do, the event filter
-// that streams single spectra (4) and counts (2) and is switched off (0) whenever
-// the layer or the device page changes, where each live spectrum is drawn, and the
-// three count series with the pulse samples.
+// The live layers of the handheld gamma tabs (HZ-8, VN-8MK2, PL-2): the named
+// layers of the tab's spectrum panel, what their two layer buttons do, the event
+// filter that streams single spectra (4) and counts (2) and is switched off (0)
+// whenever the layer or the device page changes, where each live spectrum is
+// drawn, and the three count series with the pulse samples.
+//
+// Two sets of layers. CombinedCounts (HZ-8, VN-8MK2):
 //
 //     graph slot  layer                                channels  buttons
 //     0           "Accumulated 1024 channel spectrum"  1024      "Start Accumulate" "Stop Accumulate"
@@ -15,6 +17,13 @@
 //     4           "Counts" (value over time)           1024      "Start" "Stop"
 //     5, 6        count series 2 and 3 (no layer)
 //     7           pulse samples (no layer)
+//
+// SeparateCounts (PL-2, whose instrument streams everything all the time): slots
+// 0 to 3 as above, the buttons on slots 0 and 1 only, and a layer for each series
+// and the pulses, value over time:
+//
+//     4 "Gamma counts", 5 "GM counts", 6 "Neutron counts" (1024 each),
+//     7 "ADC neutron raw data" (2048, negative values shown)
 //
 // A tab builds the layers on its panel, keeps one LiveLayers and forwards its own
 // slots to it:
@@ -69,10 +78,12 @@ public:
     LiveLayers(specGraphWidget *graph, Actions actions, Order order, QObject *parent = nullptr);
     ~LiveLayers() override;
 
-    // The five layers, their buttons and the captions of slots 4 to 7, on a panel
-    // made with 1024 channels; layer 0 current. Call before connecting the panel's
-    // currentLayerChanged, so that building sends nothing.
-    static void addLayers(SpecPan &panel);
+    enum LayerSet { CombinedCounts, SeparateCounts };
+
+    // The layers of the set, their buttons and the captions of slots 4 to 7, on a
+    // panel made with 1024 channels; layer 0 current. Call before connecting the
+    // panel's currentLayerChanged, so that building sends nothing.
+    static void addLayers(SpecPan &panel, LayerSet set = CombinedCounts);
 
     // The graph slot of a spectrum of `channels` channels in a stream; -1 for any
     // count but 1024 and 256.

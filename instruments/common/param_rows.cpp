@@ -111,6 +111,19 @@ Conversion secret()
     return c;
 }
 
+Conversion utf8Secret()
+{
+    Conversion c;
+    c.show = [](const QVariant &stored, const ParamRows &) -> QVariant {
+        return QString::fromUtf8(stored.toByteArray());
+    };
+    c.store = [](const QVariant &edited, const ParamRows &) -> QVariant {
+        const QString text = edited.toString();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    };
+    return c;
+}
+
 Conversion hex(int digits)
 {
     Conversion c;
@@ -147,6 +160,18 @@ Conversion hexBytes(QChar separator)
 }
 
 } // namespace conv
+
+QByteArray utf8Prefix(const QString &text, int maxBytes)
+{
+    QByteArray bytes = text.toUtf8();
+    if (maxBytes < 0 || bytes.size() <= maxBytes) return bytes;
+    int n = maxBytes;
+    // Back to the first byte of the character the cut would split.
+    while (n > 0 && (uint8_t(bytes[n]) & 0xC0) == 0x80) --n;
+    bytes.truncate(n);
+    return bytes;
+}
+
 } // namespace paramrows
 
 using paramrows::Field;
@@ -321,7 +346,9 @@ void ParamRows::setField(const Field &f, const QVariant &v)
     if (f.isNone() || !fits(f) || !v.isValid()) return;
     unsigned char *p = m_record + f.offset;
     if (f.isText()) {
-        const QByteArray bytes = v.userType() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        // A text never ends in the middle of one of its characters.
+        const QByteArray bytes = v.userType() == QMetaType::QByteArray ? v.toByteArray()
+                                                                       : paramrows::utf8Prefix(v.toString(), f.width);
         const int n = std::min(f.width, int(bytes.size()));
         std::memset(p, 0, size_t(f.width));
         std::memcpy(p, bytes.constData(), size_t(n));

@@ -58,8 +58,8 @@
 // double, texts as QByteArray (the bytes up to the first zero byte or the full
 // width), raw bytes as all of them. Writing stores integers in the field's width (two's complement;
 // a double is rounded to the nearest), floats in the field's precision, texts
-// as their UTF-8 bytes (a QString) or the bytes given, cut to the width and
-// zero-padded.
+// as their UTF-8 bytes (a QString, cut on a character boundary) or the bytes
+// given, cut to the width and zero-padded.
 //
 // Conversions between the field's value and the editor's: conv::same() (the
 // default: numbers as they are, check boxes 0 or 1, texts shown as Latin-1 and
@@ -221,6 +221,10 @@ Conversion text(int shownChars = -1);
 // Shown empty whatever the field holds; the entered text is written (an
 // untouched, still empty entry writes nothing).
 Conversion secret();
+// A secret text the field holds as UTF-8, shown (masked, with secret()) as it
+// is; an edited entry is written, cut on a character boundary, an emptied one
+// writes nothing.
+Conversion utf8Secret();
 // An integer shown as `digits` lower-case hexadecimal digits, written from the
 // hexadecimal text (0 when it is none).
 Conversion hex(int digits);
@@ -230,6 +234,11 @@ Conversion hex(int digits);
 Conversion hexBytes(QChar separator);
 
 } // namespace conv
+
+// The UTF-8 bytes of `text`, at most maxBytes of them, cut before a character
+// that would not fit whole.
+QByteArray utf8Prefix(const QString &text, int maxBytes);
+
 } // namespace paramrows
 
 // The field of a member of a record struct: PARAM_FIELD(P12_params, gps_acci_fix[1]).

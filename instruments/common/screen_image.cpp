@@ -14,7 +14,7 @@ const int kMaxSide = 4096;
 
 } // namespace
 
-QPixmap fitted(const QByteArray &bytes)
+QPixmap decoded(const QByteArray &bytes)
 {
     if (bytes.isEmpty()) return QPixmap();
     QBuffer buffer;
@@ -26,7 +26,13 @@ QPixmap fitted(const QByteArray &bytes)
     QImage image;
     if (!reader.read(&image) || image.isNull()) return QPixmap();
     if (image.width() > kMaxSide || image.height() > kMaxSide) return QPixmap();
-    return QPixmap::fromImage(image.scaled(fitSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return QPixmap::fromImage(image);
+}
+
+QPixmap fitted(const QByteArray &bytes)
+{
+    const QPixmap p = decoded(bytes);
+    return p.isNull() ? p : p.scaled(fitSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace screenimage

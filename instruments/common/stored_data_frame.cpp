@@ -4,6 +4,8 @@
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/note_player.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/specpan.h"
 
 #include <QApplication>
 #include <QDir>
@@ -293,6 +295,15 @@ StoredDataFrame::ExportTarget StoredDataFrame::beginExport(const ExportPlan &pla
         critical(tr("Export"), text);
         return t;
     }
+    const int needed = plan.serialCount < 0 ? plan.serialFrom + 1 : plan.serialFrom + plan.serialCount;
+    if (plan.wholeSerialPart && number.size() < needed) {
+        const QString text = tr("The serial number %1 of the instrument is too short to name the export folder; "
+                                "nothing was exported.")
+                                 .arg(number);
+        say(text);
+        critical(tr("Export"), text);
+        return t;
+    }
     QString folder = chosen + QLatin1Char('/') + rootName(plan, number);
     if (!plan.subfolder.isEmpty()) folder += QLatin1Char('/') + plan.subfolder;
     const QFileInfo info(folder);
@@ -314,7 +325,7 @@ bool StoredDataFrame::fetchNote(int noteId, QByteArray *ogg, QString *error, int
     QByteArray buf(kNoteCapacity, '\0');
     int items = 0, bytes = 0;
     const bool ok = store_.download && store_.download(kind, noteId, 1, &items, buf.data(), kNoteCapacity, &bytes);
-    if (!ok || items != 1 || bytes <= 0 || bytes > kNoteCapacity) {
+    if (!ok || (noteAnnounced_ && items != 1) || bytes <= 0 || bytes > kNoteCapacity) {
         if (error) *error = tr("Voice note %1 could not be downloaded whole.").arg(noteId);
         return false;
     }
@@ -404,6 +415,14 @@ void fitRow(QTableView *table, int row)
         if (!header->isHidden()) w = std::max(w, header->sectionSizeHint(c));
         if (w > header->sectionSize(c)) header->resizeSection(c, w);
     }
+}
+
+void emptySlot(SpecPan *pan, int slot, int channels)
+{
+    if (!pan) return;
+    std::unique_ptr<TGraphSpectrum> g(new TGraphSpectrum());
+    g->channels = channels;
+    pan->graph->showSpectrum(slot, g.get(), nullptr);
 }
 
 QList<int> selectedRows(QTableView *table)

@@ -37,12 +37,14 @@
 // Exports. beginExport() asks the folder (remembered as "LastSaveLoadDir"), the
 // ID order when the plan says so, reads the serial number and makes the folder
 // <chosen>/<prefix>_<serial characters>[/<subfolder>]/ with the line
-// "Exporting all data to directory: ..." on "DEVICES". An unreadable serial or a
-// folder that cannot be made is told and ends the export. The files go through
+// "Exporting all data to directory: ..." on "DEVICES". An unreadable (or, when
+// the plan says so, too short) serial or a folder that cannot be made is told
+// and ends the export. The files go through
 // ExportFile, CsvLine and writeSpc (stored_data_files.h).
 //
 // Voice notes. fetchNote() downloads a note (kind 6 by default) into a buffer of
-// 125000 bytes; saveNote() replaces a file with it whole; playNote() downloads,
+// 125000 bytes (whole: the transfer ended normally with bytes, and one item
+// announced unless setNoteAnnounced(false)); saveNote() replaces a file with it whole; playNote() downloads,
 // decodes and plays it through the note player; a note that did not arrive whole
 // is told and is neither written nor played.
 //
@@ -61,6 +63,7 @@
 
 class QProgressDialog;
 class QStandardItemModel;
+class SpecPan;
 class QTableView;
 class QWidget;
 
@@ -156,6 +159,9 @@ public:
         QString subfolder;      // empty: the root itself
         bool askOrder = false;
         bool lineFeed = false;  // the console line ends in a line feed
+        // A serial number without every character taken (at least one when
+        // serialCount is -1) refuses the export.
+        bool wholeSerialPart = false;
     };
     struct ExportTarget {
         bool ok = false;
@@ -166,6 +172,9 @@ public:
     // The root folder name: prefix, "_" and the serial characters, made safe.
     static QString rootName(const ExportPlan &plan, const QString &serial);
 
+    // Whether a note must also be announced as one item (the default); instruments
+    // that announce nothing for a note set false: the transfer and its bytes decide.
+    void setNoteAnnounced(bool announced) { noteAnnounced_ = announced; }
     bool fetchNote(int noteId, QByteArray *ogg, QString *error, int kind = kNoteKind);
     bool saveNote(int noteId, const QString &path, QString *error, int kind = kNoteKind);
     void playNote(int noteId, int kind = kNoteKind);
@@ -190,6 +199,7 @@ private:
     QStringList reports_;
     int locks_ = 0;
     bool lockWasEnabled_ = true;
+    bool noteAnnounced_ = true;
 };
 
 namespace storeddata {
@@ -210,6 +220,8 @@ void resetColumns(QTableView *table);
 void fitRow(QTableView *table, int row);
 // The rows with a selected cell, each once, in ascending order.
 QList<int> selectedRows(QTableView *table);
+// Empties a graph slot of a detail panel: `channels` zero counts, times 0.
+void emptySlot(SpecPan *pan, int slot, int channels);
 
 } // namespace storeddata
 

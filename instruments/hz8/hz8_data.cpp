@@ -273,13 +273,6 @@ void HZ8Data::showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, 
     pan->graph->showSpectrum(slot, g.get(), nullptr);
 }
 
-void HZ8Data::emptySlot(SpecPan *pan, int slot, int channels)
-{
-    std::unique_ptr<TGraphSpectrum> g = zeroed<TGraphSpectrum>();
-    g->channels = channels;
-    pan->graph->showSpectrum(slot, g.get(), nullptr);
-}
-
 // ---- Identifications ---------------------------------------------------------------
 
 // The Identify and Assay tabs: records with two spectra and a voice note, and
@@ -1330,8 +1323,8 @@ void HZ8Data::cleanDataIdentify()
     m_ident_row = -1;
     storeddata::clearRows(m_ident_info);
     storeddata::clearRows(m_ident_gps);
-    emptySlot(m_ident_pan, 0, 1024);
-    emptySlot(m_ident_pan, 1, 256);
+    storeddata::emptySlot(m_ident_pan, 0, 1024);
+    storeddata::emptySlot(m_ident_pan, 1, 256);
     m_ident_pan->switchToLayer(0);
 }
 
@@ -1340,8 +1333,8 @@ void HZ8Data::cleanDataAssay()
     m_assay_row = -1;
     storeddata::clearRows(m_assay_info);
     storeddata::clearRows(m_assay_gps);
-    emptySlot(m_assay_pan, 0, 1024);
-    emptySlot(m_assay_pan, 1, 256);
+    storeddata::emptySlot(m_assay_pan, 0, 1024);
+    storeddata::emptySlot(m_assay_pan, 1, 256);
     m_assay_pan->switchToLayer(0);
 }
 
@@ -1349,7 +1342,7 @@ void HZ8Data::cleanDataSurvey()
 {
     m_survey_row = -1;
     storeddata::clearRows(m_survey_info);
-    for (int slot = 0; slot < 3; ++slot) emptySlot(m_survey_pan, slot, 60);
+    for (int slot = 0; slot < 3; ++slot) storeddata::emptySlot(m_survey_pan, slot, 60);
     m_survey_pan->switchToLayer(0);
 }
 
@@ -1357,7 +1350,7 @@ void HZ8Data::cleanDataAlarms()
 {
     m_alarm_row = -1;
     storeddata::clearRows(m_alarm_gps);
-    emptySlot(m_alarm_pan, 0, 120);
+    storeddata::emptySlot(m_alarm_pan, 0, 120);
     m_alarm_pan->switchToLayer(0);
 }
 
@@ -1365,9 +1358,9 @@ void HZ8Data::cleanDataLogs() {}
 
 void HZ8Data::cleanDataStab()
 {
-    emptySlot(m_stab_pan, 0, 1024);
-    emptySlot(m_stab_pan, 1, 256);
-    emptySlot(m_stab_pan, 2, 1500);
+    storeddata::emptySlot(m_stab_pan, 0, 1024);
+    storeddata::emptySlot(m_stab_pan, 1, 256);
+    storeddata::emptySlot(m_stab_pan, 2, 1500);
     m_stab_pan->switchToLayer(0);
 }
 

@@ -206,7 +206,6 @@ private:
     // coefficients, `channels` of its counts.
     void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12_spectrum_data &counts,
                    const P12_spectrum_data &calibration, int channels);
-    void emptySlot(SpecPan *pan, int slot, int channels);
     void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows);
     void addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId);
     // The five series of a core log (K, U, Th, cps, API) against depth.

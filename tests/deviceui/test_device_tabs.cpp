@@ -88,7 +88,7 @@ const TabCase kTabCases[] = {
     {8, "GenericDeviceUI", {3, 8}, "VN-3"},
     {9, "GenericDeviceUI", {3, 9}, "VN-20"},
     {10, "QX03V2DeviceUI", {3, 10}},
-    {11, "GenericDeviceUI", {3, 11}, "PL-2"},
+    {11, "PL2DeviceUI", {3, 11}},
     {12, "HZ8DeviceUI", {3, 12}},
     {13, "QX07DeviceUI", {3, 13}},
     {14, "GenericDeviceUI", {3, 14}, "VN-20A"},

@@ -41,14 +41,6 @@ protected:
     {
         return openTab(config, setup, [](orvsim::Simulator &s) { orvsim::attachHandheld(s); });
     }
-
-    // The 32-bit words of the requests of a code since `from`.
-    std::vector<uint32_t> wordsSince(size_t from, int code) const
-    {
-        std::vector<uint32_t> out;
-        for (const auto &r : requestsSince(from, code)) out.push_back(orvsim::getU32(r.payload, 0));
-        return out;
-    }
 };
 
 } // namespace hz8test

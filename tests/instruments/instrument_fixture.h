@@ -26,12 +26,14 @@
 
 #include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_p3.h"
 
 #include "app/device_panel.h"
 #include "deviceui/p3base_device_ui.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
@@ -111,6 +113,13 @@ protected:
     {
         std::vector<int> out;
         for (const auto &r : requestsSince(from)) out.push_back(r.code);
+        return out;
+    }
+    // The 32-bit words of the requests of a code since `from`.
+    std::vector<uint32_t> wordsSince(size_t from, int code) const
+    {
+        std::vector<uint32_t> out;
+        for (const auto &r : requestsSince(from, code)) out.push_back(orvsim::getU32(r.payload, 0));
         return out;
     }
     // Waits until `n` requests of `code` arrived since `from`.

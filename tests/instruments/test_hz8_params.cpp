@@ -8,6 +8,7 @@
 #include "deviceui/params_tree.h"
 #include "tests/app/log_capture.h"
 #include "tests/instruments/hz8_pages_fixture.h"
+#include "tests/instruments/params_dialog_driver.h"
 #include "tests/sim/sim_nuclib.h"
 #include "tests/sim/sim_p3.h"
 #include "tests/support/temp_dir.h"
@@ -32,6 +33,7 @@ using orvsim::putU16;
 using orvsim::putU32;
 using namespace orvsim::p12;
 using namespace hz8pages;
+using namespace paramstest;
 using testsupport::ModalDriver;
 using ::testing::HasSubstr;
 
@@ -40,75 +42,6 @@ const QChar kMicro(0x00B5);
 uint16_t u16At(const Bytes &b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 float f32At(const Bytes &b, size_t at) { return orvsim::le::getF32(b, at); }
 void putF32(Bytes &b, size_t at, float v) { orvsim::le::putF32(b, at, v); }
-
-// The row labelled `label` (below a section labelled `section` when given).
-QTreeWidgetItem *rowOf(ParamsDialog *d, const QString &label, const QString &section = QString())
-{
-    std::function<QTreeWidgetItem *(QTreeWidgetItem *, bool)> find = [&](QTreeWidgetItem *at, bool inside) {
-        for (int i = 0; i < at->childCount(); ++i) {
-            QTreeWidgetItem *c = at->child(i);
-            const bool in = inside || section.isEmpty() || c->text(0) == section;
-            if (in && c->text(0) == label && d->tree()->itemWidget(c, 1)) return c;
-            if (QTreeWidgetItem *deeper = find(c, in)) return deeper;
-        }
-        return static_cast<QTreeWidgetItem *>(nullptr);
-    };
-    return find(d->tree()->invisibleRootItem(), false);
-}
-
-QWidget *editorOf(ParamsDialog *d, const QString &label, const QString &section = QString())
-{
-    QTreeWidgetItem *row = rowOf(d, label, section);
-    return row ? d->tree()->itemWidget(row, 1) : nullptr;
-}
-
-void set(ParamsDialog *d, const QString &label, const QVariant &v, const QString &section = QString())
-{
-    QWidget *e = editorOf(d, label, section);
-    ASSERT_NE(e, nullptr) << label.toStdString();
-    ParamsTree::setItemData(e, v);
-}
-
-QString shown(ParamsDialog *d, const QString &label, const QString &section = QString())
-{
-    QWidget *e = editorOf(d, label, section);
-    if (auto *c = qobject_cast<QComboBox *>(e)) return c->currentText();
-    if (auto *s = qobject_cast<QAbstractSpinBox *>(e)) return s->text();
-    return ParamsTree::itemToVariant(e).toString();
-}
-
-// Sections and rows by path ("Alarms/Dose/Dose threshold").
-QStringList pathsUnder(QTreeWidgetItem *item, const QString &prefix = QString())
-{
-    QStringList out;
-    for (int i = 0; i < item->childCount(); ++i) {
-        QTreeWidgetItem *c = item->child(i);
-        if (c->isHidden()) continue;
-        const QString path = prefix + c->text(0);
-        out << path;
-        out << pathsUnder(c, path + "/");
-    }
-    return out;
-}
-
-QStringList buttonsOf(ParamsDialog *d)
-{
-    QStringList out;
-    for (QAbstractButton *b : d->findChild<QDialogButtonBox *>()->buttons()) out << b->text();
-    return out;
-}
-
-void pressButton(ParamsDialog *d, const QString &text)
-{
-    for (QAbstractButton *b : d->findChild<QDialogButtonBox *>()->buttons())
-        if (b->text() == text) click(b);
-}
-
-void finish(ParamsDialog *d, bool accept)
-{
-    auto *bb = d->findChild<QDialogButtonBox *>();
-    click(bb->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel));
-}
 
 class Hz8Params : public Hz8PageTest {
 protected:

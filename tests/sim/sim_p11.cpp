@@ -1,5 +1,6 @@
 // The P11 generation (PL-2; device type 11).
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_pl2.h"
 
 namespace orvsim {
 namespace {
@@ -32,7 +33,10 @@ HandheldCodes p11Codes()
     return c;
 }
 
-Generation p11({11}, [](CommandTable &t) { fillHandheld(t, p11Commands(), p11Codes()); });
+Generation p11({11}, [](CommandTable &t) {
+    fillHandheld(t, p11Commands(), p11Codes());
+    addPl2Run(t);
+});
 
 } // namespace
 } // namespace orvsim

@@ -1,0 +1,254 @@
+#include "instruments/pl2/pl2_device_ui.h"
+
+#include "app/device_panel.h"
+#include "app/upg_firmware_wizard.h"
+#include "device/p3_protocol.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/common/live_layers.h"
+#include "instruments/pl2/pl2_data.h"
+#include "instruments/pl2/pl2_live_screen.h"
+#include "instruments/pl2/pl2_params.h"
+#include "spectrum/specpan.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Every event of the 16-bit filter word.
+const int kAllEvents = 0xFFFF;
+
+} // namespace
+
+PL2DeviceUI::PL2DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P11Protocol> p11protocol)
+    : P3BaseDeviceUI(std::move(p3protocol)), p11(std::move(p11protocol))
+{
+}
+
+PL2DeviceUI::~PL2DeviceUI()
+{
+    for (const QMetaObject::Connection &c : m_protocol_connections) disconnect(c);
+    writeSettings();
+    delete m_layers;
+    m_layers = nullptr;
+    delete m_panel;
+    m_panel = nullptr;
+    m_graph = nullptr;
+}
+
+QString PL2DeviceUI::firmwareVersion(const P11Protocol &protocol)
+{
+    P11_versions v;
+    std::memset(&v, 0, sizeof v);
+    if (!protocol.getVersions(v)) return QString();
+    // The record holds no terminator of its own when the text fills it.
+    return hh::readText(v.text, int(sizeof v.text));
+}
+
+void PL2DeviceUI::createUI(DevicePanel &)
+{
+    ui->setupUi(this);
+    auto *grid = new QGridLayout(ui->commands_box);
+    QWidget *box = ui->commands_box;
+    const struct {
+        QString text;
+        void (PL2DeviceUI::*slot)();
+    } buttons[] = {
+        {tr("Parameters"), &PL2DeviceUI::parameters},
+        {tr("Restart"), nullptr},
+        {tr("Purge records"), &PL2DeviceUI::purgeRecords},
+        {tr("Upgrade firmware"), &PL2DeviceUI::uploadFirmware},
+        {tr("Preferences"), &PL2DeviceUI::preferences},
+    };
+    int row = 1;
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(b.text, box);
+        grid->addWidget(button, row++, 0, 1, 2);
+        if (b.slot)
+            connect(button, &QPushButton::clicked, this, b.slot);
+        else
+            connect(button, &QPushButton::clicked, this, [this] { restart(); });
+    }
+    connect(ui->refresh_button, &QPushButton::clicked, this, &PL2DeviceUI::refreshSummary);
+
+    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
+    LiveLayers::addLayers(*m_panel, LiveLayers::SeparateCounts);
+    LiveLayers::Actions actions;
+    actions.startAccumulation = [this] { startMeasure(); };
+    actions.stopAccumulation = [this] { stopMeasure(); };
+    // The instrument streams every event all the time: no layer changes the filter.
+    m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
+    connect(m_panel, &SpecPan::layersButton, this, &PL2DeviceUI::specPanButtons);
+    m_graph = m_panel->graph;
+    ui->splitter->addWidget(m_panel);
+
+    m_data = new PL2Data(p3, p11);
+    ui->tab_widget->addTab(m_data, tr("Stored data"));
+    m_live_screen = new PL2LiveScreen(p3, p11);
+    ui->tab_widget->addTab(m_live_screen, tr("Live screen"));
+    connect(ui->tab_widget, &QTabWidget::currentChanged, m_live_screen, &PL2LiveScreen::tabPageChanged);
+
+    ui->summary_tab_widget->removeTab(1);
+
+    refreshSummary();
+    readSettings();
+
+    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+    resetProgress();
+
+    if (!p11) return;
+    P11Protocol *p = p11.get();
+    m_protocol_connections = {
+        connect(p, &P11Protocol::accSpectrumData, this, &PL2DeviceUI::accSpectrumData),
+        connect(p, &P11Protocol::spectrumData, this, &PL2DeviceUI::spectrumData),
+        connect(p, &P11Protocol::pulseData, this, &PL2DeviceUI::adcRawData),
+        connect(p, &P11Protocol::totalData, this, &PL2DeviceUI::totalData),
+        connect(p, &P11Protocol::total20HzData, this, &PL2DeviceUI::total20HzData),
+    };
+    p11->setEventFilter(kAllEvents);
+}
+
+void PL2DeviceUI::resetProgress()
+{
+    P11_params params;
+    std::memset(&params, 0, sizeof params);
+    const bool read = p11 && p11->getParams(params);
+    ui->meas_progress->setValue(0);
+    // A maximum of 0 would turn the bar into a busy indicator.
+    ui->meas_progress->setMaximum(read && params.ident_time > 0 ? int(params.ident_time) : 1);
+}
+
+// ---- Summary ---------------------------------------------------------------------------
+
+void PL2DeviceUI::refreshSummary()
+{
+    if (!isFormBuilt()) return;
+    const QString serial = p3 ? p3->getSerial() : QString();
+    const QString version = p11 ? firmwareVersion(*p11) : QString();
+    QDateTime time;
+    const bool haveTime = p3 && p3->getTime(time) && time.isValid();
+
+    QTreeWidget *list = ui->device_summary;
+    list->clear();
+    addSummaryRow(list, tr("Model"), devClass());
+    addSummaryRow(list, tr("Serial no."), serial.mid(3, 5));
+    addSummaryRow(list, tr("FW version"), version);
+    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
+    resizeSummaryColumns(list);
+    fitSummary();
+}
+
+void PL2DeviceUI::fitSummary()
+{
+    // The list is at least as wide as its texts, so that no value is cut.
+    QTreeWidget *list = ui->device_summary;
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
+    list->setMinimumWidth(width);
+}
+
+void PL2DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum>) {}
+
+// ---- Live data -------------------------------------------------------------------------
+
+void PL2DeviceUI::accSpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    m_layers->show(LiveLayers::Accumulated, *spectrum);
+    // The sequence number is the accumulated part of the identify time.
+    ui->meas_progress->setValue(int(std::min<qulonglong>(spectrum->sequenceNumber(), qulonglong(INT_MAX))));
+}
+
+void PL2DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    m_layers->show(LiveLayers::Single, *spectrum);
+}
+
+void PL2DeviceUI::totalData(std::shared_ptr<P11_total_data> total)
+{
+    if (!m_graph || !m_layers || !total) return;
+    m_layers->addTotals(total->gamma, total->geiger, total->neutrons);
+}
+
+void PL2DeviceUI::adcRawData(std::shared_ptr<P11_pulse_data> pulse)
+{
+    if (!m_layers || !pulse) return;
+    const int n = P11_pulse_count(*pulse);
+    m_layers->showPulses(QVector<int>(pulse->samples, pulse->samples + n));
+}
+
+void PL2DeviceUI::total20HzData(int total20Hz)
+{
+    std::printf("total 20Hz:%d\n", total20Hz);
+    std::fflush(stdout);
+}
+
+// ---- Accumulation ----------------------------------------------------------------------
+
+void PL2DeviceUI::specPanButtons(int layer, int button)
+{
+    if (layer != LiveLayers::Accumulated1024 && layer != LiveLayers::Accumulated256) return;
+    if (m_layers) m_layers->layerButton(layer, button);
+}
+
+void PL2DeviceUI::startMeasure()
+{
+    if (!p11) return;
+    resetProgress();
+    p11->clearAccumulatedSpectrum();
+    // -1: the protocol sends the identify time of a fresh parameter record.
+    p11->startAccumulatedSpectrum(1, -1);
+}
+
+void PL2DeviceUI::stopMeasure()
+{
+    if (isFormBuilt()) ui->meas_progress->setValue(0);
+    if (p11) p11->startAccumulatedSpectrum(0, 0);
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void PL2DeviceUI::parameters()
+{
+    PL2Params page(p3, p11, perm());
+    if (page.show(devClass())) refreshSummary();
+}
+
+void PL2DeviceUI::purgeRecords()
+{
+    if (QMessageBox::critical(this, tr("Purge records"), tr("Do you really want to purge records?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+        return;
+    // The restart is asked for only once the instrument has purged its records.
+    if (!p11 || !p11->deleteRecord(0, 0, 1, 1)) {
+        QMessageBox::critical(this, tr("Purge records"), tr("Could not purge records!"), QMessageBox::Ok);
+        return;
+    }
+    if (QMessageBox::critical(this, tr("Data write protection"), tr("Unit restart is required!"), QMessageBox::Ok) ==
+        QMessageBox::Ok)
+        p11->restart();
+}
+
+void PL2DeviceUI::uploadFirmware()
+{
+    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("pl2.mfw"), 11,
+                                            static_cast<unsigned long long>(-1), devClass(), 1, 64);
+    wizard->exec();
+    delete wizard;
+}
+
+void PL2DeviceUI::preferences() {}

@@ -1,0 +1,81 @@
+#ifndef ORVANE_INSTRUMENTS_PL2_PL2_DEVICE_UI_H
+#define ORVANE_INSTRUMENTS_PL2_PL2_DEVICE_UI_H
+
+#include "deviceui/p3base_device_ui.h"
+#include "protocols/p11_protocol.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class LiveLayers;
+class PL2Data;
+class PL2LiveScreen;
+class Spectrum;
+class SpecPan;
+class specGraphWidget;
+
+// The device tab of device type 11, the PL-2 hand-held spectrometer and nuclide
+// identifier. Beside the commands and the device summary it shows the live
+// spectra, the gamma, GM and neutron count series and the neutron ADC pulses
+// (eight layers), the "Stored data" page and the "Live screen" page. The
+// instrument streams every event from the start (filter 0xFFFF, kept for the
+// tab's life); the accumulated spectrum is started and stopped from the layer
+// buttons of layers 0 and 1, its progress shown against the identify time.
+class PL2DeviceUI : public P3BaseDeviceUI {
+    Q_OBJECT
+public:
+    PL2DeviceUI(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P11Protocol> p11);
+    ~PL2DeviceUI() override;
+
+    void createUI(DevicePanel &panel) override;
+    QString devClass() const override { return QStringLiteral("PL-2"); }
+
+    const std::shared_ptr<P11Protocol> &p11Protocol() const { return p11; }
+    SpecPan *spectrumPanel() const { return m_panel; }
+    specGraphWidget *graph() const { return m_graph; }
+    LiveLayers *liveLayers() const { return m_layers; }
+    PL2Data *storedData() const { return m_data; }
+    PL2LiveScreen *liveScreen() const { return m_live_screen; }
+
+    // The firmware version text of the versions record; empty when it cannot be read.
+    static QString firmwareVersion(const P11Protocol &p11);
+
+public slots:
+    void parameters();
+    void purgeRecords();
+    void uploadFirmware();
+    void preferences();
+    void startMeasure();
+    void stopMeasure();
+    void refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum);
+
+protected slots:
+    void refreshSummary() override;
+
+private slots:
+    void specPanButtons(int layer, int button);
+    void accSpectrumData(std::shared_ptr<Spectrum> spectrum);
+    void spectrumData(std::shared_ptr<Spectrum> spectrum);
+    void totalData(std::shared_ptr<P11_total_data> total);
+    void adcRawData(std::shared_ptr<P11_pulse_data> pulse);
+    void total20HzData(int total20Hz);
+
+private:
+    // The progress bar at 0 of the identify time (a maximum of 1 when the
+    // parameters cannot be read).
+    void resetProgress();
+    void fitSummary();
+
+    SpecPan *m_panel = nullptr;
+    specGraphWidget *m_graph = nullptr;
+    std::shared_ptr<P11Protocol> p11;
+    LiveLayers *m_layers = nullptr;
+    PL2Data *m_data = nullptr;
+    PL2LiveScreen *m_live_screen = nullptr;
+    QVector<QMetaObject::Connection> m_protocol_connections;
+};
+
+#endif
