@@ -17,6 +17,7 @@
 #include "instruments/hz8/hz8_data.h"
 #include "protocols/p12_protocol.h"
 #include "tests/app/modal_driver.h"
+#include "tests/instruments/note_recorder.h"
 #include "tests/device/device_fixture.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
@@ -262,18 +263,7 @@ protected:
     {
         return runTool(program, args, output);
     }
-    QByteArray makeNote(double seconds)
-    {
-        const QString wav = q(tmp.file("src.wav")), ogg = q(tmp.file("src.ogg"));
-        if (run("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", QString::number(seconds), "sine",
-                        "440"}) != 0)
-            return {};
-        if (run("oggenc", {"-Q", wav, "-o", ogg}) != 0) return {};
-        const QByteArray b = readAll(ogg);
-        QFile::remove(ogg);
-        QFile::remove(wav);
-        return b;
-    }
+    QByteArray makeNote(double seconds) { return testsupport::makeOggNote(q(tmp.path()), seconds); }
     static QString spc(uint64_t live, uint64_t clock, const std::vector<int32_t> &counts, const QString &last)
     {
         QString s = QString::number(live) + "\n" + QString::number(clock) + "\n";

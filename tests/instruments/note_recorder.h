@@ -8,7 +8,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -33,6 +35,31 @@ public:
     };
     std::vector<Played> played;
 };
+
+// A voice note as the instruments record it: a sine tone of `seconds`, made by the
+// outside tools (sox, oggenc) in `folder`; empty when they fail.
+inline QByteArray makeOggNote(const QString &folder, double seconds, int rate = 8000, int channels = 1)
+{
+    const QString wav = folder + QStringLiteral("/made_note.wav"), ogg = folder + QStringLiteral("/made_note.ogg");
+    const auto run = [](const QString &program, const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (!run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
+                                     QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"),
+                                     QStringLiteral("16"), wav, QStringLiteral("synth"), QString::number(seconds),
+                                     QStringLiteral("sine"), QStringLiteral("440")}))
+        return {};
+    if (!run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), wav, QStringLiteral("-o"), ogg})) return {};
+    QFile f(ogg);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    f.close();
+    QFile::remove(ogg);
+    QFile::remove(wav);
+    return bytes;
+}
 
 } // namespace testsupport
 

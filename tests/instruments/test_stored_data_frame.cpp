@@ -518,15 +518,7 @@ TEST(StoredDataCells, TimesAndPositions)
 // Voice notes made by the outside tools.
 class NoteTest : public FrameTest {
 protected:
-    QByteArray makeNote(double seconds)
-    {
-        const QString wav = q(tmp.file("n.wav")), ogg = q(tmp.file("n.ogg"));
-        if (QProcess::execute("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", QString::number(seconds),
-                                      "sine", "440"}) != 0)
-            return {};
-        if (QProcess::execute("oggenc", {"-Q", wav, "-o", ogg}) != 0) return {};
-        return readAll(ogg);
-    }
+    QByteArray makeNote(double seconds) { return testsupport::makeOggNote(q(tmp.path()), seconds); }
     testsupport::TempDir tmp;
 };
 
