@@ -102,6 +102,12 @@ void PL2Data::createLayout()
         v->verticalHeader()->hide();
 
     ui->frame_update_users->setEnabled(false);
+    // The captions of the record tabs whole, and room for the detail values however
+    // narrow the page's share leaves the detail tabs.
+    ui->tab_data->setElideMode(Qt::ElideNone);
+    ui->tabWidget_identify->setMinimumWidth(360);
+    ui->tabWidget_alarms->setMinimumWidth(300);
+    ui->tabWidget_ident_spect->setMinimumWidth(360);
     setSplitterSizes();
 
     connect(ui->tab_data, &QTabWidget::currentChanged, this, [this] { applyUserMode(); });
