@@ -1,5 +1,6 @@
 #include "deviceui/item_model_utils.h"
 
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -16,4 +17,12 @@ void resizeSummaryColumns(QTreeWidget *list)
 {
     if (!list) return;
     for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
+}
+
+void fitSummaryWidth(QTreeWidget *list)
+{
+    if (!list) return;
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
+    list->setMinimumWidth(width);
 }

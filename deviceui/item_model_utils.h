@@ -12,5 +12,7 @@ class QTreeWidgetItem;
 QTreeWidgetItem *addSummaryRow(QTreeWidget *list, const QString &param, const QString &value);
 // Fits every column to its contents.
 void resizeSummaryColumns(QTreeWidget *list);
+// Keeps the list at least as wide as its columns, so that no value is cut.
+void fitSummaryWidth(QTreeWidget *list);
 
 #endif

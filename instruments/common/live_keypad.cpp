@@ -13,6 +13,19 @@ LiveKeyPad::LiveKeyPad(const Buttons &buttons, Press press, QObject *parent)
 
 LiveKeyPad::~LiveKeyPad() = default;
 
+LiveKeyPad::Buttons LiveKeyPad::formButtons(QObject *form)
+{
+    Buttons b;
+    if (!form) return b;
+    const auto find = [form](const char *name) { return form->findChild<QAbstractButton *>(QString::fromLatin1(name)); };
+    b.up = find("button_up");
+    b.down = find("button_down");
+    b.left = find("button_left");
+    b.right = find("button_right");
+    b.enter = find("button_enter");
+    return b;
+}
+
 bool LiveKeyPad::isKey(int code)
 {
     return code == Up || code == Down || code == Left || code == Right || code == Enter;

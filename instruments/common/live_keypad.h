@@ -26,6 +26,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QObject;
 
 class LiveKeyPad : public QObject {
     Q_OBJECT
@@ -42,6 +43,9 @@ public:
     typedef std::function<void(int code)> Press;
 
     LiveKeyPad(const Buttons &buttons, Press press, QObject *parent = nullptr);
+    // The five buttons of a live-screen form by their object names (button_up,
+    // button_down, button_left, button_right, button_enter).
+    static Buttons formButtons(QObject *form);
     ~LiveKeyPad() override;
 
     // The button of a key code; null for a code that names no key.

@@ -161,6 +161,14 @@ Conversion hexBytes(QChar separator)
 
 } // namespace conv
 
+QStringList withMicro(const QStringList &items)
+{
+    const QString micro(QChar(0x00B5));
+    QStringList out;
+    for (const QString &i : items) out << (i.contains(QLatin1String("%1")) ? i.arg(micro) : i);
+    return out;
+}
+
 QByteArray utf8Prefix(const QString &text, int maxBytes)
 {
     QByteArray bytes = text.toUtf8();

@@ -235,6 +235,9 @@ Conversion hexBytes(QChar separator);
 
 } // namespace conv
 
+// Unit list items with "%1" standing for the micro sign (U+00B5): "%1Sv/hr".
+QStringList withMicro(const QStringList &items);
+
 // The UTF-8 bytes of `text`, at most maxBytes of them, cut before a character
 // that would not fit whole.
 QByteArray utf8Prefix(const QString &text, int maxBytes);

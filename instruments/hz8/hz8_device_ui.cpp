@@ -20,7 +20,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -281,16 +280,7 @@ void HZ8DeviceUI::refreshSummary()
     memoryRow(tr("Log rec."), memory.log_2, memory.log_1);
     memoryRow(tr("Alarm rec."), memory.alarm_2, memory.alarm_1);
     resizeSummaryColumns(list);
-    fitSummary();
-}
-
-void HZ8DeviceUI::fitSummary()
-{
-    // The list is at least as wide as its texts, so that no value is cut.
-    QTreeWidget *list = ui->device_summary;
-    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
-    list->setMinimumWidth(width);
+    fitSummaryWidth(list);
 }
 
 void HZ8DeviceUI::statusData(std::shared_ptr<P12_status> status)

@@ -92,7 +92,6 @@ private:
     // Drops the open method dialog once control is back in the event loop.
     void releaseMethodDialog();
     MethodCalibrationWidget *newMethodDialog();
-    void fitSummary();
 
     SpecPan *m_panel = nullptr;
     specGraphWidget *m_graph = nullptr;

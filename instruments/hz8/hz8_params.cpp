@@ -24,16 +24,10 @@ namespace conv = paramrows::conv;
 
 #define FIELD(member) PARAM_FIELD(P12_params, member)
 
-const QString kMicro = QString(QChar(0x00B5));
 const QString kNoAddress = QStringLiteral("...");  // an empty address editor
 const char kService[] = "Wired";
 
-QStringList withMicro(const QStringList &items)
-{
-    QStringList out;
-    for (const QString &i : items) out << (i.contains(QLatin1String("%1")) ? i.arg(kMicro) : i);
-    return out;
-}
+using paramrows::withMicro;
 
 QStringList doseUnitItems()
 {

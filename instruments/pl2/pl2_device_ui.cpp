@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -148,16 +147,7 @@ void PL2DeviceUI::refreshSummary()
     addSummaryRow(list, tr("FW version"), version);
     addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
     resizeSummaryColumns(list);
-    fitSummary();
-}
-
-void PL2DeviceUI::fitSummary()
-{
-    // The list is at least as wide as its texts, so that no value is cut.
-    QTreeWidget *list = ui->device_summary;
-    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
-    list->setMinimumWidth(width);
+    fitSummaryWidth(list);
 }
 
 void PL2DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum>) {}

@@ -67,7 +67,6 @@ private:
     // The progress bar at 0 of the identify time (a maximum of 1 when the
     // parameters cannot be read).
     void resetProgress();
-    void fitSummary();
 
     SpecPan *m_panel = nullptr;
     specGraphWidget *m_graph = nullptr;

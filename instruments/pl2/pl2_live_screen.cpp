@@ -29,15 +29,9 @@ PL2LiveScreen::PL2LiveScreen(std::shared_ptr<P3Protocol> p3protocol, std::shared
     ui->comboBox->addItem(tr("Refresh every 1000ms"));
     ui->comboBox->setCurrentIndex(0);
 
-    LiveKeyPad::Buttons buttons;
-    buttons.up = ui->button_up;
-    buttons.down = ui->button_down;
-    buttons.left = ui->button_left;
-    buttons.right = ui->button_right;
-    buttons.enter = ui->button_enter;
     std::weak_ptr<P11Protocol> weak = p11;
     m_keys = new LiveKeyPad(
-        buttons,
+        LiveKeyPad::formButtons(this),
         [weak](int code) {
             if (auto p = weak.lock()) p->emulateKey(code);
         },

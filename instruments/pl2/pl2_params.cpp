@@ -47,14 +47,7 @@ const int kPassphraseBytes = 32;
 
 static_assert(at::new_displ_controller + 2 == int(sizeof(P11_params)), "the last field ends the record");
 
-const QString kMicro = QString(QChar(0x00B5));
-
-QStringList withMicro(const QStringList &items)
-{
-    QStringList out;
-    for (const QString &i : items) out << (i.contains(QLatin1String("%1")) ? i.arg(kMicro) : i);
-    return out;
-}
+using paramrows::withMicro;
 
 QStringList doseRateUnits()
 {

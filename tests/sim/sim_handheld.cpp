@@ -229,6 +229,28 @@ void fillHandheld(CommandTable &table, const std::vector<HandheldCommand> &comma
     addMethodCommands(table, commands, codes);
 }
 
+void beforeEach(CommandTable &table, std::function<void(Instrument &)> first)
+{
+    for (auto &entry : table.handlers) {
+        Handler inner = entry.second;
+        entry.second = [inner, first](Instrument &in, const Request &r) {
+            first(in);
+            return inner(in, r);
+        };
+    }
+}
+
+void onAccepted(CommandTable &table, uint16_t code, std::function<void(Instrument &, const Request &)> then)
+{
+    auto it = table.handlers.find(code);
+    Handler prev = it == table.handlers.end() ? Handler() : it->second;
+    table.on(code, [prev, then](Instrument &in, const Request &r) {
+        Reply rep = prev ? prev(in, r) : Reply::ok();
+        if (rep.kind == Reply::Answer && rep.status == 0) then(in, r);
+        return rep;
+    });
+}
+
 Bytes le32s(const std::vector<uint32_t> &v)
 {
     Bytes b(v.size() * 4);

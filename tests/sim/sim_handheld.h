@@ -21,6 +21,7 @@
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_methods.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -123,6 +124,12 @@ struct HandheldCodes {
 // 8201, 8016 -> 8015, 8018 -> 8017, 8205 -> 8204, 8301 -> 8302). The method codes
 // behave as sim_methods.h says.
 void fillHandheld(CommandTable &table, const std::vector<HandheldCommand> &commands, const HandheldCodes &codes);
+
+// What a running instrument adds to a generation's table: `first` before every
+// handler (its default records), and `then` after the handler of a code whenever
+// that answered with status 0 (a measurement started, a filter set).
+void beforeEach(CommandTable &table, std::function<void(Instrument &)> first);
+void onAccepted(CommandTable &table, uint16_t code, std::function<void(Instrument &, const Request &)> then);
 
 // The P12 commands (sim_p12.cpp), which P22 shares with other sizes.
 const std::vector<HandheldCommand> &p12Commands();

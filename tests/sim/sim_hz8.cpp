@@ -116,16 +116,6 @@ void setStatusWord(Instrument &in, int32_t bgStab)
     in.pushEvent(10007, status);
 }
 
-// A handler that runs the engine's answer first and then, when it was accepted, `then`.
-Handler after(Handler prev, std::function<void(Instrument &, const Request &)> then)
-{
-    return [prev, then](Instrument &in, const Request &r) {
-        Reply rep = prev ? prev(in, r) : Reply::ok();
-        if (rep.kind == Reply::Answer && rep.status == 0) then(in, r);
-        return rep;
-    };
-}
-
 // A screen record a test placed in the store itself stays as it is.
 void redrawScreen(Instrument &in)
 {
@@ -406,16 +396,9 @@ Bytes hz8Screen(const Hz8Run &run)
 void addHz8Run(CommandTable &t)
 {
     // The default records are in place before any command is answered.
-    for (auto &entry : t.handlers) {
-        Handler inner = entry.second;
-        entry.second = [inner](Instrument &in, const Request &r) {
-            ensureHz8(in);
-            return inner(in, r);
-        };
-    }
+    beforeEach(t, ensureHz8);
     auto wrap = [&t](uint16_t code, std::function<void(Instrument &, const Request &)> then) {
-        auto it = t.handlers.find(code);
-        t.on(code, after(it == t.handlers.end() ? Handler() : it->second, std::move(then)));
+        onAccepted(t, code, std::move(then));
     };
     const auto startAccumulation = [](int kind) {
         return [kind](Instrument &in, const Request &r) {

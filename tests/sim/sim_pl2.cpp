@@ -1,6 +1,7 @@
 #include "tests/sim/sim_pl2.h"
 
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
@@ -14,9 +15,8 @@ namespace orvsim {
 
 namespace {
 
-const size_t kParams = 1408, kVersions = 447, kSpectrumHead = 228, kTotal = 42, kPulse = 8220, kKey = 8,
-             kProgress = 20;
-const size_t kMaxChannels = 1024, kPulseMax = 2048;
+const size_t kParams = 1408, kVersions = 447, kSpectrumHead = 228, kTotal = 42, kProgress = 20;
+const size_t kMaxChannels = 1024;
 const uint32_t kScreenKind = 8;
 
 void putF(Bytes &b, size_t at, float f)
@@ -112,15 +112,6 @@ std::vector<std::pair<uint16_t, Bytes>> step(Instrument &in)
         out.emplace_back(10005, pl2TotalEvent(1500 + wobble, 30 + wobble / 4, 5 + (wobble & 3)));
     }
     return out;
-}
-
-Handler after(Handler prev, std::function<void(Instrument &, const Request &)> then)
-{
-    return [prev, then](Instrument &in, const Request &r) {
-        Reply rep = prev ? prev(in, r) : Reply::ok();
-        if (rep.kind == Reply::Answer && rep.status == 0) then(in, r);
-        return rep;
-    };
 }
 
 // orvane-sim: one step a second.
@@ -250,29 +241,17 @@ Bytes pl2SpectrumEvent(const Pl2Spectrum &s)
     return b;
 }
 
+// The total, pulse and key records lie as the HZ-8's; the total record is shorter.
 Bytes pl2TotalEvent(int32_t gamma, int32_t gm, int32_t neutrons)
 {
-    Bytes b(kTotal, 0);
-    putU32(b, 2, uint32_t(gamma));
-    putU32(b, 6, uint32_t(gm));
-    putU32(b, 14, uint32_t(neutrons));
+    Bytes b = hz8TotalEvent(gamma, gm, neutrons);
+    b.resize(kTotal);
     return b;
 }
 
-Bytes pl2PulseEvent(const std::vector<int32_t> &samples, int count)
-{
-    Bytes b(kPulse, 0);
-    putU16(b, 2, uint16_t(count < 0 ? samples.size() : size_t(count)));
-    for (size_t i = 0; i < samples.size() && i < kPulseMax; ++i) putU32(b, 28 + 4 * i, uint32_t(samples[i]));
-    return b;
-}
+Bytes pl2PulseEvent(const std::vector<int32_t> &samples, int count) { return hz8PulseEvent(samples, count); }
 
-Bytes pl2KeyEvent(uint32_t code)
-{
-    Bytes b(kKey, 0);
-    putU32(b, 4, code);
-    return b;
-}
+Bytes pl2KeyEvent(uint32_t code) { return hz8KeyEvent(code); }
 
 Bytes pl2ProgressEvent(uint32_t kind, uint32_t progress, uint32_t flag)
 {
@@ -348,18 +327,8 @@ Bytes pl2Screen(int width, int height, uint32_t steps)
 void addPl2Run(CommandTable &t)
 {
     // The default records are in place before any command is answered.
-    for (auto &entry : t.handlers) {
-        Handler inner = entry.second;
-        entry.second = [inner](Instrument &in, const Request &r) {
-            ensurePl2(in);
-            return inner(in, r);
-        };
-    }
-    auto wrap = [&t](uint16_t code, std::function<void(Instrument &, const Request &)> then) {
-        auto it = t.handlers.find(code);
-        t.on(code, after(it == t.handlers.end() ? Handler() : it->second, std::move(then)));
-    };
-    wrap(8307, [](Instrument &in, const Request &r) {
+    beforeEach(t, ensurePl2);
+    onAccepted(t, 8307, [](Instrument &in, const Request &r) {
         Pl2Run &run = pl2Run(in);
         const uint32_t length = getU32(r.payload, 0);
         const bool on = r.payload.size() >= 6 && (r.payload[4] | r.payload[5] << 8) != 0;
@@ -367,8 +336,8 @@ void addPl2Run(CommandTable &t)
         run.length = length;
         if (on) run.sequence = 0;
     });
-    wrap(8306, [](Instrument &in, const Request &) { pl2Run(in).sequence = 0; });
-    wrap(8016, [](Instrument &in, const Request &r) { pl2Run(in).filter = getU32(r.payload, 0); });
+    onAccepted(t, 8306, [](Instrument &in, const Request &) { pl2Run(in).sequence = 0; });
+    onAccepted(t, 8016, [](Instrument &in, const Request &r) { pl2Run(in).filter = getU32(r.payload, 0); });
 }
 
 } // namespace orvsim
