@@ -572,7 +572,7 @@ void HZ8Data::on_btn_save_assay_clicked()
 void HZ8Data::showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty)
 {
     if (n <= 0) {
-        emptySlot(pan, slot, empty);
+        storeddata::emptySlot(pan, slot, empty);
         return;
     }
     showCounts(pan, slot, values, n, n, 0);
@@ -904,13 +904,13 @@ void HZ8Data::stabDetailedView(int row)
     if (n > 0)
         showCounts(m_stab_pan, 0, a.counts, n, n, fwhm);
     else
-        emptySlot(m_stab_pan, 0, 1024);
+        storeddata::emptySlot(m_stab_pan, 0, 1024);
     showCounts(m_stab_pan, 1, b.counts, std::min(P12_spectrum_channels(b), 256), 256, fwhm);
     if (expanded)
         showCounts(m_stab_pan, 2, m_expanded->counts, P12_expanded_channels(*m_expanded), 1500,
                    float(m_expanded->fwhm_cs137) / 100.0f);
     else
-        emptySlot(m_stab_pan, 2, 1500);
+        storeddata::emptySlot(m_stab_pan, 2, 1500);
     m_stab_pan->switchToLayer(layer);
 }
 
