@@ -10,6 +10,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #pragma pack(push, 1)
 
@@ -136,6 +137,130 @@ typedef struct P15_identify_results {
     P15_identify_nuclide nuclides[P15_IDENTIFY_MAX_NUCLIDES];  // 933
 } P15_identify_results;
 
+// ---- Stored records (kinds of the record store) -------------------------------------
+
+#define P15_SURVEY_SECONDS 60
+
+// Kind 3 (list 1): up to 60 seconds of a survey.
+typedef struct P15_survey_entry {
+    uint32_t id;                            // 0
+    uint32_t time;                          // 4: start, s since 1970 UTC; second i at time + i
+    uint32_t count;                         // 8: seconds, clamp to 60
+    int32_t unit;                           // 12: dose unit of formatDose
+    uint8_t reserved_16[60];                // 16
+    uint32_t flags[P15_SURVEY_SECONDS];     // 76
+    uint32_t nai[P15_SURVEY_SECONDS];       // 316: NaI counts
+    uint32_t gm[P15_SURVEY_SECONDS];        // 556: GM counts
+    float dose[P15_SURVEY_SECONDS];         // 796
+    float dose_rate[P15_SURVEY_SECONDS];    // 1036: per hour
+} P15_survey_entry;
+
+// Kind 2 (list 2): an identification with its two spectra and its result.
+typedef struct P15_identify_entry {
+    uint32_t id;                            // 0
+    uint32_t time;                          // 4: s since 1970 UTC
+    uint32_t identify_time;                 // 8
+    uint32_t flags;                         // 12
+    float dose;                             // 16: nGy
+    float dose_rate;                        // 20: nGy/h
+    int32_t unit;                           // 24
+    uint8_t reserved_28[60];                // 28
+    P15_spectrum_data spectrum_1024;        // 88: FWHM at 92, calibration at 118, times at 194 and 202
+    P15_spectrum_data spectrum_256;         // 4308: times at 4414 and 4422, the first 256 counts used
+    P15_identify_results results;           // 8528
+} P15_identify_entry;
+
+// Kind 5 (list 3): one line of the system log.
+typedef struct P15_system_log_entry {
+    uint32_t id;                            // 0
+    uint32_t time;                          // 4
+    uint8_t reserved_8[20];                 // 8
+    char text[256];                         // 28: unterminated when full
+} P15_system_log_entry;
+
+// Kind 11 (list 8): an assay with its result and two spectra.
+typedef struct P15_assay_log_entry {
+    uint32_t id;                            // 0
+    uint32_t time;                          // 4
+    uint32_t assay_time;                    // 8
+    uint32_t flags;                         // 12
+    float dose;                             // 16
+    float dose_rate;                        // 20
+    int32_t unit;                           // 24
+    uint8_t reserved_28[60];                // 28
+    P15_assay_results results;              // 88
+    P15_spectrum_data spectrum_1024;        // 764
+    P15_spectrum_data spectrum_256;         // 4984: the first 256 counts used
+} P15_assay_log_entry;
+
+// Kind 10 (list 7): one line of the calibration log. The time is unaligned: read it
+// with P15_calibration_log_time.
+typedef struct P15_calibration_log_entry {
+    uint8_t reserved_0[6];                  // 0
+    uint8_t time[4];                        // 6: u32, s since 1970 UTC
+    uint8_t reserved_10[16];                // 10
+    char text[256];                         // 26: unterminated when full
+} P15_calibration_log_entry;
+
+// Kind 9 (list 6): a stabilisation run. Its expanded spectrum comes with 8530.
+typedef struct P15_stab_log_entry {
+    uint32_t id;                            // 0
+    uint32_t time;                          // 4
+    int32_t result;                         // 8
+    uint32_t pattern;                       // 12
+    float selected_peak;                    // 16
+    float found_peak;                       // 20
+    uint32_t hv_old;                        // 24
+    uint32_t hv_new;                        // 28
+    float gain_old;                         // 32
+    float gain_new;                         // 36
+    P15_spectrum_data linear;               // 40: 1024 channels
+    P15_spectrum_data compressed;           // 4260: 256 channels
+} P15_stab_log_entry;
+
+#define P15_1S_HIGH_CHANNELS 476
+
+// Kind 19 (list 14, kept by P24 instruments only): one second of spectra with its
+// position.
+typedef struct P15_1s_spectrum_entry {
+    uint32_t id;                            // 0
+    uint32_t time;                          // 4
+    uint32_t rtc_time;                      // 8: the instrument's clock
+    uint8_t reserved_12[4];                 // 12
+    uint32_t satellites;                    // 16
+    float latitude;                         // 20
+    float longitude;                        // 24
+    float altitude;                         // 28: m
+    uint8_t reserved_32[12];                // 32
+    P15_spectrum_data linear;               // 44: channels 0 to 1023 of 1500
+    P15_spectrum_data spectrum_256;         // 4264
+    uint32_t linear_high[P15_1S_HIGH_CHANNELS];  // 8484: channels 1024 to 1499
+} P15_1s_spectrum_entry;
+
+#define P15_ENERGY_ENTRIES 4096
+
+typedef struct P15_energy_value {
+    int32_t first;                          // 0
+    float second;                           // 4
+    uint8_t third;                          // 8
+    uint8_t reserved_9[3];                  // 9
+} P15_energy_value;
+
+// Kind 20 (list 15, kept by P24 instruments only): the energy entries of one second.
+typedef struct P15_energy_entry {
+    uint32_t id;                            // 0
+    uint32_t time;                          // 4
+    uint32_t rtc_time;                      // 8
+    uint32_t count;                         // 12: entries, clamp to 4096
+    uint8_t reserved_16[4];                 // 16
+    uint32_t satellites;                    // 20
+    float latitude;                         // 24
+    float longitude;                        // 28
+    float altitude;                         // 32
+    uint8_t reserved_36[12];                // 36
+    P15_energy_value entries[P15_ENERGY_ENTRIES];  // 48
+} P15_energy_entry;
+
 // Requests that P15 lays out differently from P12.
 typedef struct P15_calib_log_request {
     uint32_t zero;              // 0
@@ -189,8 +314,100 @@ static_assert(sizeof(P15_identify_peak) == 37, "P15_identify_peak is 37 bytes");
 static_assert(sizeof(P15_identify_nuclide) == 45, "P15_identify_nuclide is 45 bytes");
 static_assert(sizeof(P15_identify_results) == 1383, "P15_identify_results is 1383 bytes");
 static_assert(offsetof(P15_identify_results, nuclides) == 933, "P15_identify_results layout");
+static_assert(sizeof(P15_survey_entry) == 1276, "P15_survey_entry is 1276 bytes");
+static_assert(offsetof(P15_survey_entry, time) == 4 && offsetof(P15_survey_entry, count) == 8 &&
+                  offsetof(P15_survey_entry, unit) == 12 && offsetof(P15_survey_entry, flags) == 76 &&
+                  offsetof(P15_survey_entry, nai) == 316 && offsetof(P15_survey_entry, gm) == 556 &&
+                  offsetof(P15_survey_entry, dose) == 796 && offsetof(P15_survey_entry, dose_rate) == 1036,
+              "P15_survey_entry layout");
+static_assert(sizeof(P15_identify_entry) == 9911, "P15_identify_entry is 9911 bytes");
+static_assert(offsetof(P15_identify_entry, time) == 4 && offsetof(P15_identify_entry, identify_time) == 8 &&
+                  offsetof(P15_identify_entry, flags) == 12 && offsetof(P15_identify_entry, dose) == 16 &&
+                  offsetof(P15_identify_entry, dose_rate) == 20 && offsetof(P15_identify_entry, unit) == 24,
+              "P15_identify_entry layout");
+static_assert(offsetof(P15_identify_entry, spectrum_1024) + offsetof(P15_spectrum_data, fwhm_cs137) == 92 &&
+                  offsetof(P15_identify_entry, spectrum_1024) + offsetof(P15_spectrum_data, calibration) == 118 &&
+                  offsetof(P15_identify_entry, spectrum_1024) + offsetof(P15_spectrum_data, clock_time) == 194 &&
+                  offsetof(P15_identify_entry, spectrum_1024) + offsetof(P15_spectrum_data, live_time) == 202 &&
+                  offsetof(P15_identify_entry, spectrum_1024) + offsetof(P15_spectrum_data, counts) == 212 &&
+                  offsetof(P15_identify_entry, spectrum_256) + offsetof(P15_spectrum_data, clock_time) == 4414 &&
+                  offsetof(P15_identify_entry, spectrum_256) + offsetof(P15_spectrum_data, live_time) == 4422 &&
+                  offsetof(P15_identify_entry, spectrum_256) + offsetof(P15_spectrum_data, counts) == 4432 &&
+                  offsetof(P15_identify_entry, results) == 8528,
+              "P15_identify_entry spectra and result");
+static_assert(offsetof(P15_identify_results, peaks) == 8 && offsetof(P15_identify_peak, energy) == 8 &&
+                  offsetof(P15_identify_peak, area) == 12 && offsetof(P15_identify_peak, fwhm_percent) == 20 &&
+                  offsetof(P15_identify_nuclide, activity) == 12,
+              "P15_identify_results entries");
+static_assert(sizeof(P15_system_log_entry) == 284, "P15_system_log_entry is 284 bytes");
+static_assert(offsetof(P15_system_log_entry, time) == 4 && offsetof(P15_system_log_entry, text) == 28,
+              "P15_system_log_entry layout");
+static_assert(sizeof(P15_assay_log_entry) == 9204, "P15_assay_log_entry is 9204 bytes");
+static_assert(offsetof(P15_assay_log_entry, time) == 4 && offsetof(P15_assay_log_entry, assay_time) == 8 &&
+                  offsetof(P15_assay_log_entry, flags) == 12 && offsetof(P15_assay_log_entry, dose) == 16 &&
+                  offsetof(P15_assay_log_entry, dose_rate) == 20 && offsetof(P15_assay_log_entry, unit) == 24 &&
+                  offsetof(P15_assay_log_entry, results) == 88,
+              "P15_assay_log_entry layout");
+static_assert(offsetof(P15_assay_log_entry, results) + offsetof(P12_assay_results, method_name) == 90 &&
+                  offsetof(P15_assay_log_entry, results) + offsetof(P12_assay_results, components) == 124 &&
+                  offsetof(P12_assay_component, value) == 16 && offsetof(P12_assay_component, std_dev) == 20 &&
+                  offsetof(P12_assay_component, limit_flag) == 24,
+              "P15_assay_log_entry result");
+static_assert(offsetof(P15_assay_log_entry, spectrum_1024) + offsetof(P15_spectrum_data, fwhm_cs137) == 768 &&
+                  offsetof(P15_assay_log_entry, spectrum_1024) + offsetof(P15_spectrum_data, calibration) == 794 &&
+                  offsetof(P15_assay_log_entry, spectrum_1024) + offsetof(P15_spectrum_data, clock_time) == 870 &&
+                  offsetof(P15_assay_log_entry, spectrum_1024) + offsetof(P15_spectrum_data, live_time) == 878 &&
+                  offsetof(P15_assay_log_entry, spectrum_1024) + offsetof(P15_spectrum_data, counts) == 888 &&
+                  offsetof(P15_assay_log_entry, spectrum_256) + offsetof(P15_spectrum_data, clock_time) == 5090 &&
+                  offsetof(P15_assay_log_entry, spectrum_256) + offsetof(P15_spectrum_data, live_time) == 5098 &&
+                  offsetof(P15_assay_log_entry, spectrum_256) + offsetof(P15_spectrum_data, counts) == 5108,
+              "P15_assay_log_entry spectra");
+static_assert(sizeof(P15_calibration_log_entry) == 282, "P15_calibration_log_entry is 282 bytes");
+static_assert(offsetof(P15_calibration_log_entry, time) == 6 && offsetof(P15_calibration_log_entry, text) == 26,
+              "P15_calibration_log_entry layout");
+static_assert(sizeof(P15_stab_log_entry) == 8480, "P15_stab_log_entry is 8480 bytes");
+static_assert(offsetof(P15_stab_log_entry, time) == 4 && offsetof(P15_stab_log_entry, result) == 8 &&
+                  offsetof(P15_stab_log_entry, pattern) == 12 && offsetof(P15_stab_log_entry, selected_peak) == 16 &&
+                  offsetof(P15_stab_log_entry, found_peak) == 20 && offsetof(P15_stab_log_entry, hv_old) == 24 &&
+                  offsetof(P15_stab_log_entry, hv_new) == 28 && offsetof(P15_stab_log_entry, gain_old) == 32 &&
+                  offsetof(P15_stab_log_entry, gain_new) == 36 && offsetof(P15_stab_log_entry, linear) == 40 &&
+                  offsetof(P15_stab_log_entry, compressed) == 4260,
+              "P15_stab_log_entry layout");
+static_assert(offsetof(P12_expanded_spectrum_data, fwhm_cs137) == 4 &&
+                  offsetof(P12_expanded_spectrum_data, calibration) == 30 &&
+                  offsetof(P12_expanded_spectrum_data, clock_time) == 106 &&
+                  offsetof(P12_expanded_spectrum_data, live_time) == 114 &&
+                  offsetof(P12_expanded_spectrum_data, counts) == 124,
+              "P15_expanded_spectrum_data layout");
+static_assert(sizeof(P15_1s_spectrum_entry) == 10388, "P15_1s_spectrum_entry is 10388 bytes");
+static_assert(offsetof(P15_1s_spectrum_entry, time) == 4 && offsetof(P15_1s_spectrum_entry, rtc_time) == 8 &&
+                  offsetof(P15_1s_spectrum_entry, satellites) == 16 && offsetof(P15_1s_spectrum_entry, latitude) == 20 &&
+                  offsetof(P15_1s_spectrum_entry, longitude) == 24 && offsetof(P15_1s_spectrum_entry, altitude) == 28 &&
+                  offsetof(P15_1s_spectrum_entry, linear) == 44 && offsetof(P15_1s_spectrum_entry, spectrum_256) == 4264 &&
+                  offsetof(P15_1s_spectrum_entry, linear_high) == 8484,
+              "P15_1s_spectrum_entry layout");
+static_assert(sizeof(P15_energy_value) == 12 && offsetof(P15_energy_value, second) == 4 &&
+                  offsetof(P15_energy_value, third) == 8,
+              "P15_energy_value layout");
+static_assert(sizeof(P15_energy_entry) == 49200, "P15_energy_entry is 49200 bytes");
+static_assert(offsetof(P15_energy_entry, time) == 4 && offsetof(P15_energy_entry, rtc_time) == 8 &&
+                  offsetof(P15_energy_entry, count) == 12 && offsetof(P15_energy_entry, satellites) == 20 &&
+                  offsetof(P15_energy_entry, latitude) == 24 && offsetof(P15_energy_entry, longitude) == 28 &&
+                  offsetof(P15_energy_entry, altitude) == 32 && offsetof(P15_energy_entry, entries) == 48,
+              "P15_energy_entry layout");
+static_assert(offsetof(P15_spectrum_data, fwhm_cs137) == 4 && offsetof(P15_spectrum_data, calibration) == 30 &&
+                  offsetof(P15_spectrum_data, live_time) == 114,
+              "P15_spectrum_data header");
 static_assert(sizeof(P15_calib_log_request) == 284, "P15_calib_log_request is 284 bytes");
 static_assert(offsetof(P15_calib_log_request, text) == 28, "P15_calib_log_request layout");
 static_assert(sizeof(P15_store_1s_request) == 66, "P15_store_1s_request is 66 bytes");
+
+// The calibration log's unaligned time word.
+inline uint32_t P15_calibration_log_time(const P15_calibration_log_entry &e)
+{
+    uint32_t t;
+    memcpy(&t, e.time, sizeof t);
+    return t;
+}
 
 #endif

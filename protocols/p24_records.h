@@ -31,6 +31,14 @@ struct P24_progress_indication : P15_progress_indication {};
 struct P24_connman_data : P15_connman_data {};
 struct P24_assay_results : P15_assay_results {};
 struct P24_identify_results : P15_identify_results {};
+struct P24_survey_entry : P15_survey_entry {};
+struct P24_identify_entry : P15_identify_entry {};
+struct P24_system_log_entry : P15_system_log_entry {};
+struct P24_assay_log_entry : P15_assay_log_entry {};
+struct P24_calibration_log_entry : P15_calibration_log_entry {};
+struct P24_stab_log_entry : P15_stab_log_entry {};
+struct P24_1s_spectrum_entry : P15_1s_spectrum_entry {};
+struct P24_energy_entry : P15_energy_entry {};
 #pragma pack(pop)
 
 // The P15 lists and kinds, and two lists more.
@@ -50,5 +58,11 @@ static_assert(sizeof(P24_total_data) == 62, "P24_total_data is 62 bytes");
 static_assert(sizeof(P24_connman_data) == 638, "P24_connman_data is 638 bytes");
 static_assert(sizeof(P24_assay_results) == 676, "P24_assay_results is 676 bytes");
 static_assert(sizeof(P24_identify_results) == 1383, "P24_identify_results is 1383 bytes");
+static_assert(sizeof(P24_survey_entry) == 1276 && sizeof(P24_identify_entry) == 9911 &&
+                  sizeof(P24_system_log_entry) == 284 && sizeof(P24_assay_log_entry) == 9204 &&
+                  sizeof(P24_calibration_log_entry) == 282 && sizeof(P24_stab_log_entry) == 8480,
+              "P24 stored records have the P15 sizes");
+static_assert(sizeof(P24_1s_spectrum_entry) == 10388, "P24_1s_spectrum_entry is 10388 bytes");
+static_assert(sizeof(P24_energy_entry) == 49200, "P24_energy_entry is 49200 bytes");
 
 #endif

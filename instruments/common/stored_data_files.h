@@ -11,7 +11,8 @@
 //                between fields, terminated() after every field.
 //   writeSpc     a `.spc` text spectrum: live time, clock time (all 64 bits),
 //                one count per line, then "FWHM a0 a1 a2" (2 and 6 decimals).
-//                SpcStyle says how a family writes it.
+//                SpcStyle says how a family writes it (a fixed text may stand
+//                in for the coefficients).
 
 #include <QSaveFile>
 #include <QString>
@@ -74,6 +75,7 @@ struct SpcStyle {
     Fwhm fwhm = DivideFrom100;
     bool finalLineEnd = false;   // a line end after the last line
     bool unsignedCounts = false; // counts written as unsigned 32-bit values
+    QString calibration;         // when set, written after the FWHM in place of the coefficients
 };
 
 struct SpcSpectrum {

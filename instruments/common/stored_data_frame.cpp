@@ -22,6 +22,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -55,16 +56,16 @@ bool StoredDataFrame::fetch(int kind, int id, void *record, int size)
     return false;
 }
 
-bool StoredDataFrame::fetchIds(int kind, int id, QVector<int> *ids)
+bool StoredDataFrame::fetchIds(int kind, int id, QVector<int> *ids, int maxIds)
 {
     if (ids) ids->clear();
-    if (!store_.download) return false;
-    std::vector<int32_t> buf(size_t(kMaxIds), 0);
+    if (!store_.download || maxIds <= 0) return false;
+    std::vector<int32_t> buf(size_t(maxIds), 0);
     int items = 0, bytes = 0;
-    const bool ok = store_.download(kind, id, kMaxIds, &items, reinterpret_cast<char *>(buf.data()),
+    const bool ok = store_.download(kind, id, maxIds, &items, reinterpret_cast<char *>(buf.data()),
                                     int(buf.size() * sizeof(int32_t)), &bytes);
     if (!ok) return false;
-    const int n = std::max(0, std::min({items, bytes / 4, kMaxIds}));
+    const int n = std::max(0, std::min({items, bytes / 4, maxIds}));
     if (ids) {
         ids->reserve(n);
         for (int i = 0; i < n; ++i) ids->append(buf[size_t(i)]);
@@ -152,11 +153,14 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     d->setMaximum(r.busyIndicator ? 0 : 100);
 
     QVector<int> ids;
+    QString indexLine;
     if (r.useIds) {
         ids = r.ids;
-    } else if (!fetchIds(1, r.list, &ids)) {
+    } else if (!fetchIds(1, r.list, &ids, r.maxIds)) {
         o.indexFailed = true;
-        say(tr("Could not read the list of %1 from the instrument!").arg(r.what));
+        indexLine = r.indexFailLine.isEmpty() ? tr("Could not read the list of %1 from the instrument!").arg(r.what)
+                                              : r.indexFailLine;
+        say(indexLine);
     }
     o.count = ids.size();
     d->setLabelText((r.firstLabel.isEmpty() ? r.label : r.firstLabel) + QStringLiteral("1/%1").arg(o.count));
@@ -200,6 +204,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     d->hide();
 
     QStringList told;
+    if (o.indexFailed && r.warnIndexFailure) warn(indexLine);
     if (o.stopped && !stopMessage_.isEmpty()) told << stopMessage_;
     if (o.dropped)
         told << tr("The connection to the instrument was lost: %1 of %2 %3 were read.").arg(o.done).arg(o.count).arg(r.what);
@@ -234,7 +239,7 @@ void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::fun
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int row : rows) {
         bool ok = false;
-        const int id = model->index(row, 0).data().toString().toInt(&ok, 10);
+        const int id = storeddata::rowId(model, row, &ok);
         if (!ok) continue;
         if (store_.remove(list, id, 0, 0))
             model->removeRow(row);
@@ -304,7 +309,8 @@ StoredDataFrame::ExportTarget StoredDataFrame::beginExport(const ExportPlan &pla
         critical(tr("Export"), text);
         return t;
     }
-    QString folder = chosen + QLatin1Char('/') + rootName(plan, number);
+    const QString root = chosen + QLatin1Char('/') + rootName(plan, number);
+    QString folder = root;
     if (!plan.subfolder.isEmpty()) folder += QLatin1Char('/') + plan.subfolder;
     const QFileInfo info(folder);
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir() || !info.isWritable()) {
@@ -317,6 +323,7 @@ StoredDataFrame::ExportTarget StoredDataFrame::beginExport(const ExportPlan &pla
     say(QStringLiteral("Exporting all data to directory: ") + folder + (plan.lineFeed ? QStringLiteral("\n") : QString()));
     t.ok = true;
     t.folder = folder;
+    t.root = root + QLatin1Char('/');
     return t;
 }
 
@@ -376,6 +383,17 @@ void prepareTable(QTableView *table, QStandardItemModel *model, const QStringLis
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->resizeColumnsToContents();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+int rowId(const QStandardItemModel *model, int row, bool *ok)
+{
+    *ok = false;
+    if (!model || row < 0 || row >= model->rowCount()) return 0;
+    bool parsed = false;
+    const qlonglong v = model->index(row, 0).data().toString().toLongLong(&parsed, 10);
+    if (!parsed || v < qlonglong(INT32_MIN) || v > qlonglong(UINT32_MAX)) return 0;
+    *ok = true;
+    return int(uint32_t(v));
 }
 
 void insertRow(QStandardItemModel *model, int row, const QStringList &values)

@@ -12,7 +12,8 @@
 // only when the transfer ended normally with one item and exactly the record's
 // size: anything else is a failed record, neither a row nor exported.
 // fetchIds() downloads an id list (kind 1 of a list, or a kind that lists ids)
-// and keeps min(items, bytes / 4, 10000) of them.
+// and keeps min(items, bytes / 4, 10000) of them (or of the count asked).
+// rowId() reads a row's id back from its first column, signed or unsigned.
 //
 // Runs. run() reads a list: the index (with the instrument's progress events
 // when asked), then body(position, id) for every id, from the end of the index
@@ -23,7 +24,8 @@
 // 100 over the records, 0 to 30 for the index events), processes events for at
 // most 90 ms after each record, logs the cancel line, and at the end says on
 // "DEVICES" and in a warning box how many records failed; a failed index is told
-// on "DEVICES", a dropped line ends the run at its first failure and is told.
+// on "DEVICES" (in the page's own words and in the box too, when the run says so),
+// a dropped line ends the run at its first failure and is told.
 // report() adds a line of the body's own to that end (a part of a record that
 // could not be saved), Run::closing lines counted over the whole run. A run may also go over ids the page has (Run::useIds).
 // Only one operation runs at a time: the lock widget is disabled and further
@@ -93,7 +95,7 @@ public:
     {
         return fetch(kind, id, static_cast<void *>(record), int(sizeof(T)));
     }
-    bool fetchIds(int kind, int id, QVector<int> *ids);
+    bool fetchIds(int kind, int id, QVector<int> *ids, int maxIds = kMaxIds);
 
     enum Order { FromEnd, FromStart };
     enum Step { Next, Failed, Stop };
@@ -113,6 +115,9 @@ public:
         // Lines of the body's own told with the run's end, made when it has ended
         // (counts over the whole run).
         std::function<QStringList()> closing;
+        int maxIds = kMaxIds;        // the id-list count asked for
+        QString indexFailLine;       // said in place of the generic line when the index fails
+        bool warnIndexFailure = false;  // and shown in the box at the end
     };
     struct Outcome {
         int count = 0;   // ids in the index
@@ -166,6 +171,7 @@ public:
     struct ExportTarget {
         bool ok = false;
         QString folder;         // with its final "/"
+        QString root;           // <chosen>/<prefix>_<serial characters>/
         bool descending = false;
     };
     ExportTarget beginExport(const ExportPlan &plan, const std::function<QString()> &serial);
@@ -207,6 +213,9 @@ namespace storeddata {
 // Headers, the model on the table, single selection of whole rows, columns fitted,
 // no editing.
 void prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns);
+// The record id in the first column of a row: a decimal text of a signed or
+// unsigned 32-bit value, carried as its 32 bits.
+int rowId(const QStandardItemModel *model, int row, bool *ok);
 // One row of text cells at `row`.
 void insertRow(QStandardItemModel *model, int row, const QStringList &values);
 // The first `count` cells of a row centred both ways.

@@ -3,7 +3,9 @@
 #include "tests/sim/sim_p3.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace orvsim {
 
@@ -99,6 +101,9 @@ Reply onPrepare(Instrument &in, HandheldState &h, const Request &r, const Handhe
             items = s.id_kinds.count(int(kind)) ? uint32_t(it->second.size() / 4) : 1;
             s.data = it->second;
         }
+        if (s.on_record) s.on_record(int(kind), id, s.records_prepared);
+        ++s.records_prepared;
+        if (s.record_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.record_delay_ms));
     }
     s.prepared = true;
     s.option = option;

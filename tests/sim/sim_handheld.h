@@ -16,6 +16,7 @@
 //         h.store.lists[2] = {7, 9};
 //         h.store.records[{2, 7}] = record;  // kind 2, id 7
 //         h.store.faults.push_back({orvsim::TxStep::Chunk, 1, orvsim::TxFault::Short, 100});
+//         h.store.list_kinds[14] = {19};     // what a deletion in list 14 removes
 //     });
 
 #include "tests/sim/sim.h"
@@ -69,6 +70,13 @@ struct HandheldStore {
     std::set<int> id_kinds;        // record kinds that hold ids: one item announced per id
     // Events sent while the index of a list is prepared (code, payload), in order.
     std::map<int, std::vector<std::pair<uint16_t, Bytes>>> index_events;
+    // Called as each record transfer (any kind but the id lists) is prepared, with its
+    // kind, its id and how many record transfers were prepared before it; on the
+    // simulator's thread, with the instrument's lock held. The prepare reply of each
+    // record comes record_delay_ms late.
+    std::function<void(int kind, uint32_t id, int before)> on_record;
+    int record_delay_ms = 0;
+    int records_prepared = 0;
     int chunk_size = 8170;
     bool full_chunks = true;       // chunk replies of 8178 bytes, as the instruments send them
     std::vector<TxFaultAt> faults; // each used once

@@ -1,0 +1,1130 @@
+#ifndef ORVANE_INSTRUMENTS_VN16_VN16_DATA_PAGE_H
+#define ORVANE_INSTRUMENTS_VN16_VN16_DATA_PAGE_H
+
+// What VN16Data and VN17Data do, once, over their form (Ui), protocol (P) and
+// records (R). R names the widget (Widget), the translation context (kContext),
+// the export prefix (kPrefix), the stored records (survey, identify, log, assay,
+// calib, stab, expanded, params) and, with kOneSecond, the VN-17's one-second and
+// energy records (one_second, energy). Included by vn16_data.cpp and
+// vn17_data.cpp only.
+//
+// Reads, detail views, exports and deletions run on the page's StoredDataFrame:
+// a record that did not arrive whole is neither a row, nor shown, nor exported,
+// and the frame tells how many failed.
+
+#include "app/console.h"
+#include "app/permissions.h"
+#include "deviceui/device_ui.h"
+#include "device/p3_protocol.h"
+#include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_frame.h"
+#include "instruments/vn16/vn16_records.h"
+#include "protocols/p24_records.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/specpan.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextStream>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace instruments_detail {
+
+// A click on a record row shows it unless the press before it selected the row:
+// the selection has shown it then, and a row is read once per showing.
+class RowClicks : public QObject {
+public:
+    explicit RowClicks(QTableView *table) : QObject(table), table_(table)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+    bool wanted(int row)
+    {
+        const int before = pressedOn_;
+        pressedOn_ = kNone;
+        return before == kNone || before == row;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            pressedOn_ = storeddata::selectedRows(table_).value(0, -1);
+        return false;
+    }
+
+private:
+    static const int kNone = -2;
+    QTableView *table_;
+    int pressedOn_ = kNone;
+};
+
+// One log of the page: where its ids and records come from, its widgets and texts.
+struct VNLog {
+    int list = 0, kind = 0;
+    QStandardItemModel *model = nullptr;
+    QTableView *table = nullptr;
+    QList<QPushButton *> buttons;  // disabled while the log is read
+    QString what;                  // "survey records"
+    QString readLabel, readCancel, saveLabel, saveCancel;
+    QString indexFailed;           // the line for a list that cannot be read (also under "DEV_LOG")
+    bool progressEvents = false;
+    int maxIds = StoredDataFrame::kMaxIds;
+    int tries = 1;                 // downloads of a record before it counts as failed
+    int centred = 3;               // the cells centred in a row
+    bool stretchLast = false;
+};
+
+struct VNExport {
+    QString subfolder, file, header;
+    bool askOrder = false;
+};
+
+template <class T>
+std::unique_ptr<T> zeroedRecord()
+{
+    return std::unique_ptr<T>(new T());
+}
+
+template <class Ui, class P, class R>
+class VNDataPage {
+public:
+    typedef typename R::Widget W;
+    typedef StoredDataFrame::Step Step;
+
+    VNDataPage(W *w, std::shared_ptr<P3Protocol> p3, std::shared_ptr<P> p)
+        : w_(w), ui(new Ui), p3_(std::move(p3)), p_(std::move(p))
+    {
+        ui->setupUi(w);
+        frame = new StoredDataFrame(w, store(), ui->tab_data);
+        createLayout();
+    }
+
+    // ---- Layout -------------------------------------------------------------------------
+
+    void createLayout()
+    {
+        auto pane = [this](int channels, QLayout *layout) {
+            auto *s = new SpecPan(w_, 0, channels, QString(), false, 2, true);
+            layout->addWidget(s);
+            return s;
+        };
+        identPan = pane(1024, ui->layout_ident);
+        assayPan = pane(1024, ui->layout_assay);
+        for (SpecPan *s : {identPan, assayPan}) {
+            s->addNamedLayer(tr("1024 channel"), 0, -1, 0, false);
+            s->addNamedLayer(tr("256 channel"), 1, -1, 0, false);
+            s->switchToLayer(tr("1024 channel"));
+        }
+        surveyPan = pane(60, ui->layout_survey);
+        surveyPan->addNamedLayer(tr("NaI counts"), 0, 1024, 0, true);
+        surveyPan->addNamedLayer(tr("GM counts"), 1, 1024, 0, true);
+        surveyPan->graph->setXCaption(tr("time"), 0);
+        surveyPan->graph->setXCaption(tr("time"), 1);
+        surveyPan->switchToLayer(tr("NaI counts"));
+        stabPan = pane(1500, ui->layout_stab);
+        stabPan->addNamedLayer(tr("Linear spectrum"), 0, 1024, 0, false);
+        stabPan->addNamedLayer(tr("Compressed spectrum"), 1, 256, 0, false);
+        stabPan->addNamedLayer(tr("Linear expanded spectrum"), 2, 1500, 0, false);
+        stabPan->switchToLayer(tr("Linear spectrum"));
+        if constexpr (R::kOneSecond) {
+            oneSecondPan = pane(1500, ui->layout_1s_linear);
+            oneSecondPan->addNamedLayer(tr("1500 channel"), 0, 1500, 0, false);
+            oneSecondPan->addNamedLayer(tr("256 channel"), 1, 256, 0, false);
+            oneSecondPan->switchToLayer(tr("1500 channel"));
+        }
+
+        followUserMode();
+
+        auto table = [this](QTableView *view, const QStringList &headers) {
+            auto *m = new QStandardItemModel(0, headers.size(), w_);
+            storeddata::prepareTable(view, m, headers);
+            return m;
+        };
+        const QString id = tr("Id"), date = tr("Date"), time = tr("Time"), param = tr("Parameter"), value = tr("Value");
+        identRecords = table(ui->table_ident_records, {id, date, time});
+        identInfo = table(ui->table_ident_info, {param, value});
+        identNuclides = table(ui->table_ident_nuclides, {tr("Nuclide"), tr("Type")});
+        identPeaks = table(ui->table_ident_peaks, {tr("Channel"), tr("Energy"), tr("Fwhm"), tr("Area")});
+        assayRecords = table(ui->table_assay_records, {id, date, time});
+        assayInfo = table(ui->table_assay_info, {param, value});
+        assayResults = table(ui->table_assay_results, {tr("Component"), value});
+        surveyRecords = table(ui->table_survey_records, {id, date, time});
+        surveyInfo = table(ui->table_info_survey, {tr("NaI"), tr("GM"), tr("Dose"), tr("Dose rate"), tr("Flags")});
+        logRecords = table(ui->table_logs_records, {id, date, time, tr("Text")});
+        stabRecords =
+            table(ui->table_stab_records, {id, date, time, tr("Result"), tr("Pattern"), tr("Selected peak"),
+                                           tr("Found peak"), tr("HV old"), tr("HV new"), tr("Gain old"), tr("Gain new")});
+        calibRecords = table(ui->table_calib_records, {id, date, time, tr("Calibration")});
+        for (QTableView *v : {ui->table_ident_info, ui->table_ident_nuclides, ui->table_ident_peaks,
+                              ui->table_assay_info, ui->table_assay_results, ui->table_logs_records,
+                              ui->table_calib_records})
+            v->horizontalHeader()->setStretchLastSection(true);
+        if constexpr (R::kOneSecond) {
+            oneSecondRecords = table(ui->table_1s_spectra, {id, date, time, tr("Latitude"), tr("Longitude"),
+                                                            tr("Altitude"), tr("Satelittes"), tr("RTC date"),
+                                                            tr("RTC time")});
+            ui->table_1s_spectra->horizontalHeader()->setStretchLastSection(true);
+            ui->table_ident_records->horizontalHeader()->setStretchLastSection(true);
+        }
+
+        setSplitters();
+
+        auto watch = [this](QTableView *t, void (W::*slot)(const QItemSelection &, const QItemSelection &)) {
+            QObject::connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, w_, slot);
+            return new RowClicks(t);
+        };
+        identClicks = watch(ui->table_ident_records, &W::identChanged);
+        assayClicks = watch(ui->table_assay_records, &W::assayChanged);
+        surveyClicks = watch(ui->table_survey_records, &W::surveyChanged);
+        stabClicks = watch(ui->table_stab_records, &W::stabChanged);
+        if constexpr (R::kOneSecond) oneSecondClicks = watch(ui->table_1s_spectra, &W::spectra1sChanged);
+        QObject::connect(ui->tab_data, &QTabWidget::currentChanged, w_, [this] { followUserMode(); });
+    }
+
+    // The shares of the splitters: from the size the page has.
+    void setSplitters()
+    {
+        const int h = w_->height(), wd = w_->width();
+        for (QSplitter *s : {ui->splitter_ident, ui->splitter_assay}) s->setSizes({h / 10 * 3, h / 10 * 7});
+        for (QSplitter *s : {ui->splitter_ident2, ui->splitter_assay2}) s->setSizes({wd / 10 * 8, wd / 10 * 2});
+        ui->splitter_survey->setSizes({h / 10 * 4, h / 10 * 6});
+        ui->splitter_survey2->setSizes({wd / 10 * 5, wd / 10 * 5});
+    }
+
+    void shown()
+    {
+        // The shares again at the size the page is first shown at.
+        if (!shownOnce) {
+            shownOnce = true;
+            setSplitters();
+        }
+        followUserMode();
+    }
+
+    void followUserMode()
+    {
+        const bool master = !(Permissions::current() < Permissions::MASTER);
+        ui->btn_delete_logs->setVisible(master);
+        ui->btn_delete_all_logs->setVisible(master);
+    }
+
+    void tabSwitched(int page)
+    {
+        if (page != 1) return;
+        followUserMode();
+        if constexpr (R::kOneSecond) {
+            if (frame->busy() || !p_) return;
+            typename R::params params;
+            std::memset(&params, 0, sizeof params);
+            if (!p_->getParams(params)) return;  // the buttons stay as they are
+            uint32_t store1s = 0;
+            std::memcpy(&store1s, reinterpret_cast<const uint8_t *>(&params) + 24, sizeof store1s);
+            for (QPushButton *b : {ui->btn_read_1s, ui->btn_delete_1s, ui->btn_delete_all_1s, ui->btn_save_1s})
+                b->setEnabled(store1s != 2);
+        }
+    }
+
+    // ---- The logs -------------------------------------------------------------------------
+
+    VNLog surveyLog() const
+    {
+        VNLog l;
+        l.list = P15_LIST_SURVEY;
+        l.kind = P15_KIND_SURVEY;
+        l.model = surveyRecords;
+        l.table = ui->table_survey_records;
+        l.buttons = {ui->btn_read_survey, ui->btn_delete_survey, ui->btn_delete_all_survey, ui->btn_save_survey};
+        l.what = tr("survey records");
+        l.readLabel = tr("Retrieving survey log ");
+        l.readCancel = tr("Retrieving survey log canceled by user");
+        l.saveLabel = tr("Saving survey log ");
+        l.saveCancel = tr("Saving survey log canceled by user");
+        l.indexFailed = QStringLiteral("Download survey indices failed!");
+        return l;
+    }
+    VNLog identLog() const
+    {
+        VNLog l;
+        l.list = P15_LIST_IDENTIFY;
+        l.kind = P15_KIND_IDENTIFY;
+        l.model = identRecords;
+        l.table = ui->table_ident_records;
+        l.buttons = {ui->btn_read_ident, ui->btn_delete_ident, ui->btn_delete_all_ident, ui->btn_save_ident};
+        l.what = tr("identify records");
+        l.readLabel = tr("Retrieving identify log ");
+        l.readCancel = tr("Retrieving identify log canceled by user");
+        l.saveLabel = tr("Saving identify log ");
+        l.saveCancel = tr("Saving identify log canceled by user");
+        l.progressEvents = true;
+        return l;
+    }
+    VNLog systemLog() const
+    {
+        VNLog l;
+        l.list = P15_LIST_LOG;
+        l.kind = P15_KIND_LOG;
+        l.model = logRecords;
+        l.table = ui->table_logs_records;
+        l.buttons = {ui->btn_read_logs, ui->btn_delete_logs, ui->btn_delete_all_logs, ui->btn_save_logs};
+        l.what = tr("system log records");
+        l.readLabel = l.saveLabel = tr("Retrieving system log record ");
+        l.readCancel = l.saveCancel = tr("Retrieving system log records canceled by user");
+        return l;
+    }
+    VNLog assayLog() const
+    {
+        VNLog l;
+        l.list = P15_LIST_ASSAY;
+        l.kind = P15_KIND_ASSAY;
+        l.model = assayRecords;
+        l.table = ui->table_assay_records;
+        l.buttons = {ui->btn_read_assay, ui->btn_delete_assay, ui->btn_delete_all_assay, ui->btn_save_assay};
+        l.what = tr("assay records");
+        l.readLabel = tr("Retrieving assay log ");
+        l.readCancel = tr("Retrieving assay log canceled by user");
+        l.saveLabel = tr("Saving assay log ");
+        l.saveCancel = tr("Saving assay log canceled by user");
+        l.progressEvents = true;
+        return l;
+    }
+    VNLog calibLog() const
+    {
+        VNLog l;
+        l.list = P15_LIST_CALIB;
+        l.kind = P15_KIND_CALIB;
+        l.model = calibRecords;
+        l.table = ui->table_calib_records;
+        l.buttons = {ui->btn_read_calib, ui->btn_delete_calib, ui->btn_delete_all_calib, ui->btn_save_calib};
+        l.what = tr("calibration log records");
+        l.readLabel = l.saveLabel = tr("Retrieving calibration log record ");
+        l.readCancel = l.saveCancel = tr("Retrieving calibration log records canceled by user");
+        return l;
+    }
+    VNLog stabLog() const
+    {
+        VNLog l;
+        l.list = P15_LIST_STAB;
+        l.kind = P15_KIND_STAB;
+        l.model = stabRecords;
+        l.table = ui->table_stab_records;
+        l.buttons = {ui->btn_read_stab, ui->btn_delete_stab, ui->btn_delete_all_stab, ui->btn_save_stab};
+        l.what = tr("stabilization records");
+        l.readLabel = tr("Retrieving stabilization log record ");
+        l.readCancel = tr("Retrieving stabilization log records canceled by user");
+        l.saveLabel = tr("Saving stab log ");
+        l.saveCancel = tr("Saving stab log canceled by user");
+        l.centred = 11;
+        return l;
+    }
+    VNLog oneSecondLog() const
+    {
+        VNLog l;
+        l.list = P24_LIST_1S_SPECTRA;
+        l.kind = P24_KIND_1S_SPECTRUM;
+        l.model = oneSecondRecords;
+        l.table = ui->table_1s_spectra;
+        // "Delete All" keeps its state while the list is read.
+        l.buttons = {ui->btn_read_1s, ui->btn_delete_1s, ui->btn_save_1s};
+        l.what = tr("1s spectra");
+        l.readLabel = tr("Retrieving 1s spectra ");
+        l.readCancel = tr("Retrieving 1s spectra canceled by user");
+        l.saveLabel = tr("Retrieving 1s spectra record ");
+        l.saveCancel = tr("Retrieving 1s spectra records canceled by user");
+        l.progressEvents = true;
+        l.maxIds = P24_1S_LIST_COUNT;
+        l.tries = 3;
+        l.centred = 9;
+        return l;
+    }
+    VNLog energyLog() const
+    {
+        VNLog l;
+        l.list = P24_LIST_ENERGY;
+        l.kind = P24_KIND_ENERGY;
+        l.what = tr("energy records");
+        l.saveLabel = tr("Retrieving energy records ");
+        l.saveCancel = tr("Retrieving energy records canceled by user");
+        l.maxIds = P24_1S_LIST_COUNT;
+        l.tries = 3;
+        return l;
+    }
+
+    // ---- Reading a log --------------------------------------------------------------------
+
+    // Downloads a record, up to the log's tries; a record that never arrives whole
+    // is told when the log tries more than once.
+    template <class Rec>
+    bool fetch(const VNLog &l, int id, Rec *rec)
+    {
+        for (int t = 0; t < l.tries; ++t)
+            if (frame->fetch(l.kind, id, rec)) return true;
+        if (l.tries > 1)
+            StoredDataFrame::say(tr("Record %1 of the %2 did not arrive whole in %3 tries and was skipped.")
+                                     .arg(vn16records::idText(id), l.what)
+                                     .arg(l.tries));
+        return false;
+    }
+
+    StoredDataFrame::Run runOf(const VNLog &l, bool exporting) const
+    {
+        StoredDataFrame::Run r;
+        r.list = l.list;
+        r.what = l.what;
+        r.label = exporting ? l.saveLabel : l.readLabel;
+        r.cancelLine = exporting ? l.saveCancel : l.readCancel;
+        r.progressEvents = l.progressEvents && (exporting ? l.kind != P24_KIND_1S_SPECTRUM : true);
+        r.exporting = exporting;
+        r.maxIds = l.maxIds;
+        r.indexFailLine = l.indexFailed;
+        r.warnIndexFailure = true;
+        return r;
+    }
+
+    void indexFailed(const VNLog &l, const StoredDataFrame::Outcome &o)
+    {
+        // The instrument's own log name, which no console channel shows.
+        if (o.indexFailed && !l.indexFailed.isEmpty()) Console::log("DEV_LOG", l.indexFailed);
+    }
+
+    template <class Rec, class Cells>
+    void readLog(const VNLog &l, Cells cells)
+    {
+        if (frame->busy()) return;
+        QPointer<W> alive(w_);
+        for (QPushButton *b : l.buttons) b->setEnabled(false);
+        storeddata::clearRows(l.model);
+        storeddata::resetColumns(l.table);
+        auto rec = zeroedRecord<Rec>();
+        const StoredDataFrame::Outcome o = frame->run(runOf(l, false), [&](int, int id) {
+            if (!fetch(l, id, rec.get())) return StoredDataFrame::Failed;
+            StoredDataFrame::pump();
+            if (!alive) return StoredDataFrame::Stop;
+            const int row = l.model->rowCount();
+            storeddata::insertRow(l.model, row, cells(id, *rec));
+            storeddata::fitRow(l.table, row);
+            StoredDataFrame::pump();
+            if (!alive) return StoredDataFrame::Stop;
+            storeddata::centreCells(l.model, row, l.centred);
+            return StoredDataFrame::Next;
+        });
+        if (!alive) return;
+        indexFailed(l, o);
+        for (QPushButton *b : l.buttons) b->setEnabled(true);
+    }
+
+    // ---- Exporting a log ------------------------------------------------------------------
+
+    StoredDataFrame::ExportTarget beginExport(const QString &subfolder, bool askOrder)
+    {
+        StoredDataFrame::ExportPlan plan;
+        plan.prefix = QLatin1String(R::kPrefix);
+        plan.serialFrom = 4;
+        plan.serialCount = -1;
+        plan.subfolder = subfolder;
+        plan.askOrder = askOrder;
+        plan.wholeSerialPart = true;
+        std::shared_ptr<P3Protocol> p3 = p3_;
+        return frame->beginExport(plan, [p3] { return p3 ? p3->getSerial() : QString(); });
+    }
+
+    bool open(storeddata::ExportFile &f, const QString &path)
+    {
+        if (f.open(path)) return true;
+        tellFile(f);
+        return false;
+    }
+
+    void tellFile(const storeddata::ExportFile &f)
+    {
+        StoredDataFrame::say(f.error());
+        frame->critical(tr("Export"), f.error());
+    }
+
+    // Ends an export's file: a stopped export leaves it unwritten, any other is
+    // committed (a cancelled one with the records written so far).
+    void finish(storeddata::ExportFile &f, const StoredDataFrame::Outcome &o)
+    {
+        if (o.stopped || o.refused) {
+            f.discard();
+            return;
+        }
+        if (!f.commit()) tellFile(f);
+    }
+
+    // `write(folder, id, record, file)` adds the record's lines and files; it
+    // returns an error text when a file could not be written.
+    template <class Rec, class Write>
+    void exportLog(const VNLog &l, const VNExport &e, Write write)
+    {
+        if (frame->busy()) return;
+        QPointer<W> alive(w_);
+        const StoredDataFrame::ExportTarget target = beginExport(e.subfolder, e.askOrder);
+        if (!target.ok || !alive) return;
+        storeddata::ExportFile file;
+        if (!open(file, target.folder + e.file)) return;
+        file << e.header;
+        auto rec = zeroedRecord<Rec>();
+        StoredDataFrame::Run run = runOf(l, true);
+        run.order = e.askOrder && !target.descending ? StoredDataFrame::FromStart : StoredDataFrame::FromEnd;
+        const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
+            if (!fetch(l, id, rec.get())) return StoredDataFrame::Failed;
+            StoredDataFrame::pump();
+            if (!alive) return StoredDataFrame::Stop;
+            const QString error = write(target.folder, id, *rec, file);
+            if (!error.isEmpty()) return frame->stop(error);
+            return StoredDataFrame::Next;
+        });
+        if (!alive) return;
+        indexFailed(l, o);
+        finish(file, o);
+    }
+
+    // The .spc writer: live time, clock time, the counts, "FWHM/100 a0 a1 a2".
+    // The counts and coefficients may lie unaligned inside a packed record.
+    static bool saveSpectrum(const QString &fileName, quint64 clockTime, quint64 liveTime, const uint *spect,
+                             int channels, float fwhm, const float *a3, QString *error)
+    {
+        const int n = spect ? std::max(channels, 0) : 0;
+        std::vector<int32_t> counts(size_t(n) + 1, 0);
+        if (n) std::memcpy(counts.data(), spect, sizeof(int32_t) * size_t(n));
+        float a[3] = {0, 0, 0};
+        if (a3) std::memcpy(a, a3, sizeof a);
+        storeddata::SpcSpectrum s;
+        s.liveTime = liveTime;
+        s.clockTime = clockTime;
+        s.counts = counts.data();
+        s.channels = n;
+        s.fwhm = double(fwhm);
+        for (int i = 0; i < 3; ++i) s.a[i] = double(a[i]);
+        storeddata::SpcStyle style;
+        style.fwhm = storeddata::SpcStyle::AlwaysDivide;
+        style.finalLineEnd = true;
+        style.unsignedCounts = true;
+        return storeddata::writeSpc(fileName, s, style, error);
+    }
+
+    // The two spectra of an identification or an assay, both with the 1024
+    // block's times, FWHM and calibration.
+    static QString saveBlocks(const QString &folder, int id, const P15_spectrum_data &s1024,
+                              const P15_spectrum_data &s256)
+    {
+        QString error;
+        const QString n = vn16records::idText(id);
+        if (!saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
+                          s1024.clock_time, s1024.live_time, s1024.counts, 1024, float(s1024.fwhm_cs137),
+                          s1024.calibration, &error) ||
+            !saveSpectrum(folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
+                          s1024.clock_time, s1024.live_time, s256.counts, 256, float(s1024.fwhm_cs137),
+                          s1024.calibration, &error))
+            return error;
+        return QString();
+    }
+
+    // ---- Graph slots ----------------------------------------------------------------------
+
+    // Counts and calibration are copied byte-wise: inside the packed records they
+    // are not aligned.
+    struct Slot {
+        const void *counts = nullptr;  // 32-bit counts
+        int used = 0;            // counts copied
+        int channels = 0;        // channels drawn
+        uint64_t live = 0, clock = 0;
+        float fwhm = 0;
+        const void *a3 = nullptr;  // three floats
+    };
+
+    static void show(SpecPan *pan, int slot, const Slot &s)
+    {
+        auto g = zeroedRecord<TGraphSpectrum>();
+        g->channels = clampGraphChannels(s.channels);
+        g->liveTime = int64_t(s.live);
+        g->clockTime = int64_t(s.clock);
+        g->fwhm = s.fwhm;
+        if (s.a3) std::memcpy(g->a3, s.a3, sizeof g->a3);
+        const int n = s.counts ? std::min(std::max(s.used, 0), GRAPH_MAX_CHANNELS) : 0;
+        if (n > 0) std::memcpy(g->data, s.counts, sizeof(int32_t) * size_t(n));
+        pan->graph->showSpectrum(slot, g.get(), nullptr);
+    }
+
+    static void empty(SpecPan *pan, int slot, int channels)
+    {
+        Slot s;
+        s.channels = channels;
+        show(pan, slot, s);
+    }
+
+    // ---- Detail views ---------------------------------------------------------------------
+
+    // The record of a row, downloaded again; false when it did not arrive whole.
+    template <class Rec>
+    bool fetchRow(QStandardItemModel *model, int kind, int row, Rec *rec, int *id)
+    {
+        bool ok = false;
+        *id = storeddata::rowId(model, row, &ok);
+        return ok && frame->fetch(kind, *id, rec);
+    }
+
+    void fillTable(QStandardItemModel *model, QTableView *table, const vn16records::Rows &rows)
+    {
+        storeddata::clearRows(model);
+        for (const QStringList &r : rows) storeddata::insertRow(model, model->rowCount(), r);
+        table->resizeColumnsToContents();
+    }
+
+    void viewSelected(QTableView *table, const std::function<void(int)> &view)
+    {
+        for (int row : storeddata::selectedRows(table)) view(row);
+    }
+
+    void identView(int row)
+    {
+        if (row < 0 || frame->busy()) return;
+        StoredDataFrame::Lock held(frame);
+        auto e = zeroedRecord<typename R::identify>();
+        int id = 0;
+        const bool whole = fetchRow(identRecords, P15_KIND_IDENTIFY, row, e.get(), &id);
+        const int layer = identPan->currentLayerId();
+        if (!whole) {
+            StoredDataFrame::say(tr("Could not read identify record %1!").arg(vn16records::idText(id)));
+            return;
+        }
+        // A whole number of percent, as the instrument shows it.
+        showPair(identPan, e->spectrum_1024, e->spectrum_256, float(e->spectrum_1024.fwhm_cs137 / 100));
+        identPan->switchToLayer(layer);
+        fillTable(identInfo, ui->table_ident_info, vn16records::identifyInfoRows(*e));
+        fillTable(identNuclides, ui->table_ident_nuclides, vn16records::nuclideRows(e->results));
+        fillTable(identPeaks, ui->table_ident_peaks, vn16records::peakRows(e->results));
+    }
+
+    // The 256 counts (255 drawn) in slot 1 and the 1024 in slot 0, with the 1024
+    // block's times and calibration.
+    static void showPair(SpecPan *pan, const P15_spectrum_data &s1024, const P15_spectrum_data &s256, float fwhm)
+    {
+        Slot s;
+        s.live = s1024.live_time;
+        s.clock = s1024.clock_time;
+        s.fwhm = fwhm;
+        s.a3 = s1024.calibration;
+        s.counts = s256.counts;
+        s.used = 256;
+        s.channels = 255;
+        show(pan, 1, s);
+        s.counts = s1024.counts;
+        s.used = s.channels = 1024;
+        show(pan, 0, s);
+    }
+
+    void assayView(int row)
+    {
+        if (row < 0 || frame->busy()) return;
+        StoredDataFrame::Lock held(frame);
+        auto e = zeroedRecord<typename R::assay>();
+        int id = 0;
+        const bool whole = fetchRow(assayRecords, P15_KIND_ASSAY, row, e.get(), &id);
+        const int layer = assayPan->currentLayerId();
+        if (!whole) {
+            StoredDataFrame::say(tr("Could not read assay record %1!").arg(vn16records::idText(id)));
+            return;
+        }
+        showPair(assayPan, e->spectrum_1024, e->spectrum_256, float(e->spectrum_1024.fwhm_cs137) / 100.0f);
+        assayPan->switchToLayer(layer);
+        fillTable(assayInfo, ui->table_assay_info, vn16records::assayInfoRows(*e));
+        fillTable(assayResults, ui->table_assay_results, vn16records::assayResultRows(e->results));
+    }
+
+    void surveyView(int row)
+    {
+        if (row < 0 || frame->busy()) return;
+        StoredDataFrame::Lock held(frame);
+        auto e = zeroedRecord<typename R::survey>();
+        int id = 0;
+        const bool whole = fetchRow(surveyRecords, P15_KIND_SURVEY, row, e.get(), &id);
+        const int layer = surveyPan->currentLayerId();
+        if (!whole) {
+            StoredDataFrame::say(tr("Could not read survey record %1!").arg(vn16records::idText(id)));
+            return;
+        }
+        Slot s;
+        s.used = s.channels = vn16records::surveySeconds(*e);
+        s.counts = e->nai;
+        show(surveyPan, 0, s);
+        s.counts = e->gm;
+        show(surveyPan, 1, s);
+        surveyPan->switchToLayer(layer);
+        fillTable(surveyInfo, ui->table_info_survey, vn16records::surveyRows(*e));
+    }
+
+    void stabView(const QModelIndex &index)
+    {
+        if (!index.isValid() || frame->busy()) return;
+        StoredDataFrame::Lock held(frame);
+        auto e = zeroedRecord<typename R::stab>();
+        auto x = zeroedRecord<typename R::expanded>();
+        int id = 0;
+        const bool whole = fetchRow(stabRecords, P15_KIND_STAB, index.row(), e.get(), &id);
+        const bool expanded = whole && p_ && p_->getExpandedStabSpect(id, x.get());
+        const int layer = stabPan->currentLayerId();
+        if (!whole) {
+            StoredDataFrame::say(QStringLiteral("Error downloading stab log: NOT DOWNLOADED!"));
+            return;
+        }
+        const P15_spectrum_data &lin = e->linear;
+        // The VN-17 draws the three with the linear block's calibration.
+        const void *a3 = R::kOneSecond ? static_cast<const void *>(lin.calibration) : nullptr;
+        Slot s;
+        s.counts = lin.counts;
+        s.used = s.channels = vn16records::blockChannels(lin, 1024);
+        s.fwhm = float(lin.fwhm_cs137) / 100.0f;
+        s.a3 = a3;
+        show(stabPan, 0, s);
+        s.counts = e->compressed.counts;
+        s.used = vn16records::blockChannels(e->compressed, 256);
+        s.channels = 256;
+        show(stabPan, 1, s);
+        if (expanded) {
+            s.counts = x->counts;
+            s.used = int(std::min<uint32_t>(x->channels, 1500));
+            s.channels = 1500;
+            s.fwhm = float(x->fwhm_cs137) / 100.0f;
+            show(stabPan, 2, s);
+        } else {
+            empty(stabPan, 2, 1500);
+            StoredDataFrame::say(
+                tr("Could not read the expanded spectrum of stabilization record %1!").arg(vn16records::idText(id)));
+        }
+        stabPan->switchToLayer(layer);
+    }
+
+    void oneSecondView(const QModelIndex &index)
+    {
+        if (!index.isValid() || frame->busy()) return;
+        StoredDataFrame::Lock held(frame);
+        auto e = zeroedRecord<typename R::one_second>();
+        int id = 0;
+        const bool whole = fetchRow(oneSecondRecords, P24_KIND_1S_SPECTRUM, index.row(), e.get(), &id);
+        const int layer = oneSecondPan->currentLayerId();
+        if (!whole) {
+            StoredDataFrame::say(QStringLiteral("Error downloading 1s spectrum: NOT DOWNLOADED!"));
+            return;
+        }
+        // Channels 0 to 1023 from the block (as many as it holds), 1024 to 1499 from
+        // the end of the record.
+        std::unique_ptr<uint32_t[]> linear(new uint32_t[1500]());
+        const int low = vn16records::blockChannels(e->linear, 1500);
+        std::memcpy(linear.get(), e->linear.counts, sizeof(uint32_t) * size_t(low));
+        std::memcpy(linear.get() + 1024, e->linear_high, sizeof e->linear_high);
+        Slot s;
+        s.counts = linear.get();
+        s.used = s.channels = 1500;
+        s.fwhm = float(e->linear.fwhm_cs137) / 100.0f;
+        show(oneSecondPan, 0, s);
+        s.counts = e->spectrum_256.counts;
+        s.used = s.channels = vn16records::blockChannels(e->spectrum_256, 256);
+        s.fwhm = float(e->spectrum_256.fwhm_cs137) / 100.0f;
+        show(oneSecondPan, 1, s);
+        oneSecondPan->switchToLayer(layer);
+    }
+
+    // ---- Clean-ups ------------------------------------------------------------------------
+
+    void cleanIdentify()
+    {
+        for (QStandardItemModel *m : {identInfo, identNuclides, identPeaks}) storeddata::clearRows(m);
+        cleanPair(identPan);
+    }
+    void cleanAssay()
+    {
+        for (QStandardItemModel *m : {assayInfo, assayResults}) storeddata::clearRows(m);
+        cleanPair(assayPan);
+    }
+    static void cleanPair(SpecPan *pan)
+    {
+        empty(pan, 0, 1024);
+        empty(pan, 1, 256);
+        pan->switchToLayer(0);
+    }
+    void cleanSurvey()
+    {
+        storeddata::clearRows(surveyInfo);
+        for (int slot = 0; slot < 3; ++slot) empty(surveyPan, slot, 60);
+        surveyPan->switchToLayer(0);
+    }
+    void cleanLogs() { storeddata::clearRows(logRecords); }
+    void cleanStab()
+    {
+        storeddata::clearRows(stabRecords);
+        empty(stabPan, 0, 1024);
+        empty(stabPan, 1, 256);
+        empty(stabPan, 2, 1500);
+        stabPan->switchToLayer(0);
+    }
+    void cleanOneSecond() { cleanPair(oneSecondPan); }
+
+    // ---- Deletion -------------------------------------------------------------------------
+
+    std::function<void()> cleanUpOf(int list)
+    {
+        switch (list) {
+        case P15_LIST_IDENTIFY: return [this] { cleanIdentify(); };
+        case P15_LIST_ASSAY: return [this] { cleanAssay(); };
+        case P15_LIST_SURVEY: return [this] { cleanSurvey(); };
+        case P15_LIST_LOG: return [this] { cleanLogs(); };
+        case P15_LIST_STAB: return [this] { cleanStab(); };
+        case P24_LIST_1S_SPECTRA:
+            if constexpr (R::kOneSecond) return [this] { cleanOneSecond(); };
+            return {};
+        default: return {};
+        }
+    }
+
+    void deleteItem(QTableView *table, int list) { frame->deleteSelected(table, list, cleanUpOf(list)); }
+    void deleteAllItems(QTableView *table, int list) { frame->deleteAll(table, list, cleanUpOf(list)); }
+
+    // The store of the protocol; on the VN-17 a deletion in the one-second list
+    // also deletes the energy record of the same id (or every one), and both
+    // results count.
+    RecordStore store() const
+    {
+        if (!p_) return RecordStore();
+        RecordStore s = RecordStore::of(p_);
+        RecordStore::Remove remove = s.remove;
+        s.remove = [remove](int list, int id, int all, int purge) {
+            if (!all) QTextStream(stdout) << uint32_t(id) << " type:" << list << Qt::endl;
+            bool ok = remove(list, id, all, purge);
+            if (R::kOneSecond && list == P24_LIST_1S_SPECTRA) ok = remove(P24_LIST_ENERGY, id, all, purge) && ok;
+            return ok;
+        };
+        return s;
+    }
+
+
+    // ---- What the slots do ------------------------------------------------------------------
+
+    static QStringList timeCells(int id, uint32_t time)
+    {
+        return {vn16records::idText(id), vn16records::dateCell(time), vn16records::timeCell(time)};
+    }
+
+    // Writes a file whole; the error text when it could not be written.
+    static QString writeWhole(const QString &path, const QString &text)
+    {
+        storeddata::ExportFile f;
+        if (f.open(path)) {
+            f << text;
+            if (f.commit()) return QString();
+        }
+        return f.error();
+    }
+
+    void readSurvey()
+    {
+        readLog<typename R::survey>(surveyLog(), [](int id, const P15_survey_entry &e) { return timeCells(id, e.time); });
+    }
+    void saveSurvey()
+    {
+        exportLog<typename R::survey>(surveyLog(), {QStringLiteral("survey"), QStringLiteral("survey.dat"),
+                                                    vn16records::surveyHeader(), true},
+                                      [](const QString &, int id, const P15_survey_entry &e, storeddata::ExportFile &f) {
+                                          f << vn16records::surveyLines(id, e);
+                                          return QString();
+                                      });
+    }
+
+    void readIdent()
+    {
+        readLog<typename R::identify>(identLog(),
+                                      [](int id, const P15_identify_entry &e) { return timeCells(id, e.time); });
+    }
+    void saveIdent()
+    {
+        exportLog<typename R::identify>(
+            identLog(), {QStringLiteral("identify"), QStringLiteral("identify.dat"), QString(), false},
+            [](const QString &folder, int id, const P15_identify_entry &e, storeddata::ExportFile &f) {
+                f << vn16records::identifyBlock(id, e);
+                return saveBlocks(folder, id, e.spectrum_1024, e.spectrum_256);
+            });
+    }
+
+    void readAssay()
+    {
+        readLog<typename R::assay>(assayLog(), [](int id, const P15_assay_log_entry &e) { return timeCells(id, e.time); });
+    }
+    void saveAssay()
+    {
+        exportLog<typename R::assay>(
+            assayLog(), {QStringLiteral("assay"), QStringLiteral("assay.dat"), QString(), true},
+            [](const QString &folder, int id, const P15_assay_log_entry &e, storeddata::ExportFile &f) {
+                f << vn16records::assayBlock(id, e);
+                return saveBlocks(folder, id, e.spectrum_1024, e.spectrum_256);
+            });
+    }
+
+    void readLogs()
+    {
+        readLog<typename R::log>(systemLog(), [](int id, const P15_system_log_entry &e) { return vn16records::logCells(id, e); });
+    }
+    void saveLogs()
+    {
+        exportLog<typename R::log>(systemLog(), {QString(), QStringLiteral("logs.dat"), vn16records::logHeader(), true},
+                                   [](const QString &, int id, const P15_system_log_entry &e, storeddata::ExportFile &f) {
+                                       f << vn16records::logLine(id, e);
+                                       return QString();
+                                   });
+    }
+
+    void readCalib()
+    {
+        readLog<typename R::calib>(calibLog(),
+                                   [](int id, const P15_calibration_log_entry &e) { return vn16records::calibCells(id, e); });
+    }
+    void saveCalib()
+    {
+        exportLog<typename R::calib>(
+            calibLog(), {QString(), QStringLiteral("calib.dat"), vn16records::calibHeader(), false},
+            [](const QString &, int id, const P15_calibration_log_entry &e, storeddata::ExportFile &f) {
+                f << vn16records::calibLine(id, e);
+                return QString();
+            });
+    }
+
+    void readStab()
+    {
+        readLog<typename R::stab>(stabLog(), [](int id, const P15_stab_log_entry &e) { return vn16records::stabCells(id, e); });
+    }
+    void saveStab()
+    {
+        QStringList unread;
+        VNLog l = stabLog();
+        l.indexFailed = QStringLiteral("Download stab indices failed!");
+        auto x = zeroedRecord<typename R::expanded>();
+        exportLog<typename R::stab>(
+            l, {QStringLiteral("stab"), QStringLiteral("stab.dat"), vn16records::stabHeader(), true},
+            [&](const QString &folder, int id, const P15_stab_log_entry &e, storeddata::ExportFile &f) {
+                f << vn16records::stabLine(id, e);
+                const QString n = vn16records::idText(id);
+                QString error;
+                // Zeroed before each request, so nothing of another record's spectrum is written.
+                std::memset(x.get(), 0, sizeof *x);
+                if (p_ && p_->getExpandedStabSpect(id, x.get())) {
+                    if (!saveSpectrum(folder + QStringLiteral("spectrum_1500_id_") + n + QStringLiteral(".spc"),
+                                      x->clock_time, x->live_time, x->counts, 1500, float(x->fwhm_cs137),
+                                      x->calibration, &error))
+                        return error;
+                } else {
+                    unread << n;
+                }
+                const P15_spectrum_data &lin = e.linear;
+                if (!saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
+                                  lin.clock_time, lin.live_time, lin.counts, 1024, float(lin.fwhm_cs137),
+                                  lin.calibration, &error) ||
+                    !saveSpectrum(folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
+                                  lin.clock_time, lin.live_time, e.compressed.counts, 256, float(lin.fwhm_cs137),
+                                  lin.calibration, &error))
+                    return error;
+                return QString();
+            });
+        if (!unread.isEmpty()) {
+            const QString text = tr("The expanded spectra of stabilization records %1 could not be read; their "
+                                    "spectrum_1500 files were not written.")
+                                     .arg(unread.join(QStringLiteral(", ")));
+            StoredDataFrame::say(text);
+            frame->warn(text);
+        }
+    }
+
+    void read1s()
+    {
+        readLog<typename R::one_second>(oneSecondLog(), [](int id, const P15_1s_spectrum_entry &e) {
+            return vn16records::oneSecondCells(id, e);
+        });
+    }
+
+    // The one-second spectra (list 14) into spectra_1s/, then the energy records
+    // (list 15) into energy/.
+    void save1s()
+    {
+        if (frame->busy()) return;
+        QPointer<W> alive(w_);
+        const StoredDataFrame::ExportTarget target = beginExport(QStringLiteral("spectra_1s"), false);
+        if (!target.ok || !alive) return;
+        const QString energyFolder = target.root + QStringLiteral("energy/");
+        if (!QDir().mkpath(energyFolder)) {
+            const QString text = tr("Could not create the folder %1; nothing was exported.")
+                                     .arg(QDir::toNativeSeparators(energyFolder));
+            StoredDataFrame::say(text);
+            frame->critical(tr("Export"), text);
+            return;
+        }
+        storeddata::ExportFile list, debug, debugEnergy, detail;
+        if (!open(list, target.folder + QStringLiteral("1s_spectra.csv")) ||
+            !open(debug, target.folder + QStringLiteral("debug_1s_spectra.csv")) ||
+            !open(debugEnergy, target.folder + QStringLiteral("debug_energy.csv")) ||
+            !open(detail, energyFolder + QStringLiteral("energy_detail.csv")))
+            return;
+        list << vn16records::oneSecondHeader();
+
+        const VNLog l = oneSecondLog();
+        auto rec = zeroedRecord<typename R::one_second>();
+        StoredDataFrame::Run run = runOf(l, true);
+        run.order = StoredDataFrame::FromEnd;
+        const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
+            if (!fetch(l, id, rec.get())) return StoredDataFrame::Failed;
+            StoredDataFrame::pump();
+            if (!alive) return StoredDataFrame::Stop;
+            list << vn16records::oneSecondLine(id, *rec);
+            int32_t sum = 0;
+            QString error = writeWhole(target.folder + vn16records::oneSecondSpcName(id, rec->time, true),
+                                       vn16records::oneSecondSpc(rec->linear, 1024, &sum));
+            if (error.isEmpty())
+                error = writeWhole(target.folder + vn16records::oneSecondSpcName(id, rec->time, false),
+                                   vn16records::oneSecondSpc(rec->spectrum_256, 256, nullptr));
+            if (!error.isEmpty()) return frame->stop(error);
+            debug << vn16records::oneSecondDebugLine(id, rec->time, sum);
+            return StoredDataFrame::Next;
+        });
+        if (!alive) return;
+        StoredDataFrame::Outcome energy = o;
+        if (!o.stopped && !o.refused && !o.dropped) {
+            const VNLog el = energyLog();
+            auto en = zeroedRecord<typename R::energy>();
+            StoredDataFrame::Run er = runOf(el, true);
+            er.order = StoredDataFrame::FromEnd;
+            energy = frame->run(er, [&](int, int id) {
+                if (!fetch(el, id, en.get())) return StoredDataFrame::Failed;
+                StoredDataFrame::pump();
+                if (!alive) return StoredDataFrame::Stop;
+                debugEnergy << vn16records::energyDebugLine(id, *en);
+                detail << vn16records::energyDetailLines(*en);
+                return StoredDataFrame::Next;
+            });
+            if (!alive) return;
+        }
+        finish(list, o);
+        finish(debug, o);
+        finish(debugEnergy, energy);
+        finish(detail, energy);
+    }
+
+    QString tr(const char *text) const { return QCoreApplication::translate(R::kContext, text); }
+
+    W *w_;
+    std::unique_ptr<Ui> ui;
+    std::shared_ptr<P3Protocol> p3_;
+    std::shared_ptr<P> p_;
+    StoredDataFrame *frame = nullptr;
+    SpecPan *identPan = nullptr, *assayPan = nullptr, *surveyPan = nullptr, *stabPan = nullptr,
+            *oneSecondPan = nullptr;
+    QStandardItemModel *identRecords = nullptr, *identInfo = nullptr, *identNuclides = nullptr,
+                       *identPeaks = nullptr, *assayRecords = nullptr, *assayInfo = nullptr,
+                       *assayResults = nullptr, *surveyRecords = nullptr, *surveyInfo = nullptr,
+                       *logRecords = nullptr, *stabRecords = nullptr, *calibRecords = nullptr,
+                       *oneSecondRecords = nullptr;
+    RowClicks *identClicks = nullptr, *assayClicks = nullptr, *surveyClicks = nullptr, *stabClicks = nullptr,
+              *oneSecondClicks = nullptr;
+    bool shownOnce = false;
+};
+
+} // namespace instruments_detail
+
+// The slots VN16Data and VN17Data share, forwarding to their page `d`.
+#define ORVANE_VN_DATA_SLOTS(Class)                                                                                    \
+    StoredDataFrame *Class::frame() const { return d->frame; }                                                         \
+    bool Class::saveSpectrum(const QString &fileName, quint64 clockTime, quint64 liveTime, const uint *spect,          \
+                             int channels, float fwhm, const float *a3, QString *error)                                \
+    {                                                                                                                  \
+        return d->saveSpectrum(fileName, clockTime, liveTime, spect, channels, fwhm, a3, error);                       \
+    }                                                                                                                  \
+    void Class::stabResults(int entryResult, int entryPattern, QString &results, QString &pattern)                    \
+    {                                                                                                                  \
+        vn16records::stabResults(entryResult, entryPattern, results, pattern);                                         \
+    }                                                                                                                  \
+    void Class::showEvent(QShowEvent *event)                                                                           \
+    {                                                                                                                  \
+        d->shown();                                                                                                    \
+        QWidget::showEvent(event);                                                                                     \
+    }                                                                                                                  \
+    void Class::tabSwitched(int page) { d->tabSwitched(page); }                                                        \
+    void Class::identDetailedView(int row) { d->identView(row); }                                                      \
+    void Class::assayDetailedView(int row) { d->assayView(row); }                                                      \
+    void Class::surveyDetailedView(int row) { d->surveyView(row); }                                                    \
+    void Class::cleanDataIdentify() { d->cleanIdentify(); }                                                            \
+    void Class::cleanDataAssay() { d->cleanAssay(); }                                                                  \
+    void Class::cleanDataSurvey() { d->cleanSurvey(); }                                                                \
+    void Class::cleanDataLogs() { d->cleanLogs(); }                                                                    \
+    void Class::cleanDataStab() { d->cleanStab(); }                                                                    \
+    void Class::deleteItem(QTableView *table, int type) { d->deleteItem(table, type); }                                \
+    void Class::deleteAllItems(QTableView *table, int type) { d->deleteAllItems(table, type); }                        \
+    void Class::on_btn_read_ident_clicked() { d->readIdent(); }                                                        \
+    void Class::on_btn_save_ident_clicked() { d->saveIdent(); }                                                        \
+    void Class::on_btn_delete_ident_clicked() { deleteItem(d->ui->table_ident_records, P15_LIST_IDENTIFY); }           \
+    void Class::on_btn_delete_all_ident_clicked() { deleteAllItems(d->ui->table_ident_records, P15_LIST_IDENTIFY); }   \
+    void Class::on_table_ident_records_clicked(QModelIndex index)                                                      \
+    {                                                                                                                  \
+        if (d->identClicks->wanted(index.row())) identDetailedView(index.row());                                       \
+    }                                                                                                                  \
+    void Class::identChanged(const QItemSelection &, const QItemSelection &)                                           \
+    {                                                                                                                  \
+        d->viewSelected(d->ui->table_ident_records, [this](int row) { identDetailedView(row); });                      \
+    }                                                                                                                  \
+    void Class::on_btn_read_assay_clicked() { d->readAssay(); }                                                        \
+    void Class::on_btn_save_assay_clicked() { d->saveAssay(); }                                                        \
+    void Class::on_btn_delete_assay_clicked() { deleteItem(d->ui->table_assay_records, P15_LIST_ASSAY); }              \
+    void Class::on_btn_delete_all_assay_clicked() { deleteAllItems(d->ui->table_assay_records, P15_LIST_ASSAY); }      \
+    void Class::on_table_assay_records_clicked(QModelIndex index)                                                      \
+    {                                                                                                                  \
+        if (d->assayClicks->wanted(index.row())) assayDetailedView(index.row());                                       \
+    }                                                                                                                  \
+    void Class::assayChanged(const QItemSelection &, const QItemSelection &)                                           \
+    {                                                                                                                  \
+        d->viewSelected(d->ui->table_assay_records, [this](int row) { assayDetailedView(row); });                      \
+    }                                                                                                                  \
+    void Class::on_btn_read_survey_clicked() { d->readSurvey(); }                                                      \
+    void Class::on_btn_save_survey_clicked() { d->saveSurvey(); }                                                      \
+    void Class::on_btn_delete_survey_clicked() { deleteItem(d->ui->table_survey_records, P15_LIST_SURVEY); }           \
+    void Class::on_btn_delete_all_survey_clicked() { deleteAllItems(d->ui->table_survey_records, P15_LIST_SURVEY); }   \
+    void Class::on_table_survey_records_clicked(QModelIndex index)                                                     \
+    {                                                                                                                  \
+        if (d->surveyClicks->wanted(index.row())) surveyDetailedView(index.row());                                     \
+    }                                                                                                                  \
+    void Class::surveyChanged(const QItemSelection &, const QItemSelection &)                                          \
+    {                                                                                                                  \
+        d->viewSelected(d->ui->table_survey_records, [this](int row) { surveyDetailedView(row); });                    \
+    }                                                                                                                  \
+    void Class::on_btn_read_stab_clicked() { d->readStab(); }                                                          \
+    void Class::on_btn_save_stab_clicked() { d->saveStab(); }                                                          \
+    void Class::on_btn_delete_stab_clicked() { deleteItem(d->ui->table_stab_records, P15_LIST_STAB); }                 \
+    void Class::on_btn_delete_all_stab_clicked() { deleteAllItems(d->ui->table_stab_records, P15_LIST_STAB); }         \
+    void Class::on_table_stab_records_clicked(QModelIndex index)                                                       \
+    {                                                                                                                  \
+        if (d->stabClicks->wanted(index.row())) d->stabView(index);                                                    \
+    }                                                                                                                  \
+    void Class::stabChanged(const QItemSelection &, const QItemSelection &)                                            \
+    {                                                                                                                  \
+        d->viewSelected(d->ui->table_stab_records,                                                                     \
+                        [this](int row) { d->stabView(d->stabRecords->index(row, 0)); });                              \
+    }                                                                                                                  \
+    void Class::on_btn_read_calib_clicked() { d->readCalib(); }                                                        \
+    void Class::on_btn_save_calib_clicked() { d->saveCalib(); }                                                        \
+    void Class::on_btn_delete_calib_clicked() { deleteItem(d->ui->table_calib_records, P15_LIST_CALIB); }              \
+    void Class::on_btn_delete_all_calib_clicked() { deleteAllItems(d->ui->table_calib_records, P15_LIST_CALIB); }      \
+    void Class::on_btn_read_logs_clicked() { d->readLogs(); }                                                          \
+    void Class::on_btn_save_logs_clicked() { d->saveLogs(); }                                                          \
+    void Class::on_btn_delete_logs_clicked() { deleteItem(d->ui->table_logs_records, P15_LIST_LOG); }                  \
+    void Class::on_btn_delete_all_logs_clicked() { deleteAllItems(d->ui->table_logs_records, P15_LIST_LOG); }
+
+#endif

@@ -1,0 +1,346 @@
+// The VN-16's and VN-17's stored records, byte by byte at the instrument's offsets.
+#include "tests/sim/sim_vn16_records.h"
+
+#include "tests/sim/sim_samples.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvsim {
+namespace vn16 {
+
+namespace {
+
+template <class T>
+void put(Bytes &b, size_t at, T v)
+{
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
+
+void putText(Bytes &b, size_t at, size_t width, const std::string &text)
+{
+    std::memcpy(b.data() + at, text.data(), std::min(width, text.size()));
+}
+
+void putBytes(Bytes &b, size_t at, const Bytes &part) { std::memcpy(b.data() + at, part.data(), part.size()); }
+
+// Bytes [from, to) of a record that nothing reads.
+void seed(Bytes &b, size_t from, size_t to, uint8_t s)
+{
+    for (size_t i = from; i < to && i < b.size(); ++i) b[i] = uint8_t(s + 13 * i);
+}
+
+// A record of `size` bytes, its first word the id and all else seeded.
+Bytes record(size_t size, uint32_t id, uint8_t s)
+{
+    Bytes b(size, 0);
+    seed(b, 4, size, s);
+    put<uint32_t>(b, 0, id);
+    return b;
+}
+
+void addTo(HandheldStore &s, int list, int kind, uint32_t id, Bytes bytes)
+{
+    s.lists[list].push_back(id);
+    s.records[{kind, id}] = std::move(bytes);
+}
+
+} // namespace
+
+Bytes block(const Block &b, uint8_t s)
+{
+    Bytes out = hz8::spectrumBlock(b);
+    seed(out, 6, 30, s);
+    seed(out, 42, 106, s);
+    seed(out, 122, 124, s);
+    for (size_t i = std::min<size_t>(b.counts.size(), 1024); i < 1024; ++i) put<uint32_t>(out, 124 + 4 * i, 0xEE000000u + uint32_t(i));
+    return out;
+}
+
+Bytes surveyRecord(uint32_t id, const Survey &s)
+{
+    Bytes b = record(kSurveySize, id, 0x31);
+    put<uint32_t>(b, 4, s.time);
+    put<uint32_t>(b, 8, uint32_t(s.count >= 0 ? s.count : int64_t(s.seconds.size())));
+    put<int32_t>(b, 12, s.unit);
+    for (size_t i = 0; i < 60; ++i) {
+        const Second v = i < s.seconds.size() ? s.seconds[i] : Second{0xBAD00000u + uint32_t(i), 0xBAD1u, 0xBAD2u, -1.0f, -2.0f};
+        put<uint32_t>(b, 76 + 4 * i, v.flags);
+        put<uint32_t>(b, 316 + 4 * i, v.nai);
+        put<uint32_t>(b, 556 + 4 * i, v.gm);
+        put<float>(b, 796 + 4 * i, v.dose);
+        put<float>(b, 1036 + 4 * i, v.doseRate);
+    }
+    return b;
+}
+
+Bytes identifyRecord(uint32_t id, const Identify &r)
+{
+    Bytes b = record(kIdentifySize, id, 0x42);
+    put<uint32_t>(b, 4, r.time);
+    put<uint32_t>(b, 8, r.identifyTime);
+    put<uint32_t>(b, 12, r.flags);
+    put<float>(b, 16, r.dose);
+    put<float>(b, 20, r.doseRate);
+    put<int32_t>(b, 24, r.unit);
+    putBytes(b, 88, block(r.s1024, 0x43));
+    putBytes(b, 4308, block(r.s256, 0x44));
+    const size_t res = 8528;
+    put<uint32_t>(b, res, uint32_t(r.peakCount >= 0 ? r.peakCount : int64_t(r.peaks.size())));
+    put<uint32_t>(b, res + 4, uint32_t(r.nuclideCount >= 0 ? r.nuclideCount : int64_t(r.nuclides.size())));
+    for (size_t k = 0; k < r.peaks.size() && k < 25; ++k) {
+        const size_t at = res + 8 + 37 * k;
+        const Peak &p = r.peaks[k];
+        put<float>(b, at + 0, p.position);
+        put<float>(b, at + 4, p.amplitude);
+        put<float>(b, at + 8, p.energy);
+        put<float>(b, at + 12, p.area);
+        put<float>(b, at + 16, p.fwhm);
+        put<float>(b, at + 20, p.fwhmPercent);
+        put<uint16_t>(b, at + 24, p.left);
+        put<uint16_t>(b, at + 26, p.right);
+    }
+    for (size_t k = 0; k < r.nuclides.size() && k < 10; ++k) put<int32_t>(b, res + 933 + 45 * k, r.nuclides[k]);
+    return b;
+}
+
+Bytes logRecord(uint32_t id, const Line &l)
+{
+    Bytes b = record(kLogSize, id, 0x51);
+    put<uint32_t>(b, 4, l.time);
+    std::memset(b.data() + 28, 0, 256);
+    putText(b, 28, 256, l.text);
+    return b;
+}
+
+Bytes calibRecord(uint32_t id, const Line &l)
+{
+    Bytes b(kCalibSize, 0);
+    seed(b, 0, 26, 0x61);
+    put<uint32_t>(b, 6, l.time);
+    putText(b, 26, 256, l.text);
+    return b;
+}
+
+Bytes assayRecord(uint32_t id, const Assay &a)
+{
+    Bytes b = record(kAssaySize, id, 0x71);
+    put<uint32_t>(b, 4, a.time);
+    put<uint32_t>(b, 8, a.assayTime);
+    put<uint32_t>(b, 12, a.flags);
+    put<float>(b, 16, a.dose);
+    put<float>(b, 20, a.doseRate);
+    put<int32_t>(b, 24, a.unit);
+    const size_t res = 88;
+    put<uint16_t>(b, res, uint16_t(a.count >= 0 ? a.count : int64_t(a.components.size())));
+    std::memset(b.data() + res + 2, 0, 34);
+    putText(b, res + 2, 34, a.method);
+    for (size_t k = 0; k < a.components.size() && k < 20; ++k) {
+        const size_t at = res + 36 + 32 * k;
+        const Component &c = a.components[k];
+        std::memset(b.data() + at, 0, 16);
+        putText(b, at, 8, c.name);
+        putText(b, at + 8, 8, c.unit);
+        put<float>(b, at + 16, c.value);
+        put<float>(b, at + 20, c.sd);
+        put<int32_t>(b, at + 24, c.flag);
+    }
+    putBytes(b, 764, block(a.s1024, 0x72));
+    putBytes(b, 4984, block(a.s256, 0x73));
+    return b;
+}
+
+Bytes stabRecord(uint32_t id, const Stab &s)
+{
+    Bytes b = record(kStabSize, id, 0x81);
+    put<uint32_t>(b, 4, s.time);
+    put<int32_t>(b, 8, s.result);
+    put<uint32_t>(b, 12, s.pattern);
+    put<float>(b, 16, s.selected);
+    put<float>(b, 20, s.found);
+    put<uint32_t>(b, 24, s.hvOld);
+    put<uint32_t>(b, 28, s.hvNew);
+    put<float>(b, 32, s.gainOld);
+    put<float>(b, 36, s.gainNew);
+    putBytes(b, 40, block(s.linear, 0x82));
+    putBytes(b, 4260, block(s.compressed, 0x83));
+    return b;
+}
+
+Bytes expandedSpectrum(const Expanded &e)
+{
+    Bytes b(kExpandedSize, 0);
+    seed(b, 6, 124, 0x91);
+    put<uint32_t>(b, 0, e.channels);
+    put<uint16_t>(b, 4, e.fwhm);
+    for (int i = 0; i < 3; ++i) put<float>(b, 30 + 4 * size_t(i), e.a[i]);
+    put<uint64_t>(b, 106, e.clockTime);
+    put<uint64_t>(b, 114, e.liveTime);
+    for (size_t i = 0; i < 1500; ++i) put<uint32_t>(b, 124 + 4 * i, i < e.counts.size() ? e.counts[i] : 0xEF000000u + uint32_t(i));
+    return b;
+}
+
+Bytes oneSecondRecord(uint32_t id, const OneSecond &r)
+{
+    Bytes b = record(kOneSecondSize, id, 0xA1);
+    put<uint32_t>(b, 4, r.time);
+    put<uint32_t>(b, 8, r.rtc);
+    put<uint32_t>(b, 16, r.satellites);
+    put<float>(b, 20, r.latitude);
+    put<float>(b, 24, r.longitude);
+    put<float>(b, 28, r.altitude);
+    putBytes(b, 44, block(r.linear, 0xA2));
+    putBytes(b, 4264, block(r.s256, 0xA3));
+    for (size_t i = 0; i < 476; ++i) put<uint32_t>(b, 8484 + 4 * i, i < r.high.size() ? r.high[i] : 0);
+    return b;
+}
+
+Bytes energyRecord(uint32_t id, const Energy &e)
+{
+    Bytes b = record(kEnergySize, id, 0xB1);
+    put<uint32_t>(b, 4, e.time);
+    put<uint32_t>(b, 8, e.rtc);
+    put<uint32_t>(b, 12, uint32_t(e.count >= 0 ? e.count : int64_t(e.entries.size())));
+    put<uint32_t>(b, 20, e.satellites);
+    put<float>(b, 24, e.latitude);
+    put<float>(b, 28, e.longitude);
+    put<float>(b, 32, e.altitude);
+    for (size_t k = 0; k < e.entries.size() && k < 4096; ++k) {
+        const size_t at = 48 + 12 * k;
+        put<int32_t>(b, at, e.entries[k].first);
+        put<float>(b, at + 4, e.entries[k].second);
+        b[at + 8] = e.entries[k].third;
+    }
+    return b;
+}
+
+Bytes params(uint32_t store1s)
+{
+    Bytes b(kParamsSize, 0);
+    seed(b, 0, kParamsSize, 0xC1);
+    put<uint32_t>(b, 24, store1s);
+    return b;
+}
+
+void setupStore(HandheldStore &s)
+{
+    s.list_kinds = {{1, {3}}, {2, {2}}, {3, {5}}, {6, {9}}, {7, {10}}, {8, {11}}, {14, {19}}, {15, {20}}};
+    for (int list : {2, 8, 14})
+        s.index_events[list] = {{10012, hz8::progressEvent(1, 0, 0)},
+                                {10012, hz8::progressEvent(1, 50, 0)},
+                                {10012, hz8::progressEvent(1, 100, 0)}};
+}
+
+void addSurvey(HandheldStore &s, uint32_t id, const Survey &r) { addTo(s, 1, 3, id, surveyRecord(id, r)); }
+void addIdentify(HandheldStore &s, uint32_t id, const Identify &r) { addTo(s, 2, 2, id, identifyRecord(id, r)); }
+void addLog(HandheldStore &s, uint32_t id, const Line &l) { addTo(s, 3, 5, id, logRecord(id, l)); }
+void addCalib(HandheldStore &s, uint32_t id, const Line &l) { addTo(s, 7, 10, id, calibRecord(id, l)); }
+void addAssay(HandheldStore &s, uint32_t id, const Assay &r) { addTo(s, 8, 11, id, assayRecord(id, r)); }
+
+void addStab(HandheldState &h, uint32_t id, const Stab &r, const Expanded *expanded)
+{
+    addTo(h.store, 6, 9, id, stabRecord(id, r));
+    if (expanded) h.indexed[{8530, id}] = expandedSpectrum(*expanded);
+}
+
+void addOneSecond(HandheldStore &s, uint32_t id, const OneSecond &r) { addTo(s, 14, 19, id, oneSecondRecord(id, r)); }
+void addEnergy(HandheldStore &s, uint32_t id, const Energy &e) { addTo(s, 15, 20, id, energyRecord(id, e)); }
+
+void addSamples(HandheldState &h, bool vn17)
+{
+    HandheldStore &s = h.store;
+    setupStore(s);
+    h.records[8201] = params(0);
+    const uint32_t t0 = 1710408413;  // 03/14/2024 09:26:53 UTC
+    auto peakShape = [](int n, int centre, int height, int base) {
+        std::vector<int32_t> v(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const int d = i - centre;
+            v[size_t(i)] = base + (n - i) / 8 + (d * d < 400 ? height * (400 - d * d) / 400 : 0);
+        }
+        return v;
+    };
+    for (uint32_t k = 0; k < 3; ++k) {
+        Survey sv;
+        sv.time = t0 + 600 * k;
+        for (int i = 0; i < 20; ++i)
+            sv.seconds.push_back({uint32_t(i % 3), uint32_t(120 + 7 * i + 5 * k), uint32_t(2 + i % 4), 0.5f + 0.1f * i,
+                                  95.0f + 3.0f * float(i)});
+        addSurvey(s, 10 + k, sv);
+
+        Identify id;
+        id.time = t0 + 60 * k;
+        id.identifyTime = 30;
+        id.flags = k;
+        id.dose = 12.5f;
+        id.doseRate = 140.0f + 10 * k;
+        id.s1024.counts = peakShape(1024, 220, 900, 20);
+        id.s1024.a[1] = 3.0f;
+        id.s256.counts = peakShape(256, 55, 3600, 80);
+        id.peaks = {{220.4f, 880.0f, 661.7f, 15230.0f, 16.3f, 7.4f, 200, 240}};
+        id.nuclides = {55 | (137 << 8) | (1 << 17)};
+        addIdentify(s, 20 + k, id);
+
+        Assay a;
+        a.time = t0 + 120 * k;
+        a.assayTime = 300;
+        a.method = "Soil";
+        a.components = {{"K", "%", 1.5f, 0.25f, 0}, {"U", "ppm", 2.1f, 0.0f, 1}, {"Th", "ppm", 8.4f, 0.9f, 0}};
+        a.s1024.counts = peakShape(1024, 487, 500, 40);
+        a.s256.counts = peakShape(256, 120, 1800, 160);
+        addAssay(s, 30 + k, a);
+
+        Stab st;
+        st.time = t0 + 3600 * k;
+        st.result = k == 1 ? -4 : 0;
+        st.pattern = k == 1 ? 0 : 0x21;
+        st.selected = 512.3f;
+        st.found = 511.8f;
+        st.hvOld = 812;
+        st.hvNew = 815;
+        st.gainOld = 0.9987f;
+        st.gainNew = 1.0012f;
+        st.linear.counts = peakShape(1024, 512, 700, 30);
+        st.compressed.channels = 256;
+        st.compressed.counts = peakShape(256, 128, 2800, 120);
+        Expanded e;
+        e.fwhm = 760;
+        for (int32_t c : peakShape(1500, 750, 600, 25)) e.counts.push_back(uint32_t(c));
+        addStab(h, 40 + k, st, &e);
+
+        addLog(s, 50 + k, {t0 + 5 * k, k == 0 ? "Device started" : "Stabilization done; HV 815"});
+        addCalib(s, 60 + k, {t0 + 7 * k, "Energy calibration: Cs-137 at 661.7 keV"});
+    }
+    if (!vn17) return;
+    for (uint32_t k = 0; k < 5; ++k) {
+        OneSecond o;
+        o.time = t0 + k;
+        o.rtc = t0 + k + 1;
+        o.satellites = k == 2 ? 0 : 7;
+        o.latitude = 49.19506073f;
+        o.longitude = 16.60683632f;
+        o.altitude = 275.3f;
+        o.linear.counts = peakShape(1024, 300 + 20 * int(k), 40, 2);
+        for (int i = 0; i < 476; ++i) o.high.push_back(uint32_t(3 + i % 5));
+        o.s256.channels = 256;
+        o.s256.counts = peakShape(256, 75, 160, 8);
+        addOneSecond(s, 70 + k, o);
+        Energy en;
+        en.time = o.time;
+        en.rtc = o.rtc;
+        en.satellites = o.satellites;
+        en.latitude = o.latitude;
+        en.longitude = o.longitude;
+        en.altitude = o.altitude;
+        en.entries = {{123, 661.657f, 0}, {-4, 32.5f, 2}};
+        addEnergy(s, 70 + k, en);
+    }
+}
+
+namespace {
+SampleRecords vn16Samples({15}, [](Instrument &in) { addSamples(handheldState(in), false); });
+SampleRecords vn17Samples({21}, [](Instrument &in) { addSamples(handheldState(in), true); });
+} // namespace
+
+} // namespace vn16
+} // namespace orvsim
