@@ -182,6 +182,13 @@ public:
             ui->table_ident_records->horizontalHeader()->setStretchLastSection(true);
         }
 
+        // Whole texts: the log tabs scroll rather than cut their titles, and the
+        // detail tabs keep room for their values however narrow their share.
+        ui->tab_data->setElideMode(Qt::ElideNone);
+        ui->tab_data->setUsesScrollButtons(true);
+        ui->tabWidget_3->setMinimumWidth(380);
+        ui->tabWidget_2->setMinimumWidth(380);
+
         setSplitters();
 
         auto watch = [this](QTableView *t, void (W::*slot)(const QItemSelection &, const QItemSelection &)) {

@@ -331,6 +331,27 @@ TEST_P(Vn16Data, OneSecondDetailsJoinTheLinearChannels)
     EXPECT_FLOAT_EQ(s256.fwhm, 8.2f);
 }
 
+TEST_P(Vn16Data, IdsAboveTheSignedRangeStayUnsigned)
+{
+    const uint32_t big = 0x80000001u, top = 0xFFFFFFF0u;
+    handheld([&](orvsim::HandheldState &h) {
+        vn16::addIdentify(h.store, big, identification(kT0));
+        vn16::addIdentify(h.store, top, identification(kT0));
+    });
+    ASSERT_TRUE(open());
+    showTab("tab_ident");
+    click("btn_read_ident");
+    EXPECT_EQ(column("table_ident_records", 0), QStringList({"4294967280", "2147483649"}));
+    const size_t from = requestCount();
+    clickRow("table_ident_records", 1);
+    EXPECT_THAT(prepared(2, from), ElementsAre(big));
+    EXPECT_EQ(rows("table_ident_peaks"), 2);
+    click("btn_delete_ident");
+    ASSERT_FALSE(deletions().empty());
+    EXPECT_EQ(deletions().back().id, big);
+    EXPECT_EQ(column("table_ident_records", 0), QStringList({"4294967280"}));
+}
+
 // ---- Deletion and purge -----------------------------------------------------------------------
 
 TEST_P(Vn16Data, DeleteAndPurgeSendTheirListsAndCleanUp)
