@@ -915,7 +915,6 @@ public:
     }
     void saveStab()
     {
-        QStringList unread;
         VNLog l = stabLog();
         l.indexFailed = QStringLiteral("Download stab indices failed!");
         auto x = zeroedRecord<typename R::expanded>();
@@ -933,7 +932,11 @@ public:
                                       x->calibration, &error))
                         return error;
                 } else {
-                    unread << n;
+                    const QString text = tr("The expanded spectrum of stabilization record %1 could not be read; "
+                                            "its spectrum_1500 file was not written.")
+                                             .arg(n);
+                    StoredDataFrame::say(text);
+                    frame->report(text);
                 }
                 const P15_spectrum_data &lin = e.linear;
                 if (!saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
@@ -945,13 +948,6 @@ public:
                     return error;
                 return QString();
             });
-        if (!unread.isEmpty()) {
-            const QString text = tr("The expanded spectra of stabilization records %1 could not be read; their "
-                                    "spectrum_1500 files were not written.")
-                                     .arg(unread.join(QStringLiteral(", ")));
-            StoredDataFrame::say(text);
-            frame->warn(text);
-        }
     }
 
     void read1s()

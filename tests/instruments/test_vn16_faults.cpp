@@ -248,7 +248,7 @@ TEST_P(Vn16Faults, RefusedOrShortExpandedSpectrumLeavesItsLayerEmptyAndNoFile)
         EXPECT_TRUE(QFileInfo::exists(root + "/stab/spectrum_1024_id_17.spc"));
         EXPECT_EQ(readAll(root + "/stab/stab.dat").count('\n'), 2);
         ASSERT_EQ(driver.boxes.size(), 1);
-        EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("spectrum_1500 files were not written"));
+        EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("its spectrum_1500 file was not written"));
         QDir(root).removeRecursively();
     }
 }
