@@ -6,6 +6,7 @@
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/vn16_data_fixture.h"
+#include "tests/sim/sim_samples.h"
 
 #include <QFrame>
 
@@ -502,6 +503,19 @@ TEST_P(Vn16Data, OneSecondButtonsFollowTheStoringMode)
         host->setCurrentIndex(1);
         for (const char *b : buttons) EXPECT_EQ(w(b)->isEnabled(), c.enabled) << c.mode << " " << b;
     }
+}
+
+TEST_P(Vn16Data, SimulatorProgramServesRecordsInEveryLog)
+{
+    orvsim::fillSamples(*sim, type);
+    ASSERT_TRUE(open());
+    testsupport::ModalDriver driver;
+    for (const ReadCase &c : readCases(vn17())) {
+        showTab(c.tab);
+        click(c.button);
+        EXPECT_GT(rows(c.table), 0) << c.name;
+    }
+    EXPECT_TRUE(driver.boxes.isEmpty()) << "every sample arrives whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Vn16Data, kModels, modelName);
