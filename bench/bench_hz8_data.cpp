@@ -6,27 +6,20 @@
 //
 //     build/bench/bench/bench_hz8_data
 
+#include "bench/bench_page.h"
 #include "device/p3_protocol.h"
-#include "device/pxx_device.h"
 #include "instruments/hz8/hz8_data.h"
-#include "link/pxx_comm.h"
 #include "protocols/p12_protocol.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
-#include "tests/support/leak_check.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -43,7 +36,6 @@ struct Page {
 
     bool open()
     {
-        if (PXX_init(nullptr, nullptr, nullptr) != 0) return false;
         sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(12));
         sim->withInstrument([](orvsim::Instrument &in) {
             auto &h = orvsim::handheldState(in);
@@ -61,22 +53,11 @@ struct Page {
                 orvsim::hz8::addIdentify(h.store, id, r);
             }
         });
-        if (sim->listenTcp() <= 0) return false;
         dev = std::make_unique<PXXDevice>();
-        QEventLoop loop;
-        QObject::connect(dev.get(), &PXXDevice::connected, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        if (!dev->connect(QString::fromStdString(sim->tcpConnString()))) return false;
-        loop.exec();
-        if (dev->type() != 12 || !dev->registerProtocol(p3) || !dev->registerProtocol(p12)) return false;
+        if (!benchpage::connectDevice(*dev, *sim, 12, {p3, p12})) return false;
         host = std::make_unique<QTabWidget>();
         page = new HZ8Data(p3, p12);
-        host->addTab(new QWidget, QStringLiteral("Summary"));
-        host->addTab(page, QStringLiteral("Stored data"));
-        QObject::connect(host.get(), &QTabWidget::currentChanged, page, &HZ8Data::tabSwitched);
-        host->resize(1400, 860);
-        host->show();
-        host->setCurrentIndex(1);
+        benchpage::hostPage(*host, page);
         return true;
     }
     void list(uint32_t n)
@@ -123,21 +104,9 @@ BENCHMARK(BM_Hz8ReadIdentifications)->Arg(500)->Arg(2000)->Unit(benchmark::kMill
 
 int main(int argc, char **argv)
 {
-    // Settings go to a folder of the run's own; the page draws offscreen.
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The offscreen platform plugin never frees its screen objects.
-    testsupport::pauseLeakCheck();
-    QApplication app(argc, argv);
-    testsupport::resumeLeakCheck();
-    QApplication::setOrganizationName(QStringLiteral("Maltrove"));
-    QApplication::setApplicationName(QStringLiteral("Orvane"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    page().host.reset();
-    page().dev.reset();
-    page().sim.reset();
-    PXX_shut();
-    return 0;
+    return benchpage::runBenchmarks(argc, argv, [] {
+        page().host.reset();
+        page().dev.reset();
+        page().sim.reset();
+    });
 }

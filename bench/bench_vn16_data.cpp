@@ -8,28 +8,21 @@
 //
 //     build/bench/bench/bench_vn16_data
 
+#include "bench/bench_page.h"
 #include "device/p3_protocol.h"
-#include "device/pxx_device.h"
 #include "instruments/vn16/vn17_data.h"
-#include "link/pxx_comm.h"
 #include "protocols/p24_protocol.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_vn16_records.h"
-#include "tests/support/leak_check.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -50,7 +43,6 @@ struct Page {
 
     bool open()
     {
-        if (PXX_init(nullptr, nullptr, nullptr) != 0) return false;
         sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(21));
         sim->withInstrument([](orvsim::Instrument &in) {
             auto &h = orvsim::handheldState(in);
@@ -71,22 +63,11 @@ struct Page {
                 orvsim::vn16::addOneSecond(h.store, id, r);
             }
         });
-        if (sim->listenTcp() <= 0) return false;
         dev = std::make_unique<PXXDevice>();
-        QEventLoop loop;
-        QObject::connect(dev.get(), &PXXDevice::connected, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        if (!dev->connect(QString::fromStdString(sim->tcpConnString()))) return false;
-        loop.exec();
-        if (dev->type() != 21 || !dev->registerProtocol(p3) || !dev->registerProtocol(p24)) return false;
+        if (!benchpage::connectDevice(*dev, *sim, 21, {p3, p24})) return false;
         host = std::make_unique<QTabWidget>();
         page = new VN17Data(p3, p24);
-        host->addTab(new QWidget, QStringLiteral("Commands"));
-        host->addTab(page, QStringLiteral("Stored data"));
-        QObject::connect(host.get(), &QTabWidget::currentChanged, page, &VN17Data::tabSwitched);
-        host->resize(1400, 860);
-        host->show();
-        host->setCurrentIndex(1);
+        benchpage::hostPage(*host, page);
         return true;
     }
     QStandardItemModel *rows() const
@@ -153,21 +134,9 @@ BENCHMARK(BM_Vn17ReadOneSecondSpectra)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    // Settings go to a folder of the run's own; the page draws offscreen.
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The offscreen platform plugin never frees its screen objects.
-    testsupport::pauseLeakCheck();
-    QApplication app(argc, argv);
-    testsupport::resumeLeakCheck();
-    QApplication::setOrganizationName(QStringLiteral("Maltrove"));
-    QApplication::setApplicationName(QStringLiteral("Orvane"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    page().host.reset();
-    page().dev.reset();
-    page().sim.reset();
-    PXX_shut();
-    return 0;
+    return benchpage::runBenchmarks(argc, argv, [] {
+        page().host.reset();
+        page().dev.reset();
+        page().sim.reset();
+    });
 }

@@ -421,11 +421,10 @@ public:
             if (!fetch(l, id, rec.get())) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             if (!alive) return StoredDataFrame::Stop;
+            // The row is drawn once, whole, by the frame's pass of events after it.
             const int row = l.model->rowCount();
             storeddata::insertRow(l.model, row, cells(id, *rec));
             storeddata::fitRow(l.table, row);
-            StoredDataFrame::pump();
-            if (!alive) return StoredDataFrame::Stop;
             storeddata::centreCells(l.model, row, l.centred);
             return StoredDataFrame::Next;
         });

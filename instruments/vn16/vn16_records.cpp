@@ -46,6 +46,19 @@ QString nuclideType(int32_t code)
     return QString::fromLatin1(type);
 }
 
+// The "Live time" and "Clock time" rows of a record's 1024-channel spectrum.
+Rows timeRows(const P15_spectrum_data &s1024)
+{
+    return {{tr("Live time"), micro(s1024.live_time)}, {tr("Clock time"), micro(s1024.clock_time)}};
+}
+
+// The export lines of both spectra's times, each with its own.
+QString spectrumLines(const P15_spectrum_data &s1024, const P15_spectrum_data &s256)
+{
+    return QStringLiteral("      Spectrum 1024: CT:%1 LT:%2 \n").arg(s1024.clock_time).arg(s1024.live_time) +
+           QStringLiteral("      Spectrum 255: CT:%1 LT:%2\n").arg(s256.clock_time).arg(s256.live_time);
+}
+
 QString gpsTime(uint32_t seconds) { return storeddata::fromSeconds(seconds).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")); }
 
 // The four position cells of the one-second files: latitude, longitude, altitude,
@@ -126,10 +139,8 @@ int nuclideCount(const P15_identify_results &r) { return clampCount(r.nuclides_c
 
 Rows identifyInfoRows(const P15_identify_entry &e)
 {
-    return {{tr("Live time"), micro(e.spectrum_1024.live_time)},
-            {tr("Clock time"), micro(e.spectrum_1024.clock_time)},
-            {tr("Dose"), doseText(e.dose, e.unit)},
-            {tr("Dose rate"), doseRateText(e.dose_rate, e.unit)}};
+    return timeRows(e.spectrum_1024) + Rows{{tr("Dose"), doseText(e.dose, e.unit)},
+                                            {tr("Dose rate"), doseRateText(e.dose_rate, e.unit)}};
 }
 
 Rows nuclideRows(const P15_identify_results &r)
@@ -153,13 +164,11 @@ Rows peakRows(const P15_identify_results &r)
 
 QString identifyBlock(int id, const P15_identify_entry &e)
 {
-    const P15_spectrum_data &s1024 = e.spectrum_1024, &s256 = e.spectrum_256;
     QString out = idText(id) + QLatin1Char(' ') + utcText(e.time) + QStringLiteral(" identify_time:") +
                   QString::number(e.identify_time) + QStringLiteral(" flags:") + QString::number(e.flags) +
                   QStringLiteral(" dose:") + doseText(e.dose, e.unit) + QStringLiteral(" dose_rate:") +
                   doseRateText(e.dose_rate, e.unit) + QLatin1Char('\n');
-    out += QStringLiteral("      Spectrum 1024: CT:%1 LT:%2 \n").arg(s1024.clock_time).arg(s1024.live_time);
-    out += QStringLiteral("      Spectrum 255: CT:%1 LT:%2\n").arg(s256.clock_time).arg(s256.live_time);
+    out += spectrumLines(e.spectrum_1024, e.spectrum_256);
     out += QStringLiteral("      Identify nuclides:\n");
     for (const QStringList &n : nuclideRows(e.results))
         out += QStringLiteral("         ") + n[0] + QLatin1Char(' ') + n[1] + QLatin1Char('\n');
@@ -177,11 +186,10 @@ int resultCount(const P15_assay_results &r) { return clampCount(r.count, P12_ASS
 
 Rows assayInfoRows(const P15_assay_log_entry &e)
 {
-    return {{tr("Live time"), micro(e.spectrum_1024.live_time)},
-            {tr("Clock time"), micro(e.spectrum_1024.clock_time)},
-            {tr("Dose rate"), doseRateText(e.dose_rate, e.unit)},
-            {tr("Dose"), doseText(e.dose, e.unit)},
-            {tr("Method name"), fieldText(e.results.method_name, int(sizeof e.results.method_name))}};
+    return timeRows(e.spectrum_1024) +
+           Rows{{tr("Dose rate"), doseRateText(e.dose_rate, e.unit)},
+                {tr("Dose"), doseText(e.dose, e.unit)},
+                {tr("Method name"), fieldText(e.results.method_name, int(sizeof e.results.method_name))}};
 }
 
 Rows assayResultRows(const P15_assay_results &r)
@@ -200,13 +208,11 @@ Rows assayResultRows(const P15_assay_results &r)
 
 QString assayBlock(int id, const P15_assay_log_entry &e)
 {
-    const P15_spectrum_data &s1024 = e.spectrum_1024, &s256 = e.spectrum_256;
     QString out = idText(id) + QLatin1Char(' ') + utcText(e.time) + QStringLiteral(" assay_time:") +
                   QString::number(e.assay_time) + QStringLiteral(" flags:") + QString::number(e.flags) +
                   QStringLiteral(" dose_rate:") + doseRateText(e.dose_rate, e.unit) + QStringLiteral(" dose:") +
                   doseText(e.dose, e.unit) + QLatin1Char('\n');
-    out += QStringLiteral("      Spectrum 1024: CT:%1 LT:%2 \n").arg(s1024.clock_time).arg(s1024.live_time);
-    out += QStringLiteral("      Spectrum 255: CT:%1 LT:%2\n").arg(s256.clock_time).arg(s256.live_time);
+    out += spectrumLines(e.spectrum_1024, e.spectrum_256);
     out += QStringLiteral("      Method name: ") +
            fieldText(e.results.method_name, int(sizeof e.results.method_name)) + QLatin1Char('\n');
     out += QStringLiteral("      Assay results:\n");

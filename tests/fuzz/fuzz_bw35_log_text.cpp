@@ -2,24 +2,12 @@
 // arbitrary record bytes: counts, positions and floats as an instrument or a
 // damaged log may hold them. The first byte chooses the record.
 #include "instruments/bw3x/bw35_log_text.h"
+#include "tests/fuzz/fuzz_record.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-template <class T>
-std::unique_ptr<T> record(const uint8_t *data, size_t size)
-{
-    auto r = std::make_unique<T>();
-    std::memset(r.get(), 0, sizeof(T));
-    std::memcpy(r.get(), data, size < sizeof(T) ? size : sizeof(T));
-    return r;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -30,31 +18,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t n = 0;
     switch (which % 5) {
     case 0: {
-        auto e = record<P4_survey_log_entry>(data, size);
+        auto e = fuzzsupport::recordFrom<P4_survey_log_entry>(data, size);
         n += size_t(bw35log::profileRow(*e).size()) + size_t(bw35log::profileLine(*e).size());
         n += size_t(bw35log::surveySamples(*e).size());
         break;
     }
     case 1: {
-        auto e = record<P4_stab_log_entry>(data, size);
+        auto e = fuzzsupport::recordFrom<P4_stab_log_entry>(data, size);
         n += size_t(bw35log::stabRow(*e).size()) + size_t(bw35log::stabLine(*e).size());
         break;
     }
     case 2: {
-        auto e = record<P4_assay_log_entry>(data, size);
+        auto e = fuzzsupport::recordFrom<P4_assay_log_entry>(data, size);
         n += size_t(bw35log::assayRow(*e).size()) + size_t(bw35log::assayLine(*e).size());
         n += size_t(bw35log::assayInformation(*e).size()) + size_t(bw35log::assayCalibration(*e).size());
         break;
     }
     case 3: {
-        auto e = record<P4_ident_log_entry>(data, size);
+        auto e = fuzzsupport::recordFrom<P4_ident_log_entry>(data, size);
         n += size_t(bw35log::identRow(*e).size()) + size_t(bw35log::identBlock(*e).size());
         n += size_t(bw35log::identPeaks(*e).size());
         for (int k = 0; k < bw35log::nuclideCount(*e); ++k) n += size_t(bw35log::identNuclide(*e, k).size());
         break;
     }
     default: {
-        auto s = record<P4_spect_log_entry>(data, size);
+        auto s = fuzzsupport::recordFrom<P4_spect_log_entry>(data, size);
         n += size_t(bw35log::identInformation(*s).size());
         break;
     }

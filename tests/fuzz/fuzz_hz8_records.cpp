@@ -3,24 +3,13 @@
 // and on-the-fly assays, stabilisations, log lines. Counts and texts stay inside
 // their records whatever the bytes say.
 #include "instruments/hz8/hz8_records.h"
+#include "tests/fuzz/fuzz_record.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-template <class T>
-std::unique_ptr<T> fill(const uint8_t *data, size_t size)
-{
-    std::unique_ptr<T> r(new T());
-    std::memcpy(r.get(), data, size < sizeof(T) ? size : sizeof(T));
-    return r;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -30,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     --size;
     const QString d = QStringLiteral(";"), date = QStringLiteral("MM/dd/yyyy");
 
-    auto ident = fill<P12_identify_entry>(data, size);
-    auto identNew = fill<P12_identify_entry_new>(data, size);
+    auto ident = fuzzsupport::recordFrom<P12_identify_entry>(data, size);
+    auto identNew = fuzzsupport::recordFrom<P12_identify_entry_new>(data, size);
     for (const P12_identify_entry_new *ext : {static_cast<const P12_identify_entry_new *>(nullptr),
                                               static_cast<const P12_identify_entry_new *>(identNew.get())}) {
         const hz8records::Position p = hz8records::positionOf(*ident, ext);
@@ -42,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (hz8records::nuclideRows(ident->results).size() > P12_IDENTIFY_MAX_NUCLIDES) abort();
     if (hz8records::peakRows(ident->results).size() > P12_IDENTIFY_MAX_PEAKS) abort();
 
-    auto assay = fill<P12_assay_entry>(data, size);
-    auto assayNew = fill<P12_assay_entry_new>(data, size);
+    auto assay = fuzzsupport::recordFrom<P12_assay_entry>(data, size);
+    auto assayNew = fuzzsupport::recordFrom<P12_assay_entry_new>(data, size);
     (void)hz8records::assayCsvHeader(d);
     for (const P12_assay_entry_new *ext : {static_cast<const P12_assay_entry_new *>(nullptr),
                                            static_cast<const P12_assay_entry_new *>(assayNew.get())}) {
@@ -58,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)hz8records::coreInfoCells(m, QStringLiteral("m"));
     (void)hz8records::coreCsvLine(m, d);
 
-    auto core = fill<P12_core_info_entry>(data, size);
+    auto core = fuzzsupport::recordFrom<P12_core_info_entry>(data, size);
     const int n = size >= 4 ? int(data[0] | data[1] << 8) : 0;
     if (hz8records::coreRecordCells(1, *core, n, date).size() != 10) abort();
     (void)hz8records::coreCsvHead(*core, n, d);

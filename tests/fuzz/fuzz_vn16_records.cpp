@@ -2,6 +2,7 @@
 // cells, detail rows and export lines. Counts stay inside their records and
 // channels inside their blocks whatever the bytes say.
 #include "instruments/vn16/vn16_records.h"
+#include "tests/fuzz/fuzz_record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +11,6 @@
 #include <memory>
 
 namespace {
-
-template <class T>
-std::unique_ptr<T> fill(const uint8_t *data, size_t size)
-{
-    std::unique_ptr<T> r(new T());
-    std::memcpy(r.get(), data, size < sizeof(T) ? size : sizeof(T));
-    return r;
-}
 
 void check(bool ok)
 {
@@ -38,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                              : 0;
     switch (kind) {
     case 0: {
-        auto survey = fill<P15_survey_entry>(data, size);
+        auto survey = fuzzsupport::recordFrom<P15_survey_entry>(data, size);
         check(vn16records::surveyRows(*survey).size() <= P15_SURVEY_SECONDS);
         (void)vn16records::surveyLines(id, *survey);
         break;
     }
     case 1: {
-        auto ident = fill<P15_identify_entry>(data, size);
+        auto ident = fuzzsupport::recordFrom<P15_identify_entry>(data, size);
         check(vn16records::identifyInfoRows(*ident).size() == 4);
         check(vn16records::nuclideRows(ident->results).size() <= P15_IDENTIFY_MAX_NUCLIDES);
         check(vn16records::peakRows(ident->results).size() <= P15_IDENTIFY_MAX_PEAKS);
@@ -52,26 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 2: {
-        auto assay = fill<P15_assay_log_entry>(data, size);
+        auto assay = fuzzsupport::recordFrom<P15_assay_log_entry>(data, size);
         check(vn16records::assayInfoRows(*assay).size() == 5);
         check(vn16records::assayResultRows(assay->results).size() <= P12_ASSAY_MAX_COMPONENTS);
         (void)vn16records::assayBlock(id, *assay);
         break;
     }
     case 3: {
-        auto log = fill<P15_system_log_entry>(data, size);
+        auto log = fuzzsupport::recordFrom<P15_system_log_entry>(data, size);
         check(vn16records::logCells(id, *log).size() == 4);
         check(vn16records::logLine(id, *log).endsWith(QLatin1Char('\n')));
         break;
     }
     case 4: {
-        auto calib = fill<P15_calibration_log_entry>(data, size);
+        auto calib = fuzzsupport::recordFrom<P15_calibration_log_entry>(data, size);
         check(vn16records::calibCells(id, *calib).size() == 4);
         check(vn16records::calibLine(id, *calib).endsWith(QLatin1Char('\n')));
         break;
     }
     case 5: {
-        auto stab = fill<P15_stab_log_entry>(data, size);
+        auto stab = fuzzsupport::recordFrom<P15_stab_log_entry>(data, size);
         check(vn16records::stabCells(id, *stab).size() == 11);
         check(vn16records::stabLine(id, *stab).count(QLatin1Char(';')) >= 9);
         check(vn16records::blockChannels(stab->linear, 1024) <= 1024);
@@ -79,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 6: {
-        auto second = fill<P15_1s_spectrum_entry>(data, size);
+        auto second = fuzzsupport::recordFrom<P15_1s_spectrum_entry>(data, size);
         check(vn16records::oneSecondCells(id, *second).size() == 9);
         (void)vn16records::oneSecondLine(id, *second);
         (void)vn16records::oneSecondSpcName(id, second->time, true);
@@ -91,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     default: {
-        auto energy = fill<P15_energy_entry>(data, size);
+        auto energy = fuzzsupport::recordFrom<P15_energy_entry>(data, size);
         check(vn16records::energyCount(*energy) <= P15_ENERGY_ENTRIES);
         check(vn16records::energyDetailLines(*energy).count(QLatin1Char('\n')) == vn16records::energyCount(*energy));
         (void)vn16records::energyDebugLine(id, *energy);

@@ -19,6 +19,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/note_recorder.h"
 #include "tests/device/device_fixture.h"
+#include "tests/instruments/stored_page_probe.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
 #include "tests/support/temp_dir.h"
@@ -65,19 +66,14 @@ inline Bytes versions(const std::string &text)
     return b;
 }
 
-// Runs an outside tool; its exit code (-1 when it did not end), its output in *output.
-inline int runTool(const QString &program, const QStringList &args, QString *output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return -1;
-    if (output) *output = QString::fromUtf8(p.readAll());
-    return p.exitCode();
-}
+using storedpagetest::runTool;
 
-class DataPage : public devicetest::DeviceTest {
+class DataPage : public devicetest::DeviceTest, protected storedpagetest::PageProbe {
 protected:
+    QWidget *probedPage() const override { return page; }
+    orvsim::Simulator &probedSim() const override { return *sim; }
+    StoredDataFrame *probedFrame() const override { return page->frame(); }
+
     void SetUp() override
     {
         devicetest::DeviceTest::SetUp();
@@ -106,14 +102,6 @@ protected:
         devicetest::DeviceTest::TearDown();
     }
 
-    void handheld(const std::function<void(orvsim::HandheldState &)> &fn)
-    {
-        sim->withInstrument([&](orvsim::Instrument &in) { fn(orvsim::handheldState(in)); });
-    }
-    void store(const std::function<void(orvsim::HandheldStore &)> &fn)
-    {
-        handheld([&](orvsim::HandheldState &h) { fn(h.store); });
-    }
 
     // Builds the page, enters its tab.
     bool open()
@@ -129,95 +117,12 @@ protected:
         return page->isVisible();
     }
 
-    template <class W = QWidget>
-    W *w(const char *name) const
-    {
-        return page->findChild<W *>(QString::fromLatin1(name));
-    }
-    void click(const char *button)
-    {
-        auto *b = w<QPushButton>(button);
-        ASSERT_TRUE(b) << button;
-        b->click();
-    }
-    QStandardItemModel *model(const char *table) const
-    {
-        auto *t = w<QTableView>(table);
-        return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr;
-    }
-    QString cell(const char *table, int row, int column) const
-    {
-        auto *m = model(table);
-        return m ? m->index(row, column).data().toString() : QString();
-    }
-    QStringList column(const char *table, int c) const
-    {
-        QStringList out;
-        auto *m = model(table);
-        for (int r = 0; m && r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
-        return out;
-    }
-    // "Parameter" -> "Value" of a detail table.
-    QString value(const char *table, const QString &parameter) const
-    {
-        auto *m = model(table);
-        for (int r = 0; m && r < m->rowCount(); ++r)
-            if (m->index(r, 0).data().toString() == parameter) return m->index(r, 1).data().toString();
-        return QStringLiteral("<none>");
-    }
-    void select(const char *table, int row)
-    {
-        auto *t = w<QTableView>(table);
-        t->selectRow(row);
-    }
-    QStringList tabTitles() const
-    {
-        QStringList out;
-        auto *tabs = w<QTabWidget>("tab_data");
-        for (int i = 0; i < tabs->count(); ++i) out << tabs->tabText(i);
-        return out;
-    }
-    // Transfers of a record kind the simulator prepared (8411 requests).
-    // Transfers of a record kind the simulator prepared (8411 requests), from the
-    // `from`th request on.
-    std::vector<uint32_t> prepared(uint32_t kind, size_t from = 0) const
-    {
-        std::vector<uint32_t> ids;
-        const auto all = sim->requests();
-        for (size_t i = from; i < all.size(); ++i) {
-            const auto &r = all[i];
-            if (r.code == 8411 && r.payload.size() >= 12 && orvsim::getU32(r.payload, 0) == kind)
-                ids.push_back(orvsim::getU32(r.payload, 8));
-        }
-        return ids;
-    }
-    size_t requestCount() const { return sim->requests().size(); }
-    std::vector<orvsim::HandheldDeletion> deletions()
-    {
-        std::vector<orvsim::HandheldDeletion> d;
-        store([&](orvsim::HandheldStore &s) { d = s.deletions; });
-        return d;
-    }
-    // The values the progress bar took, and the label each met.
-    void watchProgress()
-    {
-        QProgressDialog *d = page->frame()->progressDialog();
-        auto *bar = d->findChild<QProgressBar *>();
-        QObject::connect(bar, &QProgressBar::valueChanged, [this, d](int v) {
-            if (v < 0) return;
-            values.push_back(v);
-            labels << d->labelText();
-        });
-    }
-
     std::unique_ptr<orvsim::Simulator> sim;
     std::unique_ptr<PXXDevice> dev;
     std::shared_ptr<P3Protocol> p3;
     std::shared_ptr<P12Protocol> p12;
     std::unique_ptr<QTabWidget> host;
     HZ8Data *page = nullptr;
-    std::vector<int> values;
-    QStringList labels;
 };
 
 // The page with an export folder: export buttons answered through their dialogs,
@@ -225,11 +130,7 @@ protected:
 class ExportPage : public DataPage {
 protected:
     static QString q(const std::string &s) { return QString::fromStdString(s); }
-    static QByteArray readAll(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static QByteArray readAll(const QString &path) { return storedpagetest::readAll(path); }
     QString out() const { return q(tmp.path()); }
     // Runs an export button with the folder (and the order answer) given.
     QList<testsupport::BoxSeen> save(const char *button, const QString &order = QString())

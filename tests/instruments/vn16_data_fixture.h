@@ -22,6 +22,7 @@
 #include "protocols/p15_protocol.h"
 #include "protocols/p24_protocol.h"
 #include "tests/instruments/instrument_fixture.h"
+#include "tests/instruments/stored_page_probe.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_p3.h"
 #include "tests/sim/sim_vn16_records.h"
@@ -194,25 +195,17 @@ inline std::string modelName(const ::testing::TestParamInfo<int> &info)
     return info.param == 15 ? "VN16" : "VN17";
 }
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using storedpagetest::readAll;
+using storedpagetest::runTool;
 
-// Runs an outside tool; its exit code (-1 when it did not end), its output in *output.
-inline int runTool(const QString &program, const QStringList &args, QString *output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return -1;
-    if (output) *output = QString::fromUtf8(p.readAll());
-    return p.exitCode();
-}
-
-class DataPage : public instrumenttest::InstrumentTest, public ::testing::WithParamInterface<int> {
+class DataPage : public instrumenttest::InstrumentTest,
+                 public ::testing::WithParamInterface<int>,
+                 protected storedpagetest::PageProbe {
 protected:
+    QWidget *probedPage() const override { return page; }
+    orvsim::Simulator &probedSim() const override { return *sim; }
+    StoredDataFrame *probedFrame() const override { return frame; }
+
     void SetUp() override
     {
         instrumenttest::InstrumentTest::SetUp();
@@ -248,14 +241,6 @@ protected:
     bool vn17() const { return type == 21; }
     QString prefix() const { return vn17() ? QStringLiteral("vn17_4321") : QStringLiteral("vn16_4567"); }
 
-    void handheld(const std::function<void(orvsim::HandheldState &)> &fn)
-    {
-        sim->withInstrument([&](orvsim::Instrument &in) { fn(orvsim::handheldState(in)); });
-    }
-    void store(const std::function<void(orvsim::HandheldStore &)> &fn)
-    {
-        handheld([&](orvsim::HandheldState &h) { fn(h.store); });
-    }
     // The serial number the instrument answers from now on.
     void serial(const std::string &s)
     {
@@ -290,131 +275,8 @@ protected:
         return page->isVisible();
     }
 
-    template <class W = QWidget>
-    W *w(const char *name) const
-    {
-        return page->findChild<W *>(QString::fromLatin1(name));
-    }
-    void click(const char *button)
-    {
-        auto *b = w<QPushButton>(button);
-        ASSERT_TRUE(b) << button;
-        b->click();
-    }
     // A slot of the page by name (the ones with no argument).
     bool invoke(const char *slot) { return QMetaObject::invokeMethod(page, slot); }
-    QStandardItemModel *model(const char *table) const
-    {
-        auto *t = w<QTableView>(table);
-        return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr;
-    }
-    QString cell(const char *table, int row, int column) const
-    {
-        auto *m = model(table);
-        return m ? m->index(row, column).data().toString() : QString();
-    }
-    QStringList rowCells(const char *table, int row) const
-    {
-        QStringList out;
-        auto *m = model(table);
-        for (int c = 0; m && c < m->columnCount(); ++c) out << m->index(row, c).data().toString();
-        return out;
-    }
-    QStringList column(const char *table, int c) const
-    {
-        QStringList out;
-        auto *m = model(table);
-        for (int r = 0; m && r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
-        return out;
-    }
-    int rows(const char *table) const
-    {
-        auto *m = model(table);
-        return m ? m->rowCount() : -1;
-    }
-    // Clicks a row as the operator does (the press selects it, the release clicks).
-    void clickRow(const char *table, int row)
-    {
-        auto *t = w<QTableView>(table);
-        const QRect r = t->visualRect(t->model()->index(row, 0));
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-    }
-    void showTab(const char *pageName)
-    {
-        auto *tabs = w<QTabWidget>("tab_data");
-        tabs->setCurrentWidget(w(pageName));
-    }
-
-    // Record transfers the simulator prepared for a kind (8411 requests), from the
-    // `from`th request on.
-    std::vector<uint32_t> prepared(uint32_t kind, size_t from = 0) const
-    {
-        std::vector<uint32_t> ids;
-        const auto all = sim->requests();
-        for (size_t i = from; i < all.size(); ++i) {
-            const auto &r = all[i];
-            if (r.code == 8411 && r.payload.size() >= 16 && orvsim::getU32(r.payload, 0) == kind)
-                ids.push_back(orvsim::getU32(r.payload, 8));
-        }
-        return ids;
-    }
-    // The count an id list of `list` was asked with.
-    uint32_t listCount(uint32_t list) const
-    {
-        for (const auto &r : sim->requests())
-            if (r.code == 8411 && r.payload.size() >= 16 && orvsim::getU32(r.payload, 0) == 1 &&
-                orvsim::getU32(r.payload, 8) == list)
-                return orvsim::getU32(r.payload, 12);
-        return 0;
-    }
-    size_t requestCount() const { return sim->requests().size(); }
-    std::vector<orvsim::HandheldDeletion> deletions()
-    {
-        std::vector<orvsim::HandheldDeletion> d;
-        store([&](orvsim::HandheldStore &s) { d = s.deletions; });
-        return d;
-    }
-
-    // The values the progress bar took, and the label each met.
-    void watchProgress()
-    {
-        QProgressDialog *d = frame->progressDialog();
-        auto *bar = d->findChild<QProgressBar *>();
-        QObject::connect(bar, &QProgressBar::valueChanged, [this, d](int v) {
-            if (v < 0) return;
-            values.push_back(v);
-            labels << d->labelText();
-        });
-    }
-    // Presses the progress dialog's Cancel once the instrument has prepared the
-    // `n`th record transfer from now (on the GUI thread, between records).
-    void cancelAfterRecord(int n)
-    {
-        QPointer<QProgressDialog> d = frame->progressDialog();
-        store([&](orvsim::HandheldStore &s) {
-            s.records_prepared = 0;
-            s.on_record = [d, n](int, uint32_t, int before) {
-                if (before + 1 != n) return;
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [d] {
-                        if (auto *b = d ? d->findChild<QPushButton *>() : nullptr) b->click();
-                    },
-                    Qt::QueuedConnection);
-            };
-        });
-    }
-    // Runs `fn` on the GUI thread once the instrument has prepared the `n`th record
-    // transfer from now.
-    void afterRecord(int n, std::function<void()> fn)
-    {
-        store([&](orvsim::HandheldStore &s) {
-            s.records_prepared = 0;
-            s.on_record = [fn, n](int, uint32_t, int before) {
-                if (before + 1 == n) QMetaObject::invokeMethod(qApp, fn, Qt::QueuedConnection);
-            };
-        });
-    }
 
     int type = 15;
     std::unique_ptr<orvsim::Simulator> sim;
@@ -425,8 +287,6 @@ protected:
     std::unique_ptr<QTabWidget> host;
     QWidget *page = nullptr;
     StoredDataFrame *frame = nullptr;
-    std::vector<int> values;
-    QStringList labels;
 };
 
 } // namespace vn16test

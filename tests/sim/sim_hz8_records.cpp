@@ -1,6 +1,7 @@
 // The HZ-8's stored records, byte by byte at the instrument's offsets.
 #include "tests/sim/sim_hz8_records.h"
 
+#include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 
 #include <algorithm>
@@ -12,42 +13,29 @@ namespace hz8 {
 
 namespace {
 
-template <class T>
-void put(Bytes &b, size_t at, T v)
-{
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-
-void putText(Bytes &b, size_t at, size_t width, const std::string &text)
-{
-    std::memcpy(b.data() + at, text.data(), std::min(width, text.size()));
-}
-
-void putBytes(Bytes &b, size_t at, const Bytes &part) { std::memcpy(b.data() + at, part.data(), part.size()); }
-
 void putResults(Bytes &b, size_t res, const std::string &method, const std::vector<Component> &components, int count)
 {
-    put<uint16_t>(b, res, uint16_t(count >= 0 ? count : int(components.size())));
+    putValue<uint16_t>(b, res, uint16_t(count >= 0 ? count : int(components.size())));
     putText(b, res + 2, 34, method);
     for (size_t k = 0; k < components.size() && k < 20; ++k) {
         const size_t at = res + 36 + 32 * k;
         putText(b, at, 8, components[k].name);
         putText(b, at + 8, 8, components[k].unit);
-        put<float>(b, at + 16, components[k].value);
-        put<float>(b, at + 20, components[k].sd);
-        put<int32_t>(b, at + 24, components[k].flag);
+        putValue<float>(b, at + 16, components[k].value);
+        putValue<float>(b, at + 20, components[k].sd);
+        putValue<int32_t>(b, at + 24, components[k].flag);
     }
 }
 
 Bytes positionRecord(size_t size, uint32_t id, const Position &p, bool status)
 {
     Bytes b(size, 0);
-    put<uint32_t>(b, 0, id);
-    if (status) put<int32_t>(b, 92, p.status);
-    put<uint32_t>(b, 96, p.satellites);
-    put<double>(b, 100, p.latitude);
-    put<double>(b, 108, p.longitude);
-    put<double>(b, 116, p.altitude);
+    putValue<uint32_t>(b, 0, id);
+    if (status) putValue<int32_t>(b, 92, p.status);
+    putValue<uint32_t>(b, 96, p.satellites);
+    putValue<double>(b, 100, p.latitude);
+    putValue<double>(b, 108, p.longitude);
+    putValue<double>(b, 116, p.altitude);
     return b;
 }
 
@@ -58,12 +46,12 @@ template <class S>
 Bytes spectrumBytes(const S &s, size_t room)
 {
     Bytes b(124 + 4 * room, 0);
-    put<uint32_t>(b, 0, s.channels);
-    put<uint16_t>(b, 4, s.fwhm);
-    for (int i = 0; i < 3; ++i) put<float>(b, 30 + 4 * size_t(i), s.a[i]);
-    put<uint64_t>(b, 106, s.clockTime);
-    put<uint64_t>(b, 114, s.liveTime);
-    for (size_t i = 0; i < s.counts.size() && i < room; ++i) put<int32_t>(b, 124 + 4 * i, s.counts[i]);
+    putValue<uint32_t>(b, 0, s.channels);
+    putValue<uint16_t>(b, 4, s.fwhm);
+    for (int i = 0; i < 3; ++i) putValue<float>(b, 30 + 4 * size_t(i), s.a[i]);
+    putValue<uint64_t>(b, 106, s.clockTime);
+    putValue<uint64_t>(b, 114, s.liveTime);
+    for (size_t i = 0; i < s.counts.size() && i < room; ++i) putValue<int32_t>(b, 124 + 4 * i, s.counts[i]);
     return b;
 }
 
@@ -72,31 +60,31 @@ Bytes spectrumBlock(const SpectrumBlock &s) { return spectrumBytes(s, 1024); }
 Bytes identifyRecord(uint32_t id, const Identify &r)
 {
     Bytes b(kIdentifySize, 0);
-    put<uint32_t>(b, 0, id);
-    put<uint32_t>(b, 4, r.time);
-    put<uint32_t>(b, 8, r.identifyTime);
-    put<uint32_t>(b, 12, r.noteId);
-    put<uint32_t>(b, 16, r.flags);
-    put<float>(b, 20, r.dose);
-    put<float>(b, 24, r.doseRate);
-    put<int32_t>(b, 28, r.unit);
-    put<int32_t>(b, 96, int32_t(r.position.satellites));
-    put<float>(b, 100, float(r.position.latitude));
-    put<float>(b, 104, float(r.position.longitude));
-    put<float>(b, 108, float(r.position.altitude));
+    putValue<uint32_t>(b, 0, id);
+    putValue<uint32_t>(b, 4, r.time);
+    putValue<uint32_t>(b, 8, r.identifyTime);
+    putValue<uint32_t>(b, 12, r.noteId);
+    putValue<uint32_t>(b, 16, r.flags);
+    putValue<float>(b, 20, r.dose);
+    putValue<float>(b, 24, r.doseRate);
+    putValue<int32_t>(b, 28, r.unit);
+    putValue<int32_t>(b, 96, int32_t(r.position.satellites));
+    putValue<float>(b, 100, float(r.position.latitude));
+    putValue<float>(b, 104, float(r.position.longitude));
+    putValue<float>(b, 108, float(r.position.altitude));
     putBytes(b, 124, spectrumBlock(r.s1024));
     putBytes(b, 4344, spectrumBlock(r.s256));
     const size_t res = 8564;
-    put<uint32_t>(b, res + 0, uint32_t(r.peakCount >= 0 ? r.peakCount : int64_t(r.peaks.size())));
-    put<uint32_t>(b, res + 4, uint32_t(r.nuclideCount >= 0 ? r.nuclideCount : int64_t(r.nuclides.size())));
+    putValue<uint32_t>(b, res + 0, uint32_t(r.peakCount >= 0 ? r.peakCount : int64_t(r.peaks.size())));
+    putValue<uint32_t>(b, res + 4, uint32_t(r.nuclideCount >= 0 ? r.nuclideCount : int64_t(r.nuclides.size())));
     for (size_t k = 0; k < r.peaks.size() && k < 25; ++k) {
         const size_t at = res + 8 + 37 * k;
-        put<float>(b, at + 0, r.peaks[k].channel);
-        put<float>(b, at + 8, r.peaks[k].energy);
-        put<float>(b, at + 12, r.peaks[k].area);
-        put<float>(b, at + 20, r.peaks[k].fwhm);
+        putValue<float>(b, at + 0, r.peaks[k].channel);
+        putValue<float>(b, at + 8, r.peaks[k].energy);
+        putValue<float>(b, at + 12, r.peaks[k].area);
+        putValue<float>(b, at + 20, r.peaks[k].fwhm);
     }
-    for (size_t k = 0; k < r.nuclides.size() && k < 10; ++k) put<uint32_t>(b, res + 933 + 45 * k, r.nuclides[k]);
+    for (size_t k = 0; k < r.nuclides.size() && k < 10; ++k) putValue<uint32_t>(b, res + 933 + 45 * k, r.nuclides[k]);
     return b;
 }
 
@@ -105,20 +93,20 @@ Bytes identifyPosition(uint32_t id, const Position &p) { return positionRecord(k
 Bytes assayRecord(uint32_t id, const Assay &r)
 {
     Bytes b(kAssaySize, 0);
-    put<uint32_t>(b, 0, id);
-    put<uint32_t>(b, 4, r.time);
-    put<uint32_t>(b, 8, r.assayTime);
-    put<uint32_t>(b, 12, r.noteId);
-    put<uint32_t>(b, 16, r.flags);
-    put<float>(b, 20, r.dose);
-    put<float>(b, 24, r.doseRate);
-    put<int32_t>(b, 28, r.unit);
-    put<float>(b, 32, r.depth);
-    put<int32_t>(b, 92, r.position.status);
-    put<uint32_t>(b, 96, r.position.satellites);
-    put<float>(b, 100, float(r.position.latitude));
-    put<float>(b, 104, float(r.position.longitude));
-    put<float>(b, 108, float(r.position.altitude));
+    putValue<uint32_t>(b, 0, id);
+    putValue<uint32_t>(b, 4, r.time);
+    putValue<uint32_t>(b, 8, r.assayTime);
+    putValue<uint32_t>(b, 12, r.noteId);
+    putValue<uint32_t>(b, 16, r.flags);
+    putValue<float>(b, 20, r.dose);
+    putValue<float>(b, 24, r.doseRate);
+    putValue<int32_t>(b, 28, r.unit);
+    putValue<float>(b, 32, r.depth);
+    putValue<int32_t>(b, 92, r.position.status);
+    putValue<uint32_t>(b, 96, r.position.satellites);
+    putValue<float>(b, 100, float(r.position.latitude));
+    putValue<float>(b, 104, float(r.position.longitude));
+    putValue<float>(b, 108, float(r.position.altitude));
     putResults(b, 124, r.method, r.components, r.componentCount);
     putBytes(b, 800, spectrumBlock(r.s1024));
     putBytes(b, 5020, spectrumBlock(r.s256));
@@ -130,15 +118,15 @@ Bytes assayPosition(uint32_t id, const Position &p) { return positionRecord(kAss
 Bytes coreInfoRecord(uint32_t id, const CoreInfo &c)
 {
     Bytes b(kCoreInfoSize, 0);
-    put<uint32_t>(b, 0, id);
-    put<uint32_t>(b, 4, c.time);
+    putValue<uint32_t>(b, 0, id);
+    putValue<uint32_t>(b, 4, c.time);
     putText(b, 8, 64, c.company);
     putText(b, 72, 64, c.well);
     putText(b, 136, 32, c.core);
     putText(b, 168, 32, c.date);
-    put<float>(b, 200, c.startDepth);
-    put<float>(b, 204, c.interval);
-    put<int32_t>(b, 208, c.unit);
+    putValue<float>(b, 200, c.startDepth);
+    putValue<float>(b, 204, c.interval);
+    putValue<int32_t>(b, 208, c.unit);
     putText(b, 212, 128, c.engineer);
     return b;
 }
@@ -146,21 +134,21 @@ Bytes coreInfoRecord(uint32_t id, const CoreInfo &c)
 Bytes alarmRecord(uint32_t id, const Alarm &a)
 {
     Bytes b(kAlarmSize, 0);
-    put<uint32_t>(b, 0, id);
-    put<uint32_t>(b, 8, a.time);
-    put<uint32_t>(b, 12, a.type);
-    put<uint32_t>(b, 16, uint32_t(a.samples >= 0 ? a.samples : int64_t(a.gamma.size())));
-    put<uint32_t>(b, 20, a.noteId);
-    put<int32_t>(b, 92, int32_t(a.position.satellites));
-    put<float>(b, 96, float(a.position.latitude));
-    put<float>(b, 100, float(a.position.longitude));
-    put<float>(b, 104, float(a.position.altitude));
+    putValue<uint32_t>(b, 0, id);
+    putValue<uint32_t>(b, 8, a.time);
+    putValue<uint32_t>(b, 12, a.type);
+    putValue<uint32_t>(b, 16, uint32_t(a.samples >= 0 ? a.samples : int64_t(a.gamma.size())));
+    putValue<uint32_t>(b, 20, a.noteId);
+    putValue<int32_t>(b, 92, int32_t(a.position.satellites));
+    putValue<float>(b, 96, float(a.position.latitude));
+    putValue<float>(b, 100, float(a.position.longitude));
+    putValue<float>(b, 104, float(a.position.altitude));
     for (size_t k = 0; k < 240; ++k) {
-        if (k < a.gamma.size()) put<uint32_t>(b, 1080 + 4 * k, a.gamma[k]);
-        if (k < a.gm.size()) put<uint32_t>(b, 2040 + 4 * k, a.gm[k]);
-        if (k < a.neutron.size()) put<uint32_t>(b, 3000 + 4 * k, a.neutron[k]);
-        if (k < a.dose.size()) put<float>(b, 3960 + 4 * k, a.dose[k]);
-        if (k < a.doseRate.size()) put<float>(b, 4920 + 4 * k, a.doseRate[k]);
+        if (k < a.gamma.size()) putValue<uint32_t>(b, 1080 + 4 * k, a.gamma[k]);
+        if (k < a.gm.size()) putValue<uint32_t>(b, 2040 + 4 * k, a.gm[k]);
+        if (k < a.neutron.size()) putValue<uint32_t>(b, 3000 + 4 * k, a.neutron[k]);
+        if (k < a.dose.size()) putValue<float>(b, 3960 + 4 * k, a.dose[k]);
+        if (k < a.doseRate.size()) putValue<float>(b, 4920 + 4 * k, a.doseRate[k]);
     }
     return b;
 }
@@ -168,35 +156,35 @@ Bytes alarmRecord(uint32_t id, const Alarm &a)
 Bytes alarmPosition(uint32_t id, const Position &p)
 {
     Bytes b(kAlarmNewSize, 0);
-    put<uint32_t>(b, 0, id);
-    put<int32_t>(b, 92, int32_t(p.satellites));
-    put<double>(b, 96, p.latitude);
-    put<double>(b, 104, p.longitude);
-    put<double>(b, 112, p.altitude);
+    putValue<uint32_t>(b, 0, id);
+    putValue<int32_t>(b, 92, int32_t(p.satellites));
+    putValue<double>(b, 96, p.latitude);
+    putValue<double>(b, 104, p.longitude);
+    putValue<double>(b, 112, p.altitude);
     return b;
 }
 
 Bytes surveyRecord(const Survey &s)
 {
     Bytes b(kSurveySize, 0);
-    put<uint32_t>(b, 0, s.number);
-    put<uint32_t>(b, 4, s.time);
-    put<uint32_t>(b, 8, uint32_t(s.pointCount >= 0 ? s.pointCount : int64_t(s.points.size())));
-    put<int32_t>(b, 12, s.unit);
+    putValue<uint32_t>(b, 0, s.number);
+    putValue<uint32_t>(b, 4, s.time);
+    putValue<uint32_t>(b, 8, uint32_t(s.pointCount >= 0 ? s.pointCount : int64_t(s.points.size())));
+    putValue<int32_t>(b, 12, s.unit);
     for (size_t p = 0; p < s.points.size() && p < 60; ++p) {
         const SurveyPoint &q = s.points[p];
-        put<uint32_t>(b, 76 + 4 * p, q.noteId);
-        put<uint32_t>(b, 316 + 4 * p, q.flags);
-        put<uint32_t>(b, 556 + 4 * p, q.nai);
-        put<uint32_t>(b, 796 + 4 * p, q.gm);
-        put<float>(b, 1036 + 4 * p, q.dose);
-        put<float>(b, 1276 + 4 * p, q.doseRate);
+        putValue<uint32_t>(b, 76 + 4 * p, q.noteId);
+        putValue<uint32_t>(b, 316 + 4 * p, q.flags);
+        putValue<uint32_t>(b, 556 + 4 * p, q.nai);
+        putValue<uint32_t>(b, 796 + 4 * p, q.gm);
+        putValue<float>(b, 1036 + 4 * p, q.dose);
+        putValue<float>(b, 1276 + 4 * p, q.doseRate);
         const size_t at = 1516 + 32 * p;
-        put<int32_t>(b, at, q.position.status);
-        put<int32_t>(b, at + 4, int32_t(q.position.satellites));
-        put<float>(b, at + 8, float(q.position.latitude));
-        put<float>(b, at + 12, float(q.position.longitude));
-        put<float>(b, at + 16, float(q.position.altitude));
+        putValue<int32_t>(b, at, q.position.status);
+        putValue<int32_t>(b, at + 4, int32_t(q.position.satellites));
+        putValue<float>(b, at + 8, float(q.position.latitude));
+        putValue<float>(b, at + 12, float(q.position.longitude));
+        putValue<float>(b, at + 16, float(q.position.altitude));
     }
     return b;
 }
@@ -207,11 +195,11 @@ Bytes surveyPositions(const Survey &s)
     for (size_t p = 0; p < s.points.size() && p < 60; ++p) {
         const Position &q = s.points[p].position;
         const size_t at = 1516 + 44 * p;
-        put<int32_t>(b, at, q.status);
-        put<int32_t>(b, at + 4, int32_t(q.satellites));
-        put<double>(b, at + 8, q.latitude);
-        put<double>(b, at + 16, q.longitude);
-        put<double>(b, at + 24, q.altitude);
+        putValue<int32_t>(b, at, q.status);
+        putValue<int32_t>(b, at + 4, int32_t(q.satellites));
+        putValue<double>(b, at + 8, q.latitude);
+        putValue<double>(b, at + 16, q.longitude);
+        putValue<double>(b, at + 24, q.altitude);
     }
     return b;
 }
@@ -227,15 +215,15 @@ Bytes onflyRecord(const std::vector<OnflyEntry> &entries)
 Bytes stabRecord(const Stab &s)
 {
     Bytes b(kStabSize, 0);
-    put<uint32_t>(b, 4, s.time);
-    put<int32_t>(b, 8, s.result);
-    put<int32_t>(b, 12, s.pattern);
-    put<float>(b, 16, s.selectedPeak);
-    put<float>(b, 20, s.foundPeak);
-    put<int32_t>(b, 24, s.hvOld);
-    put<int32_t>(b, 28, s.hvNew);
-    put<float>(b, 32, s.gainOld);
-    put<float>(b, 36, s.gainNew);
+    putValue<uint32_t>(b, 4, s.time);
+    putValue<int32_t>(b, 8, s.result);
+    putValue<int32_t>(b, 12, s.pattern);
+    putValue<float>(b, 16, s.selectedPeak);
+    putValue<float>(b, 20, s.foundPeak);
+    putValue<int32_t>(b, 24, s.hvOld);
+    putValue<int32_t>(b, 28, s.hvNew);
+    putValue<float>(b, 32, s.gainOld);
+    putValue<float>(b, 36, s.gainNew);
     putBytes(b, 40, spectrumBlock(s.s1024));
     putBytes(b, 4260, spectrumBlock(s.s256));
     return b;
@@ -246,7 +234,7 @@ Bytes expandedSpectrum(const Expanded &x) { return spectrumBytes(x, 1500); }
 Bytes logRecord(uint32_t time, const std::string &text)
 {
     Bytes b(kLogSize, 0);
-    put<uint32_t>(b, 4, time);
+    putValue<uint32_t>(b, 4, time);
     putText(b, 24, 256, text);
     return b;
 }
@@ -254,7 +242,7 @@ Bytes logRecord(uint32_t time, const std::string &text)
 Bytes calibLogRecord(uint32_t time, const std::string &text)
 {
     Bytes b(kCalibLogSize, 0);
-    put<uint32_t>(b, 6, time);
+    putValue<uint32_t>(b, 6, time);
     putText(b, 26, 256, text);
     return b;
 }
@@ -262,9 +250,9 @@ Bytes calibLogRecord(uint32_t time, const std::string &text)
 Bytes progressEvent(uint32_t kind, uint32_t progress, uint32_t flag)
 {
     Bytes b(20, 0);
-    put<uint32_t>(b, 0, kind);
-    put<uint32_t>(b, 4, progress);
-    put<uint32_t>(b, 8, flag);
+    putValue<uint32_t>(b, 0, kind);
+    putValue<uint32_t>(b, 4, progress);
+    putValue<uint32_t>(b, 8, flag);
     return b;
 }
 

@@ -9,13 +9,6 @@ namespace orvsim {
 
 using namespace p12;
 
-void putText(Bytes &b, size_t at, size_t width, const std::string &text)
-{
-    if (b.size() < at + width) b.resize(at + width, 0);
-    std::fill(b.begin() + long(at), b.begin() + long(at + width), 0);
-    std::memcpy(b.data() + at, text.data(), std::min(width, text.size()));
-}
-
 std::string getText(const Bytes &b, size_t at, size_t width)
 {
     std::string s;

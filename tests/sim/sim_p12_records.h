@@ -12,6 +12,7 @@
 //     auto ip = orvsim::p12Ipv4Of(request);            // the texts of a setIpv4 (8435)
 
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_records.h"
 
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ constexpr size_t kParamsSize = 1398;
 constexpr size_t kEthernetListSize = 2117;
 } // namespace p12
 
-void putText(Bytes &b, size_t at, size_t width, const std::string &text);
+// putText (tests/sim/sim_records.h) is its counterpart.
 std::string getText(const Bytes &b, size_t at, size_t width);
 
 struct P12Network {

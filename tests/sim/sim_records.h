@@ -62,6 +62,25 @@ inline float getf(const Bytes &b, size_t at)
     std::memcpy(&f, &u, 4);
     return f;
 }
+// The bytes of a value, or of a block, at an offset; the record grows to hold them.
+template <class T>
+inline void putValue(Bytes &b, size_t at, T v)
+{
+    if (b.size() < at + sizeof v) b.resize(at + sizeof v, 0);
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
+inline void putBytes(Bytes &b, size_t at, const Bytes &part)
+{
+    if (b.size() < at + part.size()) b.resize(at + part.size(), 0);
+    if (!part.empty()) std::memcpy(b.data() + at, part.data(), part.size());
+}
+// A text in a zeroed field of `width` bytes, cut to it (no terminator when it fills it).
+inline void putText(Bytes &b, size_t at, size_t width, const std::string &text)
+{
+    if (b.size() < at + width) b.resize(at + width, 0);
+    std::fill(b.begin() + long(at), b.begin() + long(at + width), 0);
+    std::memcpy(b.data() + at, text.data(), std::min(width, text.size()));
+}
 inline Bytes le16(uint16_t v)
 {
     Bytes b;

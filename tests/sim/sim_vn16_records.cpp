@@ -1,6 +1,7 @@
 // The VN-16's and VN-17's stored records, byte by byte at the instrument's offsets.
 #include "tests/sim/sim_vn16_records.h"
 
+#include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 
 #include <algorithm>
@@ -10,19 +11,6 @@ namespace orvsim {
 namespace vn16 {
 
 namespace {
-
-template <class T>
-void put(Bytes &b, size_t at, T v)
-{
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-
-void putText(Bytes &b, size_t at, size_t width, const std::string &text)
-{
-    std::memcpy(b.data() + at, text.data(), std::min(width, text.size()));
-}
-
-void putBytes(Bytes &b, size_t at, const Bytes &part) { std::memcpy(b.data() + at, part.data(), part.size()); }
 
 // Bytes [from, to) of a record that nothing reads.
 void seed(Bytes &b, size_t from, size_t to, uint8_t s)
@@ -35,7 +23,7 @@ Bytes record(size_t size, uint32_t id, uint8_t s)
 {
     Bytes b(size, 0);
     seed(b, 4, size, s);
-    put<uint32_t>(b, 0, id);
+    putValue<uint32_t>(b, 0, id);
     return b;
 }
 
@@ -53,23 +41,23 @@ Bytes block(const Block &b, uint8_t s)
     seed(out, 6, 30, s);
     seed(out, 42, 106, s);
     seed(out, 122, 124, s);
-    for (size_t i = std::min<size_t>(b.counts.size(), 1024); i < 1024; ++i) put<uint32_t>(out, 124 + 4 * i, 0xEE000000u + uint32_t(i));
+    for (size_t i = std::min<size_t>(b.counts.size(), 1024); i < 1024; ++i) putValue<uint32_t>(out, 124 + 4 * i, 0xEE000000u + uint32_t(i));
     return out;
 }
 
 Bytes surveyRecord(uint32_t id, const Survey &s)
 {
     Bytes b = record(kSurveySize, id, 0x31);
-    put<uint32_t>(b, 4, s.time);
-    put<uint32_t>(b, 8, uint32_t(s.count >= 0 ? s.count : int64_t(s.seconds.size())));
-    put<int32_t>(b, 12, s.unit);
+    putValue<uint32_t>(b, 4, s.time);
+    putValue<uint32_t>(b, 8, uint32_t(s.count >= 0 ? s.count : int64_t(s.seconds.size())));
+    putValue<int32_t>(b, 12, s.unit);
     for (size_t i = 0; i < 60; ++i) {
         const Second v = i < s.seconds.size() ? s.seconds[i] : Second{0xBAD00000u + uint32_t(i), 0xBAD1u, 0xBAD2u, -1.0f, -2.0f};
-        put<uint32_t>(b, 76 + 4 * i, v.flags);
-        put<uint32_t>(b, 316 + 4 * i, v.nai);
-        put<uint32_t>(b, 556 + 4 * i, v.gm);
-        put<float>(b, 796 + 4 * i, v.dose);
-        put<float>(b, 1036 + 4 * i, v.doseRate);
+        putValue<uint32_t>(b, 76 + 4 * i, v.flags);
+        putValue<uint32_t>(b, 316 + 4 * i, v.nai);
+        putValue<uint32_t>(b, 556 + 4 * i, v.gm);
+        putValue<float>(b, 796 + 4 * i, v.dose);
+        putValue<float>(b, 1036 + 4 * i, v.doseRate);
     }
     return b;
 }
@@ -77,38 +65,37 @@ Bytes surveyRecord(uint32_t id, const Survey &s)
 Bytes identifyRecord(uint32_t id, const Identify &r)
 {
     Bytes b = record(kIdentifySize, id, 0x42);
-    put<uint32_t>(b, 4, r.time);
-    put<uint32_t>(b, 8, r.identifyTime);
-    put<uint32_t>(b, 12, r.flags);
-    put<float>(b, 16, r.dose);
-    put<float>(b, 20, r.doseRate);
-    put<int32_t>(b, 24, r.unit);
+    putValue<uint32_t>(b, 4, r.time);
+    putValue<uint32_t>(b, 8, r.identifyTime);
+    putValue<uint32_t>(b, 12, r.flags);
+    putValue<float>(b, 16, r.dose);
+    putValue<float>(b, 20, r.doseRate);
+    putValue<int32_t>(b, 24, r.unit);
     putBytes(b, 88, block(r.s1024, 0x43));
     putBytes(b, 4308, block(r.s256, 0x44));
     const size_t res = 8528;
-    put<uint32_t>(b, res, uint32_t(r.peakCount >= 0 ? r.peakCount : int64_t(r.peaks.size())));
-    put<uint32_t>(b, res + 4, uint32_t(r.nuclideCount >= 0 ? r.nuclideCount : int64_t(r.nuclides.size())));
+    putValue<uint32_t>(b, res, uint32_t(r.peakCount >= 0 ? r.peakCount : int64_t(r.peaks.size())));
+    putValue<uint32_t>(b, res + 4, uint32_t(r.nuclideCount >= 0 ? r.nuclideCount : int64_t(r.nuclides.size())));
     for (size_t k = 0; k < r.peaks.size() && k < 25; ++k) {
         const size_t at = res + 8 + 37 * k;
         const Peak &p = r.peaks[k];
-        put<float>(b, at + 0, p.position);
-        put<float>(b, at + 4, p.amplitude);
-        put<float>(b, at + 8, p.energy);
-        put<float>(b, at + 12, p.area);
-        put<float>(b, at + 16, p.fwhm);
-        put<float>(b, at + 20, p.fwhmPercent);
-        put<uint16_t>(b, at + 24, p.left);
-        put<uint16_t>(b, at + 26, p.right);
+        putValue<float>(b, at + 0, p.position);
+        putValue<float>(b, at + 4, p.amplitude);
+        putValue<float>(b, at + 8, p.energy);
+        putValue<float>(b, at + 12, p.area);
+        putValue<float>(b, at + 16, p.fwhm);
+        putValue<float>(b, at + 20, p.fwhmPercent);
+        putValue<uint16_t>(b, at + 24, p.left);
+        putValue<uint16_t>(b, at + 26, p.right);
     }
-    for (size_t k = 0; k < r.nuclides.size() && k < 10; ++k) put<int32_t>(b, res + 933 + 45 * k, r.nuclides[k]);
+    for (size_t k = 0; k < r.nuclides.size() && k < 10; ++k) putValue<int32_t>(b, res + 933 + 45 * k, r.nuclides[k]);
     return b;
 }
 
 Bytes logRecord(uint32_t id, const Line &l)
 {
     Bytes b = record(kLogSize, id, 0x51);
-    put<uint32_t>(b, 4, l.time);
-    std::memset(b.data() + 28, 0, 256);
+    putValue<uint32_t>(b, 4, l.time);
     putText(b, 28, 256, l.text);
     return b;
 }
@@ -117,7 +104,7 @@ Bytes calibRecord(uint32_t id, const Line &l)
 {
     Bytes b(kCalibSize, 0);
     seed(b, 0, 26, 0x61);
-    put<uint32_t>(b, 6, l.time);
+    putValue<uint32_t>(b, 6, l.time);
     putText(b, 26, 256, l.text);
     return b;
 }
@@ -125,25 +112,23 @@ Bytes calibRecord(uint32_t id, const Line &l)
 Bytes assayRecord(uint32_t id, const Assay &a)
 {
     Bytes b = record(kAssaySize, id, 0x71);
-    put<uint32_t>(b, 4, a.time);
-    put<uint32_t>(b, 8, a.assayTime);
-    put<uint32_t>(b, 12, a.flags);
-    put<float>(b, 16, a.dose);
-    put<float>(b, 20, a.doseRate);
-    put<int32_t>(b, 24, a.unit);
+    putValue<uint32_t>(b, 4, a.time);
+    putValue<uint32_t>(b, 8, a.assayTime);
+    putValue<uint32_t>(b, 12, a.flags);
+    putValue<float>(b, 16, a.dose);
+    putValue<float>(b, 20, a.doseRate);
+    putValue<int32_t>(b, 24, a.unit);
     const size_t res = 88;
-    put<uint16_t>(b, res, uint16_t(a.count >= 0 ? a.count : int64_t(a.components.size())));
-    std::memset(b.data() + res + 2, 0, 34);
+    putValue<uint16_t>(b, res, uint16_t(a.count >= 0 ? a.count : int64_t(a.components.size())));
     putText(b, res + 2, 34, a.method);
     for (size_t k = 0; k < a.components.size() && k < 20; ++k) {
         const size_t at = res + 36 + 32 * k;
         const Component &c = a.components[k];
-        std::memset(b.data() + at, 0, 16);
         putText(b, at, 8, c.name);
         putText(b, at + 8, 8, c.unit);
-        put<float>(b, at + 16, c.value);
-        put<float>(b, at + 20, c.sd);
-        put<int32_t>(b, at + 24, c.flag);
+        putValue<float>(b, at + 16, c.value);
+        putValue<float>(b, at + 20, c.sd);
+        putValue<int32_t>(b, at + 24, c.flag);
     }
     putBytes(b, 764, block(a.s1024, 0x72));
     putBytes(b, 4984, block(a.s256, 0x73));
@@ -153,15 +138,15 @@ Bytes assayRecord(uint32_t id, const Assay &a)
 Bytes stabRecord(uint32_t id, const Stab &s)
 {
     Bytes b = record(kStabSize, id, 0x81);
-    put<uint32_t>(b, 4, s.time);
-    put<int32_t>(b, 8, s.result);
-    put<uint32_t>(b, 12, s.pattern);
-    put<float>(b, 16, s.selected);
-    put<float>(b, 20, s.found);
-    put<uint32_t>(b, 24, s.hvOld);
-    put<uint32_t>(b, 28, s.hvNew);
-    put<float>(b, 32, s.gainOld);
-    put<float>(b, 36, s.gainNew);
+    putValue<uint32_t>(b, 4, s.time);
+    putValue<int32_t>(b, 8, s.result);
+    putValue<uint32_t>(b, 12, s.pattern);
+    putValue<float>(b, 16, s.selected);
+    putValue<float>(b, 20, s.found);
+    putValue<uint32_t>(b, 24, s.hvOld);
+    putValue<uint32_t>(b, 28, s.hvNew);
+    putValue<float>(b, 32, s.gainOld);
+    putValue<float>(b, 36, s.gainNew);
     putBytes(b, 40, block(s.linear, 0x82));
     putBytes(b, 4260, block(s.compressed, 0x83));
     return b;
@@ -171,44 +156,44 @@ Bytes expandedSpectrum(const Expanded &e)
 {
     Bytes b(kExpandedSize, 0);
     seed(b, 6, 124, 0x91);
-    put<uint32_t>(b, 0, e.channels);
-    put<uint16_t>(b, 4, e.fwhm);
-    for (int i = 0; i < 3; ++i) put<float>(b, 30 + 4 * size_t(i), e.a[i]);
-    put<uint64_t>(b, 106, e.clockTime);
-    put<uint64_t>(b, 114, e.liveTime);
-    for (size_t i = 0; i < 1500; ++i) put<uint32_t>(b, 124 + 4 * i, i < e.counts.size() ? e.counts[i] : 0xEF000000u + uint32_t(i));
+    putValue<uint32_t>(b, 0, e.channels);
+    putValue<uint16_t>(b, 4, e.fwhm);
+    for (int i = 0; i < 3; ++i) putValue<float>(b, 30 + 4 * size_t(i), e.a[i]);
+    putValue<uint64_t>(b, 106, e.clockTime);
+    putValue<uint64_t>(b, 114, e.liveTime);
+    for (size_t i = 0; i < 1500; ++i) putValue<uint32_t>(b, 124 + 4 * i, i < e.counts.size() ? e.counts[i] : 0xEF000000u + uint32_t(i));
     return b;
 }
 
 Bytes oneSecondRecord(uint32_t id, const OneSecond &r)
 {
     Bytes b = record(kOneSecondSize, id, 0xA1);
-    put<uint32_t>(b, 4, r.time);
-    put<uint32_t>(b, 8, r.rtc);
-    put<uint32_t>(b, 16, r.satellites);
-    put<float>(b, 20, r.latitude);
-    put<float>(b, 24, r.longitude);
-    put<float>(b, 28, r.altitude);
+    putValue<uint32_t>(b, 4, r.time);
+    putValue<uint32_t>(b, 8, r.rtc);
+    putValue<uint32_t>(b, 16, r.satellites);
+    putValue<float>(b, 20, r.latitude);
+    putValue<float>(b, 24, r.longitude);
+    putValue<float>(b, 28, r.altitude);
     putBytes(b, 44, block(r.linear, 0xA2));
     putBytes(b, 4264, block(r.s256, 0xA3));
-    for (size_t i = 0; i < 476; ++i) put<uint32_t>(b, 8484 + 4 * i, i < r.high.size() ? r.high[i] : 0);
+    for (size_t i = 0; i < 476; ++i) putValue<uint32_t>(b, 8484 + 4 * i, i < r.high.size() ? r.high[i] : 0);
     return b;
 }
 
 Bytes energyRecord(uint32_t id, const Energy &e)
 {
     Bytes b = record(kEnergySize, id, 0xB1);
-    put<uint32_t>(b, 4, e.time);
-    put<uint32_t>(b, 8, e.rtc);
-    put<uint32_t>(b, 12, uint32_t(e.count >= 0 ? e.count : int64_t(e.entries.size())));
-    put<uint32_t>(b, 20, e.satellites);
-    put<float>(b, 24, e.latitude);
-    put<float>(b, 28, e.longitude);
-    put<float>(b, 32, e.altitude);
+    putValue<uint32_t>(b, 4, e.time);
+    putValue<uint32_t>(b, 8, e.rtc);
+    putValue<uint32_t>(b, 12, uint32_t(e.count >= 0 ? e.count : int64_t(e.entries.size())));
+    putValue<uint32_t>(b, 20, e.satellites);
+    putValue<float>(b, 24, e.latitude);
+    putValue<float>(b, 28, e.longitude);
+    putValue<float>(b, 32, e.altitude);
     for (size_t k = 0; k < e.entries.size() && k < 4096; ++k) {
         const size_t at = 48 + 12 * k;
-        put<int32_t>(b, at, e.entries[k].first);
-        put<float>(b, at + 4, e.entries[k].second);
+        putValue<int32_t>(b, at, e.entries[k].first);
+        putValue<float>(b, at + 4, e.entries[k].second);
         b[at + 8] = e.entries[k].third;
     }
     return b;
@@ -218,7 +203,7 @@ Bytes params(uint32_t store1s)
 {
     Bytes b(kParamsSize, 0);
     seed(b, 0, kParamsSize, 0xC1);
-    put<uint32_t>(b, 24, store1s);
+    putValue<uint32_t>(b, 24, store1s);
     return b;
 }
 

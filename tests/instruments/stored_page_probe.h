@@ -1,0 +1,201 @@
+#ifndef ORVANE_TESTS_INSTRUMENTS_STORED_PAGE_PROBE_H
+#define ORVANE_TESTS_INSTRUMENTS_STORED_PAGE_PROBE_H
+
+// What the tests of a stored-data page (a page on StoredDataFrame over a simulated
+// handheld instrument) ask of the page's widgets and of the simulator behind it.
+// A fixture derives from PageProbe and names its page, simulator and frame:
+//
+//     class DataPage : public devicetest::DeviceTest, protected storedpagetest::PageProbe {
+//         QWidget *probedPage() const override { return page; }
+//         orvsim::Simulator &probedSim() const override { return *sim; }
+//         StoredDataFrame *probedFrame() const override { return page->frame(); }
+//     };
+
+#include "instruments/common/stored_data_frame.h"
+#include "tests/sim/sim_handheld.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace storedpagetest {
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs an outside tool; its exit code (-1 when it did not end), its output in *output.
+inline int runTool(const QString &program, const QStringList &args, QString *output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) return -1;
+    if (output) *output = QString::fromUtf8(p.readAll());
+    return p.exitCode();
+}
+
+class PageProbe {
+protected:
+    virtual ~PageProbe() = default;
+    virtual QWidget *probedPage() const = 0;
+    virtual orvsim::Simulator &probedSim() const = 0;
+    virtual StoredDataFrame *probedFrame() const = 0;
+
+    void handheld(const std::function<void(orvsim::HandheldState &)> &fn)
+    {
+        probedSim().withInstrument([&](orvsim::Instrument &in) { fn(orvsim::handheldState(in)); });
+    }
+    void store(const std::function<void(orvsim::HandheldStore &)> &fn)
+    {
+        handheld([&](orvsim::HandheldState &h) { fn(h.store); });
+    }
+
+    template <class W = QWidget>
+    W *w(const char *name) const
+    {
+        return probedPage()->findChild<W *>(QString::fromLatin1(name));
+    }
+    void click(const char *button)
+    {
+        auto *b = w<QPushButton>(button);
+        ASSERT_TRUE(b) << button;
+        b->click();
+    }
+    QStandardItemModel *model(const char *table) const
+    {
+        auto *t = w<QTableView>(table);
+        return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr;
+    }
+    int rows(const char *table) const
+    {
+        auto *m = model(table);
+        return m ? m->rowCount() : -1;
+    }
+    QString cell(const char *table, int row, int column) const
+    {
+        auto *m = model(table);
+        return m ? m->index(row, column).data().toString() : QString();
+    }
+    QStringList rowCells(const char *table, int row) const
+    {
+        QStringList out;
+        auto *m = model(table);
+        for (int c = 0; m && c < m->columnCount(); ++c) out << m->index(row, c).data().toString();
+        return out;
+    }
+    QStringList column(const char *table, int c) const
+    {
+        QStringList out;
+        auto *m = model(table);
+        for (int r = 0; m && r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
+        return out;
+    }
+    // "Parameter" -> "Value" of a detail table.
+    QString value(const char *table, const QString &parameter) const
+    {
+        auto *m = model(table);
+        for (int r = 0; m && r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == parameter) return m->index(r, 1).data().toString();
+        return QStringLiteral("<none>");
+    }
+    void select(const char *table, int row) { w<QTableView>(table)->selectRow(row); }
+    // Clicks a row as the operator does (the press selects it, the release clicks).
+    void clickRow(const char *table, int row)
+    {
+        auto *t = w<QTableView>(table);
+        const QRect r = t->visualRect(t->model()->index(row, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+    QStringList tabTitles() const
+    {
+        QStringList out;
+        auto *tabs = w<QTabWidget>("tab_data");
+        for (int i = 0; i < tabs->count(); ++i) out << tabs->tabText(i);
+        return out;
+    }
+    void showTab(const char *pageName) { w<QTabWidget>("tab_data")->setCurrentWidget(w(pageName)); }
+
+    // Transfers of a record kind the simulator prepared (8411 requests), from the
+    // `from`th request on.
+    std::vector<uint32_t> prepared(uint32_t kind, size_t from = 0) const
+    {
+        std::vector<uint32_t> ids;
+        const auto all = probedSim().requests();
+        for (size_t i = from; i < all.size(); ++i) {
+            const auto &r = all[i];
+            if (r.code == 8411 && r.payload.size() >= 12 && orvsim::getU32(r.payload, 0) == kind)
+                ids.push_back(orvsim::getU32(r.payload, 8));
+        }
+        return ids;
+    }
+    // The count the id list of `list` was first asked with.
+    uint32_t listCount(uint32_t list) const
+    {
+        for (const auto &r : probedSim().requests())
+            if (r.code == 8411 && r.payload.size() >= 16 && orvsim::getU32(r.payload, 0) == 1 &&
+                orvsim::getU32(r.payload, 8) == list)
+                return orvsim::getU32(r.payload, 12);
+        return 0;
+    }
+    size_t requestCount() const { return probedSim().requests().size(); }
+    std::vector<orvsim::HandheldDeletion> deletions()
+    {
+        std::vector<orvsim::HandheldDeletion> d;
+        store([&](orvsim::HandheldStore &s) { d = s.deletions; });
+        return d;
+    }
+
+    // The values the progress bar takes from now, and the label each meets.
+    void watchProgress()
+    {
+        QProgressDialog *d = probedFrame()->progressDialog();
+        auto *bar = d->findChild<QProgressBar *>();
+        QObject::connect(bar, &QProgressBar::valueChanged, [this, d](int v) {
+            if (v < 0) return;
+            values.push_back(v);
+            labels << d->labelText();
+        });
+    }
+    // Runs `fn` on the GUI thread (between records) once the instrument has
+    // prepared the `n`th record transfer from now.
+    void afterRecord(int n, std::function<void()> fn)
+    {
+        store([&](orvsim::HandheldStore &s) {
+            s.records_prepared = 0;
+            s.on_record = [fn, n](int, uint32_t, int before) {
+                if (before + 1 == n) QMetaObject::invokeMethod(qApp, fn, Qt::QueuedConnection);
+            };
+        });
+    }
+    // Presses the progress dialog's Cancel after the `n`th record transfer from now.
+    void cancelAfterRecord(int n)
+    {
+        QPointer<QProgressDialog> d = probedFrame()->progressDialog();
+        afterRecord(n, [d] {
+            if (auto *b = d ? d->findChild<QPushButton *>() : nullptr) b->click();
+        });
+    }
+
+    std::vector<int> values;
+    QStringList labels;
+};
+
+} // namespace storedpagetest
+
+#endif
