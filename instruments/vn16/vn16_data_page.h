@@ -567,13 +567,6 @@ public:
         pan->graph->showSpectrum(slot, g.get(), nullptr);
     }
 
-    static void empty(SpecPan *pan, int slot, int channels)
-    {
-        Slot s;
-        s.channels = channels;
-        show(pan, slot, s);
-    }
-
     // ---- Detail views ---------------------------------------------------------------------
 
     // The record of a row, downloaded again; false when it did not arrive whole.
@@ -709,7 +702,7 @@ public:
             s.fwhm = float(x->fwhm_cs137) / 100.0f;
             show(stabPan, 2, s);
         } else {
-            empty(stabPan, 2, 1500);
+            storeddata::emptySlot(stabPan, 2, 1500);
             StoredDataFrame::say(
                 tr("Could not read the expanded spectrum of stabilization record %1!").arg(vn16records::idText(id)));
         }
@@ -760,23 +753,23 @@ public:
     }
     static void cleanPair(SpecPan *pan)
     {
-        empty(pan, 0, 1024);
-        empty(pan, 1, 256);
+        storeddata::emptySlot(pan, 0, 1024);
+        storeddata::emptySlot(pan, 1, 256);
         pan->switchToLayer(0);
     }
     void cleanSurvey()
     {
         storeddata::clearRows(surveyInfo);
-        for (int slot = 0; slot < 3; ++slot) empty(surveyPan, slot, 60);
+        for (int slot = 0; slot < 3; ++slot) storeddata::emptySlot(surveyPan, slot, 60);
         surveyPan->switchToLayer(0);
     }
     void cleanLogs() { storeddata::clearRows(logRecords); }
     void cleanStab()
     {
         storeddata::clearRows(stabRecords);
-        empty(stabPan, 0, 1024);
-        empty(stabPan, 1, 256);
-        empty(stabPan, 2, 1500);
+        storeddata::emptySlot(stabPan, 0, 1024);
+        storeddata::emptySlot(stabPan, 1, 256);
+        storeddata::emptySlot(stabPan, 2, 1500);
         stabPan->switchToLayer(0);
     }
     void cleanOneSecond() { cleanPair(oneSecondPan); }
