@@ -1,15 +1,195 @@
 #include "instruments/bw3x/bw35_device_ui.h"
 
 // The commands that calibrate the instrument or change its nuclide library,
-// and the preferences dialog. Their buttons are in place; what they run comes
-// with the stabilisation and linearisation dialogs and the shared preferences.
+// and the preferences dialog.
 
-void BW35DeviceUI::stabilization() {}
+#include "analysis/nuclib.h"
+#include "app/console.h"
+#include "instruments/bw3x/bw35_lin_wizard.h"
+#include "instruments/bw3x/bw35_stab_dialog.h"
+#include "spectrum/specpan.h"
 
-void BW35DeviceUI::linearization() {}
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSettings>
 
-void BW35DeviceUI::testLinearization() {}
+#include <cstring>
 
-void BW35DeviceUI::uploadNuclib() {}
+namespace {
+
+const int kNuclibRoom = 65535;
+const int kNuclibChunk = 64;
+const char *const kLastDirKey = "LastSaveLoadDir";
+
+void letEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
+
+} // namespace
+
+void BW35DeviceUI::stabilization()
+{
+    // Asked at the press: a unit switched on since the tab opened is refused.
+    if (!readStandby()) {
+        QMessageBox::critical(this, tr("Stabilization failed"),
+                              tr("Stabilization only available in standby mode, please TURN OFF the device."));
+        return;
+    }
+    if (!m_graph) return;
+    m_panel->switchToLayer(0);
+    auto *dialog = new BW35StabDialog(this, *m_graph, p2, p4, StabDialog::ALL_TYPES);
+    dialog->setWindowFlags(dialog->windowFlags() | Qt::WindowStaysOnTopHint);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QObject::destroyed, this, &BW35DeviceUI::enableAllActions);
+    m_stab = dialog;
+    dialog->show();
+    disableAllActions();
+}
+
+void BW35DeviceUI::linearization()
+{
+    if (!readStandby()) {
+        QMessageBox::critical(this, tr("Linearization failed"),
+                              tr("Linearization only available in standby mode, please TURN OFF the device."));
+        return;
+    }
+    if (!m_graph) return;
+    if (QMessageBox::question(this, tr("Device LUT linearization"),
+                              tr("The device LUT will be erased. Do you want to continue?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+        return;
+    if (!p2 || !p2->linearLUT()) {
+        Console::log(DEV_LOG, tr("Failed to erase LUT!"));
+        return;
+    }
+
+    int stabResult;
+    {
+        BW35StabDialog stab(this, *m_graph, p2, p4, StabDialog::CS137_AM241);
+        stabResult = stab.exec();
+    }
+    // Anything but a calibrated instrument, a cancelled stabilisation too.
+    if (stabResult != QDialog::Accepted &&
+        QMessageBox::warning(this, QString(), tr("Stabilization was not succesfull. Continue with linearization?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes) {
+        refreshSummary();
+        return;
+    }
+
+    bool stabilize = false, test = false;
+    {
+        BW35LinWizard wizard(m_graph, p2, p3, p4, false, this);
+        if (wizard.exec() != QDialog::Accepted) {
+            refreshSummary();
+            return;
+        }
+        stabilize = wizard.needsStabilization();
+        test = wizard.needsTestResults();
+    }
+    if (stabilize) {
+        BW35StabDialog stab(this, *m_graph, p2, p4, StabDialog::CS137_AM241);
+        stab.exec();
+    }
+    if (test) {
+        BW35LinWizard wizard(m_graph, p2, p3, p4, true, this);
+        wizard.exec();
+    }
+    refreshSummary();
+}
+
+void BW35DeviceUI::testLinearization()
+{
+    if (!m_graph) return;
+    BW35LinWizard wizard(m_graph, p2, p3, p4, true, this);
+    wizard.exec();
+}
+
+void BW35DeviceUI::uploadNuclib()
+{
+    QSettings settings;
+    const QString dir = settings.value(kLastDirKey, QDir::currentPath()).toString();
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Select nuclide library file"), dir + QStringLiteral("/nuclib.dat"),
+                                     tr("Nuclide library files (*.dat)"));
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Console::log(DEV_LOG, Console::escape(tr("Can't open nuclide library file ") + path));
+        return;
+    }
+    settings.setValue(kLastDirKey, path.left(path.lastIndexOf(QLatin1Char('/'))));
+
+    const QByteArray image = file.read(kNuclibRoom);
+    const QString readError = tr("Nuclide library read error.");
+    // Only a library the check accepts goes to the instrument; an empty file
+    // is no library at all.
+    if (image.isEmpty() || nuclib_check_library(image.constData(), image.size()) != 1) {
+        QMessageBox::critical(this, readError, tr("Invalid nuclide library file!"));
+        return;
+    }
+
+    QProgressDialog progress(tr("Uploading user nuclide library..."), tr("Progress"), 0, 100, this);
+    progress.setWindowModality(Qt::WindowModal);
+    // Stays up to the end: the bar reaches 100 before the last chunk.
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    progress.show();
+    letEventsRun();
+
+    if (!p4 || !p4->clearNucLib()) {
+        progress.close();
+        QMessageBox::critical(this, readError, tr("Error clearing nuclide library!"));
+        return;
+    }
+    progress.setValue(10);
+    const int total = image.size();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(image.constData());
+    for (int offset = 0; offset < total; offset += kNuclibChunk) {
+        progress.setValue((offset + kNuclibChunk) * 90 / total + 10);
+        letEventsRun();
+        if (progress.wasCanceled()) {
+            // A half-written library is worse than none: the instrument is left without one.
+            const bool cleared = p4->clearNucLib();
+            progress.close();
+            Console::log(DEV_LOG, cleared ? tr("Nuclide library upload cancelled: the instrument's user library "
+                                               "was cleared.\n")
+                                          : tr("Nuclide library upload cancelled: FAILED to clear the partly "
+                                               "written user library.\n"));
+            return;
+        }
+        const int length = std::min(kNuclibChunk, total - offset);
+        if (!p4->writeNucLib(uint16_t(offset), uint16_t(length), bytes + offset)) {
+            progress.close();
+            QMessageBox::critical(this, readError, tr("Error writing nuclide library to device!"));
+            return;
+        }
+    }
+    if (!p4->testNucLib()) {
+        progress.close();
+        QMessageBox::critical(this, readError, tr("Error writing nuclide library to device!"));
+        return;
+    }
+    const QString uploaded = Console::escape(tr("Nuclide library uploaded from file: ") + path);
+    if (QMessageBox::warning(this, tr("Nuclide library activation."),
+                             tr("Would you like to activate uploaded library?"), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::NoButton) != QMessageBox::Yes) {
+        Console::log(DEV_LOG, uploaded);
+        return;
+    }
+    P4_params params;
+    std::memset(&params, 0, sizeof params);
+    if (p4->getParams(params)) {
+        params.user_nuclib = 1;
+        if (p4->setParams(params)) {
+            Console::log(DEV_LOG, uploaded);
+            return;
+        }
+    }
+    QMessageBox::critical(this, tr("Communication error!"), tr("Error communicating with device!"));
+}
 
 void BW35DeviceUI::preferences() {}

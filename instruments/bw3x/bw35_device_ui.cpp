@@ -10,6 +10,7 @@
 #include "instruments/bw3x/bw35_data.h"
 #include "instruments/bw3x/bw35_display.h"
 #include "instruments/bw3x/bw35_params.h"
+#include "instruments/bw3x/bw35_stab_dialog.h"
 #include "instruments/bw3x/memory_management_dialog.h"
 #include "instruments/common/model_revision.h"
 #include "instruments/common/p2_params_view.h"
@@ -81,6 +82,13 @@ BW35DeviceUI::BW35DeviceUI(std::shared_ptr<P2Protocol> p2protocol, std::shared_p
 
 BW35DeviceUI::~BW35DeviceUI()
 {
+    // An open stabilisation stops its measurement and goes before the tab does,
+    // so that its end does not reach a tab half destroyed.
+    if (m_stab) {
+        disconnect(m_stab, nullptr, this, nullptr);
+        m_stab->hide();
+        delete m_stab;
+    }
     if (p2) disconnect(p2.get(), nullptr, this, nullptr);
     writeSettings();
 }

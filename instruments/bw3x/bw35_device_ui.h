@@ -6,12 +6,14 @@
 #include "deviceui/p3base_device_ui.h"
 #include "instruments/common/live_accumulator.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class BW35Data;
 class BW35Display;
+class BW35StabDialog;
 class QPushButton;
 class SpecPan;
 class specGraphWidget;
@@ -79,6 +81,8 @@ private:
     LiveAccumulator m_acc;
     BW35Data *m_data = nullptr;
     BW35Display *m_display = nullptr;
+    // The stabilisation dialog "Stabilization" leaves open.
+    QPointer<BW35StabDialog> m_stab;
     // Loaded at "Start measure".
     float m_dose_calib = 0;
     float m_gm_dose_calib = 0;

@@ -405,9 +405,10 @@ TEST_F(Bw3xTab, TheOtherButtonsOpenTheirDialogsOrWaitForTheirCommands)
     click(command("Parameters"));
     EXPECT_EQ(params.seen, 1);
 
-    // The calibration commands and the preferences come with their dialogs.
+    // The preferences come with their dialog; the calibration commands have
+    // their own tests (test_bw3x_calibration.cpp).
     const size_t from = mark();
-    for (const char *text : {"Upload nuclib", "Stabilization", "Linearization", "Test linearization", "Preferences"}) {
+    for (const char *text : {"Preferences"}) {
         QPushButton *b = command(text);
         ASSERT_NE(b, nullptr) << text;
         b->setEnabled(true);

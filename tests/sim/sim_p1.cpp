@@ -1,5 +1,10 @@
 #include "tests/sim/sim_p1.h"
 
+#include "tests/sim/sim_ticker.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace orvsim {
 
 P1Records::P1Records()
@@ -26,18 +31,58 @@ Bytes p1SpectrumEvent(uint32_t sequence, uint32_t live, uint32_t clock, uint32_t
     return b;
 }
 
+DetectorPlacement p1Placement(const P1Records &s)
+{
+    auto it = s.replies.find(1109);
+    const double pot = it == s.replies.end() ? 0 : get16(it->second, 0);
+    DetectorPlacement at;
+    at.gain = s.hv_reference > 0 && pot > 0 ? std::pow(pot / s.hv_reference, 1 / 0.1237) : 0;
+    return at;
+}
+
+int stepP1(Simulator &sim)
+{
+    Bytes b;
+    sim.withInstrument([&](Instrument &in) {
+        P1Records &s = in.state<P1Records>();
+        if (!s.measuring) return;
+        const uint32_t seq = ++s.sequence;
+        const std::vector<uint32_t> counts = detectorSecond(s.detector, p1Placement(s), 256, seq);
+        b = p1SpectrumEvent(seq, 990000, 1000000, 0, 0);
+        uint32_t total = 0;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const uint16_t c = uint16_t(std::min<uint32_t>(counts[i], 0xffff));
+            put16(b, 40 + 2 * i, c);
+            total += c;
+        }
+        put32(b, 24, total);
+    });
+    if (b.empty()) return 0;
+    sim.pushEvent(2020, std::move(b));
+    return 1;
+}
+
 namespace {
+
+Ticker ticker({1}, 1000, [](Simulator &sim) { stepP1(sim); });
 
 Generation p1({1}, [](CommandTable &t) {
     for (uint16_t code : {1001, 1013, 1109, 1113, 1115, 1116, 1117, 1118}) serve<P1Records>(t, code, 0);
     store<P1Records>(t, 1022, 1013, 44);
     store<P1Records>(t, 1108, 1109, 2);
-    for (uint16_t code : {1016, 1026, 1101}) ack<P1Records>(t, code, 0);
+    for (uint16_t code : {1016, 1101}) ack<P1Records>(t, code, 0);
+    t.on(1026, [](Instrument &in, const Request &r) {
+        if (!r.payload.empty()) return Reply::error(2);
+        in.state<P1Records>().measuring = false;
+        return Reply::ok();
+    });
     for (uint16_t code : {1050, 1106, 1107}) ack<P1Records>(t, code, 2);
     ack<P1Records>(t, 1110, 1);
     t.on(1019, [](Instrument &in, const Request &r) {
         if (r.payload.size() != 4) return Reply::error(2);
-        in.pushEvent(2020, in.state<P1Records>().spectrum);
+        P1Records &s = in.state<P1Records>();
+        s.measuring = true;
+        if (!s.spectrum.empty()) in.pushEvent(2020, s.spectrum);
         return Reply::ok();
     });
     // The button test answers with what it was sent.

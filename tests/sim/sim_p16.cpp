@@ -1,6 +1,9 @@
 #include "tests/sim/sim_p16.h"
 
+#include "tests/sim/sim_ticker.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace orvsim {
 
@@ -29,18 +32,64 @@ P16Records::P16Records()
     spectrum = p16SpectrumEvent(7.25f, 300, 290, 123456, 17, 5);
 }
 
+DetectorPlacement p16Placement(const P16Records &s)
+{
+    auto reading = [&](uint16_t code) {
+        auto it = s.replies.find(code);
+        return it == s.replies.end() ? 0.0f : getf(it->second, 0);
+    };
+    const double hv = reading(8013), gain = reading(8015);
+    DetectorPlacement at;
+    at.gain = hv > 0 && s.hv_reference > 0 ? gain * std::pow(hv / s.hv_reference, s.hv_exponent) : 0;
+    return at;
+}
+
+int stepP16(Simulator &sim)
+{
+    Bytes b;
+    sim.withInstrument([&](Instrument &in) {
+        P16Records &s = in.state<P16Records>();
+        if (!s.measuring) return;
+        const uint32_t seq = ++s.sequence;
+        const std::vector<uint32_t> counts = detectorSecond(s.detector, p16Placement(s), 1024, seq);
+        b = p16SpectrumEvent(float(s.detector.resolution), 1000, 990, 0, seq, 0);
+        uint32_t total = 0;
+        std::vector<uint32_t> coarse(256, 0);
+        for (size_t i = 0; i < counts.size(); ++i) {
+            put16(b, 2 * i, uint16_t(std::min<uint32_t>(counts[i], 0xffff)));
+            coarse[i / 4] += counts[i];
+            total += counts[i];
+        }
+        for (size_t i = 0; i < coarse.size(); ++i)
+            put16(b, 3000 + 2 * i, uint16_t(std::min<uint32_t>(coarse[i], 0xffff)));
+        put32(b, 3776, total);
+    });
+    if (b.empty()) return 0;
+    sim.pushEvent(9000, std::move(b));
+    return 1;
+}
+
 namespace {
+
+Ticker ticker({16}, 1000, [](Simulator &sim) { stepP16(sim); });
 
 Generation p16({16}, [](CommandTable &t) {
     for (uint16_t code : {8201, 8203, 8013, 8015, 8106}) serve<P16Records>(t, code, 0);
     store<P16Records>(t, 8202, 8201, 328);
     store<P16Records>(t, 8014, 8013, 4);
     store<P16Records>(t, 8016, 8015, 4);
-    for (uint16_t code : {8012, 8018, 8112}) ack<P16Records>(t, code, 0);
+    for (uint16_t code : {8018, 8112}) ack<P16Records>(t, code, 0);
+    t.on(8012, [](Instrument &in, const Request &r) {
+        if (!r.payload.empty()) return Reply::error(2);
+        in.state<P16Records>().measuring = false;
+        return Reply::ok();
+    });
     ack<P16Records>(t, 8107, 4);
     t.on(8011, [](Instrument &in, const Request &r) {
         if (r.payload.size() != 4) return Reply::error(2);
-        in.pushEvent(9000, in.state<P16Records>().spectrum);
+        P16Records &s = in.state<P16Records>();
+        s.measuring = true;
+        if (!s.spectrum.empty()) in.pushEvent(9000, s.spectrum);
         return Reply::ok();
     });
     t.on(8017, [](Instrument &in, const Request &r) {

@@ -1,7 +1,10 @@
 #include "tests/sim/sim_p2.h"
 
+#include "tests/sim/sim_p4_entries.h"
+#include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvsim {
@@ -40,6 +43,37 @@ Bytes p2SpectrumEvent(uint32_t live, uint32_t clock, uint32_t total, int16_t n, 
 
 Bytes p2GmEvent(int16_t gm, int16_t neutrons) { return cat({le16(uint16_t(gm)), le16(uint16_t(neutrons))}); }
 
+DetectorPlacement p2Placement(const P2Records &s)
+{
+    // The board's own arithmetic: millivolts per channel, the gain and offset
+    // registers against their calibration values, the high-voltage law.
+    const double h = 2430.0 / 1024;
+    const auto reply = [&](uint16_t code) {
+        auto it = s.replies.find(code);
+        return it == s.replies.end() ? Bytes() : it->second;
+    };
+    const Bytes block = reply(1012);
+    const double calOffset = get16(block, 104), calGain = get16(block, 106);
+    const double volts = get16(reply(1010), 0) * 0.9565 + 12.6;
+    const double nominal = s.hv_reference * 0.9565 + 12.6;
+    const double hv = volts > 0 && nominal > 0 ? std::pow(volts / nominal, 1 / 0.1276) : 0;
+    const double l = 1 + (double(get16(reply(1005), 0)) - calGain) / 131072;
+    const double m = (calOffset - get16(reply(1003), 0)) * 0.00926971435546875;
+    DetectorPlacement at;
+    at.gain = hv * l;
+    at.shift = (m + s.zero_mv) * l / h;
+    at.table = s.table.empty() ? nullptr : &s.table;
+    return at;
+}
+
+void p2RegistersFromActual(P2Records &s)
+{
+    const Bytes &block = s.replies[1012];
+    s.replies[1010] = le16(get16(block, 86));
+    s.replies[1003] = le16(get16(block, 88));
+    s.replies[1005] = le32(get16(block, 90));
+}
+
 int stepP2(Simulator &sim)
 {
     std::vector<std::pair<uint16_t, Bytes>> events;
@@ -47,15 +81,12 @@ int stepP2(Simulator &sim)
         P2Records &s = in.state<P2Records>();
         if (!s.measuring) return;
         const uint16_t seq = ++s.sequence;
-        Bytes b = p2SpectrumEvent(950000, 1000000, 0, 1024, 712, int16_t(seq), 0);
-        uint32_t total = 0, noise = 2463534242u ^ seq;
-        for (size_t i = 0; i < 1024; ++i) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const double bg = 40.0 * std::exp(-double(i) / 180.0);
-            const double peak = 60.0 * std::exp(-std::pow((double(i) - 220.0) / 7.0, 2) / 2);
-            const uint16_t c = uint16_t(bg + peak + double(noise % 5));
+        const std::vector<uint32_t> counts = detectorSecond(s.detector, p2Placement(s), 1024, seq);
+        Bytes b = p2SpectrumEvent(950000, 1000000, 0, 1024, int16_t(std::lround(s.detector.resolution * 100)),
+                                  int16_t(seq), 0);
+        uint32_t total = 0;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const uint16_t c = uint16_t(std::min<uint32_t>(counts[i], 0xffff));
             put16(b, 22 + 2 * i, c);
             total += c;
         }
@@ -69,7 +100,49 @@ int stepP2(Simulator &sim)
 
 namespace {
 
+void setLutChecksum(P2Records &s, uint16_t sum)
+{
+    s.replies[1028] = le16(sum);
+    Bytes &block = s.replies[1012];
+    if (block.size() >= 128) {
+        put16(block, 38, sum);
+        put16(block, 102, sum);
+    }
+}
+
+// The closing block: the board takes the 96 blocks it holds as its table (a
+// block never sent reads as zeros).
+void loadSentTable(P2Records &s)
+{
+    std::vector<uint8_t> packed;
+    packed.reserve(96 * 512);
+    for (uint32_t i = 0; i < 96; ++i) {
+        auto it = s.lut.find(uint16_t(14848 + 512 * i));
+        if (it == s.lut.end() || it->second.size() != 512)
+            packed.insert(packed.end(), 512, 0);
+        else
+            packed.insert(packed.end(), it->second.begin(), it->second.end());
+    }
+    uint16_t sum = 0;
+    for (uint8_t b : packed) sum = uint16_t(sum + b);
+    s.table = unpackLut(packed);
+    setLutChecksum(s, sum);
+}
+
 Ticker ticker({2, 4}, 1000, [](Simulator &sim) { stepP2(sim); });
+
+// A VN-12 as orvane-sim plays one by hand: a record of working values, the
+// registers where it puts them, the detector a little off its nominal gain.
+SampleRecords vn12Samples({2}, [](Instrument &in) {
+    P2Records &s = in.state<P2Records>();
+    P2BlockFields f;
+    f.text = "VN12-PROBE-V1A0C3";
+    s.replies[1012] = cat({p2ParamBlock(f), p2ParamBlock(f)});
+    p2RegistersFromActual(s);
+    s.hv_reference = get16(s.replies[1012], 86);
+    s.detector.mismatch = 1.02;
+    s.spectrum.clear();
+});
 
 Generation p2({2, 4}, [](CommandTable &t) {
     for (uint16_t code : {1001, 1003, 1005, 1008, 1010, 1012, 1013, 1017, 1018, 1028, 1055, 1056})
@@ -88,7 +161,15 @@ Generation p2({2, 4}, [](CommandTable &t) {
         std::copy(r.payload.begin(), r.payload.begin() + 64, img.begin() + 64);
         return Reply::ok();
     });
-    for (uint16_t code : {1016, 1023, 1025, 1057}) ack<P2Records>(t, code, 0);
+    for (uint16_t code : {1016, 1025, 1057}) ack<P2Records>(t, code, 0);
+    t.on(1023, [](Instrument &in, const Request &r) {
+        if (!r.payload.empty()) return Reply::error(2);
+        P2Records &s = in.state<P2Records>();
+        s.lut.clear();
+        s.table.clear();
+        setLutChecksum(s, 0x6001);
+        return Reply::ok();
+    });
     t.on(1026, [](Instrument &in, const Request &r) {
         if (!r.payload.empty()) return Reply::error(2);
         in.state<P2Records>().measuring = false;
@@ -100,7 +181,7 @@ Generation p2({2, 4}, [](CommandTable &t) {
         if (r.payload.size() != 2) return Reply::error(2);
         P2Records &s = in.state<P2Records>();
         s.measuring = true;
-        in.pushEvent(2020, s.spectrum);
+        if (!s.spectrum.empty()) in.pushEvent(2020, s.spectrum);
         if (!s.gm.empty()) in.pushEvent(2031, s.gm);
         return Reply::ok();
     });
@@ -108,7 +189,9 @@ Generation p2({2, 4}, [](CommandTable &t) {
     t.on(1027, [](Instrument &in, const Request &r) {
         if (r.payload.size() != 514) return Reply::error(2);
         P2Records &s = in.state<P2Records>();
-        s.lut[get16(r.payload, 0)] = Bytes(r.payload.begin() + 2, r.payload.end());
+        const uint16_t address = get16(r.payload, 0);
+        s.lut[address] = Bytes(r.payload.begin() + 2, r.payload.end());
+        if (address == 0) loadSentTable(s);
         return Reply::ok(le16(uint16_t(s.lut.size())));
     });
 });

@@ -4,11 +4,20 @@
 // The spectrometer board of the VN-12 and the BW-3x (device types 2 and 4): its
 // registers and readings, the 128-byte parameter record, the look-up-table blocks it
 // was sent, and the spectrum event (and, when set, the Geiger-Mueller event) that a
-// measurement start pushes.
+// measurement start pushes. While it measures, stepP2 sends a second of the
+// detector (tests/sim/sim_detector.h) placed by the registers: high voltage
+// (1010), offset (1003) and gain (1005) against the calibration offset and gain
+// of the record's actual block, through the look-up table the board holds.
+//
+// The look-up table: 1023 loads the linear one (checksum 0x6001); the 96 blocks
+// of 1027 at 14848 + 512 i and the closing block at address 0 load the sent one,
+// whose byte sum becomes the checksum (1028 and bytes 38 and 102 of the record).
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_records.h"
 
 #include <map>
+#include <vector>
 
 namespace orvsim {
 
@@ -19,14 +28,23 @@ struct P2Records : RecordStore {
     Bytes gm;                       // payload of the 2031 event sent after it; none when empty
     bool measuring = false;         // between a start (1019) and a stop (1026)
     uint16_t sequence = 0;          // of the spectra stepP2 sends
+    Detector detector;
+    uint16_t hv_reference = 800; // the high-voltage setting at which the detector has its nominal gain
+    double zero_mv = 0;          // the pulse height of zero energy, mV
+    std::vector<uint16_t> table; // the loaded look-up table (32768 output channels); empty: linear
 };
+
+// Where the board's registers put the detector's lines now.
+DetectorPlacement p2Placement(const P2Records &s);
+// The registers as the record's actual block sets them: high voltage, offset and gain.
+void p2RegistersFromActual(P2Records &s);
 
 // The Geiger-Mueller and neutron totals of one interval (event 2031).
 Bytes p2GmEvent(int16_t gm, int16_t neutrons);
 
 // One second of a running measurement: while measuring, a 1024-channel spectrum
-// (a Cs-137 peak over a falling background, varying from second to second) and,
-// when `gm` is set, the Geiger-Mueller event. Returns the events sent.
+// of the detector and, when `gm` is set, the Geiger-Mueller event. Returns the
+// events sent.
 // orvane-sim runs it once a second; tests call it themselves.
 int stepP2(Simulator &sim);
 
