@@ -5,7 +5,10 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <cfloat>
@@ -130,6 +133,16 @@ void P2LinWizard::fillNucTableAndCurve(assigned_peaks &peaks, lin_curve &curve)
     text->append(QStringLiteral("4. part &lt;%1-%2&gt;: <b>y = %3*x%4<b/>")
                      .arg(general(curve.x3), general(1024), general(curve.p4_k), signedText(curve.p4_q)));
     if (m_checksumLine) text->append(QStringLiteral("<br>LUT checkcum: %1").arg(m_lut.checksum()));
+
+    // Room for every line and the whole curve, so that the wizard grows to
+    // show them rather than scrolling them away.
+    int tableHeight =
+        t->horizontalHeader()->height() + 2 * t->frameWidth() + t->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < t->rowCount(); ++r) tableHeight += t->rowHeight(r);
+    t->setMinimumHeight(tableHeight);
+    const int lines = text->document()->lineCount() + 3;  // and room for a wrapped line or two
+    text->setMinimumHeight(lines * text->fontMetrics().lineSpacing() + 2 * text->frameWidth() +
+                           int(2 * text->document()->documentMargin()));
 }
 
 bool P2LinWizard::uploadFailed()
