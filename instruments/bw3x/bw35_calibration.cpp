@@ -27,17 +27,22 @@ const char *const kLastDirKey = "LastSaveLoadDir";
 
 void letEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
 
+// Stabilisation and linearisation run only in standby, asked at the press: a
+// unit switched on since the tab opened is refused. what: "Stabilization" or
+// "Linearization".
+bool inStandby(BW35DeviceUI *tab, const QString &what)
+{
+    if (tab->readStandby()) return true;
+    QMessageBox::critical(tab, what + QStringLiteral(" failed"),
+                          what + QStringLiteral(" only available in standby mode, please TURN OFF the device."));
+    return false;
+}
+
 } // namespace
 
 void BW35DeviceUI::stabilization()
 {
-    // Asked at the press: a unit switched on since the tab opened is refused.
-    if (!readStandby()) {
-        QMessageBox::critical(this, tr("Stabilization failed"),
-                              tr("Stabilization only available in standby mode, please TURN OFF the device."));
-        return;
-    }
-    if (!m_graph) return;
+    if (!inStandby(this, QStringLiteral("Stabilization")) || !m_graph) return;
     m_panel->switchToLayer(0);
     auto *dialog = new BW35StabDialog(this, *m_graph, p2, p4, StabDialog::ALL_TYPES);
     dialog->setWindowFlags(dialog->windowFlags() | Qt::WindowStaysOnTopHint);
@@ -50,12 +55,7 @@ void BW35DeviceUI::stabilization()
 
 void BW35DeviceUI::linearization()
 {
-    if (!readStandby()) {
-        QMessageBox::critical(this, tr("Linearization failed"),
-                              tr("Linearization only available in standby mode, please TURN OFF the device."));
-        return;
-    }
-    if (!m_graph) return;
+    if (!inStandby(this, QStringLiteral("Linearization")) || !m_graph) return;
     if (QMessageBox::question(this, tr("Device LUT linearization"),
                               tr("The device LUT will be erased. Do you want to continue?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)

@@ -22,6 +22,7 @@
 #include "tests/device/device_fixture.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_records.h"
+#include "tests/sim/sim_requests.h"
 #include "tests/support/qt_test_env.h"
 
 #include <QMessageBox>
@@ -102,26 +103,15 @@ protected:
     template <class R>
     R records()
     {
-        R copy;
-        sim->withInstrument([&](orvsim::Instrument &in) { copy = in.state<R>(); });
-        return copy;
+        return orvsim::stateCopy<R>(*sim);
     }
 
     size_t mark() const { return sim->requests().size(); }
     std::vector<orvsim::Request> requestsSince(size_t from, int code = -1) const
     {
-        std::vector<orvsim::Request> out;
-        const auto all = sim->requests();
-        for (size_t i = from; i < all.size(); ++i)
-            if (code < 0 || all[i].code == code) out.push_back(all[i]);
-        return out;
+        return orvsim::requestsSince(*sim, from, code);
     }
-    std::vector<int> codesSince(size_t from) const
-    {
-        std::vector<int> out;
-        for (const auto &r : requestsSince(from)) out.push_back(r.code);
-        return out;
-    }
+    std::vector<int> codesSince(size_t from) const { return orvsim::codesSince(*sim, from); }
     QStringList mainLines() const { return log->lines("MAIN"); }
     QStringList deviceLines() const { return log->lines("DEVICES"); }
 

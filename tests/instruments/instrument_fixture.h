@@ -28,6 +28,7 @@
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_p3.h"
+#include "tests/sim/sim_requests.h"
 
 #include "app/device_panel.h"
 #include "deviceui/p3base_device_ui.h"
@@ -103,18 +104,9 @@ protected:
     size_t mark() const { return sim->requests().size(); }
     std::vector<orvsim::Request> requestsSince(size_t from, int code = -1) const
     {
-        std::vector<orvsim::Request> out;
-        const auto all = sim->requests();
-        for (size_t i = from; i < all.size(); ++i)
-            if (code < 0 || all[i].code == code) out.push_back(all[i]);
-        return out;
+        return orvsim::requestsSince(*sim, from, code);
     }
-    std::vector<int> codesSince(size_t from) const
-    {
-        std::vector<int> out;
-        for (const auto &r : requestsSince(from)) out.push_back(r.code);
-        return out;
-    }
+    std::vector<int> codesSince(size_t from) const { return orvsim::codesSince(*sim, from); }
     // The 32-bit words of the requests of a code since `from`.
     std::vector<uint32_t> wordsSince(size_t from, int code) const
     {

@@ -8,6 +8,7 @@
 #include "tests/instruments/calibration_fixture_run.h"
 #include "tests/sim/sim_p1.h"
 #include "tests/sim/sim_p16.h"
+#include "tests/support/param_name.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bw21Case{"NothingFound", 1, 55.17f, 0.0f, 0, 0, 0, 3, {}, "ENERGY CALIB ERROR"},
         Bw21Case{"HighVoltageRefused", 1, 55.17f, 60.0f, 0, 0, 1108, 3, {1108}, "DEVICE PARAMS ERROR"},
         Bw21Case{"FinalWriteRefused", 1, 55.17f, 55.2f, 0, 0, 1022, 3, {1108, 1022}, "DEVICE PARAMS ERROR"}),
-    [](const ::testing::TestParamInfo<Bw21Case> &i) { return std::string(i.param.name); });
+    testsupport::ByName());
 
 class Bw21Dialog : public caltest::CalibrationTest {};
 
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Vn14Case{"GainRefused", 812.5f, 230.0f, 8016, 3, {8014, 8016}, 220.67f / 230.0f, false},
                       Vn14Case{
                           "FinalWriteRefused", 812.5f, 230.0f, 8202, 3, {8014, 8016, 8202}, 220.67f / 230.0f, false}),
-    [](const ::testing::TestParamInfo<Vn14Case> &i) { return std::string(i.param.name); });
+    testsupport::ByName());
 
 struct Vn14Start {
     const char *name;
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Vn14StartFails,
                          ::testing::Values(Vn14Start{"ParamsRefused", 8201, 7}, Vn14Start{"HvRefused", 8013, 7},
                                            Vn14Start{"GainRefused", 8015, 7}, Vn14Start{"NoExponent", 0, 0},
                                            Vn14Start{"NegativeExponent", 0, -2}),
-                         [](const ::testing::TestParamInfo<Vn14Start> &i) { return std::string(i.param.name); });
+                         testsupport::ByName());
 
 TEST_F(Vn14Stab, RunsOnTheGroupNoPreferencesDialogWrites)
 {

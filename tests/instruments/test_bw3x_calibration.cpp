@@ -12,6 +12,7 @@
 #include "tests/app/box_answerer.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/calibration_fixture_run.h"
+#include "tests/support/param_name.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -149,18 +150,8 @@ protected:
             if (!b->isEnabled() && b->text() != "Upload nuclib") return false;
         return true;
     }
-    orvsim::P2Records board()
-    {
-        orvsim::P2Records copy;
-        edit([&](Instrument &in) { copy = in.state<orvsim::P2Records>(); });
-        return copy;
-    }
-    orvsim::P4Records master()
-    {
-        orvsim::P4Records copy;
-        edit([&](Instrument &in) { copy = in.state<orvsim::P4Records>(); });
-        return copy;
-    }
+    orvsim::P2Records board() { return orvsim::stateCopy<orvsim::P2Records>(*sim); }
+    orvsim::P4Records master() { return orvsim::stateCopy<orvsim::P4Records>(*sim); }
 };
 
 // --- the standby gate
@@ -214,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bw3xStandbyGate,
                                            GateCase{"LinOn", "Linearization", false, false, true},
                                            GateCase{"LinSwitchedOnSince", "Linearization", true, false, true},
                                            GateCase{"LinSwitchedOffSince", "Linearization", false, true, false}),
-                         [](const ::testing::TestParamInfo<GateCase> &i) { return std::string(i.param.name); });
+                         testsupport::ByName());
 
 // --- stabilisation
 
@@ -362,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    true,
                                    true,
                                    true}),
-    [](const ::testing::TestParamInfo<SequenceCase> &i) { return std::string(i.param.name); });
+    testsupport::ByName());
 
 TEST_F(Bw3xCalibration, WholeLinearizationSequence)
 {
@@ -638,7 +629,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false},
                       NuclibFault{"TestRefused", 3, 8031, 0, "Error writing nuclide library to device!", 226, false},
                       NuclibFault{"Cancel", 4, 0, 0, "", 30, true}),
-    [](const ::testing::TestParamInfo<NuclibFault> &i) { return std::string(i.param.name); });
+    testsupport::ByName());
 
 TEST_F(Bw3xNuclib, ActivationThatFailsSaysSo)
 {

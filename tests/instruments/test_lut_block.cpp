@@ -3,6 +3,7 @@
 // files it takes and writes.
 #include "instruments/common/lut_block.h"
 #include "tests/instruments/lut_test_util.h"
+#include "tests/support/param_name.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The step table and histogram are the console's own: a change there still loads.
                       FileCase{"StepTableChanged", 331776, 4 * 100, false, true},
                       FileCase{"NoTable", 331776, -1, true, false}),
-    [](const ::testing::TestParamInfo<FileCase> &i) { return std::string(i.param.name); });
+    testsupport::ByName());
 
 TEST(LutBlock, SavesOnlyATable)
 {

@@ -12,6 +12,7 @@
 #include "tests/sim/sim_p3.h"
 #include "tests/sim/sim_p4.h"
 #include "tests/sim/sim_p4_entries.h"
+#include "tests/support/param_name.h"
 #include "tests/support/temp_dir.h"
 
 #include <QBuffer>
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bw35Params,
                                            // A failed read hands the base's 8 %, not 0.
                                            ParamsCase{"BlockRefused", 0x00000003, 1012, 8.0f, true},
                                            ParamsCase{"RevisionRefused", 0x00000003, 8008, 7.12f, false}),
-                         [](const ::testing::TestParamInfo<ParamsCase> &i) { return std::string(i.param.name); });
+                         testsupport::ByName());
 
 TEST_F(LinWizardTest, Vn12HandsTheNaILaw)
 {
@@ -399,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bw35UploadFails,
                                            UploadFault{"ClosingChunk", 1027, 96, {1027, 1027}, 95},
                                            UploadFault{"CalibrationRead", 8004, 0, {1027, 8004}, 95},
                                            UploadFault{"CalibrationWrite", 8005, 0, {1027, 8004, 8005}, 95}),
-                         [](const ::testing::TestParamInfo<UploadFault> &i) { return std::string(i.param.name); });
+                         testsupport::ByName());
 
 TEST_F(LinWizardTest, FiftiethChunkRefusedSendsNoMore)
 {

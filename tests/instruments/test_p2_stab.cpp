@@ -11,6 +11,7 @@
 #include "tests/sim/sim_p2.h"
 #include "tests/sim/sim_p4.h"
 #include "tests/sim/sim_p4_entries.h"
+#include "tests/support/param_name.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         GainCase{"FarAboveRange", Board(), kCs / 1.05f, 1, -1},          // G' about 10643: r as it is
         GainCase{"FarBelowRange", Board(), kCs / 0.95f, 1, -1},          // G' about -2463: r as it is
         GainCase{"NothingToScale", Board(), 0.0f, 3, 0}),                // s = 0
-    [](const ::testing::TestParamInfo<GainCase> &i) { return std::string(i.param.name); });
+    testsupport::ByName());
 
 // The bands decide the ratio the high voltage moves by.
 TEST(P2Correction, BandsShiftTheRatioByTwoPercent)
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bw35Fit,
                                            FitCase{"AmWithin", 4, kAm * 1.002f, 2},
                                            FitCase{"XrayOff", 2, 10.8f * 0.98f, 1},
                                            FitCase{"XrayWithin", 2, 10.8f * 1.003f, 2}),
-                         [](const ::testing::TestParamInfo<FitCase> &i) { return std::string(i.param.name); });
+                         testsupport::ByName());
 
 struct RefusalCase {
     const char *name;
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bw35Refusal,
                                            RefusalCase{"Gain", 1006, {1011, 1004, 1006}},
                                            RefusalCase{"RecordWrite", 1021, {1011, 1004, 1006, 1021}},
                                            RefusalCase{"ActualBlockWrite", 1022, {1011, 1004, 1006, 1021, 1022}}),
-                         [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
+                         testsupport::ByName());
 
 struct UnreadCase {
     const char *name;
@@ -294,7 +295,7 @@ TEST_P(Bw35Unread, NoDialogAndNoFrame)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Bw35Unread,
                          ::testing::Values(UnreadCase{"Refused", true, 1024}, UnreadCase{"NoChannels", false, 0}),
-                         [](const ::testing::TestParamInfo<UnreadCase> &i) { return std::string(i.param.name); });
+                         testsupport::ByName());
 
 TEST_F(P2Stab, Bw35SpectrumParametersAndMeasurementCommands)
 {
@@ -379,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, P2Completion,
                                            CompletionCase{"Bw35WithAmericium", false, 4, true},
                                            CompletionCase{"Vn12CesiumGain", true, 1, false},
                                            CompletionCase{"Vn12WithAmericium", true, 4, true}),
-                         [](const ::testing::TestParamInfo<CompletionCase> &i) { return std::string(i.param.name); });
+                         testsupport::ByName());
 
 TEST_F(P2Stab, Vn12RefusedReadGivesNoDialog)
 {

@@ -1,5 +1,7 @@
 #include "tests/sim/sim_detector.h"
 
+#include "tests/sim/sim_records.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,6 +98,17 @@ std::vector<uint32_t> detectorSecond(const Detector &d, const DetectorPlacement 
     for (size_t c = 0; c < counts.size(); ++c)
         counts[c] = d.noise ? rnd.poisson(expected[c]) : uint32_t(std::floor(expected[c] + 0.5));
     return counts;
+}
+
+uint32_t putCounts16(Bytes &payload, size_t at, const std::vector<uint32_t> &counts)
+{
+    uint32_t total = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const uint16_t c = uint16_t(std::min<uint32_t>(counts[i], 0xffff));
+        put16(payload, at + 2 * i, c);
+        total += c;
+    }
+    return total;
 }
 
 std::vector<uint16_t> unpackLut(const std::vector<uint8_t> &packed)

@@ -12,6 +12,8 @@
 //     at.gain = 1.02;
 //     std::vector<uint32_t> counts = orvsim::detectorSecond(det, at, 1024, seq);
 
+#include "tests/sim/sim.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +55,10 @@ double detectorChannel(const Detector &d, double energy);
 
 // One second of counts over `channels` channels.
 std::vector<uint32_t> detectorSecond(const Detector &d, const DetectorPlacement &at, int channels, uint32_t sequence);
+
+// Puts the counts into an event payload as 16-bit values from byte `at` on (each
+// clamped to 65535) and returns the sum of what was put.
+uint32_t putCounts16(Bytes &payload, size_t at, const std::vector<uint32_t> &counts);
 
 // The 16-bit look-up table the P2 board builds from the 49152 bytes of a packed
 // table: two 12-bit codes 2c + 1 in three bytes, high bits first.

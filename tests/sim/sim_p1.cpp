@@ -49,13 +49,7 @@ int stepP1(Simulator &sim)
         const uint32_t seq = ++s.sequence;
         const std::vector<uint32_t> counts = detectorSecond(s.detector, p1Placement(s), 256, seq);
         b = p1SpectrumEvent(seq, 990000, 1000000, 0, 0);
-        uint32_t total = 0;
-        for (size_t i = 0; i < counts.size(); ++i) {
-            const uint16_t c = uint16_t(std::min<uint32_t>(counts[i], 0xffff));
-            put16(b, 40 + 2 * i, c);
-            total += c;
-        }
-        put32(b, 24, total);
+        put32(b, 24, putCounts16(b, 40, counts));
     });
     if (b.empty()) return 0;
     sim.pushEvent(2020, std::move(b));

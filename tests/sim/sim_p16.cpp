@@ -53,15 +53,10 @@ int stepP16(Simulator &sim)
         const uint32_t seq = ++s.sequence;
         const std::vector<uint32_t> counts = detectorSecond(s.detector, p16Placement(s), 1024, seq);
         b = p16SpectrumEvent(float(s.detector.resolution), 1000, 990, 0, seq, 0);
-        uint32_t total = 0;
         std::vector<uint32_t> coarse(256, 0);
-        for (size_t i = 0; i < counts.size(); ++i) {
-            put16(b, 2 * i, uint16_t(std::min<uint32_t>(counts[i], 0xffff)));
-            coarse[i / 4] += counts[i];
-            total += counts[i];
-        }
-        for (size_t i = 0; i < coarse.size(); ++i)
-            put16(b, 3000 + 2 * i, uint16_t(std::min<uint32_t>(coarse[i], 0xffff)));
+        for (size_t i = 0; i < counts.size(); ++i) coarse[i / 4] += counts[i];
+        const uint32_t total = putCounts16(b, 0, counts);
+        putCounts16(b, 3000, coarse);
         put32(b, 3776, total);
     });
     if (b.empty()) return 0;

@@ -84,13 +84,7 @@ int stepP2(Simulator &sim)
         const std::vector<uint32_t> counts = detectorSecond(s.detector, p2Placement(s), 1024, seq);
         Bytes b = p2SpectrumEvent(950000, 1000000, 0, 1024, int16_t(std::lround(s.detector.resolution * 100)),
                                   int16_t(seq), 0);
-        uint32_t total = 0;
-        for (size_t i = 0; i < counts.size(); ++i) {
-            const uint16_t c = uint16_t(std::min<uint32_t>(counts[i], 0xffff));
-            put16(b, 22 + 2 * i, c);
-            total += c;
-        }
-        put32(b, 8, total);
+        put32(b, 8, putCounts16(b, 22, counts));
         events.emplace_back(2020, std::move(b));
         if (!s.gm.empty()) events.emplace_back(2031, s.gm);
     });
