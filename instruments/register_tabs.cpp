@@ -1,13 +1,19 @@
 #include "instruments/register_tabs.h"
 
 #include "device/p13_protocol.h"
+#include "device/p17_protocol.h"
+#include "device/p19_protocol.h"
 #include "device/p2_protocol.h"
 #include "device/p3_protocol.h"
 #include "device/p4_protocol.h"
 #include "device/p6_protocol.h"
+#include "device/p7_protocol.h"
 #include "deviceui/tab_maker.h"
 #include "instruments/bw3x/bw35_device_ui.h"
+#include "instruments/f77av2/f77av2_device_ui.h"
+#include "instruments/hz4/hz4_device_ui.h"
 #include "instruments/hz8/hz8_device_ui.h"
+#include "instruments/orv485/orv485_device_ui.h"
 #include "instruments/pl2/pl2_device_ui.h"
 #include "instruments/qx03/qx03v2_device_ui.h"
 #include "instruments/qx07/qx07_device_ui.h"
@@ -20,8 +26,11 @@ void registerInstrumentTabs()
 {
     DeviceUI::registerTabMaker(4, tabMaker<BW35DeviceUI, P2Protocol, P3Protocol, P4Protocol>());
     DeviceUI::registerTabMaker(5, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
+    DeviceUI::registerTabMaker(6, tabMaker<HZ4DeviceUI, P3Protocol, P7Protocol>());
     DeviceUI::registerTabMaker(10, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
     DeviceUI::registerTabMaker(11, tabMaker<PL2DeviceUI, P3Protocol, P11Protocol>());
     DeviceUI::registerTabMaker(12, tabMaker<HZ8DeviceUI, P3Protocol, P12Protocol>());
     DeviceUI::registerTabMaker(13, tabMaker<QX07DeviceUI, P3Protocol, P13Protocol>());
+    DeviceUI::registerTabMaker(17, tabMaker<F77AV2DeviceUI, P3Protocol, P17Protocol>());
+    DeviceUI::registerTabMaker(72, tabMaker<Orv485DeviceUI, P3Protocol, P19Protocol>());
 }

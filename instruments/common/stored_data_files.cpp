@@ -110,14 +110,15 @@ QString spcText(const SpcSpectrum &s, const SpcStyle &style)
         out += QLatin1Char('\n');
     }
     double fwhm = s.fwhm;
-    if (style.fwhm == SpcStyle::AlwaysDivide || fwhm >= 100) fwhm /= 100;
+    if (style.fwhm == SpcStyle::AlwaysDivide || (style.fwhm == SpcStyle::DivideFrom100 && fwhm >= 100)) fwhm /= 100;
     // Adding 0 turns a negative zero into 0.00.
+    const QString fwhmText = QStringLiteral("%1").arg(fwhm + 0.0, style.fwhmWidth, 'f', style.fwhmDecimals);
     if (!style.calibration.isEmpty())
-        out += QString::number(fwhm + 0.0, 'f', 2) + QLatin1Char(' ') + style.calibration;
+        out += fwhmText + QLatin1Char(' ') + style.calibration;
     else
         out += QStringLiteral("%1 %2 %3 %4")
-                   .arg(QString::number(fwhm + 0.0, 'f', 2), QString::number(s.a[0] + 0.0, 'f', 6),
-                        QString::number(s.a[1] + 0.0, 'f', 6), QString::number(s.a[2] + 0.0, 'f', 6));
+                   .arg(fwhmText, QString::number(s.a[0] + 0.0, 'f', 6), QString::number(s.a[1] + 0.0, 'f', 6),
+                        QString::number(s.a[2] + 0.0, 'f', 6));
     if (style.finalLineEnd) out += QLatin1Char('\n');
     return out;
 }

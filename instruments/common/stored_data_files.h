@@ -10,9 +10,9 @@
 //                LF is quoted (quotes doubled). joined() puts the delimiter
 //                between fields, terminated() after every field.
 //   writeSpc     a `.spc` text spectrum: live time, clock time (all 64 bits),
-//                one count per line, then "FWHM a0 a1 a2" (2 and 6 decimals).
-//                SpcStyle says how a family writes it (a fixed text may stand
-//                in for the coefficients).
+//                one count per line, then "FWHM a0 a1 a2" (by default 2 and 6
+//                decimals). SpcStyle says how a family writes it (a fixed text
+//                may stand in for the coefficients).
 
 #include <QSaveFile>
 #include <QString>
@@ -71,11 +71,14 @@ struct SpcStyle {
     enum Fwhm {
         DivideFrom100,  // below 100 as it is, from 100 on divided by 100 (750 -> 7.50)
         AlwaysDivide,   // always in hundredths (712 -> 7.12)
+        AsIs,           // as it is
     };
     Fwhm fwhm = DivideFrom100;
     bool finalLineEnd = false;   // a line end after the last line
     bool unsignedCounts = false; // counts written as unsigned 32-bit values
     QString calibration;         // when set, written after the FWHM in place of the coefficients
+    int fwhmDecimals = 2;
+    int fwhmWidth = 0;           // the FWHM right-aligned in at least this many characters
 };
 
 struct SpcSpectrum {

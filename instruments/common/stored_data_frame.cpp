@@ -22,6 +22,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -132,6 +133,13 @@ StoredDataFrame::Step StoredDataFrame::stop(const QString &message)
 
 void StoredDataFrame::report(const QString &line) { reports_ << line; }
 
+QVector<int> StoredDataFrame::numbers(int count)
+{
+    QVector<int> n(std::max(count, 0));
+    for (int i = 0; i < n.size(); ++i) n[i] = i;
+    return n;
+}
+
 StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<Step(int, int)> &body)
 {
     Outcome o;
@@ -163,7 +171,9 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         say(indexLine);
     }
     o.count = ids.size();
-    d->setLabelText((r.firstLabel.isEmpty() ? r.label : r.firstLabel) + QStringLiteral("1/%1").arg(o.count));
+    const auto labelAt = [&r](int position) { return r.labelAt ? r.labelAt(position) : r.label; };
+    d->setLabelText((r.firstLabel.isEmpty() ? labelAt(0) : r.firstLabel) + QStringLiteral("1/%1").arg(o.count) +
+                    r.labelEnd);
     d->setWindowModality(Qt::WindowModal);
     d->show();
     pump();
@@ -188,8 +198,11 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         pump();
         if (!alive) return o;
         if (!r.busyIndicator) {
-            d->setValue(int(float(i) / float(o.count) * 70.0f + 30.0f));
-            d->setLabelText(r.label + QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count));
+            // Without an index read first the records have the whole bar.
+            d->setValue(r.useIds ? int(std::lround(double(i + 1) / double(o.count) * 100.0))
+                                 : int(float(i) / float(o.count) * 70.0f + 30.0f));
+            d->setLabelText(labelAt(std::min(i + 1, o.count - 1)) +
+                            QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count) + r.labelEnd);
         }
         if (d->wasCanceled()) {
             say(r.cancelLine);

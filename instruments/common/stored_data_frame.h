@@ -27,7 +27,10 @@
 // on "DEVICES" (in the page's own words and in the box too, when the run says so),
 // a dropped line ends the run at its first failure and is told.
 // report() adds a line of the body's own to that end (a part of a record that
-// could not be saved), Run::closing lines counted over the whole run. A run may also go over ids the page has (Run::useIds).
+// could not be saved), Run::closing lines counted over the whole run. A run may
+// also go over ids the page has (Run::useIds: a log the instrument counts itself,
+// its entry numbers; the bar then goes from 0), with a label that changes along
+// the run (Run::labelAt) and a text after the count (Run::labelEnd).
 // Only one operation runs at a time: the lock widget is disabled and further
 // requests are refused while one runs (busy()).
 //
@@ -112,6 +115,9 @@ public:
         bool exporting = false;      // failed records "were not exported"
         bool useIds = false;         // run over `ids` instead of the list's index
         QVector<int> ids;
+        // When set, the label before the count at a position (else `label`).
+        std::function<QString(int position)> labelAt;
+        QString labelEnd;      // after the count
         // Lines of the body's own told with the run's end, made when it has ended
         // (counts over the whole run).
         std::function<QStringList()> closing;
@@ -130,6 +136,8 @@ public:
         bool stopped = false;
     };
     Outcome run(const Run &run, const std::function<Step(int position, int id)> &body);
+    // 0 .. count - 1: the entry numbers of a log the instrument counts, for Run::ids.
+    static QVector<int> numbers(int count);
     // From a body: ends the run; the message is told when it has ended.
     Step stop(const QString &message);
     // From a body: a line told with the run's end (a voice note that failed ...).

@@ -1,6 +1,76 @@
 #include "tests/sim/sim_p7.h"
 
+#include "tests/sim/sim_samples.h"
+#include "tests/sim/sim_ticker.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 namespace orvsim {
+
+Bytes p7MeasEntry(const P7Entry &e)
+{
+    Bytes b = pattern(3236, 105);
+    put32(b, 0, e.id);
+    const Bytes user = text(e.user.c_str(), 8), meas = text(e.meas.c_str(), 8);
+    std::copy(user.begin(), user.end(), b.begin() + 4);
+    std::copy(meas.begin(), meas.end(), b.begin() + 12);
+    put16(b, 20, e.year);
+    b[22] = e.month;
+    b[23] = e.day;
+    b[24] = e.hour;
+    b[25] = e.minute;
+    b[26] = e.second;
+    b[30] = e.units;
+    const size_t points = e.profiles.empty() ? 0 : e.profiles[0].size();
+    b[32] = uint8_t(e.profile_num >= 0 ? e.profile_num : int(e.profiles.size()));
+    b[33] = uint8_t(e.point_num >= 0 ? e.point_num : int(points));
+    for (size_t p = 0; p < 8; ++p)
+        for (size_t k = 0; k < 100; ++k) {
+            const bool given = p < e.profiles.size() && k < e.profiles[p].size();
+            put32(b, 36 + 4 * (p * 100 + k), given ? uint32_t(e.profiles[p][k]) : 6666666u);
+        }
+    return b;
+}
+
+Bytes p7Status(const P7StatusValues &s)
+{
+    Bytes b = pattern(1056, 102);
+    put32(b, 4, s.msd_size);
+    put32(b, 8, s.charger);
+    putf(b, 12, s.temperature);
+    putf(b, 16, s.voltage);
+    putf(b, 20, s.current);
+    putf(b, 24, s.charge);
+    putf(b, 28, s.battery_gauge);
+    return b;
+}
+
+int stepP7(Simulator &sim, int steps)
+{
+    int sent = 0;
+    for (int i = 0; i < steps; ++i) {
+        Bytes event;
+        sim.withInstrument([&](Instrument &in) {
+            P7Records &s = in.state<P7Records>();
+            if (!s.measuring) return;
+            ++s.steps;
+            const uint32_t wobble = (s.steps * 37u) % 41u;
+            event = p7SpectrumEvent(180 + wobble, 240 + wobble / 2, 0, uint16_t(s.steps % 7));
+            // A peak over a falling continuum, as a detector would show it.
+            for (int c = 0; c < 511; ++c) {
+                const int peak = c > 140 && c < 170 ? 30 - std::abs(c - 155) * 2 : 0;
+                put16(event, 12 + 2 * size_t(c), uint16_t(std::max(0, 40 - c / 12) + std::max(peak, 0) +
+                                                        int((s.steps + uint32_t(c)) % 4)));
+            }
+        });
+        if (event.empty()) break;
+        sim.pushEvent(8350, std::move(event));
+        ++sent;
+    }
+    return sent;
+}
 
 Bytes p7SpectrumEvent(uint32_t total1, uint32_t total2, uint32_t adc, uint16_t base)
 {
@@ -36,13 +106,16 @@ Generation p7({6}, [](CommandTable &t) {
     store<P7Records>(t, 8305, 8304, 12);
     t.on(8306, [](Instrument &in, const Request &r) {
         if (r.payload.size() != 1) return Reply::error(2);
-        if (r.payload[0] == 1) in.pushEvent(8350, in.state<P7Records>().spectrum);
+        P7Records &s = in.state<P7Records>();
+        s.measuring = r.payload[0] == 1;
+        if (s.measuring && !s.spectrum.empty()) in.pushEvent(8350, s.spectrum);
         return Reply::ok();
     });
     t.on(8308, [](Instrument &in, const Request &r) {
         if (r.payload.size() != 4) return Reply::error(2);
         P7Records &s = in.state<P7Records>();
         s.cleared = get32(r.payload, 0);
+        s.clears.push_back(s.cleared);
         s.log.clear();
         return Reply::ok();
     });
@@ -73,6 +146,29 @@ Generation p7({6}, [](CommandTable &t) {
         in.state<P7Records>().records.push_back(n.substr(0, n.find('\0')));
         return Reply::ok();
     });
+});
+
+// orvane-sim: a spectrum a second while measuring, a status worth reading and a few
+// measurements in the log.
+Ticker ticker({6}, 1000, [](Simulator &sim) { stepP7(sim); });
+
+SampleRecords samples({6}, [](Instrument &in) {
+    P7Records &s = in.state<P7Records>();
+    s.replies[8303] = p7Status(P7StatusValues());
+    s.wp = 0;
+    s.log.clear();
+    for (uint32_t i = 0; i < 4; ++i) {
+        P7Entry e;
+        e.id = 500 + i;
+        e.user = i % 2 ? "SMITH" : "JONES";
+        e.meas = "SITE" + std::to_string(i + 1);
+        e.day = uint8_t(5 + i);
+        e.profiles.assign(2 + i % 2, std::vector<int32_t>());
+        for (size_t p = 0; p < e.profiles.size(); ++p)
+            for (int k = 0; k < 6; ++k)
+                e.profiles[p].push_back(k == 4 && p == 1 ? 6666666 : int32_t(100 * p + 10 * k + i) - 20);
+        s.log.push_back(p7MeasEntry(e));
+    }
 });
 
 } // namespace

@@ -1,0 +1,17 @@
+#ifndef ORVANE_TESTS_SIM_SIM_P19_H
+#define ORVANE_TESTS_SIM_SIM_P19_H
+
+// The ORV-485 bus adaptor (device type 72): its device files and the
+// status-information record, whose state word says whether a probe is plugged in.
+
+#include "tests/sim/sim.h"
+
+namespace orvsim {
+
+// Plugs a probe in (or pulls it out): the status-information record takes the state
+// and the adaptor reports it with event 9405.
+void setProbeConnected(Simulator &sim, bool connected);
+
+} // namespace orvsim
+
+#endif
