@@ -81,10 +81,13 @@ protected:
     {
         instrumenttest::InstrumentTest::SetUp();
         testsupport::clearSettings();
+        // After the console, which takes the logger's lines itself.
+        logs = std::make_unique<testsupport::LogCapture>();
         QSettings().setValue(QStringLiteral("LastSaveLoadDir"), QString::fromStdString(dir.path()));
     }
     void TearDown() override
     {
+        logs.reset();
         panel.reset();
         paneltest::drain();
         sim.reset();
@@ -139,12 +142,12 @@ protected:
     }
     Rows summary() const { return treeRows(tab->form()->device_summary); }
     QString summaryValue(const QString &label) const { return rowValue(summary(), label); }
-    QStringList lines() const { return logs.lines("DEVICES"); }
+    QStringList lines() const { return logs->lines("DEVICES"); }
     QString path(const QString &name) const { return QString::fromStdString(dir.path()) + QLatin1Char('/') + name; }
 
     std::vector<orvsim::Fault> faultsBefore;
     testsupport::TempDir dir;
-    testsupport::LogCapture logs;
+    std::unique_ptr<testsupport::LogCapture> logs;
     testsupport::ModalDriver modal;
     std::unique_ptr<orvsim::Simulator> sim;
     std::unique_ptr<DevicePanel> panel;
