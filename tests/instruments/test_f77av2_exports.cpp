@@ -153,6 +153,7 @@ TEST_F(F77Exports, TheMeasurementLogMatchesItsGoldenFileAndItsSpectraReadBack)
 {
     exportWith("btn_save_meas", out);
     const QString golden = QString::fromStdString(testsupport::sourceDir()) + "/tests/instruments/data/f77av2_meas_log.csv";
+    ASSERT_TRUE(QFileInfo::exists(golden));
     EXPECT_EQ(probetest::readText(meas() + "/meas_log.csv"), probetest::readText(golden));
     EXPECT_EQ(filesUnder(meas()), (QStringList{"group00003/det1/spect_000017.spc", "group00003/det1/spect_000018.spc",
                                                 "group00003/det2/spect_000017.spc", "group00003/det2/spect_000018.spc",

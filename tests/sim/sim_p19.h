@@ -8,9 +8,9 @@
 
 namespace orvsim {
 
-// Plugs a probe in (or pulls it out): the status-information record takes the state
-// and the adaptor reports it with event 9405.
-void setProbeConnected(Simulator &sim, bool connected);
+// Plugs a probe in (a non-zero state word) or pulls it out (0): the
+// status-information record takes the state and the adaptor reports it with event 9405.
+void setProbeState(Simulator &sim, uint32_t state);
 
 } // namespace orvsim
 

@@ -56,7 +56,7 @@ Bytes p7MeasEntry(const P7Entry &e);
 struct P7StatusValues {
     uint32_t msd_size = 2000000000u;
     uint32_t charger = 0;
-    float temperature = 21.0f, voltage = 3950.25f, current = 120.5f, charge = 1850.0f, battery_gauge = 87.46f;
+    float temperature = 21.0f, voltage = 3950.2f, current = 120.5f, charge = 1850.0f, battery_gauge = 87.46f;
 };
 Bytes p7Status(const P7StatusValues &s);  // 1056 bytes
 
