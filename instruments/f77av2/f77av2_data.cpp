@@ -4,8 +4,6 @@
 #include "device/p17_protocol.h"
 #include "device/p3_protocol.h"
 #include "instruments/f77av2/f77av2_records.h"
-#include "link/comm.h"
-#include "link/pxx_comm.h"
 #include "ui_f77av2_data.h"
 
 #include <QCoreApplication>
@@ -69,12 +67,9 @@ F77AV2Data::F77AV2Data(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P
     : QWidget(parent), ui(std::make_unique<Ui_F77AV2Data>()), p3(std::move(p3protocol)), p17(std::move(p17protocol))
 {
     ui->setupUi(this);
+    // Its entries come through commands of its own: the store only tells a dropped line.
     RecordStore store;
-    std::weak_ptr<P17Protocol> weak = p17;
-    store.online = [weak] {
-        auto p = weak.lock();
-        return p && p->isBound() && PXX_get_conn_state_id(p->connId()) == COMM_STATE_CONNECTED;
-    };
+    store.online = RecordStore::onlineOf(p17);
     m_frame = new StoredDataFrame(this, store, ui->tab_data);
 }
 

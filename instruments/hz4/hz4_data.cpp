@@ -8,8 +8,6 @@
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/hz4/hz4_records.h"
-#include "link/comm.h"
-#include "link/pxx_comm.h"
 #include "ui_hz4_data.h"
 
 #include <QDir>
@@ -48,12 +46,9 @@ HZ4Data::HZ4Data(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P7Proto
     : QWidget(parent), ui(std::make_unique<Ui_HZ4Data>()), p3(std::move(p3protocol)), p7(std::move(p7protocol))
 {
     ui->setupUi(this);
+    // Its entries come through commands of its own: the store only tells a dropped line.
     RecordStore store;
-    std::weak_ptr<P7Protocol> weak = p7;
-    store.online = [weak] {
-        auto p = weak.lock();
-        return p && p->isBound() && PXX_get_conn_state_id(p->connId()) == COMM_STATE_CONNECTED;
-    };
+    store.online = RecordStore::onlineOf(p7);
     m_frame = new StoredDataFrame(this, store, ui->left_pane);
     createLayout();
 }

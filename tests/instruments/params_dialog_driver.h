@@ -6,6 +6,7 @@
 
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_tree.h"
+#include "tests/app/modal_driver.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -87,6 +88,16 @@ inline void pressButton(ParamsDialog *d, const QString &text)
 {
     for (QAbstractButton *b : d->findChild<QDialogButtonBox *>()->buttons())
         if (b->text() == text) clickButton(b);
+}
+
+// Presses Save and saves to `file`; the file name the dialog proposed. A driver of
+// its own answers the file dialog: the one that runs the page is busy with it.
+inline QString saveTo(ParamsDialog *d, const QString &file)
+{
+    testsupport::ModalDriver save;
+    save.files = {file};
+    pressButton(d, "Save");
+    return save.offered.value(0);
 }
 
 inline void finish(ParamsDialog *d, bool accept)

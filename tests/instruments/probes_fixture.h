@@ -17,6 +17,7 @@
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/instrument_fixture.h"
+#include "tests/instruments/params_dialog_driver.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_records.h"
 #include "tests/support/qt_test_env.h"
@@ -38,15 +39,7 @@
 
 namespace probetest {
 
-typedef std::vector<std::pair<QString, QString>> Rows;
-
-inline Rows treeRows(const QTreeWidget *list)
-{
-    Rows rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        rows.emplace_back(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
-    return rows;
-}
+typedef instrumenttest::Rows Rows;
 
 inline QString rowValue(const Rows &rows, const QString &label)
 {
@@ -75,11 +68,17 @@ inline QString readText(const QString &path)
 }
 
 template <class Tab>
-class ProbeTest : public instrumenttest::InstrumentTest {
+class ProbeTest : public instrumenttest::TabTest<Tab> {
 protected:
+    using Base = instrumenttest::TabTest<Tab>;
+    using Base::mark;
+    using Base::panel;
+    using Base::sim;
+    using Base::tab;
+
     void SetUp() override
     {
-        instrumenttest::InstrumentTest::SetUp();
+        Base::SetUp();
         testsupport::clearSettings();
         // After the console, which takes the logger's lines itself.
         logs = std::make_unique<testsupport::LogCapture>();
@@ -88,70 +87,43 @@ protected:
     void TearDown() override
     {
         logs.reset();
-        panel.reset();
-        paneltest::drain();
-        sim.reset();
-        instrumenttest::InstrumentTest::TearDown();
+        Base::TearDown();
     }
 
     // Connects a panel to a simulated instrument of `type` that `setup` prepares.
     bool open(int type, const std::function<void(orvsim::Instrument &)> &setup = {})
     {
-        sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(type));
-        for (const orvsim::Fault &f : faultsBefore) sim->addFault(f);
-        if (setup) sim->withInstrument(setup);
-        panel = std::make_unique<DevicePanel>();
-        if (!paneltest::connectPanel(*panel, *sim)) return false;
-        tab = qobject_cast<Tab *>(panel->deviceUI());
-        if (!tab) return false;
+        if (!this->openTab(orvsim::configForType(type), setup)) return false;
         panel->resize(1100, 720);
         return true;
     }
-    void edit(const std::function<void(orvsim::Instrument &)> &fn) { sim->withInstrument(fn); }
 
-    size_t mark() const { return sim->requests().size(); }
-    std::vector<orvsim::Request> requestsSince(size_t from, int code = -1) const
-    {
-        std::vector<orvsim::Request> out;
-        const auto all = sim->requests();
-        for (size_t i = from; i < all.size(); ++i)
-            if (code < 0 || all[i].code == code) out.push_back(all[i]);
-        return out;
-    }
-    std::vector<int> codesSince(size_t from) const
-    {
-        std::vector<int> out;
-        for (const auto &r : requestsSince(from)) out.push_back(r.code);
-        return out;
-    }
-    bool waitRequests(size_t from, int code, size_t n, int ms = 3000) const
-    {
-        return QTest::qWaitFor([&] { return requestsSince(from, code).size() >= n; }, ms);
-    }
-
-    QPushButton *command(const QString &text) const
-    {
-        for (QPushButton *b : tab->form()->commands_box->template findChildren<QPushButton *>())
-            if (b->text() == text && b->isVisibleTo(tab)) return b;
-        return nullptr;
-    }
-    static void click(QAbstractButton *b)
-    {
-        ASSERT_NE(b, nullptr);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    Rows summary() const { return treeRows(tab->form()->device_summary); }
-    QString summaryValue(const QString &label) const { return rowValue(summary(), label); }
     QStringList lines() const { return logs->lines("DEVICES"); }
+    // Runs a parameter page for the tab's model: `editRows` sees its dialog before OK
+    // (or Cancel); `pageFrom` marks the first request after, `pageOpened` whether
+    // the dialog showed, and the console lines begin anew.
+    template <class Page>
+    bool runPage(Page &page, const std::function<void(ParamsDialog *)> &editRows, bool accept)
+    {
+        pageOpened = false;
+        modal.handlers = {[&](QDialog *d) {
+            auto *pd = qobject_cast<ParamsDialog *>(d);
+            ASSERT_NE(pd, nullptr);
+            pageOpened = true;
+            if (editRows) editRows(pd);
+            paramstest::finish(pd, accept);
+        }};
+        pageFrom = mark();
+        logs->clear();
+        return page.show(tab->devClass());
+    }
     QString path(const QString &name) const { return QString::fromStdString(dir.path()) + QLatin1Char('/') + name; }
 
-    std::vector<orvsim::Fault> faultsBefore;
+    size_t pageFrom = 0;
+    bool pageOpened = false;
     testsupport::TempDir dir;
     std::unique_ptr<testsupport::LogCapture> logs;
     testsupport::ModalDriver modal;
-    std::unique_ptr<orvsim::Simulator> sim;
-    std::unique_ptr<DevicePanel> panel;
-    Tab *tab = nullptr;
 };
 
 } // namespace probetest

@@ -71,34 +71,22 @@ protected:
     bool run(Permissions::Mode mode, const std::function<void(ParamsDialog *)> &edit = {}, bool accept = true)
     {
         F77AV2Params page(tab->p3Protocol(), tab->p17Protocol(), Permissions(mode));
-        opened = false;
-        modal.handlers = {[&](QDialog *d) {
-            auto *pd = qobject_cast<ParamsDialog *>(d);
-            ASSERT_NE(pd, nullptr);
-            opened = true;
-            if (edit) edit(pd);
-            finish(pd, accept);
-        }};
-        from = mark();
-        logs->clear();
-        return page.show(tab->devClass());
+        return runPage(page, edit, accept);
     }
     std::vector<int> writes() const
     {
         std::vector<int> out;
-        for (int c : codesSince(from))
+        for (int c : codesSince(pageFrom))
             if (c == 8202 || c == 8104 || c == 8105 || c == 8003) out.push_back(c);
         return out;
     }
     Bytes sent() const
     {
-        const auto r = requestsSince(from, 8202);
+        const auto r = requestsSince(pageFrom, 8202);
         return r.empty() ? Bytes() : r.back().payload;
     }
 
     Bytes record;
-    size_t from = 0;
-    bool opened = false;
 };
 
 TEST_F(F77Params, AnUntouchedOkWritesBackTheBytesRead)
@@ -200,7 +188,7 @@ TEST_F(F77Params, MasterRowsOnlyFromMasterOn)
 TEST_F(F77Params, TheSerialNumberIsWrittenOnlyWhenEdited)
 {
     ASSERT_TRUE(run(Permissions::MASTER, [](ParamsDialog *d) { set(d, "Serial number", "AB12"); }));
-    const auto serial = requestsSince(from, 8104);
+    const auto serial = requestsSince(pageFrom, 8104);
     ASSERT_EQ(serial.size(), 1u);
     EXPECT_EQ(serial[0].payload, orvsim::text("H000AB12", 8));
     EXPECT_THAT(lines(), ::testing::Contains(QString("Master serial number set: OK")));
@@ -230,7 +218,7 @@ TEST_F(F77Params, AShortSerialIsNeverRewritten)
 TEST_F(F77Params, TheDetectorBitIsWrittenOnlyWhenChosenAndKeepsTheOtherBits)
 {
     ASSERT_TRUE(run(Permissions::MASTER, [](ParamsDialog *d) { set(d, "Model", 1); }));
-    auto model = requestsSince(from, 8105);
+    auto model = requestsSince(pageFrom, 8105);
     ASSERT_EQ(model.size(), 1u);
     EXPECT_EQ(model[0].payload, orvsim::le32(0x0102031b));
     EXPECT_EQ(sent(), record);
@@ -269,7 +257,7 @@ TEST_F(F77Params, CancelWritesNothingAndTheClockOnlyOnRequest)
 
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8201});
     EXPECT_FALSE(run(Permissions::USER));
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(pageOpened);
     EXPECT_EQ(lines(), QStringList{"Params read error!"});
     EXPECT_TRUE(writes().empty());
 }
@@ -279,11 +267,7 @@ TEST_F(F77Params, ParameterFilesSaveAndLoadUnderTheirKeys)
     const QString file = path("f77.txt");
     QString offered;
     ASSERT_TRUE(run(Permissions::MASTER, [&](ParamsDialog *d) {
-        // The page's own driver is busy with this dialog: another answers the file dialog.
-        testsupport::ModalDriver save;
-        save.files = {file};
-        pressButton(d, "Save");
-        offered = save.offered.value(0);
+        offered = saveTo(d, file);
     }));
     EXPECT_EQ(offered, "f77-a v2_h0000017_params.txt");
     const QString text = probetest::readText(file);

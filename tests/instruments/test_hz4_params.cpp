@@ -23,61 +23,39 @@ using orvsim::P7Records;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-P7Records &p7(Instrument &in) { return in.state<P7Records>(); }
-
-// The instrument's MCA record with its flags byte.
-Bytes mcaRecord(uint8_t flags)
-{
-    Bytes b = orvsim::pattern(40, 103);
-    b[0] = flags;
-    return b;
-}
-
 class Hz4Params : public probetest::ProbeTest<HZ4DeviceUI> {
 protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ProbeTest::SetUp());
         params = orvsim::pattern(100, 101);
-        mca = mcaRecord(0x66);
+        mca = orvsim::p7McaRecord(0x66, 1);
         ASSERT_TRUE(open(6, [&](Instrument &in) {
-            p7(in).replies[8301] = params;
-            p7(in).replies[8304] = mca;
-            p7(in).wp = 0;
-            p7(in).spectrum.clear();
+            orvsim::p7State(in).replies[8301] = params;
+            orvsim::p7State(in).replies[8304] = mca;
+            orvsim::p7State(in).wp = 0;
+            orvsim::p7State(in).spectrum.clear();
         }));
     }
     bool run(Permissions::Mode mode, const std::function<void(ParamsDialog *)> &editRows = {}, bool accept = true)
     {
         HZ4Params page(tab->p3Protocol(), tab->p7Protocol(), Permissions(mode));
-        opened = false;
-        modal.handlers = {[&](QDialog *d) {
-            auto *pd = qobject_cast<ParamsDialog *>(d);
-            ASSERT_NE(pd, nullptr);
-            opened = true;
-            if (editRows) editRows(pd);
-            finish(pd, accept);
-        }};
-        from = mark();
-        logs->clear();
-        return page.show(tab->devClass());
+        return runPage(page, editRows, accept);
     }
     std::vector<int> writes() const
     {
         std::vector<int> out;
-        for (int c : codesSince(from))
+        for (int c : codesSince(pageFrom))
             if (c == 8302 || c == 8305 || c == 8104) out.push_back(c);
         return out;
     }
     Bytes sent(int code) const
     {
-        const auto r = requestsSince(from, code);
+        const auto r = requestsSince(pageFrom, code);
         return r.empty() ? Bytes() : r.back().payload;
     }
 
     Bytes params, mca;
-    size_t from = 0;
-    bool opened = false;
 };
 
 TEST_F(Hz4Params, AnUntouchedOkWritesBackTheBytesRead)
@@ -88,7 +66,7 @@ TEST_F(Hz4Params, AnUntouchedOkWritesBackTheBytesRead)
     EXPECT_EQ(sent(8305), Bytes(mca.begin(), mca.begin() + 12));
     EXPECT_EQ(lines(), (QStringList{"HZ-4 params set correctly.", "HZ-4 MCA params set correctly."}));
     // The write-protection word is read after OK, before anything is written.
-    const auto codes = codesSince(from);
+    const auto codes = codesSince(pageFrom);
     EXPECT_LT(std::find(codes.begin(), codes.end(), 8313), std::find(codes.begin(), codes.end(), 8302));
 }
 
@@ -110,13 +88,13 @@ TEST_F(Hz4Params, EditedRowsWriteTheirFieldsAndTheEditorsStopAtTheirWidths)
         {"Units", 3, 8302, 61, {3}},
         {"Gain2", 200, 8305, 3, {200}},
         {"ULD2", 4000, 8305, 10, orvsim::le16(4000)},
-        {"adc number", 1, 8305, 1, {1}},
+        {"adc number", 0, 8305, 1, {0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         edit([&](Instrument &in) {
-            p7(in).replies[8301] = params;
-            p7(in).replies[8304] = mca;
+            orvsim::p7State(in).replies[8301] = params;
+            orvsim::p7State(in).replies[8304] = mca;
         });
         ASSERT_TRUE(run(Permissions::USER, [&](ParamsDialog *d) { set(d, c.label, c.value); }));
         const Bytes &source = c.code == 8302 ? params : mca;
@@ -140,7 +118,7 @@ TEST_F(Hz4Params, EditedRowsWriteTheirFieldsAndTheEditorsStopAtTheirWidths)
 
 TEST_F(Hz4Params, SaveAsInitialSetsBitZeroAndKeepsTheOthers)
 {
-    edit([](Instrument &in) { p7(in).replies[8304] = mcaRecord(0x67); });
+    edit([](Instrument &in) { orvsim::p7State(in).replies[8304] = orvsim::p7McaRecord(0x67, 1); });
     ASSERT_TRUE(run(Permissions::USER));
     EXPECT_EQ(sent(8305).at(0), 0x66);
     ASSERT_TRUE(run(Permissions::USER, [](ParamsDialog *d) { set(d, "Save as initial", true); }));
@@ -150,7 +128,7 @@ TEST_F(Hz4Params, SaveAsInitialSetsBitZeroAndKeepsTheOthers)
 
 TEST_F(Hz4Params, AProtectedFlashWritesNothing)
 {
-    edit([](Instrument &in) { p7(in).wp = 1; });
+    edit([](Instrument &in) { orvsim::p7State(in).wp = 1; });
     EXPECT_FALSE(run(Permissions::MASTER, [](ParamsDialog *d) {
         set(d, "Serial number", "ZZ99");
         set(d, "Contrast", 7);
@@ -159,7 +137,7 @@ TEST_F(Hz4Params, AProtectedFlashWritesNothing)
     EXPECT_THAT(modal.texts(), Contains(QString("Flash is write-protected.\nParameters will not be saved.")));
 
     // An unreadable protection word counts as unprotected.
-    edit([](Instrument &in) { p7(in).wp = 0; });
+    edit([](Instrument &in) { orvsim::p7State(in).wp = 0; });
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8313});
     EXPECT_TRUE(run(Permissions::USER));
     EXPECT_EQ(lines().first(), "Cannot read flash status!");
@@ -197,7 +175,7 @@ TEST_F(Hz4Params, FailuresAreLoggedAndTheLaterWritesStillGo)
     for (int code : {8301, 8304}) {
         sim->addFault({orvsim::FaultKind::Refuse, 1, code});
         EXPECT_FALSE(run(Permissions::USER));
-        EXPECT_FALSE(opened);
+        EXPECT_FALSE(pageOpened);
         EXPECT_EQ(lines(), QStringList{"params read error!"});
     }
 }
@@ -207,10 +185,7 @@ TEST_F(Hz4Params, ParameterFilesKeepTheMcaRowsUnderTheirSection)
     const QString file = path("hz4.txt");
     QString offered;
     ASSERT_TRUE(run(Permissions::USER, [&](ParamsDialog *d) {
-        testsupport::ModalDriver save;
-        save.files = {file};
-        pressButton(d, "Save");
-        offered = save.offered.value(0);
+        offered = saveTo(d, file);
     }));
     EXPECT_EQ(offered, "hz-4_60000006_params.txt");
     const std::string text = probetest::readText(file).toStdString();

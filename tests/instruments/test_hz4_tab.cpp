@@ -23,24 +23,14 @@ using orvsim::P7Records;
 using probetest::Rows;
 using ::testing::Contains;
 
-P7Records &p7(Instrument &in) { return in.state<P7Records>(); }
-
-// An MCA record of the first 40 bytes with the detector byte set.
-Bytes mcaRecord(uint8_t adc)
-{
-    Bytes b = orvsim::pattern(40, 103);
-    b[1] = adc;
-    return b;
-}
-
 class Hz4Tab : public probetest::ProbeTest<HZ4DeviceUI> {
 protected:
     bool openHz4(const std::function<void(P7Records &)> &more = {})
     {
         return open(6, [&](Instrument &in) {
-            P7Records &s = p7(in);
+            P7Records &s = orvsim::p7State(in);
             s.replies[8303] = orvsim::p7Status(orvsim::P7StatusValues());
-            s.replies[8304] = mcaRecord(0);
+            s.replies[8304] = orvsim::p7McaRecord(0x66, 0);
             s.wp = 0;
             s.spectrum.clear();
             setFactors(s, 2.0f, 0.5f);
@@ -52,7 +42,7 @@ protected:
         orvsim::putf(s.replies[8301], 32, bg);
         orvsim::putf(s.replies[8301], 36, res);
     }
-    Rows spectrumSummary() const { return probetest::treeRows(tab->form()->spectrum_summary); }
+    Rows spectrumSummary() const { return rowsOf(tab->form()->spectrum_summary); }
     // Pushes spectrum events and waits until the tab has counted them.
     bool push(const std::vector<Bytes> &events)
     {
@@ -67,7 +57,7 @@ TEST_F(Hz4Tab, BuildingTheTabPreselectsTheDetectorWithoutWriting)
 {
     for (uint8_t adc : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(int(adc));
-        ASSERT_TRUE(openHz4([&](P7Records &s) { s.replies[8304] = mcaRecord(adc); }));
+        ASSERT_TRUE(openHz4([&](P7Records &s) { s.replies[8304] = orvsim::p7McaRecord(0x66, adc); }));
         EXPECT_EQ(tab->detectorCombo()->currentIndex(), int(adc));
         EXPECT_EQ(tab->detectorCombo()->currentText(), adc ? "Detector B" : "Detector A");
         EXPECT_TRUE(requestsSince(0, 8305).empty());
@@ -87,7 +77,7 @@ TEST_F(Hz4Tab, BuildingTheTabPreselectsTheDetectorWithoutWriting)
 TEST_F(Hz4Tab, ChoosingADetectorWritesItIntoTheMcaRecordAlone)
 {
     ASSERT_TRUE(openHz4());
-    const Bytes before = mcaRecord(0);
+    const Bytes before = orvsim::p7McaRecord(0x66, 0);
     const size_t from = mark();
     tab->detectorCombo()->setCurrentIndex(1);
     EXPECT_EQ(codesSince(from), (std::vector<int>{8304, 8305}));
@@ -129,8 +119,8 @@ TEST_F(Hz4Tab, TheSummaryRowsOfTheStatus)
         st.battery_gauge = c.gauge;
         st.temperature = c.temperature;
         edit([&](Instrument &in) {
-            p7(in).replies[8303] = orvsim::p7Status(st);
-            p7(in).wp = c.wp;
+            orvsim::p7State(in).replies[8303] = orvsim::p7Status(st);
+            orvsim::p7State(in).wp = c.wp;
         });
         const size_t from = mark();
         click(tab->form()->refresh_button);
@@ -222,7 +212,7 @@ TEST_F(Hz4Tab, TotalsPastTwoToTheThirtyFirstStayPositive)
 TEST_F(Hz4Tab, StartAndStopDriveTheDetectorChoice)
 {
     ASSERT_TRUE(openHz4());
-    edit([](Instrument &in) { setFactors(p7(in), 3.0f, 0.25f); });
+    edit([](Instrument &in) { setFactors(orvsim::p7State(in), 3.0f, 0.25f); });
     size_t from = mark();
     click(command("Start measure"));
     EXPECT_EQ(codesSince(from), (std::vector<int>{8301, 8306}));
@@ -274,7 +264,7 @@ TEST_F(Hz4Tab, TheFlashProtectionIsToggledAndTheUnitRestarted)
     EXPECT_EQ(restarted(), 1);
 
     // A refused write says so and restarts nothing.
-    edit([](Instrument &in) { p7(in).wp = 1; });
+    edit([](Instrument &in) { orvsim::p7State(in).wp = 1; });
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8314});
     modal.boxes.clear();
     click(command("Set flash write protection"));

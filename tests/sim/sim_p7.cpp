@@ -9,6 +9,16 @@
 
 namespace orvsim {
 
+P7Records &p7State(Instrument &in) { return in.state<P7Records>(); }
+
+Bytes p7McaRecord(uint8_t flags, uint8_t adc)
+{
+    Bytes b = pattern(40, 103);
+    b[0] = flags;
+    b[1] = adc;
+    return b;
+}
+
 Bytes p7MeasEntry(const P7Entry &e)
 {
     Bytes b = pattern(3236, 105);

@@ -50,6 +50,12 @@ struct P7Entry {
     int point_num = -1;
 };
 
+P7Records &p7State(Instrument &in);
+
+// The MCA record as the instrument sends it (40 bytes): the flags byte, the
+// detector in use, the rest a pattern.
+Bytes p7McaRecord(uint8_t flags, uint8_t adc);
+
 // A 3236-byte measure-log entry; values the profiles do not give are 6666666.
 Bytes p7MeasEntry(const P7Entry &e);
 
