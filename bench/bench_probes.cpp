@@ -1,7 +1,9 @@
 // The F77-A V2 measurement-log export from the simulator over loopback TCP: 1000
 // entries per iteration, each read as one 7736-byte reply and written as a CSV row
 // and three spectrum files, through the page's own export with its progress. The
-// counter entries_per_second is the figure to report.
+// counter entries_per_second is the figure to report. Every file is written whole
+// and synced to its disk, so the folder's file system sets much of the pace
+// (TMPDIR=/dev/shm measures the rest); the reads alone are measured beside it.
 
 #include "app/device_panel.h"
 #include "device/p17_comm.h"
@@ -78,6 +80,27 @@ void BM_F77MeasurementExport_1000Entries(benchmark::State &state)
     state.counters["entries_per_second"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_F77MeasurementExport_1000Entries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same entries read alone, without the files: what the link and the simulator
+// take of the export's time.
+void BM_F77EntryReads_1000Entries(benchmark::State &state)
+{
+    auto *tab = qobject_cast<F77AV2DeviceUI *>(g_panel->deviceUI());
+    auto entry = std::make_unique<P17_log_spect_entry>();
+    int64_t entries = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kEntries; ++i) {
+            int length = 0;
+            if (!tab->p17Protocol()->spectEntry(i, *entry, length)) {
+                state.SkipWithError("an entry did not arrive");
+                return;
+            }
+        }
+        entries += kEntries;
+    }
+    state.counters["entries_per_second"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_F77EntryReads_1000Entries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
