@@ -38,11 +38,13 @@ uint32_t get_u32(const uint8_t *p)
 }
 
 template <class T>
-T clamp_trunc(double v, double lo, double hi)
+T clamp_trunc(double v, double lo, double hi, int *held = nullptr)
 {
     v = std::trunc(v);
+    const bool out = v < lo || v > hi;
     if (v < lo) v = lo;
     if (v > hi) v = hi;
+    if (out && held) *held = 1;
     return T(v);
 }
 
@@ -142,6 +144,13 @@ int P10_stab_log_read(int conn, uint32_t index, uint32_t base, P10_stab_log_entr
 int P10_energy_calib(float wantA, float wantB, float foundA, float foundB, float exponent, uint16_t *hv,
                      int16_t *offset, int16_t *gain, int *hvChanged)
 {
+    return P10_energy_calib_held(wantA, wantB, foundA, foundB, exponent, hv, offset, gain, hvChanged, nullptr);
+}
+
+int P10_energy_calib_held(float wantA, float wantB, float foundA, float foundB, float exponent, uint16_t *hv,
+                          int16_t *offset, int16_t *gain, int *hvChanged, int *held)
+{
+    if (held) *held = 0;
     if (!hv || !offset || !gain || !hvChanged) return -2;
     if (!(foundA != foundB)) return -2;
     const float g = float(*gain) / 8192.0f;
@@ -149,16 +158,16 @@ int P10_energy_calib(float wantA, float wantB, float foundA, float foundB, float
     const float shift = float(*offset) + 64.0f * (wantB - foundB * k);
     const float gk = g * k;
     if (!std::isfinite(k) || !std::isfinite(shift) || !std::isfinite(gk)) return -2;
-    const int16_t new_offset = clamp_trunc<int16_t>(shift, -32768.0, 32767.0);
+    const int16_t new_offset = clamp_trunc<int16_t>(shift, -32768.0, 32767.0, held);
     if (gk > 0.95f && gk < 1.05f) {
-        *gain = clamp_trunc<int16_t>(double(gk * 8192.0f), -32768.0, 32767.0);
+        *gain = clamp_trunc<int16_t>(double(gk * 8192.0f), -32768.0, 32767.0, held);
         *hvChanged = 0;
     } else {
         const float ggk = g * g * k;
         if (!(exponent > 0.0f) || !std::isfinite(exponent)) return -2;
         const double new_hv = double(*hv) * std::pow(double(ggk), 1.0 / double(exponent));
         if (!std::isfinite(new_hv)) return -2;
-        *hv = clamp_trunc<uint16_t>(new_hv, 0.0, 65535.0);
+        *hv = clamp_trunc<uint16_t>(new_hv, 0.0, 65535.0, held);
         *gain = 8192;
         *hvChanged = 1;
     }

@@ -67,7 +67,7 @@ struct P10_params {
     int16_t def_gain;           // 8192 = 1.0
     int16_t def_offset;
     int16_t def_pur_enable;     // 0 off
-    uint16_t def_fwhm_cs137;    // hundredths
+    uint16_t def_stab_peak_pos; // stored default of stab_peak_pos
     uint8_t reserved2[4];
     float conc_rois[6];         // K from, K to, U from, U to, Th from, Th to (keV)
     float dev_bg[3];            // device background of K, U, Th
@@ -94,7 +94,7 @@ struct P10_mca_params {
     int16_t Offset;       // 1/64 channel
     int16_t Gain;         // 8192 = 1.0
     int16_t PUR_Enable;   // 0 off
-    uint16_t fwhm_cs137;  // hundredths
+    uint16_t stab_peak_pos;  // the stabilisation peak's position, hundredths of a channel
     uint16_t hv_exp;      // exponent of the gain law x 1000
     uint8_t reserved[2];
 };
@@ -171,6 +171,10 @@ int P10_stab_log_read(int conn, uint32_t index, uint32_t base, P10_stab_log_entr
 // found at one position or the result is not a number.
 int P10_energy_calib(float wantA, float wantB, float foundA, float foundB, float exponent, uint16_t *hv,
                      int16_t *offset, int16_t *gain, int *hvChanged);
+// The same; *held (may be null) is set to 1 when a new value lay outside its
+// field and was held to the field's range, else 0.
+int P10_energy_calib_held(float wantA, float wantB, float foundA, float foundB, float exponent, uint16_t *hv,
+                          int16_t *offset, int16_t *gain, int *hvChanged, int *held);
 
 // The ring slot of the newest of `counter` entries in a log of `entries` entries
 // (entries + 1 slots); computed so that no log length divides by zero.

@@ -237,12 +237,15 @@ bool P10Protocol::stabLogRead(unsigned int index, unsigned int base) const
 }
 
 bool P10Protocol::energyCalib(float wantA, float wantB, float foundA, float foundB, float exponent,
-                              unsigned short &hv, short &offset, short &gain, int &hvChanged) const
+                              unsigned short &hv, short &offset, short &gain, int &hvChanged, bool *held) const
 {
     uint16_t h = hv;
     int16_t o = offset, g = gain;
     int c = hvChanged;
-    if (P10_energy_calib(wantA, wantB, foundA, foundB, exponent, &h, &o, &g, &c) != 0) return false;
+    int out = 0;
+    if (held) *held = false;
+    if (P10_energy_calib_held(wantA, wantB, foundA, foundB, exponent, &h, &o, &g, &c, &out) != 0) return false;
+    if (held) *held = out != 0;
     hv = h;
     offset = o;
     gain = g;

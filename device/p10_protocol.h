@@ -99,9 +99,10 @@ public:
     // Hands the read to the worker: true when there is one; the entry arrives as
     // stabLogEntry.
     bool stabLogRead(unsigned int index, unsigned int base) const;
-    // See P10_energy_calib; false (nothing changed) when it has no result.
+    // See P10_energy_calib; false (nothing changed) when it has no result. *held
+    // (may be null) tells whether a value was held to its field's range.
     bool energyCalib(float wantA, float wantB, float foundA, float foundB, float exponent, unsigned short &hv,
-                     short &offset, short &gain, int &hvChanged) const;
+                     short &offset, short &gain, int &hvChanged, bool *held = nullptr) const;
 
     QString getModelName(int) const { return QStringLiteral("VN-20"); }
     // The file of the first kind bit set (1, 2, 4, 8); empty when none is.

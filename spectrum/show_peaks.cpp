@@ -13,15 +13,15 @@ const int kRoom = 200;
 
 } // namespace
 
-ShowPeaks::ShowPeaks(specGraphWidget *graph, int unused1, int unused2)
-    : m_graph(graph), m_unused1(unused1), m_unused2(unused2)
+ShowPeaks::ShowPeaks(specGraphWidget *graph, int unused, int slot)
+    : m_graph(graph), m_unused(unused), m_slot(slot >= 0 && slot < GRAPH_SLOTS ? slot : 0)
 {
 }
 
 void ShowPeaks::peaks()
 {
     if (!m_graph) return;
-    const TGraphSpectrum &t = m_graph->spect[0];
+    const TGraphSpectrum &t = m_graph->spect[m_slot];
     const int n = clampGraphChannels(t.channels);
     XP_peak list[kRoom];
     int count = XP_search_peaks(t.data, n, 220, t.fwhm, list, kRoom, t.a3, 0, 0);

@@ -28,6 +28,11 @@ void LiveAccumulator::addSpectrum(const Spectrum &s)
 void LiveAccumulator::addTotal(long long total)
 {
     if (total >= 0 && total < m_distribution.size()) ++m_distribution[int(total)];
+    addSeriesValue(total);
+}
+
+void LiveAccumulator::addSeriesValue(long long total)
+{
     m_series.pushNewest(int(std::clamp<long long>(total, INT_MIN, INT_MAX)));
 }
 

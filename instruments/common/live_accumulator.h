@@ -53,6 +53,8 @@ public:
     void addSpectrum(const Spectrum &s);
     // Only into the distribution (when 0 <= total < its size) and the series.
     void addTotal(long long total);
+    // Only into the series (a trend that is no measurement: a survey).
+    void addSeriesValue(long long total);
 
     // Everything back to zero: the sum (channel count kept), the distribution and
     // the series (their lengths kept), the sample count.

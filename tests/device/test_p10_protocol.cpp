@@ -429,6 +429,7 @@ TEST(P10Computations, EnergyCalibration)
         uint16_t hv_out;
         int16_t offset_out, gain_out;
         int changed;
+        bool held = false;  // a value lay outside its field
     };
     const Case cases[] = {
         // Gain within 5 %: the gain moves, the high voltage stays.
@@ -440,15 +441,18 @@ TEST(P10Computations, EnergyCalibration)
         {100, 50, 70, 70, 7.4f, 800, 10, 8192, false, 800, 10, 8192, 0},
         {200, 50, 100, 50, 0.0f, 800, 10, 8192, false, 800, 10, 8192, 0},
         // A huge shift is held to the 16-bit range instead of wrapping.
-        {30000, 1000, 1, 0, 1.0f, 800, 32000, 8192, true, 65535, 32767, 8192, 1},
+        {30000, 1000, 1, 0, 1.0f, 800, 32000, 8192, true, 65535, 32767, 8192, 1, true},
     };
     for (const Case &c : cases) {
         P10Protocol p;
         unsigned short hv = c.hv;
         short offset = c.offset, gain = c.gain;
         int changed = 0;
-        EXPECT_EQ(p.energyCalib(c.wantA, c.wantB, c.foundA, c.foundB, c.exponent, hv, offset, gain, changed), c.ok)
+        bool held = !c.held;
+        EXPECT_EQ(p.energyCalib(c.wantA, c.wantB, c.foundA, c.foundB, c.exponent, hv, offset, gain, changed, &held),
+                  c.ok)
             << c.wantA;
+        if (c.ok) EXPECT_EQ(held, c.held) << c.wantA;
         EXPECT_EQ(hv, c.hv_out) << c.wantA;
         EXPECT_EQ(offset, c.offset_out) << c.wantA;
         EXPECT_EQ(gain, c.gain_out) << c.wantA;

@@ -37,6 +37,16 @@ TEST(LiveAccumulator, CountsTotalsBelowTheDistributionsLengthAndPutsEveryTotalIn
     }
 }
 
+TEST(LiveAccumulator, ASeriesValueLeavesTheDistributionAndTheSumAlone)
+{
+    LiveAccumulator acc(512, 1024);
+    acc.addSeriesValue(7);
+    EXPECT_EQ(acc.series().size(), 1025);
+    EXPECT_EQ(acc.series().newest(), 7);
+    for (int v : acc.distribution()) EXPECT_EQ(v, 0);
+    EXPECT_EQ(acc.samples(), 0u);
+}
+
 TEST(LiveAccumulator, SeriesStopsGrowingAtWhatTheGraphShowsAndKeepsTheNewest)
 {
     LiveAccumulator acc(16, 1024);

@@ -124,6 +124,17 @@ Reply fileOp(Instrument &in, const Request &r)
         return fileReply({{1, uint32_t(fs.open.size())}, {4, fs.read_chunk}});
     }
     case 4: {
+        if (fs.fail_commit_at >= 0 && name == fs.fail_commit_name) {
+            const int seen = int(std::count_if(fs.commits.begin(), fs.commits.end(),
+                                               [&](const DeviceFiles::Commit &c) { return c.name == name; }));
+            if (seen == fs.fail_commit_at) {
+                fs.fail_commit_at = -1;
+                // Kept, marked, so that the test sees where it happened.
+                fs.commits.push_back({name, a, b, fs.buffer, true});
+                fs.buffer.clear();
+                return fs.fail_commit_status ? Reply::error(fs.fail_commit_status) : Reply::refuse();
+            }
+        }
         fs.commits.push_back({name, a, b, fs.buffer});
         uint32_t result = fs.commit_result;
         auto w = fs.writers.find(name);

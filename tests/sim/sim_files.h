@@ -30,6 +30,11 @@ struct DeviceFiles {
     int fail_chunk_at = -1;       // the chunk command with this number (from 0, counted
                                   // from the last 8402) is refused, once
     uint32_t commit_result = 0;   // result word of a commit
+    // The commit of this file with this number (from 0, counting every commit of
+    // that name) is answered with status fail_commit_status (0: a refusal), once.
+    std::string fail_commit_name;
+    int fail_commit_at = -1;
+    uint8_t fail_commit_status = 0;
     uint32_t status_value = 0;    // the status-information record
     uint32_t status_state = 0;
 
@@ -50,6 +55,7 @@ struct DeviceFiles {
         std::string name;
         uint32_t a, b;
         Bytes data;
+        bool refused = false;  // by fail_commit_at
     };
     std::vector<Commit> commits;  // every commit, in order
 

@@ -125,6 +125,25 @@ TEST_F(PeakDialogs, ShowPeaksSearchesSlotZero)
     EXPECT_TRUE(console.lines().contains("No peaks found:"));
 }
 
+TEST_F(PeakDialogs, ShowPeaksSearchesTheSlotItIsGiven)
+{
+    // Slot 0 has peaks, slot 6 an empty spectrum, slot 3 the peaks again.
+    graph->liveData(1, 1, QVector<int>(512, 0), 6);
+    ShowPeaks(graph.get(), 220, 6).peaks();
+    EXPECT_TRUE(console.lines().contains("No peaks found:"));
+    EXPECT_EQ(graph->peaks().count, 0);
+
+    graph->spectCopy(0, 3);
+    console.clear();
+    ShowPeaks(graph.get(), 220, 3).peaks();
+    EXPECT_GE(graph->peaks().count, 2);
+    // A slot outside the graph searches slot 0.
+    console.clear();
+    ShowPeaks(graph.get(), 220, 10).peaks();
+    EXPECT_GE(graph->peaks().count, 2);
+    EXPECT_FALSE(console.lines().contains("No peaks found:"));
+}
+
 TEST(NuclideTable, RowsAreFormatted)
 {
     NuclideAnalDialog d(nullptr);
