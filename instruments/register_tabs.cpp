@@ -1,5 +1,6 @@
 #include "instruments/register_tabs.h"
 
+#include "device/p10_protocol.h"
 #include "device/p13_protocol.h"
 #include "device/p17_protocol.h"
 #include "device/p19_protocol.h"
@@ -17,6 +18,7 @@
 #include "instruments/pl2/pl2_device_ui.h"
 #include "instruments/qx03/qx03v2_device_ui.h"
 #include "instruments/qx07/qx07_device_ui.h"
+#include "instruments/vn20/vn20_device_ui.h"
 #include "protocols/p11_protocol.h"
 #include "protocols/p12_protocol.h"
 
@@ -27,6 +29,7 @@ void registerInstrumentTabs()
     DeviceUI::registerTabMaker(4, tabMaker<BW35DeviceUI, P2Protocol, P3Protocol, P4Protocol>());
     DeviceUI::registerTabMaker(5, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
     DeviceUI::registerTabMaker(6, tabMaker<HZ4DeviceUI, P3Protocol, P7Protocol>());
+    DeviceUI::registerTabMaker(9, tabMaker<VN20DeviceUI, P3Protocol, P10Protocol>());
     DeviceUI::registerTabMaker(10, tabMaker<QX03V2DeviceUI, P3Protocol, P6Protocol>());
     DeviceUI::registerTabMaker(11, tabMaker<PL2DeviceUI, P3Protocol, P11Protocol>());
     DeviceUI::registerTabMaker(12, tabMaker<HZ8DeviceUI, P3Protocol, P12Protocol>());

@@ -44,6 +44,7 @@ public:
     QStringList fileFilters;  // the name filters the last file dialog offered
     QStringList offered;  // the file name each file dialog proposed
     QStringList fileStarts; // where each file dialog started: its folder, "/" and that name
+    QStringList proposed;   // the value each input dialog proposed (a number in the integer mode)
 
     QStringList texts() const { return boxTexts(boxes); }
 
@@ -81,6 +82,7 @@ private:
         } else if (auto *in = qobject_cast<QInputDialog *>(w)) {
             last_ = w;
             dialogs << in->windowTitle();
+            proposed << (in->inputMode() == QInputDialog::IntInput ? QString::number(in->intValue()) : in->textValue());
             const QString text = inputs.empty() ? QString() : inputs.front();
             if (!inputs.empty()) inputs.pop_front();
             if (text == kCancel) {

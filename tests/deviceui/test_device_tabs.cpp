@@ -86,7 +86,7 @@ const TabCase kTabCases[] = {
     {5, "QX03V2DeviceUI", {3, 10}},
     {6, "HZ4DeviceUI", {3, 6}},
     {8, "GenericDeviceUI", {3, 8}, "VN-3"},
-    {9, "GenericDeviceUI", {3, 9}, "VN-20"},
+    {9, "VN20DeviceUI", {3, 9}},
     {10, "QX03V2DeviceUI", {3, 10}},
     {11, "PL2DeviceUI", {3, 11}},
     {12, "HZ8DeviceUI", {3, 12}},

@@ -1,0 +1,5 @@
+orvane_test(test_instruments_vn20_tab SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn20_tab.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/vn20_fixture.h LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 120)
+orvane_test(test_instruments_vn20_assay SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn20_assay.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/vn20_fixture.h LIBS orvane_instruments orvane_app orvane_sim Qt5::Network QT
+            TIMEOUT 120)
