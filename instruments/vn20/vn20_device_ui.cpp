@@ -363,7 +363,7 @@ void VN20DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
 {
     if (!m_graph || !spectrum) return;
     if (!isSecond(*spectrum)) {
-        m_graph->liveData(LiveAccumulator::graphTime(spectrum->liveTime()),
+        draw(LiveAccumulator::graphTime(spectrum->liveTime()),
                           LiveAccumulator::graphTime(spectrum->clockTime()), spectrum->data(), Stabilization);
         m_graph->setFwhm(spectrum->fwhmCs137(), Stabilization);
         if (preference("Measure peaks", 0) == 1 && m_panel->currentLayerId() == Stabilization)
@@ -378,6 +378,17 @@ void VN20DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
 
 void VN20DeviceUI::showMeasurePeaks(int slot) const { ShowPeaks(m_graph, 220, slot).peaks(); }
 
+void VN20DeviceUI::draw(int live, int clock, const QVector<int> &data, int slot)
+{
+    // The peaks belong to the layer on display: a layer out of sight that gets its
+    // second leaves them there.
+    const bool hidden = slot != m_graph->currentSpect;
+    const bool kept = m_graph->keepPeaks();
+    if (hidden) m_graph->setKeepPeaks(true);
+    m_graph->liveData(live, clock, data, slot);
+    if (hidden) m_graph->setKeepPeaks(kept);
+}
+
 void VN20DeviceUI::assaySpectrum(const Spectrum &s)
 {
     const bool lin = s.size() == kLinChannels;
@@ -388,12 +399,12 @@ void VN20DeviceUI::assaySpectrum(const Spectrum &s)
     const int singleSlot = lin ? LinSingle : RawSingle;
     const int live = LiveAccumulator::graphTime(acc.liveTime());
     const int clock = LiveAccumulator::graphTime(acc.clockTime());
-    m_graph->liveData(live, clock, acc.accumulated().data(), sumSlot);
+    draw(live, clock, acc.accumulated().data(), sumSlot);
     if (lin) m_slot0_is_sum = true;
-    m_graph->liveData(LiveAccumulator::graphTime(s.liveTime()), LiveAccumulator::graphTime(s.clockTime()), s.data(),
+    draw(LiveAccumulator::graphTime(s.liveTime()), LiveAccumulator::graphTime(s.clockTime()), s.data(),
                       singleSlot);
-    m_graph->liveData(live, clock, m_lin.distribution(), Distribution);
-    m_graph->liveData(live, clock, m_lin.seriesData(), TotalCount);
+    draw(live, clock, m_lin.distribution(), Distribution);
+    draw(live, clock, m_lin.seriesData(), TotalCount);
     m_graph->setFwhm(acc.accumulated().fwhmCs137(), sumSlot);
     m_graph->setFwhm(acc.accumulated().fwhmCs137(), singleSlot);
     if (preference("Measure peaks", 0) == 1 && m_panel->currentLayerId() == sumSlot) showMeasurePeaks(sumSlot);
@@ -408,7 +419,7 @@ void VN20DeviceUI::surveySpectrum(const Spectrum &s)
     LiveAccumulator &acc = s.size() == kLinChannels ? m_lin : m_raw;
     acc.addSpectrum(s);
     m_lin.addSeriesValue(static_cast<long long>(std::min<unsigned long long>(s.totalCount(), LLONG_MAX)));
-    m_graph->liveData(LiveAccumulator::graphTime(acc.liveTime()), LiveAccumulator::graphTime(acc.clockTime()),
+    draw(LiveAccumulator::graphTime(acc.liveTime()), LiveAccumulator::graphTime(acc.clockTime()),
                       m_lin.seriesData(), TotalCount);
 }
 
@@ -688,12 +699,12 @@ void VN20DeviceUI::simulation()
     const int slot = lin ? LinSingle : RawSingle;
     const int live = LiveAccumulator::graphTime(m_lin.liveTime());
     const int clock = LiveAccumulator::graphTime(m_lin.clockTime());
-    m_graph->liveData(live, clock, m_lin.accumulated().data(), LinAccumulated);
+    draw(live, clock, m_lin.accumulated().data(), LinAccumulated);
     m_slot0_is_sum = true;
-    m_graph->liveData(LiveAccumulator::graphTime(s->liveTime()), LiveAccumulator::graphTime(s->clockTime()), s->data(),
+    draw(LiveAccumulator::graphTime(s->liveTime()), LiveAccumulator::graphTime(s->clockTime()), s->data(),
                       slot);
-    m_graph->liveData(live, clock, m_lin.distribution(), Distribution);
-    m_graph->liveData(live, clock, m_lin.seriesData(), TotalCount);
+    draw(live, clock, m_lin.distribution(), Distribution);
+    draw(live, clock, m_lin.seriesData(), TotalCount);
     m_graph->setFwhm(m_lin.accumulated().fwhmCs137(), LinAccumulated);
     m_graph->setFwhm(m_lin.accumulated().fwhmCs137(), slot);
     if (preference("Measure peaks", 0) == 1 && m_panel->currentLayerId() == LinAccumulated)

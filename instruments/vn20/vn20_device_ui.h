@@ -102,6 +102,7 @@ private:
     void assaySpectrum(const Spectrum &s);
     void surveySpectrum(const Spectrum &s);
     void showMeasurePeaks(int slot) const;
+    void draw(int live, int clock, const QVector<int> &data, int slot);
     // The file index the operator confirms; false when cancelled.
     bool askFileIndex(const QString &dir);
     void saveAssay(const QString &dir);

@@ -251,6 +251,27 @@ TEST_F(Vn20Tab, AnAssayRoutesEachResolutionToItsLayers)
     EXPECT_EQ(tab->form()->meas_progress->value(), 5);
 }
 
+TEST_F(Vn20Tab, MeasuredPeaksStayOnTheLayerOnDisplay)
+{
+    QSettings().setValue("VN-20 preferences/Measure peaks", 1);
+    open();
+    testsupport::LogCapture log;
+    tab->startMeasure();
+    seconds(3);
+    // Searched on the LIN sum; the RAW and stabilisation seconds after it leave them.
+    EXPECT_GT(tab->graph()->peaks().count, 0);
+    EXPECT_TRUE(log.lines("DEVICES").contains("Peak analysis results:"));
+    // The stabilisation layer's own peaks, searched on its own slot.
+    tab->spectrumPanel()->switchToLayer(6);
+    log.clear();
+    seconds(1);
+    EXPECT_GT(tab->graph()->peaks().count, 0);
+    EXPECT_TRUE(log.lines("DEVICES").contains("Peak analysis results:"));
+    ModalDriver modal;
+    modal.inputs = {ModalDriver::kCancel};
+    tab->stopMeasure();
+}
+
 TEST_F(Vn20Tab, EveryButtonOfTheGridOpensItsWindow)
 {
     setMode(Permissions::MASTER);
