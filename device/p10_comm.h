@@ -94,7 +94,7 @@ struct P10_mca_params {
     int16_t Offset;       // 1/64 channel
     int16_t Gain;         // 8192 = 1.0
     int16_t PUR_Enable;   // 0 off
-    uint16_t stab_peak_pos;  // the stabilisation peak's position, hundredths of a channel
+    uint16_t stab_peak_pos; // the stabilisation peak's position, hundredths of a channel
     uint16_t hv_exp;      // exponent of the gain law x 1000
     uint8_t reserved[2];
 };

@@ -236,8 +236,8 @@ bool P10Protocol::stabLogRead(unsigned int index, unsigned int base) const
     return true;
 }
 
-bool P10Protocol::energyCalib(float wantA, float wantB, float foundA, float foundB, float exponent,
-                              unsigned short &hv, short &offset, short &gain, int &hvChanged, bool *held) const
+bool P10Protocol::energyCalib(float wantA, float wantB, float foundA, float foundB, float exponent, unsigned short &hv,
+                              short &offset, short &gain, int &hvChanged, bool *held) const
 {
     uint16_t h = hv;
     int16_t o = offset, g = gain;

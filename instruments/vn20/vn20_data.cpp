@@ -52,8 +52,9 @@ const unsigned kFinished = 0xFFFFFFFF;
 const unsigned kSpectrumBytes = P10_STAB_LOG_ENTRY_READ - unsigned(offsetof(P10_stab_log_entry, spectrum));
 
 const char *const kHeaders[VN20Data::Columns] = {
-    "Id", "Timestamp", "Stab. Result", "High Voltage", "Gain", "Offset", "Stab. Pattern", "Found Pattern",
-    "Peak Position", "Selected Peak Pos.", "Temperature"};
+    "Id",         "Timestamp",     "Stab. Result",  "High Voltage",  "Gain",
+    "Offset",     "Stab. Pattern", "Found Pattern", "Peak Position", "Selected Peak Pos.",
+    "Temperature"};
 
 QString beforeAfter(long long before, long long after)
 {
@@ -107,8 +108,7 @@ bool writeSpectrumFile(const QString &path, const std::shared_ptr<Spectrum> &s)
 
 } // namespace
 
-VN20Data::VN20Data(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P10Protocol> p10protocol,
-                   QWidget *parent)
+VN20Data::VN20Data(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P10Protocol> p10protocol, QWidget *parent)
     : QWidget(parent), ui(new Ui_VN20Data), p3(std::move(p3protocol)), p10(std::move(p10protocol))
 {
     ui->setupUi(this);
@@ -235,11 +235,11 @@ QString VN20Data::logLine(const P10_stab_log_entry &e)
     QStringList f;
     f << QString::number(e.id) << QString::number(e.year) << QString::number(e.month) << QString::number(e.day)
       << QString::number(e.hour) << QString::number(e.minute) << QString::number(e.second)
-      << beforeAfter(e.hv_before, e.hv_after) << QString::number(e.hv_after)
-      << beforeAfter(e.gain_before, e.gain_after) << QString::number(e.gain_after)
-      << beforeAfter(e.offset_before, e.offset_after) << QString::number(e.offset_after)
-      << QLatin1Char('"') + result + QLatin1Char('"') << QLatin1Char('"') + nuclide + QLatin1Char('"')
-      << QLatin1Char('"') + found + QLatin1Char('"') << QString::number(peaks ? wholeOfShown(e.peak_pos) : 0)
+      << beforeAfter(e.hv_before, e.hv_after) << QString::number(e.hv_after) << beforeAfter(e.gain_before, e.gain_after)
+      << QString::number(e.gain_after) << beforeAfter(e.offset_before, e.offset_after)
+      << QString::number(e.offset_after) << QLatin1Char('"') + result + QLatin1Char('"')
+      << QLatin1Char('"') + nuclide + QLatin1Char('"') << QLatin1Char('"') + found + QLatin1Char('"')
+      << QString::number(peaks ? wholeOfShown(e.peak_pos) : 0)
       << QString::number(peaks ? wholeOfShown(e.sel_peak_pos) : 0) << QString::number(temperature);
     return f.join(QLatin1Char(' '));
 }
@@ -291,7 +291,8 @@ void VN20Data::addStabEntry(const P10_stab_log_entry &entry)
 
     // Columns grow to show every cell whole.
     for (int c = 0; c < Columns; ++c) {
-        const int w = t->fontMetrics().horizontalAdvance(texts[c]) + 2 * t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+        const int w = t->fontMetrics().horizontalAdvance(texts[c]) +
+                      2 * t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
         if (w > t->columnWidth(c)) t->setColumnWidth(c, w);
     }
 

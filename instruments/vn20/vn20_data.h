@@ -33,8 +33,20 @@ extern const QColor highlight_color;
 class VN20Data : public QWidget {
     Q_OBJECT
 public:
-    enum Column { Id, Timestamp, Result, HighVoltage, Gain, Offset, StabPattern, FoundPattern, PeakPos, SelPeakPos,
-                  Temperature, Columns };
+    enum Column {
+        Id,
+        Timestamp,
+        Result,
+        HighVoltage,
+        Gain,
+        Offset,
+        StabPattern,
+        FoundPattern,
+        PeakPos,
+        SelPeakPos,
+        Temperature,
+        Columns
+    };
 
     VN20Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P10Protocol> p10, QWidget *parent = nullptr);
     ~VN20Data() override;

@@ -257,7 +257,8 @@ void VN20DeviceUI::refreshSummary()
     addSummaryRow(list, tr("Model"), p10 ? p10->getModelName(0) : devClass());
     addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
     addSummaryRow(list, tr("Stab. peak position"),
-                  haveMca ? QStringLiteral("%1 ch").arg(QString::number(mca.stab_peak_pos / 100.0, 'g', 6)) : QString());
+                  haveMca ? QStringLiteral("%1 ch").arg(QString::number(mca.stab_peak_pos / 100.0, 'g', 6))
+                          : QString());
     addSummaryRow(list, tr("Temperature"), QString());
     addSummaryRow(list, tr("LUT checksum"), QString());
     QTreeWidgetItem *state = addSummaryRow(list, tr("Stab. state"), QString());
@@ -313,7 +314,9 @@ void VN20DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     if (!spectrum || !isFormBuilt()) return;
     const bool stab = isStabilization(*spectrum);
     if (!stab && !m_assay) return;
-    const Spectrum &shown = stab ? *spectrum : spectrum->size() == kLinChannels ? m_lin.accumulated() : m_raw.accumulated();
+    const Spectrum &shown = stab                               ? *spectrum
+                            : spectrum->size() == kLinChannels ? m_lin.accumulated()
+                                                               : m_raw.accumulated();
     QTreeWidget *list = ui->spectrum_summary;
     list->clear();
     addSummaryRow(list, tr("Live time"), QStringLiteral("%1 [ms]").arg(shown.liveTime() / 1000));
@@ -351,9 +354,7 @@ void VN20DeviceUI::graphLayerChanged(int layer)
     case Stabilization:
         m_summary_source = connect(p, &P10Protocol::spectrumStab, this, &VN20DeviceUI::refreshSpectrumSummary);
         break;
-    default:
-        m_summary_source = QMetaObject::Connection();
-        break;
+    default: m_summary_source = QMetaObject::Connection(); break;
     }
 }
 
@@ -363,8 +364,8 @@ void VN20DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
 {
     if (!m_graph || !spectrum) return;
     if (!isSecond(*spectrum)) {
-        draw(LiveAccumulator::graphTime(spectrum->liveTime()),
-                          LiveAccumulator::graphTime(spectrum->clockTime()), spectrum->data(), Stabilization);
+        draw(LiveAccumulator::graphTime(spectrum->liveTime()), LiveAccumulator::graphTime(spectrum->clockTime()),
+             spectrum->data(), Stabilization);
         m_graph->setFwhm(spectrum->fwhmCs137(), Stabilization);
         if (preference("Measure peaks", 0) == 1 && m_panel->currentLayerId() == Stabilization)
             showMeasurePeaks(Stabilization);
@@ -401,8 +402,7 @@ void VN20DeviceUI::assaySpectrum(const Spectrum &s)
     const int clock = LiveAccumulator::graphTime(acc.clockTime());
     draw(live, clock, acc.accumulated().data(), sumSlot);
     if (lin) m_slot0_is_sum = true;
-    draw(LiveAccumulator::graphTime(s.liveTime()), LiveAccumulator::graphTime(s.clockTime()), s.data(),
-                      singleSlot);
+    draw(LiveAccumulator::graphTime(s.liveTime()), LiveAccumulator::graphTime(s.clockTime()), s.data(), singleSlot);
     draw(live, clock, m_lin.distribution(), Distribution);
     draw(live, clock, m_lin.seriesData(), TotalCount);
     m_graph->setFwhm(acc.accumulated().fwhmCs137(), sumSlot);
@@ -419,8 +419,8 @@ void VN20DeviceUI::surveySpectrum(const Spectrum &s)
     LiveAccumulator &acc = s.size() == kLinChannels ? m_lin : m_raw;
     acc.addSpectrum(s);
     m_lin.addSeriesValue(static_cast<long long>(std::min<unsigned long long>(s.totalCount(), LLONG_MAX)));
-    draw(LiveAccumulator::graphTime(acc.liveTime()), LiveAccumulator::graphTime(acc.clockTime()),
-                      m_lin.seriesData(), TotalCount);
+    draw(LiveAccumulator::graphTime(acc.liveTime()), LiveAccumulator::graphTime(acc.clockTime()), m_lin.seriesData(),
+         TotalCount);
 }
 
 void VN20DeviceUI::refreshAssay()
@@ -487,8 +487,8 @@ void VN20DeviceUI::stopMeasure()
     if (QDir().mkpath(dir)) {
         saveAssay(dir);
     } else {
-        Console::log(kDevices, tr("FAILED to save the assay: the data folder %1 cannot be made.\n")
-                                   .arg(Console::escape(dir)));
+        Console::log(kDevices,
+                     tr("FAILED to save the assay: the data folder %1 cannot be made.\n").arg(Console::escape(dir)));
     }
     // The record a simulation gave the panel served that assay only.
     if (m_simulated) {
@@ -504,8 +504,8 @@ bool VN20DeviceUI::askFileIndex(const QString &dir)
     if (m_file_index > kMaxIndex) m_file_index = 1;
     for (;;) {
         bool ok = false;
-        const int index = QInputDialog::getInt(this, tr("File index"), tr("Insert file index"), m_file_index, 1,
-                                               kMaxIndex, 1, &ok);
+        const int index =
+            QInputDialog::getInt(this, tr("File index"), tr("Insert file index"), m_file_index, 1, kMaxIndex, 1, &ok);
         if (!ok) return false;
         const QString text = indexText(index);
         const bool taken = QFileInfo::exists(QStringLiteral("%1/lin512_%2.spc").arg(dir, text)) ||
@@ -682,8 +682,8 @@ void VN20DeviceUI::simulation()
     if (!isFormBuilt()) return;
     QSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
-    const QString name =
-        QFileDialog::getOpenFileName(this, tr("Choose a spect file to load"), start + QLatin1Char('/'), QStringLiteral("*.spc"));
+    const QString name = QFileDialog::getOpenFileName(this, tr("Choose a spect file to load"), start + QLatin1Char('/'),
+                                                      QStringLiteral("*.spc"));
     if (name.isEmpty()) return;
     const int slash = name.lastIndexOf(QLatin1Char('/'));
     settings.setValue(QStringLiteral("LastSaveLoadDir"), slash < 0 ? QString() : name.left(slash));
@@ -701,8 +701,7 @@ void VN20DeviceUI::simulation()
     const int clock = LiveAccumulator::graphTime(m_lin.clockTime());
     draw(live, clock, m_lin.accumulated().data(), LinAccumulated);
     m_slot0_is_sum = true;
-    draw(LiveAccumulator::graphTime(s->liveTime()), LiveAccumulator::graphTime(s->clockTime()), s->data(),
-                      slot);
+    draw(LiveAccumulator::graphTime(s->liveTime()), LiveAccumulator::graphTime(s->clockTime()), s->data(), slot);
     draw(live, clock, m_lin.distribution(), Distribution);
     draw(live, clock, m_lin.seriesData(), TotalCount);
     m_graph->setFwhm(m_lin.accumulated().fwhmCs137(), LinAccumulated);

@@ -33,8 +33,16 @@ class VN20DeviceUI : public P3BaseDeviceUI {
     Q_OBJECT
 public:
     // Graph slots of the layers.
-    enum Layer { LinAccumulated = 0, LinSingle = 1, RawAccumulated = 2, RawSingle = 3, Distribution = 4,
-                 TotalCount = 5, Stabilization = 6, Layers = 7 };
+    enum Layer {
+        LinAccumulated = 0,
+        LinSingle = 1,
+        RawAccumulated = 2,
+        RawSingle = 3,
+        Distribution = 4,
+        TotalCount = 5,
+        Stabilization = 6,
+        Layers = 7
+    };
 
     VN20DeviceUI(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P10Protocol> p10);
     ~VN20DeviceUI() override;
@@ -109,12 +117,12 @@ private:
     static QString indexText(int index);
 
     std::shared_ptr<P10Protocol> p10;
-    LiveAccumulator m_lin;   // with the distribution and the series
+    LiveAccumulator m_lin; // with the distribution and the series
     LiveAccumulator m_raw;
     bool m_assay = false;
     bool m_survey = false;
-    bool m_simulated = false;        // the running assay began with a file's spectrum
-    bool m_slot0_is_sum = false;     // slot 0 shows the LIN sum (not a loaded file)
+    bool m_simulated = false;    // the running assay began with a file's spectrum
+    bool m_slot0_is_sum = false; // slot 0 shows the LIN sum (not a loaded file)
     SwitchingButton *m_assay_button = nullptr;
     SwitchingButton *m_survey_button = nullptr;
     VN20MeasureResults *m_results = nullptr;

@@ -7,9 +7,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QDataStream>
-#include <QtEndian>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -102,8 +102,13 @@ void VN20LinWizard::fillNucTableAndCurve(assigned_peaks &peaks, lin_curve &curve
         const double nominal = p.nominal == 0 ? std::numeric_limits<double>::epsilon() : p.nominal;
         if (t->rowCount() <= i) t->insertRow(i);
         const QString name = QString::fromLatin1(p.name, int(strnlen(p.name, sizeof p.name)));
-        const QString cells[8] = {name,           fixed1(3 * p.nominal), fixed1(p.found), fixed1(p.corrected),
-                                  fixed1(p.nominal), fixed1(calc),       fixed1(diff),
+        const QString cells[8] = {name,
+                                  fixed1(3 * p.nominal),
+                                  fixed1(p.found),
+                                  fixed1(p.corrected),
+                                  fixed1(p.nominal),
+                                  fixed1(calc),
+                                  fixed1(diff),
                                   fixed1(std::fabs(diff / nominal) * 100.0)};
         for (int c = 0; c < 8; ++c) t->setItem(i, c, new QTableWidgetItem(cells[c]));
         if (std::fabs(diff) > maxChannelDiff())

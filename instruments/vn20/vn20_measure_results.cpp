@@ -137,8 +137,7 @@ void VN20MeasureResults::setCS137Mode(bool on)
 
 QString VN20MeasureResults::assay_results() const
 {
-    if (m_cs137)
-        return QStringLiteral("K %1 U %2 Cs-137 %3").arg(rowText(RowK), rowText(RowU), rowText(RowTh));
-    return QStringLiteral("K %1 U %2 Th %3 Dose rate %4").arg(rowText(RowK), rowText(RowU), rowText(RowTh),
-                                                              rowText(RowDose));
+    if (m_cs137) return QStringLiteral("K %1 U %2 Cs-137 %3").arg(rowText(RowK), rowText(RowU), rowText(RowTh));
+    return QStringLiteral("K %1 U %2 Th %3 Dose rate %4")
+        .arg(rowText(RowK), rowText(RowU), rowText(RowTh), rowText(RowDose));
 }

@@ -28,8 +28,7 @@ void sectionRows(ParamRows &rows, const QString &label, const QStringList &label
 {
     rows.section(label, QString(), false);
     for (int i = 0; i < labels.size(); ++i)
-        rows.dspin(labels[i], keys[i], -FLT_MAX, FLT_MAX, decimals)
-            .field(paramrows::Field::f32(at + 4 * i));
+        rows.dspin(labels[i], keys[i], -FLT_MAX, FLT_MAX, decimals).field(paramrows::Field::f32(at + 4 * i));
     rows.up();
 }
 
@@ -50,8 +49,7 @@ QStringList indexed(int n, const QString &key, QStringList *keys)
 VN20Params::VN20Params(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P10Protocol> p10protocol,
                        const Permissions &perm)
     : p3(std::move(p3protocol)), p10(std::move(p10protocol)), m_perm(perm)
-{
-}
+{}
 
 VN20Params::~VN20Params() = default;
 
@@ -69,17 +67,19 @@ bool VN20Params::show(const QString &dev_class)
     const bool serialWritable = serial.size() == 8;
 
     ParamRows rows(&r, int(sizeof r));
-    const int serialRow = rows.line(QStringLiteral("Serial number"), QStringLiteral("serial_no"), QStringLiteral("NNNN"))
-                              .value(serial.right(4))
-                              .when(master)
-                              .id();
+    const int serialRow =
+        rows.line(QStringLiteral("Serial number"), QStringLiteral("serial_no"), QStringLiteral("NNNN"))
+            .value(serial.right(4))
+            .when(master)
+            .id();
     if (!serialWritable) rows.row(serialRow).readOnly();
     rows.check(QStringLiteral("Has BGO"), QStringLiteral("params.xtal_type"))
         .field(PARAM_FIELD(Records, params.xtal_type))
         .when(master);
 
     rows.section(QStringLiteral("Base params"), QStringLiteral("Params"), true);
-    rows.spin(QStringLiteral("Use low power"), QStringLiteral("use_lp"), 0, 3).field(PARAM_FIELD(Records, params.use_lp));
+    rows.spin(QStringLiteral("Use low power"), QStringLiteral("use_lp"), 0, 3)
+        .field(PARAM_FIELD(Records, params.use_lp));
     rows.spin(QStringLiteral("Stab. period"), QStringLiteral("stab_period"), 1, 36000)
         .field(PARAM_FIELD(Records, params.stab_period));
     // The fields hold 16 bits.
@@ -89,8 +89,10 @@ bool VN20Params::show(const QString &dev_class)
         .field(PARAM_FIELD(Records, params.stab_expire));
     rows.dspin(QStringLiteral("Stab. temp. expire"), QStringLiteral("stab_temp_expire"), 0, 10000, 2)
         .field(PARAM_FIELD(Records, params.stab_temp_expire));
-    rows.dspin(QStringLiteral("Therm A"), QStringLiteral("therm_a"), 0, 10000, 2).field(PARAM_FIELD(Records, params.therm_a));
-    rows.dspin(QStringLiteral("Therm B"), QStringLiteral("therm_b"), 0, 10000, 2).field(PARAM_FIELD(Records, params.therm_b));
+    rows.dspin(QStringLiteral("Therm A"), QStringLiteral("therm_a"), 0, 10000, 2)
+        .field(PARAM_FIELD(Records, params.therm_a));
+    rows.dspin(QStringLiteral("Therm B"), QStringLiteral("therm_b"), 0, 10000, 2)
+        .field(PARAM_FIELD(Records, params.therm_b));
 
     QStringList qLabels, qKeys;
     for (int row = 0; row < 4; ++row)
@@ -117,7 +119,8 @@ bool VN20Params::show(const QString &dev_class)
     rows.spin(QStringLiteral("HV"), QStringLiteral("HV"), 0, 4095).field(PARAM_FIELD(Records, mca.HV));
     rows.spin(QStringLiteral("LLD"), QStringLiteral("LLD"), 0, 4095).field(PARAM_FIELD(Records, mca.LLD));
     rows.spin(QStringLiteral("PUD"), QStringLiteral("PUD"), 0, 4095).field(PARAM_FIELD(Records, mca.PUD));
-    rows.spin(QStringLiteral("Offset"), QStringLiteral("Offset"), -30000, 30000).field(PARAM_FIELD(Records, mca.Offset));
+    rows.spin(QStringLiteral("Offset"), QStringLiteral("Offset"), -30000, 30000)
+        .field(PARAM_FIELD(Records, mca.Offset));
     rows.spin(QStringLiteral("Gain"), QStringLiteral("Gain"), 0, 20000).field(PARAM_FIELD(Records, mca.Gain));
     rows.check(QStringLiteral("PUR Enable"), QStringLiteral("PUR_Enable")).field(PARAM_FIELD(Records, mca.PUR_Enable));
     const int defaults = rows.check(QStringLiteral("Save as defaults"), ParamsDialog::DONT_SAVE).value(0u).id();
@@ -134,10 +137,9 @@ bool VN20Params::show(const QString &dev_class)
 
     if (master && serialWritable && rows.changed(serialRow)) {
         const QString next = serial.left(1) + QStringLiteral("000") + rows.value(serialRow).toString();
-        Console::log(kDevices, p3 && p3->setSerial(next)
-                                   ? dev_class + QStringLiteral(" serial number set correctly.\n")
-                                   : QStringLiteral("Error in setting serial number for ") + dev_class +
-                                         QStringLiteral(".\n"));
+        Console::log(kDevices, p3 && p3->setSerial(next) ? dev_class + QStringLiteral(" serial number set correctly.\n")
+                                                         : QStringLiteral("Error in setting serial number for ") +
+                                                               dev_class + QStringLiteral(".\n"));
     }
     if (rows.value(defaults).toUInt() != 0) {
         r.params.def_lld = r.mca.LLD;
@@ -147,9 +149,9 @@ bool VN20Params::show(const QString &dev_class)
         r.params.def_offset = r.mca.Offset;
         r.params.def_pur_enable = r.mca.PUR_Enable ? 1 : 0;
     }
-    Console::log(kDevices, p10->setMCAParams(r.mca)
-                               ? dev_class + QStringLiteral(" MCA params set correctly.\n")
-                               : QStringLiteral("Error in setting MCA params for ") + dev_class + QStringLiteral(".\n"));
+    Console::log(kDevices, p10->setMCAParams(r.mca) ? dev_class + QStringLiteral(" MCA params set correctly.\n")
+                                                    : QStringLiteral("Error in setting MCA params for ") + dev_class +
+                                                          QStringLiteral(".\n"));
     Console::log(kDevices, p10->setParams(r.params)
                                ? dev_class + QStringLiteral(" params set correctly.\n")
                                : QStringLiteral("Error in setting params for ") + dev_class + QStringLiteral(".\n"));

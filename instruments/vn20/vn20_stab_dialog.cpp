@@ -74,9 +74,11 @@ void VN20StabDialog::startMeasure()
 {
     if (!p10) return;
     if (m_raw)
-        connect(p10.get(), &P10Protocol::spectrumSecRaw, this, QOverload<std::shared_ptr<Spectrum>>::of(&StabDialog::spectrumData));
+        connect(p10.get(), &P10Protocol::spectrumSecRaw, this,
+                QOverload<std::shared_ptr<Spectrum>>::of(&StabDialog::spectrumData));
     else
-        connect(p10.get(), &P10Protocol::spectrumSecLin, this, QOverload<std::shared_ptr<Spectrum>>::of(&StabDialog::spectrumData));
+        connect(p10.get(), &P10Protocol::spectrumSecLin, this,
+                QOverload<std::shared_ptr<Spectrum>>::of(&StabDialog::spectrumData));
     specGraph.clearData(specGraphWidget::SPECTRA | specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
 }
 

@@ -429,7 +429,7 @@ TEST(P10Computations, EnergyCalibration)
         uint16_t hv_out;
         int16_t offset_out, gain_out;
         int changed;
-        bool held = false;  // a value lay outside its field
+        bool held = false; // a value lay outside its field
     };
     const Case cases[] = {
         // Gain within 5 %: the gain moves, the high voltage stays.

@@ -205,9 +205,9 @@ TEST_F(Vn20Assay, AFileThatCannotBeWrittenIsToldAndTheIndexMovesOn)
     const QString lin = QString::fromStdString(dir.file("lin512_000000001.spc"));
     EXPECT_FALSE(devices().contains(lin + " saved"));
     const QStringList lines = devices();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [&](const QString &l) { return l.startsWith("FAILED to save " + lin + ": "); }))
-        << lines.join("\n").toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+        return l.startsWith("FAILED to save " + lin + ": ");
+    })) << lines.join("\n").toStdString();
     EXPECT_TRUE(devices().contains(QString::fromStdString(dir.file("raw1024_000000001.spc")) + " saved"));
     EXPECT_EQ(tab->fileIndex(), 2);
 }
@@ -271,7 +271,7 @@ TEST_F(Vn20Assay, PreferencesOfferTheAssayTimeTheAssayUsesAndKeepTheCs137ModeFor
 
 struct SimCase {
     const char *name;
-    QStringList lines;  // the file, one entry a line
+    QStringList lines; // the file, one entry a line
     int channels;
     float fwhm;
     bool warned;
@@ -318,20 +318,17 @@ void PrintTo(const SimCase &c, std::ostream *os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SimulationFile,
-    ::testing::Values(SimCase{"assay file", spcLines(512, "7.50 0.000000 6.000000 0.000000"), 512, 7.5f, false,
-                              59000000},
-                      SimCase{"hundredths", spcLines(512, "750 0 6 0"), 512, 7.5f, false, 59000000},
-                      SimCase{"second trailer line", spcLines(512, "7.50 0 6 0") << "8.25 0 6 0", 512, 8.25f, false,
-                              59000000},
-                      SimCase{"raw file", spcLines(1024, "0.00 0.000000 3.000000 0.000000"), 512, 0.0f, true,
-                              59000000},
-                      SimCase{"two spaces", spcLines(512, "7.50  0 6 0"), 512, 0.0f, false, 59000000},
-                      SimCase{"no trailer", spcLines(512, QString()), 512, 0.0f, false, 59000000},
-                      SimCase{"513 lines", spcLines(511, QString()), 512, 0.0f, true, 59000000},
-                      SimCase{"empty line 100", withLine(spcLines(512, "7 0 6 0"), 100, ""), 98, 0.0f, true,
-                              59000000},
-                      SimCase{"not numbers", withLine(spcLines(512, "x 0 6 0"), 1, "abc"), 512, 0.0f, false, 0},
-                      SimCase{"empty file", QStringList(), 0, 0.0f, true, 0}));
+    ::testing::Values(
+        SimCase{"assay file", spcLines(512, "7.50 0.000000 6.000000 0.000000"), 512, 7.5f, false, 59000000},
+        SimCase{"hundredths", spcLines(512, "750 0 6 0"), 512, 7.5f, false, 59000000},
+        SimCase{"second trailer line", spcLines(512, "7.50 0 6 0") << "8.25 0 6 0", 512, 8.25f, false, 59000000},
+        SimCase{"raw file", spcLines(1024, "0.00 0.000000 3.000000 0.000000"), 512, 0.0f, true, 59000000},
+        SimCase{"two spaces", spcLines(512, "7.50  0 6 0"), 512, 0.0f, false, 59000000},
+        SimCase{"no trailer", spcLines(512, QString()), 512, 0.0f, false, 59000000},
+        SimCase{"513 lines", spcLines(511, QString()), 512, 0.0f, true, 59000000},
+        SimCase{"empty line 100", withLine(spcLines(512, "7 0 6 0"), 100, ""), 98, 0.0f, true, 59000000},
+        SimCase{"not numbers", withLine(spcLines(512, "x 0 6 0"), 1, "abc"), 512, 0.0f, false, 0},
+        SimCase{"empty file", QStringList(), 0, 0.0f, true, 0}));
 
 TEST_F(Vn20Assay, ASimulationStartsAnAssayWithTheFilesSpectrumAndItsOwnRecordForThatAssayOnly)
 {

@@ -14,13 +14,13 @@
 #include "tests/sim/sim_p3.h"
 #include "tests/support/temp_dir.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTextStream>
@@ -73,9 +73,9 @@ std::array<double, 3> rates(const QVector<int> &counts, double liveUs, const P10
 Spectrum assaySpectrum(unsigned live, unsigned clock)
 {
     QVector<int> c(512, 3);
-    for (int i = 230; i < 262; ++i) c[i] = 40;   // K
-    for (int i = 280; i < 310; ++i) c[i] = 25;   // U
-    for (int i = 405; i < 468; ++i) c[i] = 12;   // Th
+    for (int i = 230; i < 262; ++i) c[i] = 40; // K
+    for (int i = 280; i < 310; ++i) c[i] = 25; // U
+    for (int i = 405; i < 468; ++i) c[i] = 12; // Th
     long long total = 0;
     for (int v : c) total += v;
     return Spectrum(c, live, clock, unsigned(total), 0, 0.0f);
@@ -90,8 +90,8 @@ TEST(Vn20AssayPanel, ComputesTheReferenceAssay)
     const auto r = rates(s.data(), 118800000, p);
     double conc[3];
     for (int e = 0; e < 3; ++e)
-        conc[e] = std::max(0.0, (p.cal_vect[3 * e] * r[0] + p.cal_vect[3 * e + 1] * r[1] + p.cal_vect[3 * e + 2] * r[2]) /
-                                    100000.0);
+        conc[e] = std::max(
+            0.0, (p.cal_vect[3 * e] * r[0] + p.cal_vect[3 * e + 1] * r[1] + p.cal_vect[3 * e + 2] * r[2]) / 100000.0);
     const double dose = (p.dose_coef[0] * conc[0] + p.dose_coef[1] * conc[1] + p.dose_coef[2] * conc[2]) * 1.142;
     EXPECT_EQ(panel.rowText(0), QString::number(conc[0], 'f', 2) + "%");
     EXPECT_EQ(panel.rowText(1), QString::number(conc[1], 'f', 2) + " ppm");
@@ -122,11 +122,12 @@ TEST(Vn20AssayPanel, ComputesTheReferenceAssay)
     other.cal_vect[0] *= 2;
     panel.devParamsChanged(other);
     panel.refresh(s);
-    EXPECT_EQ(panel.rowText(0), QString::number(std::max(0.0, (other.cal_vect[0] * r[0] + other.cal_vect[1] * r[1] +
-                                                               other.cal_vect[2] * r[2]) /
-                                                                  100000.0),
-                                                'f', 2) +
-                                    "%");
+    EXPECT_EQ(
+        panel.rowText(0),
+        QString::number(
+            std::max(0.0, (other.cal_vect[0] * r[0] + other.cal_vect[1] * r[1] + other.cal_vect[2] * r[2]) / 100000.0),
+            'f', 2) +
+            "%");
 }
 
 struct NaCase {
@@ -188,8 +189,11 @@ TEST(Vn20AssayPanel, Cs137ModeAndTheStabilisationLabel)
     const struct {
         uint32_t flags;
         const char *text, *colour;
-    } cases[] = {{8, "STABILIZED", "limegreen"},   {9, "STABILIZED", "limegreen"}, {0, "NOT STABILIZED!", "darkred"},
-                 {1, "NOT STABILIZED!", "darkred"}, {7, "NOT STABILIZED!", "darkred"}};
+    } cases[] = {{8, "STABILIZED", "limegreen"},
+                 {9, "STABILIZED", "limegreen"},
+                 {0, "NOT STABILIZED!", "darkred"},
+                 {1, "NOT STABILIZED!", "darkred"},
+                 {7, "NOT STABILIZED!", "darkred"}};
     for (const auto &c : cases) {
         P10_status s;
         std::memset(&s, 0, sizeof s);
@@ -274,7 +278,7 @@ TEST_F(Vn20LogPage, EntriesKeepIdOrderOnceEachWithTheirSpectra)
     EXPECT_EQ(page()->spectrum(1)->size(), 104u);
     page()->showSpectrum(1);
     EXPECT_EQ(page()->graph()->spect[page()->graph()->currentSpect].channels, 104);
-    page()->showSpectrum(7);  // no such row: nothing happens
+    page()->showSpectrum(7); // no such row: nothing happens
     EXPECT_EQ(page()->graph()->spect[page()->graph()->currentSpect].channels, 104);
     // An entry the protocol calls invalid (all zero but its id) is no row.
     P10_stab_log_entry empty;
@@ -304,17 +308,18 @@ TEST_P(LogDecoding, PatternAndResultTexts)
 
 void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.pattern << "/" << c.result; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, LogDecoding,
-    ::testing::Values(DecodeCase{0x0007, 0, "U/Th", "", "OK"}, DecodeCase{0x0006, -1, "U,Th", "", "HV changed"},
-                      DecodeCase{0x0218, -2, "Cs,K,Fu", "", "Spurious peaks found!"},
-                      DecodeCase{0x0120, -3, "", "K", "No pattern identified!"},
-                      DecodeCase{0x00C0, -4, "", "Cs", "No peaks found!"},
-                      DecodeCase{0x0440, -5, "", "U", "Calibration error!"},
-                      DecodeCase{0x0420, -6, "", "Th", "Stab timeout!"},
-                      DecodeCase{0x0400, -7, "", "Fu", "Temp. recovery"}, DecodeCase{0, -8, "", "", "Device started"},
-                      DecodeCase{0, -9, "", "", "External change"}, DecodeCase{0, 3, "", "", ""},
-                      DecodeCase{0, -10, "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Words, LogDecoding,
+                         ::testing::Values(DecodeCase{0x0007, 0, "U/Th", "", "OK"},
+                                           DecodeCase{0x0006, -1, "U,Th", "", "HV changed"},
+                                           DecodeCase{0x0218, -2, "Cs,K,Fu", "", "Spurious peaks found!"},
+                                           DecodeCase{0x0120, -3, "", "K", "No pattern identified!"},
+                                           DecodeCase{0x00C0, -4, "", "Cs", "No peaks found!"},
+                                           DecodeCase{0x0440, -5, "", "U", "Calibration error!"},
+                                           DecodeCase{0x0420, -6, "", "Th", "Stab timeout!"},
+                                           DecodeCase{0x0400, -7, "", "Fu", "Temp. recovery"},
+                                           DecodeCase{0, -8, "", "", "Device started"},
+                                           DecodeCase{0, -9, "", "", "External change"}, DecodeCase{0, 3, "", "", ""},
+                                           DecodeCase{0, -10, "", "", ""}));
 
 TEST_F(Vn20LogPage, CellsColoursAndTheSavedLogAndSpectra)
 {
@@ -382,7 +387,8 @@ TEST_F(Vn20LogPage, CellsColoursAndTheSavedLogAndSpectra)
     logFile.close();
     QFile spc(folder + "/stab_0007.spc");
     ASSERT_TRUE(spc.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(spc.readAll()), "590000000\n600000000\n1\n2\n3\n4\n0.00 0.000000 768.000000 0.000000\n");
+    EXPECT_EQ(QString::fromUtf8(spc.readAll()),
+              "590000000\n600000000\n1\n2\n3\n4\n0.00 0.000000 768.000000 0.000000\n");
     EXPECT_TRUE(QFile::exists(folder + "/stab_12345.spc"));
 
     // Saving again adds no line for an Id the log holds; a new entry is appended.
@@ -411,7 +417,7 @@ TEST_F(Vn20LogPage, AManualReadWalksTheLogDownAndTellsWhatFailed)
     // The entry at index 1 is refused.
     sim->withInstrument([](orvsim::Instrument &in) {
         orvsim::deviceFiles(in).readers["log/stab/rec"] = [](orvsim::Instrument &inst, uint32_t index, uint32_t base,
-                                                               Bytes &out) {
+                                                             Bytes &out) {
             auto &l = orvsim::p10Log(inst);
             l.reads.push_back({index, base});
             if (index == 1) return false;
@@ -429,7 +435,8 @@ TEST_F(Vn20LogPage, AManualReadWalksTheLogDownAndTellsWhatFailed)
     // Busy: the box, and the table as it was.
     putRing({logEntry(7)}, 0, 7, 1);
     page()->readStabLog();
-    EXPECT_EQ(modal.texts(), QStringList{"The device is processing stablization logs. Please wait and try again later."});
+    EXPECT_EQ(modal.texts(),
+              QStringList{"The device is processing stablization logs. Please wait and try again later."});
     EXPECT_EQ(ids(), (QStringList{"1", "3"}));
     // Unreadable information.
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8402});
@@ -592,7 +599,8 @@ protected:
             opened = true;
             title = pd->windowTitle();
             paths.clear();
-            std::function<void(QTreeWidgetItem *, const QString &)> walk = [&](QTreeWidgetItem *at, const QString &pre) {
+            std::function<void(QTreeWidgetItem *, const QString &)> walk = [&](QTreeWidgetItem *at,
+                                                                               const QString &pre) {
                 for (int i = 0; i < at->childCount(); ++i) {
                     paths << pre + at->child(i)->text(0);
                     walk(at->child(i), pre + at->child(i)->text(0) + "/");
@@ -600,7 +608,8 @@ protected:
             };
             walk(pd->tree()->invisibleRootItem(), QString());
             if (edit) edit(pd);
-            click(pd->findChild<QDialogButtonBox *>()->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel));
+            click(
+                pd->findChild<QDialogButtonBox *>()->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel));
         });
         clearCommits();
         return page.show("VN-20");
@@ -675,7 +684,7 @@ TEST_F(Vn20ParamsPage, EditsReachTheirFieldsAndSaveAsDefaultsCopiesTheAnalyserRo
     });
     ASSERT_TRUE(run(Permissions::MASTER, [](ParamsDialog *d) {
         set(d, "[1]", 0.5, "Correction factor");
-        set(d, "Stab. expire", 70000);  // stops at 65535
+        set(d, "Stab. expire", 70000); // stops at 65535
         set(d, "LLD", 44);
         set(d, "Has BGO", 0u);
         set(d, "Save as defaults", 1u);
@@ -693,7 +702,7 @@ TEST_F(Vn20ParamsPage, EditsReachTheirFieldsAndSaveAsDefaultsCopiesTheAnalyserRo
     EXPECT_EQ(int16_t(orvsim::le::get16(p, 8)), 25000);
     EXPECT_EQ(int16_t(orvsim::le::get16(p, 10)), -31000);
     EXPECT_EQ(orvsim::le::get16(p, 12), 1);
-    EXPECT_EQ(orvsim::le::get16(p, 14), orvsim::le::get16(params, 14));  // the stab peak default stays
+    EXPECT_EQ(orvsim::le::get16(p, 14), orvsim::le::get16(params, 14)); // the stab peak default stays
     // Everything else as read.
     for (size_t i = 16; i < 192; ++i)
         if (i != 108 && i != 109 && i != 110 && i != 111 && i != 172 && i != 173 && i != 180 && i != 181)
@@ -704,9 +713,9 @@ TEST_F(Vn20ParamsPage, EditsReachTheirFieldsAndSaveAsDefaultsCopiesTheAnalyserRo
 struct SerialCase {
     const char *name;
     Permissions::Mode mode;
-    const char *read;     // what the instrument answers
-    const char *entered;  // null: untouched
-    const char *sent;     // null: nothing sent
+    const char *read;    // what the instrument answers
+    const char *entered; // null: untouched
+    const char *sent;    // null: nothing sent
 };
 
 class SerialRow : public Vn20ParamsPage, public ::testing::WithParamInterface<SerialCase> {};
@@ -748,19 +757,20 @@ TEST_P(SerialRow, IsWrittenOnlyWhenEditedAndWhole)
 
 void PrintTo(const SerialCase &c, std::ostream *os) { *os << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SerialRow,
-    ::testing::Values(SerialCase{"edited", Permissions::MASTER, "80001234", "AB12", "8000AB12"},
-                      SerialCase{"untouched", Permissions::MASTER, "80001234", nullptr, nullptr},
-                      SerialCase{"same text", Permissions::MASTER, "80001234", "1234", nullptr},
-                      SerialCase{"first character kept", Permissions::MASTER, "9ABC0007", "0042", "90000042"},
-                      SerialCase{"short serial", Permissions::MASTER, "8001", nullptr, nullptr},
-                      SerialCase{"user", Permissions::USER, "80001234", nullptr, nullptr}));
+INSTANTIATE_TEST_SUITE_P(Cases, SerialRow,
+                         ::testing::Values(SerialCase{"edited", Permissions::MASTER, "80001234", "AB12", "8000AB12"},
+                                           SerialCase{"untouched", Permissions::MASTER, "80001234", nullptr, nullptr},
+                                           SerialCase{"same text", Permissions::MASTER, "80001234", "1234", nullptr},
+                                           SerialCase{"first character kept", Permissions::MASTER, "9ABC0007", "0042",
+                                                      "90000042"},
+                                           SerialCase{"short serial", Permissions::MASTER, "8001", nullptr, nullptr},
+                                           SerialCase{"user", Permissions::USER, "80001234", nullptr, nullptr}));
 
 TEST_F(Vn20ParamsPage, CancelWritesNothingAndAFailedReadOpensNoDialog)
 {
     open();
-    EXPECT_FALSE(run(Permissions::MASTER, [](ParamsDialog *d) { set(d, "LLD", 99); }, false));
+    EXPECT_FALSE(run(
+        Permissions::MASTER, [](ParamsDialog *d) { set(d, "LLD", 99); }, false));
     EXPECT_TRUE(opened);
     EXPECT_TRUE(commits("etc/params").empty());
     EXPECT_TRUE(commits("etc/mca_params").empty());

@@ -11,19 +11,21 @@
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn20_fixture.h"
 #include "tests/sim/sim_p3.h"
+#include "tests/sim/sim_samples.h"
+#include "tests/sim/sim_ticker.h"
 #include "tests/support/temp_dir.h"
 #include "wizards/histogram_dialog.h"
 
 #include <QDateTime>
 #include <QDoubleSpinBox>
-#include <QSettings>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWizard>
 
 #include <gmock/gmock.h>
@@ -84,9 +86,9 @@ TEST_F(Vn20Tab, IsBuiltWithItsPagesAndSendsItsConnectSequence)
     EXPECT_EQ(tab->form()->tab_widget->widget(1), tab->dataPage());
     EXPECT_TRUE(tab->isAncestorOf(tab->dataPage()));
     EXPECT_FALSE(tab->form()->refresh_button->isVisibleTo(tab));
-    EXPECT_EQ(commandTexts(), (QStringList{"Start assay", "Start survey", "Parameters", "Upload firmware", "Preferences",
-                                           "Restart", "Search peaks", "Spectrum histogram", "Stabilization",
-                                           "Linearization", "Test linearization", "Pad calibration"}));
+    EXPECT_EQ(commandTexts(), (QStringList{"Start assay", "Start survey", "Parameters", "Upload firmware",
+                                           "Preferences", "Restart", "Search peaks", "Spectrum histogram",
+                                           "Stabilization", "Linearization", "Test linearization", "Pad calibration"}));
 
     // Both records read, the clock set within 2 s of the computer's, the stabilisation on.
     EXPECT_GE(opens("etc/params"), 1);
@@ -104,6 +106,29 @@ TEST_F(Vn20Tab, IsBuiltWithItsPagesAndSendsItsConnectSequence)
     EXPECT_EQ(pan->layerId("Total count"), 5);
     EXPECT_EQ(tab->graph()->spect[3].channels, 1024);
     EXPECT_EQ(tab->graph()->spect[6].channels, 512);
+}
+
+TEST_F(Vn20Tab, OrvaneSimPlaysARunningVn20WithALog)
+{
+    // What orvane-sim does for type 9: its samples, and its ticker once a second.
+    open([](orvsim::Instrument &) {}, false);
+    close();
+    sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(9));
+    orvsim::fillSamples(*sim, 9);
+    panel = new DevicePanel();
+    ASSERT_TRUE(paneltest::connectPanel(*panel, *sim));
+    tab = qobject_cast<VN20DeviceUI *>(panel->deviceUI());
+    ASSERT_NE(tab, nullptr);
+    statuses = std::make_unique<QSignalSpy>(tab->p10Protocol().get(), &P10Protocol::statusChanged);
+    const long long t0 = 1000000;
+    EXPECT_EQ(orvsim::runTickers(*sim, 9, t0), 1);
+    EXPECT_EQ(orvsim::runTickers(*sim, 9, t0 + 500), 0);
+    EXPECT_EQ(orvsim::runTickers(*sim, 9, t0 + 1000), 1);
+    // Two seconds told at once may reach the tab as one status.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses->count() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->dataPage()->stabLogsReady(); }, 5000));
+    EXPECT_EQ(tab->dataPage()->rowCount(), 6);
+    EXPECT_EQ(device("Stab. peak position"), "220.67 ch");
 }
 
 TEST_F(Vn20Tab, SimulationButtonFollowsTheCs137ModeOfTheStore)
@@ -166,8 +191,8 @@ TEST_P(Vn20Status, StateWordAndLabel)
     seconds(1);
     EXPECT_EQ(device("Status"), c.word);
     ASSERT_NE(stabLabel(), nullptr);
-    EXPECT_EQ(stabLabel()->text(), c.stabilised ? "<font color=#00FF00>Stabilized</font>"
-                                                : "<font color=#FF0000>NOT Stabilized</font>");
+    EXPECT_EQ(stabLabel()->text(),
+              c.stabilised ? "<font color=#00FF00>Stabilized</font>" : "<font color=#FF0000>NOT Stabilized</font>");
     EXPECT_EQ(device("LUT checksum"), "0xff");
     EXPECT_EQ(device("Temperature"), QString("23.5") + QChar(0x00B0) + "C");
     EXPECT_EQ(device("Next"), "7 [s]");
@@ -283,8 +308,16 @@ TEST_F(Vn20Tab, EveryButtonOfTheGridOpensItsWindow)
     f.close();
     const QString good = QString::fromStdString(dir.file("good.mfw"));
     const QString other = QString::fromStdString(dir.file("other.mfw"));
+    const QString longer = QString::fromStdString(dir.file("long.mfw"));
     ASSERT_TRUE(createMFW(good, bin, 8, "VN-20", 1, 2, false, -1));
     ASSERT_TRUE(createMFW(other, bin, 9, "VN-20", 1, 2, false, -1));
+    // One byte more than the 0x1E000 the instrument takes.
+    const QString bigBin = QString::fromStdString(dir.file("big.bin"));
+    QFile big(bigBin);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(0x1E001, 'y'));
+    big.close();
+    ASSERT_TRUE(createMFW(longer, bigBin, 8, "VN-20", 1, 2, false, -1));
     open();
     testsupport::LogCapture log;
     ModalDriver modal;
@@ -304,6 +337,9 @@ TEST_F(Vn20Tab, EveryButtonOfTheGridOpensItsWindow)
             modal.files.push_back(other);
             click(w->findChild<QPushButton *>("browse_btn"));
             nextOffOther = w->button(QWizard::NextButton)->isEnabled();
+            modal.files.push_back(longer);
+            click(w->findChild<QPushButton *>("browse_btn"));
+            nextOffOther = nextOffOther || w->button(QWizard::NextButton)->isEnabled();
             modal.files.push_back(good);
             click(w->findChild<QPushButton *>("browse_btn"));
             nextOnGood = w->button(QWizard::NextButton)->isEnabled();
@@ -313,7 +349,8 @@ TEST_F(Vn20Tab, EveryButtonOfTheGridOpensItsWindow)
     click(button("Upload firmware"));
     ASSERT_EQ(seen, QStringList{"firmware"});
     EXPECT_TRUE(modal.offered.contains("vn20.mfw")) << modal.offered.join(",").toStdString();
-    EXPECT_EQ(modal.texts(), QStringList{"Firmware is not suitable for this kind of device!"});
+    EXPECT_EQ(modal.texts(),
+              (QStringList{"Firmware is not suitable for this kind of device!", "Wrong firmware file!"}));
     EXPECT_FALSE(nextOffOther);
     EXPECT_TRUE(nextOnGood);
 
@@ -358,7 +395,12 @@ TEST_F(Vn20Tab, EveryButtonOfTheGridOpensItsWindow)
         seen << d->windowTitle();
         d->reject();
     });
+    // The assay record is read again once the parameter page is gone.
+    orvsim::Vn20Params changed;
+    changed.cal_vect[0] = 1234.5f;
+    setFile("etc/params", orvsim::vn20Params(changed));
     click(button("Parameters"));
+    EXPECT_FLOAT_EQ(tab->assayPanel()->params().cal_vect[0], 1234.5f);
     click(button("Preferences"));
     EXPECT_EQ(seen.mid(3), (QStringList{"VN-20 params", "Preferences"}));
 

@@ -15,12 +15,12 @@
 #include <QCheckBox>
 #include <QDataStream>
 #include <QFile>
-#include <QProgressBar>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -39,9 +39,9 @@ namespace {
 // The protected steps of the dialog, called directly.
 class ProbeStab : public VN20StabDialog {
 public:
-    using VN20StabDialog::VN20StabDialog;
     using VN20StabDialog::calibrateDevice;
     using VN20StabDialog::getDeviceSpectrumParams;
+    using VN20StabDialog::VN20StabDialog;
     void choose(const char *button) { findChild<QRadioButton *>(button)->setChecked(true); }
 };
 
@@ -101,8 +101,8 @@ TEST_F(Vn20Tools, AStabilisationOnTheCheckSourceConvergesAndStoresTheDefaults)
 
 struct CalibCase {
     const char *name;
-    int type;                 // the type chosen
-    float e1, f1, e2, f2;     // nominal and found channels of both lines
+    int type;             // the type chosen
+    float e1, f1, e2, f2; // nominal and found channels of both lines
     int result;
     bool mcaWritten, paramsWritten;
 };
@@ -198,8 +198,9 @@ TEST_F(Vn20Tools, RefusedWritesEndTheCorrectionWithThree)
         sim->withInstrument([&](orvsim::Instrument &in) {
             auto &fs = orvsim::deviceFiles(in);
             fs.fail_commit_name = c.file;
-            fs.fail_commit_at = int(std::count_if(fs.commits.begin(), fs.commits.end(),
-                                                  [&](const orvsim::DeviceFiles::Commit &k) { return k.name == c.file; }));
+            fs.fail_commit_at =
+                int(std::count_if(fs.commits.begin(), fs.commits.end(),
+                                  [&](const orvsim::DeviceFiles::Commit &k) { return k.name == c.file; }));
         });
         ProbeStab dialog(tab, *tab->graph(), tab->p10Protocol(), StabDialog::CS137_GAIN, false);
         int channels = 0, flags = 0;
@@ -247,7 +248,7 @@ QByteArray lutFile(int bytes)
 {
     QByteArray b(bytes, 0);
     for (int i = 0; i + 1 < bytes; i += 2) {
-        const uint16_t v = uint16_t((i / 2) / 128);  // 0 .. 511
+        const uint16_t v = uint16_t((i / 2) / 128); // 0 .. 511
         b[i] = char(v & 0xFF);
         b[i + 1] = char(v >> 8);
     }
@@ -265,7 +266,7 @@ TEST_F(Vn20Tools, TheTableGoesUpAs64ErasesAnd512PartsAndIsSavedAndLoadedAsItsFil
         QByteArray saved;
         {
             QDataStream out(&saved, QIODevice::WriteOnly);
-            EXPECT_FALSE(wizard.saveLUTToStream(out));  // no table yet
+            EXPECT_FALSE(wizard.saveLUTToStream(out)); // no table yet
         }
         EXPECT_TRUE(saved.isEmpty());
 
@@ -389,7 +390,7 @@ TEST_F(Vn20Tools, TheResultTableAndTheCurveReport)
     curve.x2 = 300;
     curve.x3 = 800;
     curve.p2_k = 1;
-    curve.p2_q = -4.8;  // the Am line comes out 4 channels low
+    curve.p2_q = -4.8; // the Am line comes out 4 channels low
     curve.p4_k = 1;
     wizard.fillNucTableAndCurve(peaks, curve);
     QTableWidget *t = wizard.findChild<QTableWidget *>("nuc_table");
@@ -428,7 +429,7 @@ protected:
                 ++buttons;
                 EXPECT_EQ(b->isEnabled(), enabled);
             }
-        EXPECT_EQ(buttons, 2);  // the layer's two buttons
+        EXPECT_EQ(buttons, 2); // the layer's two buttons
         for (int slot = 0; slot < 7; ++slot) EXPECT_EQ(tab->spectrumPanel()->layerEnabled(slot), enabled) << slot;
     }
     void closeTool()
@@ -504,17 +505,22 @@ TEST_F(Vn20Entry, LinearizationSequence)
     const QString lut = lutPath();
     struct Case {
         const char *name;
-        bool stabilised;           // the first stabilisation completes
+        bool stabilised; // the first stabilisation completes
         QMessageBox::StandardButton answer;
-        int wizard;                // 0 not shown, 1 cancelled, 2 a table loaded and uploaded
-        bool test;                 // the test box ticked
+        int wizard; // 0 not shown, 1 cancelled, 2 a table loaded and uploaded
+        bool test;  // the test box ticked
         QStringList windows;
         std::vector<uint32_t> states;
     } cases[] = {
         {"failed, No", false, QMessageBox::No, 0, false, {"StabDialog", "box"}, {1}},
         {"failed, Yes, cancelled", false, QMessageBox::Yes, 1, false, {"StabDialog", "box", "LinWizard"}, {1, 0, 1}},
         // Run (0) and done (9), the wizard (0, 1), the second dialog closed (1), the test wizard (0).
-        {"done, uploaded, tested", true, QMessageBox::Yes, 2, true, {"StabDialog", "LinWizard", "StabDialog"},
+        {"done, uploaded, tested",
+         true,
+         QMessageBox::Yes,
+         2,
+         true,
+         {"StabDialog", "LinWizard", "StabDialog"},
          {0, 9, 0, 1, 1, 0}},
     };
     for (const Case &c : cases) {
@@ -580,6 +586,25 @@ TEST_F(Vn20Entry, LinearizationSequence)
     }
 }
 
+TEST_F(Vn20Entry, SaveLutToFileWritesTheTableWithoutItsLastEntry)
+{
+    open();
+    VN20LinWizard wizard(tab->graph(), tab->p10Protocol(), false, tab);
+    QByteArray bytes = lutFile(VN20LinWizard::kFileBytes);
+    QDataStream stream(bytes);
+    ASSERT_TRUE(wizard.loadLUTFromStream(stream));
+    const QString out = QString::fromStdString(dir.file("saved.dat"));
+    ModalDriver modal;
+    modal.files = {out};
+    wizard.saveLUTToFileRequest();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), 131070);
+    EXPECT_EQ(f.readAll(), bytes);
+    EXPECT_TRUE(modal.offered.first().endsWith("lut.dat"));
+    EXPECT_TRUE(modal.texts().isEmpty());
+}
+
 TEST_F(Vn20Entry, TheUploadPageCountsUpTheWritesToOneHundred)
 {
     open();
@@ -620,7 +645,8 @@ TEST_P(LinkDropped, WithAToolOpen)
     EXPECT_TRUE(tool.isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, LinkDropped, ::testing::Values("Stabilization", "Test linearization", "Pad calibration"));
+INSTANTIATE_TEST_SUITE_P(Tools, LinkDropped,
+                         ::testing::Values("Stabilization", "Test linearization", "Pad calibration"));
 
 // ---- Pad calibration -----------------------------------------------------------------------
 

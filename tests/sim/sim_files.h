@@ -55,7 +55,7 @@ struct DeviceFiles {
         std::string name;
         uint32_t a, b;
         Bytes data;
-        bool refused = false;  // by fail_commit_at
+        bool refused = false; // by fail_commit_at
     };
     std::vector<Commit> commits;  // every commit, in order
 
