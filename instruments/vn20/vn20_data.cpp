@@ -6,8 +6,7 @@
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
-#include "instruments/common/stored_data_files.h"
-#include "spectrum/simple_spectrum_serializer.h"
+#include "instruments/vn20/vn20_files.h"
 #include "spectrum/specpan.h"
 
 #include <QApplication>
@@ -92,18 +91,6 @@ QSet<quint32> idsIn(const QString &path)
         if (ok) ids.insert(id);
     }
     return ids;
-}
-
-bool writeSpectrumFile(const QString &path, const std::shared_ptr<Spectrum> &s)
-{
-    QString text;
-    QTextStream out(&text);
-    out << SimpleSpectrumSerializer(s);
-    out.flush();
-    storeddata::ExportFile file;
-    if (!file.open(path)) return false;
-    file << text;
-    return file.commit();
 }
 
 } // namespace
@@ -443,7 +430,7 @@ bool VN20Data::saveStabLog(int from, int to, const QString &dir, bool)
         const Row &row = m_rows[r];
         const QString name = QStringLiteral("%1/stab_%2.spc").arg(dir).arg(row.fields.id, 4, 10, QLatin1Char('0'));
         // The line only follows its spectrum, so the log never names a file that is missing.
-        if (!writeSpectrumFile(name, row.spectrum)) {
+        if (!vn20WriteSpc(name, row.spectrum)) {
             Console::log(kDevices, tr("Cannot write %1\n").arg(Console::escape(name)));
             ok = false;
             continue;

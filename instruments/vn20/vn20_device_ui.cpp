@@ -8,7 +8,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/device_preferences.h"
-#include "instruments/common/stored_data_files.h"
+#include "instruments/vn20/vn20_files.h"
 #include "instruments/vn20/vn20_data.h"
 #include "instruments/vn20/vn20_lin_wizard.h"
 #include "instruments/vn20/vn20_measure_results.h"
@@ -17,7 +17,6 @@
 #include "instruments/vn20/vn20_stab_dialog.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/show_peaks.h"
-#include "spectrum/simple_spectrum_serializer.h"
 #include "spectrum/specpan.h"
 #include "wizards/histogram_dialog.h"
 
@@ -86,25 +85,6 @@ P10_params simulationParams()
     std::memcpy(p.conc_rois, rois, sizeof rois);
     std::memcpy(p.cal_vect, matrix, sizeof matrix);
     return p;
-}
-
-bool writeSpc(const QString &path, const std::shared_ptr<Spectrum> &s, QString *error)
-{
-    QString text;
-    QTextStream out(&text);
-    out << SimpleSpectrumSerializer(s);
-    out.flush();
-    storeddata::ExportFile file;
-    if (!file.open(path)) {
-        *error = file.error();
-        return false;
-    }
-    file << text;
-    if (!file.commit()) {
-        *error = file.error();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -534,7 +514,7 @@ void VN20DeviceUI::saveAssay(const QString &dir)
                  {QStringLiteral("%1/raw1024_%2.spc").arg(dir, text), raw}};
     for (const auto &f : files) {
         QString error;
-        if (writeSpc(f.name, f.spectrum, &error))
+        if (vn20WriteSpc(f.name, f.spectrum, &error))
             Console::log(kDevices, Console::escape(f.name) + tr(" saved\n"));
         else
             Console::log(kDevices, tr("FAILED to save %1: %2\n").arg(Console::escape(f.name), Console::escape(error)));

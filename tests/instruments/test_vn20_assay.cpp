@@ -41,23 +41,11 @@ QStringList linesOf(const QString &path)
 
 class Vn20Assay : public Vn20Test {
 protected:
-    void SetUp() override
-    {
-        Vn20Test::SetUp();
-        log = std::make_unique<testsupport::LogCapture>();
-    }
-    void TearDown() override
-    {
-        log.reset();
-        Vn20Test::TearDown();
-    }
     void setDataDir(const QString &dir) { QSettings().setValue("Application/DataDir", dir); }
     void setMeasureTime(int s) { QSettings().setValue("VN-20 preferences/Measure time", s); }
     QString data(const QString &name) const { return QString::fromStdString(dir.path()) + "/data/" + name; }
-    QStringList devices() const { return log->lines("DEVICES"); }
 
     testsupport::TempDir dir;
-    std::unique_ptr<testsupport::LogCapture> log;
 };
 
 TEST_F(Vn20Assay, StopsAfterItsLinSecondsAndSavesBothSumsAndTheLogLine)

@@ -225,16 +225,6 @@ orvsim::Vn20LogEntry logEntry(uint32_t id)
 
 class Vn20LogPage : public Vn20Test {
 protected:
-    void SetUp() override
-    {
-        Vn20Test::SetUp();
-        log = std::make_unique<testsupport::LogCapture>();
-    }
-    void TearDown() override
-    {
-        log.reset();
-        Vn20Test::TearDown();
-    }
     VN20Data *page() const { return tab->dataPage(); }
     QStringList ids() const
     {
@@ -262,7 +252,6 @@ protected:
         return out;
     }
     testsupport::TempDir dir;
-    std::unique_ptr<testsupport::LogCapture> log;
 };
 
 TEST_F(Vn20LogPage, EntriesKeepIdOrderOnceEachWithTheirSpectra)
@@ -553,16 +542,6 @@ TEST_F(Vn20LogPage, TheDeveloperTestIsOfferedToTheUberguruAndSearchesWhatItCan)
 
 class Vn20ParamsPage : public Vn20Test {
 protected:
-    void SetUp() override
-    {
-        Vn20Test::SetUp();
-        log = std::make_unique<testsupport::LogCapture>();
-    }
-    void TearDown() override
-    {
-        log.reset();
-        Vn20Test::TearDown();
-    }
     // Values the editors cannot show as stored, and reserved bytes that are not zero.
     static Bytes oddParams()
     {
@@ -644,7 +623,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<testsupport::LogCapture> log;
     bool opened = false;
     QString title;
     QStringList paths;

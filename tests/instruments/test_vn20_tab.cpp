@@ -280,18 +280,17 @@ TEST_F(Vn20Tab, MeasuredPeaksStayOnTheLayerOnDisplay)
 {
     QSettings().setValue("VN-20 preferences/Measure peaks", 1);
     open();
-    testsupport::LogCapture log;
     tab->startMeasure();
     seconds(3);
     // Searched on the LIN sum; the RAW and stabilisation seconds after it leave them.
     EXPECT_GT(tab->graph()->peaks().count, 0);
-    EXPECT_TRUE(log.lines("DEVICES").contains("Peak analysis results:"));
+    EXPECT_TRUE(log->lines("DEVICES").contains("Peak analysis results:"));
     // The stabilisation layer's own peaks, searched on its own slot.
     tab->spectrumPanel()->switchToLayer(6);
-    log.clear();
+    log->clear();
     seconds(1);
     EXPECT_GT(tab->graph()->peaks().count, 0);
-    EXPECT_TRUE(log.lines("DEVICES").contains("Peak analysis results:"));
+    EXPECT_TRUE(log->lines("DEVICES").contains("Peak analysis results:"));
     ModalDriver modal;
     modal.inputs = {ModalDriver::kCancel};
     tab->stopMeasure();
@@ -319,7 +318,6 @@ TEST_F(Vn20Tab, EveryButtonOfTheGridOpensItsWindow)
     big.close();
     ASSERT_TRUE(createMFW(longer, bigBin, 8, "VN-20", 1, 2, false, -1));
     open();
-    testsupport::LogCapture log;
     ModalDriver modal;
     QStringList seen;
     // The driver's own timer cannot run again inside its handler: the wizard is

@@ -47,19 +47,8 @@ public:
 
 class Vn20Tools : public Vn20Test {
 protected:
-    void SetUp() override
-    {
-        Vn20Test::SetUp();
-        log = std::make_unique<testsupport::LogCapture>();
-    }
-    void TearDown() override
-    {
-        log.reset();
-        Vn20Test::TearDown();
-    }
     orvsim::Vn20Mca mca() { return orvsim::vn20McaOf(file("etc/mca_params")); }
     void setMca(const orvsim::Vn20Mca &m) { setFile("etc/mca_params", orvsim::vn20McaParams(m)); }
-    std::unique_ptr<testsupport::LogCapture> log;
 };
 
 // ---- Stabilisation dialog ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "app/session_settings.h"
 #include "instruments/vn20/vn20_device_ui.h"
+#include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
 #include "tests/deviceui/qt_print.h"
 #include "tests/instruments/instrument_fixture.h"
@@ -45,10 +46,12 @@ protected:
         instrumenttest::InstrumentTest::SetUp();
         testsupport::clearSettings();
         SessionSettings::remove(Permissions::SESSION_KEY);
+        log = std::make_unique<testsupport::LogCapture>();
     }
     void TearDown() override
     {
         close();
+        log.reset();
         sim.reset();
         testsupport::clearSettings();
         instrumenttest::InstrumentTest::TearDown();
@@ -140,6 +143,10 @@ protected:
         return found.isEmpty() ? QStringLiteral("<none>") : found.first()->text(1);
     }
 
+    QStringList devices() const { return log->lines("DEVICES"); }
+
+    // The console lines, by channel.
+    std::unique_ptr<testsupport::LogCapture> log;
     std::unique_ptr<orvsim::Simulator> sim;
     QPointer<DevicePanel> panel;
     VN20DeviceUI *tab = nullptr;
