@@ -3,9 +3,15 @@
 
 // The files the stored-data exports write, each whole or not at all:
 //
-//   ExportFile   a text file on a QSaveFile: nothing appears under its name until
-//                commit() (a cancelled export commits what it wrote so far; a
-//                failed one calls discard(), and no part of the file is left).
+//   WholeFile    bytes written beside the target under a hidden temporary name
+//                and renamed over it at commit(): nothing appears under the name
+//                before, and an earlier file of that name stays until then. Not
+//                synced to disk: an export writes thousands of files, and a sync
+//                each made it some sixty times slower.
+//   ExportFile   a text file on a WholeFile (a cancelled export commits what it
+//                wrote so far; a failed one calls discard(), and no part of the
+//                file is left).
+//   writeWholeFile  bytes through a WholeFile in one call.
 //   CsvLine      one CSV line; a field holding the delimiter, a quote, a CR or a
 //                LF is quoted (quotes doubled). joined() puts the delimiter
 //                between fields, terminated() after every field.
@@ -14,7 +20,7 @@
 //                decimals). SpcStyle says how a family writes it (a fixed text
 //                may stand in for the coefficients).
 
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -23,6 +29,30 @@
 #include <memory>
 
 namespace storeddata {
+
+class WholeFile {
+public:
+    explicit WholeFile(QString path);
+    ~WholeFile(); // an uncommitted file is removed
+    WholeFile(const WholeFile &) = delete;
+    WholeFile &operator=(const WholeFile &) = delete;
+
+    bool open(QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    QIODevice *device() { return &temp_; }
+    qint64 write(const QByteArray &bytes) { return temp_.write(bytes); }
+    // Renames the written file over the target; false when any write failed.
+    bool commit();
+    void cancel();
+    QString errorString() const { return error_.isEmpty() ? temp_.errorString() : error_; }
+
+private:
+    QString path_;
+    QString error_;
+    QFile temp_;
+};
+
+// Writes `bytes` to `path` whole; false (and *error) when it cannot be written.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 class ExportFile {
 public:
@@ -46,7 +76,7 @@ public:
 private:
     QString path_;
     QString error_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<WholeFile> file_;
     std::unique_ptr<QTextStream> out_;
 };
 

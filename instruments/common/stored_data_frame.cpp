@@ -4,6 +4,7 @@
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/note_player.h"
+#include "instruments/common/stored_data_files.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 
@@ -16,7 +17,6 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -358,10 +358,7 @@ bool StoredDataFrame::saveNote(int noteId, const QString &path, QString *error, 
 {
     QByteArray ogg;
     if (!fetchNote(noteId, &ogg, error, kind)) return false;
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(ogg) == ogg.size() && f.commit()) return true;
-    if (error) *error = tr("Could not write the file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-    return false;
+    return storeddata::writeWholeFile(path, ogg, error);
 }
 
 void StoredDataFrame::playNote(int noteId, int kind)

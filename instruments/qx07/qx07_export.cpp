@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -68,11 +67,7 @@ bool ExportFiles::writeText(const QString &path, const QString &text)
 
 bool ExportFiles::writeBytes(const QString &path, const QByteArray &bytes)
 {
-    const QString p = claim(path);
-    QSaveFile f(p);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
-    m_error = QStringLiteral("Could not write the file %1: %2").arg(QDir::toNativeSeparators(p), f.errorString());
-    return false;
+    return storeddata::writeWholeFile(claim(path), bytes, &m_error);
 }
 
 bool ExportFiles::makeFolder(const QString &path)

@@ -491,6 +491,32 @@ TEST(StoredDataFiles, ExportFilesAppearWholeOrNotAtAll)
     EXPECT_THAT(g.error().toStdString(), HasSubstr("Could not write the file"));
 }
 
+TEST(StoredDataFiles, AnEarlierFileStaysUntilTheCommitAndNoTemporaryFileIsLeft)
+{
+    testsupport::TempDir dir;
+    const QString path = q(dir.file("note.ogg"));
+    ASSERT_TRUE(storeddata::writeWholeFile(path, "first"));
+    {
+        storeddata::WholeFile f(path);
+        ASSERT_TRUE(f.open());
+        f.write("second, never finished");
+        EXPECT_EQ(readAll(path), "first");
+    }
+    EXPECT_EQ(readAll(path), "first") << "a cancelled write keeps the earlier file";
+    ASSERT_TRUE(storeddata::writeWholeFile(path, "second"));
+    EXPECT_EQ(readAll(path), "second");
+    EXPECT_EQ(QDir(q(dir.path())).entryList(QDir::Files | QDir::Hidden), QStringList{"note.ogg"})
+        << "no temporary file is left beside it";
+    // The file gets the permissions a plain new file would (the umask), not a temporary file's 0600.
+    QFile plain(q(dir.file("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(QFileInfo(path).permissions(), QFileInfo(plain.fileName()).permissions());
+    QString error;
+    EXPECT_FALSE(storeddata::writeWholeFile(q(dir.file("missing/x.ogg")), "x", &error));
+    EXPECT_THAT(error.toStdString(), HasSubstr("Could not write the file"));
+}
+
 TEST(StoredDataCells, TimesAndPositions)
 {
     const QDateTime t = storeddata::fromSeconds(1552550709);
