@@ -9,15 +9,19 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${ORVANE_FUZZ_SECONDS:-10}
 
+# Line tables are all the sanitizers' reports need, and full debug information
+# would triple the size of the build.
+small_debug=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
 echo "== ASan/UBSan build and tests"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=ON >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=ON "${small_debug[@]}" >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 300
 # The benchmark only has to run here; its figures come from a Release build (bench/).
 build/test/bench/bench_link --benchmark_min_time=0.01 >/dev/null
 
 echo "== ThreadSanitizer build and link-library tests"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_ONLY=link >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_ONLY=link "${small_debug[@]}" >/dev/null
 cmake --build build/tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/tsan --output-on-failure -j"$jobs" --timeout 300

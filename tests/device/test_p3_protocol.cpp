@@ -7,6 +7,7 @@
 #include "tests/sim/sim_p3.h"
 
 #include <QDateTime>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,6 @@ struct FailureCase {
     const char *name;
     orvsim::FaultKind kind;
     int value;
-    int count;  // requests the fault takes: a retry must outlast the try count
 };
 
 class P3FailureTest : public P3ProtocolTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -172,11 +172,20 @@ class P3FailureTest : public P3ProtocolTest, public ::testing::WithParamInterfac
 TEST_P(P3FailureTest, OutputsStayUntouched)
 {
     const FailureCase &c = GetParam();
-    auto fault = [&](int code) { sim_->addFault({c.kind, c.count, code, c.value}); };
+    // Each fault takes every request of its code until the next one is set: a probe or
+    // a resent request still on its way under load must not use it up.
+    auto fault = [&](int code) {
+        sim_->clearFaults();
+        sim_->addFault({c.kind, -1, code, c.value});
+    };
 
-    // An identification probe still on its way would use up the first 8007 fault; the
-    // line keeps its order, so once this answer is back every probe has been answered.
+    // A probe that timed out under load leaves its late answer on the line, to be taken
+    // by the next request of its code: let every answer arrive before the faults start.
     ASSERT_FALSE(p3_->getSerial().isEmpty());
+    for (int seen = -1; seen != sim_->requestCount(-1);) {
+        seen = sim_->requestCount(-1);
+        QTest::qWait(200);
+    }
 
     fault(8007);
     EXPECT_TRUE(p3_->getSerial().isEmpty());
@@ -215,14 +224,15 @@ TEST_P(P3FailureTest, OutputsStayUntouched)
     EXPECT_FALSE(p3_->flashFW(false, 1));
 
     // The connection is still good afterwards.
+    sim_->clearFaults();
     EXPECT_EQ(p3_->getSerial(), "F0000015");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, P3FailureTest,
-    ::testing::Values(FailureCase{"Refused", orvsim::FaultKind::Refuse, 0, 1},
-                      FailureCase{"ErrorStatus", orvsim::FaultKind::Status, 3, 1},
-                      FailureCase{"RetryEveryTry", orvsim::FaultKind::Retry, 0, 3}),
+    ::testing::Values(FailureCase{"Refused", orvsim::FaultKind::Refuse, 0},
+                      FailureCase{"ErrorStatus", orvsim::FaultKind::Status, 3},
+                      FailureCase{"RetryEveryTry", orvsim::FaultKind::Retry, 0}),
     [](const ::testing::TestParamInfo<FailureCase> &i) { return std::string(i.param.name); });
 
 TEST_F(P3ProtocolTest, SilenceTimesOutAndShortRecordsFail)

@@ -17,8 +17,10 @@ namespace testsupport {
 template <class T>
 void whenModal(std::function<void(T *)> fn, QWidget *skip = nullptr, int timeoutMs = 10000)
 {
-    // Owned by the application, so an answer that was never needed goes with it.
+    // Owned by the application, and ended with the test that armed it (the test main
+    // deletes it by this name), so an answer never needed cannot reach a later test.
     auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setObjectName(QStringLiteral("testsupport.whenModal"));
     auto left = std::make_shared<int>(timeoutMs / 5);
     QPointer<QWidget> skipped(skip);
     QObject::connect(timer, &QTimer::timeout, [timer, fn, left, skipped, skip] {

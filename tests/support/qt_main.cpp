@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,21 @@ void clearSettings()
 
 } // namespace testsupport
 
+namespace {
+
+// A modal answer armed by one test and never needed would otherwise fire in the
+// next one, into that test's dead locals.
+class EndModalAnswers : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        const auto timers = QCoreApplication::instance()->findChildren<QTimer *>(
+            QStringLiteral("testsupport.whenModal"), Qt::FindDirectChildrenOnly);
+        for (QTimer *t : timers) delete t;
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     g_config = std::make_unique<testsupport::TempDir>();
@@ -51,6 +67,7 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, testsupport::settingsDir());
 
     ::testing::InitGoogleMock(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndModalAnswers);
     int rc = RUN_ALL_TESTS();
     g_config.reset();
     return rc;
