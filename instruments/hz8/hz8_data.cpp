@@ -8,6 +8,7 @@
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/common/stored_data_page.h"
 #include "instruments/hz8/hz8_device_ui.h"
 #include "instruments/hz8/hz8_records.h"
 #include "protocols/hh_protocol.h"
@@ -237,25 +238,16 @@ QString HZ8Data::getModel()
 
 void HZ8Data::loadSettings() { m_frame->loadSettings(); }
 
-int HZ8Data::rowId(QStandardItemModel *model, int row, bool *ok) const
-{
-    *ok = false;
-    if (row < 0 || row >= model->rowCount()) return 0;
-    return model->index(row, 0).data().toString().toInt(ok, 10);
-}
+int HZ8Data::rowId(QStandardItemModel *model, int row, bool *ok) const { return storeddata::idOfRow(model, row, ok); }
 
 void HZ8Data::fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)
 {
-    storeddata::clearRows(model);
-    for (const QStringList &r : rows) storeddata::insertRow(model, model->rowCount(), r);
-    table->resizeColumnsToContents();
+    storeddata::fillTable(model, table, rows);
 }
 
 void HZ8Data::addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId)
 {
-    auto *play = new QPushButton(tr("Play"));
-    table->setIndexWidget(model->index(row, column), play);
-    connect(play, &QPushButton::clicked, this, [this, noteId] { playButtonClicked(int(noteId)); });
+    storeddata::addPlayButton(table, model, row, column, [this, noteId] { playButtonClicked(int(noteId)); });
 }
 
 void HZ8Data::playButtonClicked(int noteId) { m_frame->playNote(noteId); }
@@ -263,14 +255,7 @@ void HZ8Data::playButtonClicked(int noteId) { m_frame->playNote(noteId); }
 void HZ8Data::showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12_spectrum_data &counts,
                         const P12_spectrum_data &calibration, int channels)
 {
-    std::unique_ptr<TGraphSpectrum> g = zeroed<TGraphSpectrum>();
-    g->liveTime = int64_t(times.live_time);
-    g->clockTime = int64_t(times.clock_time);
-    for (int i = 0; i < 3; ++i) g->a3[i] = calibration.calibration[i];
-    g->fwhm = float(times.fwhm_cs137) / 100.0f;
-    g->channels = channels;
-    for (int i = 0; i < channels && i < 1024; ++i) g->data[i] = int32_t(counts.counts[i]);
-    pan->graph->showSpectrum(slot, g.get(), nullptr);
+    storeddata::showBlock(pan, slot, times, counts, calibration, channels, float(times.fwhm_cs137) / 100.0f);
 }
 
 // ---- Identifications ---------------------------------------------------------------
@@ -321,33 +306,10 @@ HZ8Data::SpectrumTab HZ8Data::assayTab() const
     return t;
 }
 
-void HZ8Data::setButtons(const QList<QWidget *> &buttons, bool enabled)
-{
-    for (QWidget *b : buttons) b->setEnabled(enabled);
-}
-
 StoredDataFrame::Outcome HZ8Data::readTable(const ReadPlan &plan,
                                             const std::function<bool(int, QStringList *, uint32_t *)> &cells)
 {
-    if (m_frame->busy()) return StoredDataFrame::Outcome();
-    setButtons(plan.buttons, false);
-    loadSettings();
-    storeddata::clearRows(plan.records);
-    storeddata::resetColumns(plan.table);
-    const StoredDataFrame::Outcome o = m_frame->run(plan.run, [&](int, int id) {
-        QStringList row;
-        uint32_t note = 0;
-        if (!cells(id, &row, &note)) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        const int r = plan.records->rowCount();
-        storeddata::insertRow(plan.records, r, row);
-        if (plan.noteColumn >= 0 && note != 0) addPlayButton(plan.table, plan.records, r, plan.noteColumn, note);
-        storeddata::fitRow(plan.table, r);
-        storeddata::centreCells(plan.records, r, plan.centred);
-        return StoredDataFrame::Next;
-    });
-    setButtons(plan.buttons, true);
-    return o;
+    return storeddata::readTable(m_frame, plan, cells, [this](int note) { playButtonClicked(note); });
 }
 
 template <class Rec>
@@ -419,31 +381,8 @@ StoredDataFrame::Outcome HZ8Data::exportCsv(const StoredDataFrame::ExportPlan &p
                                             const std::function<QString()> &header, StoredDataFrame::Run run,
                                             const std::function<bool(const QString &)> &prepare, const ExportBody &body)
 {
-    StoredDataFrame::Outcome none;
-    const StoredDataFrame::ExportTarget target =
-        m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
-    if (!target.ok) return none;
-    const QString folder = target.folder.left(target.folder.size() - 1);
-    if (prepare && !prepare(folder)) return none;
-    storeddata::ExportFile csv;
-    if (!csv.open(target.folder + file)) {
-        StoredDataFrame::say(csv.error());
-        m_frame->critical(tr("Export"), csv.error());
-        return none;
-    }
-    csv << header();
-    if (plan.askOrder) run.order = target.descending ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
-    run.exporting = true;
-    const StoredDataFrame::Outcome o = m_frame->run(run, [&](int, int id) { return body(id, folder, csv); });
-    if (o.stopped || o.refused) {
-        csv.discard();
-        return o;
-    }
-    if (!csv.commit()) {
-        StoredDataFrame::say(csv.error());
-        m_frame->critical(tr("Export"), csv.error());
-    }
-    return o;
+    return storeddata::exportCsv(
+        m_frame, plan, [this] { return p3 ? p3->getSerial() : QString(); }, file, header, run, prepare, body);
 }
 
 template <class Rec, class Ext>
@@ -471,34 +410,12 @@ void HZ8Data::exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const std:
     });
 }
 
-void HZ8Data::saveNoteOf(const QString &folder, uint32_t noteId)
-{
-    if (noteId == 0) return;
-    QString error;
-    if (!m_frame->saveNote(int(noteId), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(noteId), &error)) {
-        StoredDataFrame::say(error);
-        m_frame->report(error);
-    }
-}
+void HZ8Data::saveNoteOf(const QString &folder, uint32_t noteId) { storeddata::saveNoteOf(m_frame, folder, noteId); }
 
 bool HZ8Data::writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024,
                                  const P12_spectrum_data &s256, QString *error)
 {
-    storeddata::SpcSpectrum s;
-    s.liveTime = s1024.live_time;
-    s.clockTime = s1024.clock_time;
-    s.fwhm = double(s1024.fwhm_cs137);
-    s.counts = reinterpret_cast<const int32_t *>(s1024.counts);
-    s.channels = 1024;
-    for (int i = 0; i < 3; ++i) s.a[i] = double(s1024.calibration[i]);
-    if (!storeddata::writeSpc(QStringLiteral("%1/spectrum_1024_id_%2.spc").arg(folder).arg(id), s,
-                              storeddata::SpcStyle(), error))
-        return false;
-    s.counts = reinterpret_cast<const int32_t *>(s256.counts);
-    s.channels = 256;
-    for (int i = 0; i < 3; ++i) s.a[i] = double(s256.calibration[i]);
-    return storeddata::writeSpc(QStringLiteral("%1/spectrum_256_id_%2.spc").arg(folder).arg(id), s,
-                                storeddata::SpcStyle(), error);
+    return storeddata::writeRecordSpectra(folder, id, s1024, s256, storeddata::SpcStyle(), error);
 }
 
 // ---- Identifications ---------------------------------------------------------------
@@ -571,20 +488,12 @@ void HZ8Data::on_btn_save_assay_clicked()
 
 void HZ8Data::showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty)
 {
-    if (n <= 0) {
-        storeddata::emptySlot(pan, slot, empty);
-        return;
-    }
-    showCounts(pan, slot, values, n, n, 0);
+    storeddata::showSeries(pan, slot, values, n, empty);
 }
 
 void HZ8Data::showCounts(SpecPan *pan, int slot, const uint32_t *counts, int valid, int channels, float fwhm)
 {
-    std::unique_ptr<TGraphSpectrum> g = zeroed<TGraphSpectrum>();
-    g->channels = channels;
-    g->fwhm = fwhm;
-    for (int i = 0; i < valid && i < channels; ++i) g->data[i] = int32_t(counts[i]);
-    pan->graph->showSpectrum(slot, g.get(), nullptr);
+    storeddata::showCounts(pan, slot, counts, valid, channels, fwhm);
 }
 
 // ---- Alarms ------------------------------------------------------------------------
@@ -754,19 +663,8 @@ void HZ8Data::on_btn_save_survey_clicked()
     run.label = tr("Saving survey log ");
     run.cancelLine = tr("Saving survey log canceled by user");
     KmlTrack::Style style;
-    // Made at the first point with a position, released with the export.
-    std::unique_ptr<BngConverter> bng;
-    int unconverted = 0;
-    QString why;
-    run.closing = [&] {
-        QStringList lines;
-        if (unconverted > 0)
-            lines << tr("%1 survey points could not be converted to the British National Grid (%2); their grid "
-                        "fields are empty.")
-                         .arg(unconverted)
-                         .arg(why);
-        return lines;
-    };
+    storeddata::SurveyGrid grid;
+    run.closing = [&] { return grid.closing(); };
     auto prepare = [&](const QString &folder) {
         style = KmlTrack::Style::stored();
         if (QDir().mkpath(folder + QStringLiteral("/kml"))) return true;
@@ -792,24 +690,13 @@ void HZ8Data::on_btn_save_survey_clicked()
             for (int p = 0; p < P12_survey_point_count(e); ++p) {
                 const hz8records::Position pos = hz8records::surveyPosition(e, precise, p);
                 const KmlTrack::Point point{pos.latitude, pos.longitude, int32_t(pos.satellites)};
-                hz8records::Grid grid;
-                bool converted = false;
-                if (KmlTrack::hasPosition(pos.latitude, pos.longitude)) {
-                    if (!bng) bng = std::make_unique<BngConverter>();
-                    // A height that is no number would give an elevation nobody measured.
-                    if (!std::isfinite(pos.altitude))
-                        why = tr("an altitude is not a number");
-                    else if (bng->convert(pos.latitude, pos.longitude, hz8records::wholeMetres(pos.altitude),
-                                          &grid.easting, &grid.northing, &grid.elevation))
-                        converted = true;
-                    else
-                        why = bng->error();
-                    if (!converted) ++unconverted;
-                }
+                hz8records::Grid g;
+                const bool converted = KmlTrack::hasPosition(pos.latitude, pos.longitude) &&
+                                       grid.convert(pos.latitude, pos.longitude, pos.altitude, &g);
                 if (p > 0 && KmlTrack::joins(previous, point))
                     kml.addSegment(p, e.number, e.nai[p - 1], previous, point);
                 previous = point;
-                csv << hz8records::surveyCsvLine(id, e, p, pos, converted ? &grid : nullptr, m_frame->delimiter(),
+                csv << hz8records::surveyCsvLine(id, e, p, pos, converted ? &g : nullptr, m_frame->delimiter(),
                                                  m_frame->dateFormat());
                 saveNoteOf(folder, e.note_id[p]);
                 if (p == 0) {
@@ -1065,7 +952,7 @@ void HZ8Data::on_btn_read_cores_clicked()
     loadSettings();
     const QList<QWidget *> cores = {ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores,
                                     ui->btn_save_cores};
-    setButtons(cores, false);
+    storeddata::setButtons(cores, false);
     storeddata::clearRows(m_core_records);
     storeddata::resetColumns(ui->table_core_records);
     StoredDataFrame::Run run;
@@ -1086,7 +973,7 @@ void HZ8Data::on_btn_read_cores_clicked()
         storeddata::centreCells(m_core_records, row, 10);
         return StoredDataFrame::Next;
     });
-    setButtons(cores, true);
+    storeddata::setButtons(cores, true);
     if (m_core_records->rowCount() > 0) ui->table_core_records->setCurrentIndex(m_core_records->index(0, 1));
 }
 

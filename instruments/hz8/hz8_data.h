@@ -2,6 +2,7 @@
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/common/stored_data_page.h"
 #include "instruments/hz8/hz8_records.h"
 #include "protocols/p12_records.h"
 
@@ -147,17 +148,9 @@ private:
     };
     SpectrumTab identTab() const;
     SpectrumTab assayTab() const;
-    void setButtons(const QList<QWidget *> &buttons, bool enabled);
     // A record table's read: `cells` downloads one record and gives its row (and
-    // the note id of its "Play" button in `noteColumn`); false: it did not arrive whole.
-    struct ReadPlan {
-        StoredDataFrame::Run run;
-        QStandardItemModel *records = nullptr;
-        QTableView *table = nullptr;
-        QList<QWidget *> buttons; // read, delete, purge, save
-        int noteColumn = -1;
-        int centred = 0; // the first cells centred
-    };
+    // the note id of its "Play" button in the plan's column); false: it did not arrive whole.
+    typedef storeddata::ReadPlan ReadPlan;
     StoredDataFrame::Outcome readTable(const ReadPlan &plan,
                                        const std::function<bool(int id, QStringList *cells, uint32_t *noteId)> &cells);
     template <class Rec>
@@ -167,10 +160,8 @@ private:
     bool fetchWith(int kind, int extKind, int id, Rec *rec, Ext *ext);
     template <class Rec, class Ext>
     bool fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext);
-    // An export with one CSV file in its folder, the header first: `prepare` (may be
-    // null) runs once the folder is made, `body` writes each record; the CSV is
-    // committed at the end, discarded when the run stops on an error.
-    typedef std::function<StoredDataFrame::Step(int id, const QString &folder, storeddata::ExportFile &csv)> ExportBody;
+    // An export with one CSV file in its folder (storeddata::exportCsv).
+    typedef storeddata::ExportBody ExportBody;
     StoredDataFrame::Outcome exportCsv(const StoredDataFrame::ExportPlan &plan, const QString &file,
                                        const std::function<QString()> &header, StoredDataFrame::Run run,
                                        const std::function<bool(const QString &folder)> &prepare,

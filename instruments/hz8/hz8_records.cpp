@@ -19,10 +19,8 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("HZ8Data", text); }
 
-QString fixed(double v, int width, int decimals) { return QStringLiteral("%1").arg(v, width, 'f', decimals); }
-QString general(double v) { return QString::number(v, 'g', 6); }
-
-QString microseconds(uint64_t v) { return QStringLiteral("%1 %2s").arg(QString::number(v), QString(QChar(0x00B5))); }
+QString fixed(double v, int width, int decimals) { return storeddata::fixedText(v, width, decimals); }
+QString general(double v) { return storeddata::generalText(v); }
 
 QString dateOf(uint32_t t, const QString &dateFormat)
 {
@@ -59,174 +57,81 @@ Position positionOf(const P12_assay_entry &e, const P12_assay_entry_new *ext)
     return p;
 }
 
-QList<QStringList> gpsRows(const Position &p, int format, bool withFlags)
+namespace {
+
+storeddata::RecordHead headOf(uint32_t time, uint32_t measureTime, uint32_t note, uint32_t flags, float dose,
+                              float doseRate, int32_t unit, const Position &p)
 {
-    const bool noFix = p.satellites == 0;
-    QList<QStringList> rows;
-    rows << QStringList{tr("Latitude"), storeddata::gpsCell(p.latitude, true, format)};
-    rows << QStringList{tr("Longitude"), storeddata::gpsCell(p.longitude, false, format)};
-    rows << QStringList{tr("Altitude"), p.altitude == 0 ? QStringLiteral("-") : general(double(p.altitude))};
-    rows << QStringList{tr("Satellites"), noFix ? QStringLiteral("-") : QString::number(p.satellites)};
-    if (withFlags) rows << QStringList{tr("Flags"), noFix ? QStringLiteral("-") : storeddata::gpsStatusCell(p.status)};
-    return rows;
+    storeddata::RecordHead h;
+    h.time = time;
+    h.measureTime = measureTime;
+    h.noteId = note;
+    h.flags = flags;
+    h.dose = dose;
+    h.doseRate = doseRate;
+    h.doseUnit = unit;
+    h.position = p;
+    return h;
 }
 
-void doseParts(float value, int unit, QString *number, QString *unitText)
+storeddata::RecordHead headOf(const P12_identify_entry &e, const Position &p = Position())
 {
-    formatDose(value, unit, number, unitText, 1);
+    return headOf(e.time, e.identify_time, e.note_id, e.flags, e.dose, e.dose_rate, e.dose_unit, p);
 }
 
-QString doseText(float value, int unit, bool perHour)
+storeddata::RecordHead headOf(const P12_assay_entry &e, const Position &p = Position())
 {
-    QString n, u;
-    doseParts(value, unit, &n, &u);
-    return perHour ? QStringLiteral("%1 %2/hr").arg(n, u) : QStringLiteral("%1 %2").arg(n, u);
+    return headOf(e.time, e.assay_time, e.note_id, e.flags, e.dose, e.dose_rate, e.dose_unit, p);
 }
+
+QString methodOf(const P12_assay_results &r) { return hh::readText(r.method_name, int(sizeof r.method_name)); }
+
+} // namespace
 
 QList<QStringList> identifyInfoRows(const P12_identify_entry &e)
 {
-    return {{tr("Live time"), microseconds(e.spectrum_1024.live_time)},
-            {tr("Clock time"), microseconds(e.spectrum_1024.clock_time)},
-            {tr("Dose"), doseText(e.dose, e.dose_unit, false)},
-            {tr("Dose rate"), doseText(e.dose_rate, e.dose_unit, true)}};
+    return storeddata::identifyInfoRows(e.spectrum_1024, headOf(e));
 }
 
 QList<QStringList> assayInfoRows(const P12_assay_entry &e)
 {
-    return {{tr("Live time"), microseconds(e.spectrum_1024.live_time)},
-            {tr("Clock time"), microseconds(e.spectrum_1024.clock_time)},
-            {tr("Dose rate"), doseText(e.dose_rate, e.dose_unit, true)},
-            {tr("Dose"), doseText(e.dose, e.dose_unit, false)},
-            {tr("Method name"), hh::readText(e.results.method_name, int(sizeof e.results.method_name))}};
+    return storeddata::assayInfoRows(e.spectrum_1024, headOf(e), methodOf(e.results));
 }
 
 QList<QStringList> nuclideRows(const P12_identify_results &r)
 {
     QList<QStringList> rows;
-    for (int k = 0; k < P12_identify_nuclide_count(r); ++k) {
-        char name[NUCLIDE_NAME_SIZE + 4] = {0}, type[NUCLIDE_TYPE_SIZE + 4] = {0};
-        get_nuclide_name(int(r.nuclides[k].code), name, int(sizeof name));
-        get_nuclide_type(int(r.nuclides[k].code), type, int(sizeof type));
-        rows << QStringList{QString::fromLatin1(name), QString::fromLatin1(type)};
-    }
+    for (int k = 0; k < P12_identify_nuclide_count(r); ++k)
+        rows << QStringList{storeddata::nuclideName(r.nuclides[k].code), storeddata::nuclideType(r.nuclides[k].code)};
     return rows;
 }
 
 QList<QStringList> peakRows(const P12_identify_results &r)
 {
-    QList<QStringList> rows;
-    for (int k = 0; k < P12_identify_peak_count(r); ++k) {
-        const P12_identify_peak &p = r.peaks[k];
-        rows << QStringList{fixed(double(p.channel), 5, 1), fixed(double(p.energy), 5, 1),
-                            fixed(double(p.fwhm), 5, 2) + QLatin1Char('%'), fixed(double(p.area), 5, 0)};
-    }
-    return rows;
+    return storeddata::peakRows(r.peaks, P12_identify_peak_count(r));
 }
 
 QList<QStringList> assayResultRows(const P12_assay_results &r)
 {
-    QList<QStringList> rows;
-    for (int k = 0; k < P12_assay_component_count(r); ++k) {
-        const P12_assay_component &c = r.components[k];
-        const QString unit = hh::readText(c.unit, int(sizeof c.unit));
-        if (unit.isEmpty() && c.value == 0) continue;
-        QString value = c.limit_flag == 1 ? QStringLiteral("< ") : QString();
-        value += fixed(double(c.value), 6, 3);
-        if (c.limit_flag == 0) value += QStringLiteral(" +/- ") + fixed(double(c.std_dev), 6, 3);
-        value += QLatin1Char(' ') + unit;
-        rows << QStringList{hh::readText(c.name, int(sizeof c.name)), value};
-    }
-    return rows;
+    return storeddata::assayResultRows(r.components, P12_assay_component_count(r));
 }
 
 QString identifyBlock(int id, const P12_identify_entry &e, const Position &p, const QString &dateFormat)
 {
-    const QDateTime t = storeddata::fromSeconds(e.time);
-    QString dn, du, rn, ru;
-    doseParts(e.dose, e.dose_unit, &dn, &du);
-    doseParts(e.dose_rate, e.dose_unit, &rn, &ru);
-    QString s;
-    s += QString::number(id) + QLatin1Char(' ') + storeddata::dateCell(t, dateFormat) + QLatin1Char(' ') +
-         storeddata::timeCell(t);
-    s += QStringLiteral(" identify_time:") + QString::number(e.identify_time);
-    s += QStringLiteral(" flags:") + QString::number(e.flags);
-    s += QStringLiteral(" dose:") + dn + QLatin1Char(' ') + du;
-    s += QStringLiteral(" dose_rate:") + rn + QLatin1Char(' ') + ru + QStringLiteral("/hr");
-    s += QStringLiteral(" note_id:") + QString::number(e.note_id);
-    s += QStringLiteral(" lat:") + fixed(p.latitude, 11, 8);
-    s += QStringLiteral(" lon:") + fixed(p.longitude, 11, 8);
-    s += QStringLiteral(" alt:") + fixed(double(p.altitude), 5, 1) + QLatin1Char('m');
-    s += QStringLiteral(" satelittes:") + QString::number(int32_t(p.satellites)) + QLatin1Char('\n');
-    s += QStringLiteral("      Spectrum 1024: CT:%1 LT:%2 \n")
-             .arg(e.spectrum_1024.clock_time)
-             .arg(e.spectrum_1024.live_time);
-    s += QStringLiteral("      Spectrum 255: CT:%1 LT:%2\n")
-             .arg(e.spectrum_256.clock_time)
-             .arg(e.spectrum_256.live_time);
-    s += QStringLiteral("      Identify nuclides:\n");
-    for (const QStringList &n : nuclideRows(e.results)) s += QStringLiteral("         %1 %2\n").arg(n[0], n[1]);
-    s += QStringLiteral("      Found peaks:\n");
-    for (int k = 0; k < P12_identify_peak_count(e.results); ++k) {
-        const P12_identify_peak &pk = e.results.peaks[k];
-        s += QStringLiteral("         Channel:") + fixed(double(pk.channel), 5, 1) + QStringLiteral(" Energy:") +
-             fixed(double(pk.energy), 5, 1) + QStringLiteral(" Fwhm:") + fixed(double(pk.fwhm), 5, 2) +
-             QStringLiteral("% Area:") + fixed(double(pk.area), 5, 0) + QStringLiteral(" \n");
-    }
-    s += QLatin1Char('\n');
-    return s;
-}
-
-QString assayCsvHeader(const QString &delimiter)
-{
-    QStringList names{QStringLiteral("Id"),
-                      QStringLiteral("Date"),
-                      QStringLiteral("Assay time"),
-                      QStringLiteral("Flags"),
-                      QStringLiteral("Latitude"),
-                      QStringLiteral("Longitude"),
-                      QStringLiteral("Altitude"),
-                      QStringLiteral("Satellites"),
-                      QStringLiteral("Note ID"),
-                      QStringLiteral("Dose"),
-                      QStringLiteral("Dose unit"),
-                      QStringLiteral("Dose rate"),
-                      QStringLiteral("Dose rate units"),
-                      QStringLiteral("Measure method")};
-    for (int k = 1; k <= kAssayCsvComponents; ++k) {
-        const QString c = QStringLiteral("Component_%1").arg(k);
-        names << c << c + QStringLiteral(" value") << c + QStringLiteral(" SD[+/-]");
-    }
-    storeddata::CsvLine line(delimiter);
-    for (const QString &n : names) line << n;
-    return line.terminated() + QLatin1Char('\n');
+    QStringList nuclides;
+    for (const QStringList &n : nuclideRows(e.results)) nuclides << QStringLiteral("%1 %2").arg(n[0], n[1]);
+    return storeddata::identifyBlock(id, headOf(e, p), storeddata::fromSeconds(e.time), e.spectrum_1024,
+                                     e.spectrum_256, nuclides,
+                                     storeddata::peakLines(e.results.peaks, P12_identify_peak_count(e.results)),
+                                     dateFormat);
 }
 
 QString assayCsvLine(int id, const P12_assay_entry &e, const Position &p, const QString &delimiter,
                      const QString &dateFormat)
 {
-    QString dn, du, rn, ru;
-    doseParts(e.dose, e.dose_unit, &dn, &du);
-    doseParts(e.dose_rate, e.dose_unit, &rn, &ru);
-    storeddata::CsvLine line(delimiter);
-    line << QString::number(id) << storeddata::dateTimeField(storeddata::fromSeconds(e.time), dateFormat)
-         << QString::number(e.assay_time) << QString::number(e.flags) << fixed(p.latitude, 12, 9)
-         << fixed(p.longitude, 12, 9) << fixed(double(p.altitude), 5, 1) << QString::number(p.satellites)
-         << QString::number(e.note_id) << dn << du << rn << ru + QStringLiteral("/hr")
-         << hh::readText(e.results.method_name, int(sizeof e.results.method_name));
-    int groups = 0;
     const int n = std::min(P12_assay_component_count(e.results), int(kAssayCsvComponents));
-    for (int k = 0; k < n; ++k) {
-        const P12_assay_component &c = e.results.components[k];
-        const QString unit = hh::readText(c.unit, int(sizeof c.unit));
-        if (unit.isEmpty() && c.value == 0) continue;
-        const QString name = QStringLiteral("%1").arg(hh::readText(c.name, int(sizeof c.name)), 6);
-        line << QStringLiteral("%1 [%2]").arg(name, unit)
-             << (c.limit_flag == 1 ? QStringLiteral("< ") : QString()) + fixed(double(c.value), 6, 5)
-             << (c.limit_flag == 0 ? fixed(double(c.std_dev), 6, 5) : QString());
-        ++groups;
-    }
-    for (; groups < kAssayCsvComponents; ++groups) line << QString() << QString() << QString();
-    return line.terminated() + QLatin1Char('\n');
+    return storeddata::assayCsvLine(id, headOf(e, p), storeddata::fromSeconds(e.time), methodOf(e.results),
+                                    storeddata::componentList(e.results.components, n), delimiter, dateFormat);
 }
 
 CoreMeasurement coreMeasurement(const P12_assay_entry &e)
@@ -330,20 +235,6 @@ QString corePlotTitle(const P12_core_info_entry &c, const QString &dateFormat)
 
 // ---- Alarms ----
 
-QString alarmText(uint32_t bits)
-{
-    static const char *const names[16] = {
-        "GAMMA LEVEL 1",     "GAMMA LEVEL 2",     "GAMMA LEVEL 3",     "GAMMA LEVEL 4",
-        "NEUTRON LEVEL 1",   "NEUTRON LEVEL 2",   "NEUTRON LEVEL 3",   "NEUTRON LEVEL 4",
-        "DOSE RATE LEVEL 1", "DOSE RATE LEVEL 2", "DOSE RATE LEVEL 3", "DOSE RATE LEVEL 4",
-        "DOSE LEVEL 1",      "DOSE LEVEL 2",      "DOSE LEVEL 3",      "DOSE LEVEL 4"};
-    static const int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 8, 9, 10, 11};
-    QStringList set;
-    for (int bit : order)
-        if (bits & (1u << bit)) set << QString::fromLatin1(names[bit]);
-    return set.join(QStringLiteral(", "));
-}
-
 Position positionOf(const P12_alarm_entry &e, const P12_alarm_entry_new *ext) { return plainPosition(e, ext); }
 
 Position alarmExportPosition(const P12_alarm_entry &e, const P12_alarm_entry_new &ext)
@@ -352,44 +243,22 @@ Position alarmExportPosition(const P12_alarm_entry &e, const P12_alarm_entry_new
     return positionOf(e, extended ? &ext : nullptr);
 }
 
-QList<QStringList> alarmGpsRows(const Position &p, int format)
-{
-    const QString dash = QStringLiteral("-");
-    return {{tr("Latitude"), storeddata::gpsCell(p.latitude, true, format)},
-            {tr("Longitude"), storeddata::gpsCell(p.longitude, false, format)},
-            {tr("Altitude"), p.altitude == 0 ? dash : general(double(p.altitude))},
-            {tr("Satellites"), p.satellites == 0 ? dash : QString::number(int32_t(p.satellites))},
-            {tr("WGS84 latitude"), fixed(p.latitude, 11, 8)},
-            {tr("WGS84 longitude"), fixed(p.longitude, 11, 8)}};
-}
-
-QString alarmsCsvHeader(const QString &delimiter)
-{
-    storeddata::CsvLine line(delimiter);
-    for (const char *name : {"ID", "Time", "Type", "Note id", "Gamma Total", "GM total", "Neutron", "Dose", "Dose rate",
-                             "Latitude", "Longitude", "Altitude", "Satelittes"})
-        line << QString::fromLatin1(name);
-    return line.joined() + QLatin1Char('\n');
-}
-
 QString alarmCsvLines(int id, const P12_alarm_entry &e, const Position &p, const QString &delimiter,
                       const QString &dateFormat)
 {
-    const QString dash = QStringLiteral("-");
-    storeddata::CsvLine head(delimiter);
-    head << QString::number(id) << storeddata::dateTimeField(storeddata::fromSeconds(e.time), dateFormat)
-         << QString::number(e.alarm_type) << QString::number(e.note_id) << dash << dash << dash << dash << dash
-         << fixed(p.latitude, 11, 8) << fixed(p.longitude, 11, 8) << fixed(double(p.altitude), 5, 1)
-         << QString::number(int32_t(p.satellites));
-    QString out = head.joined() + QLatin1Char('\n');
-    for (int k = 0; k < P12_alarm_sample_count(e); ++k) {
-        storeddata::CsvLine sample(delimiter);
-        sample << dash << dash << dash << dash << QString::number(e.gamma[k]) << QString::number(e.gm[k])
-               << QString::number(e.neutron[k]) << fixed(double(e.dose[k]), 3, 2) << fixed(double(e.dose_rate[k]), 3, 2)
-               << dash << dash << dash << dash;
-        out += sample.joined() + QLatin1Char('\n');
-    }
-    return out;
+    storeddata::AlarmLines a;
+    a.id = id;
+    a.time = storeddata::fromSeconds(e.time);
+    a.flags = e.alarm_type;
+    a.noteId = e.note_id;
+    a.position = p;
+    a.gamma = e.gamma;
+    a.gm = e.gm;
+    a.neutron = e.neutron;
+    a.dose = e.dose;
+    a.doseRate = e.dose_rate;
+    a.count = P12_alarm_sample_count(e);
+    return storeddata::alarmCsvLines(a, delimiter, dateFormat);
 }
 
 // ---- Surveys ----
@@ -418,17 +287,8 @@ Position surveyPosition(const P12_survey_entry &e, const P12_survey_precise_entr
 
 QStringList surveyPointCells(const P12_survey_entry &e, int p, const Position &pos, int format)
 {
-    const QString dash = QStringLiteral("-");
-    return {QString::number(e.nai[p]),
-            QString::number(e.gm[p]),
-            doseText(e.dose[p], e.dose_unit, false),
-            doseText(e.dose_rate[p], e.dose_unit, true),
-            storeddata::gpsCell(pos.latitude, true, format),
-            storeddata::gpsCell(pos.longitude, false, format),
-            pos.altitude == 0 ? dash : fixed(double(pos.altitude), 4, 1) + QLatin1Char('m'),
-            pos.satellites == 0 ? dash : QString::number(int32_t(pos.satellites)),
-            storeddata::gpsFlagsCell(pos.status),
-            QString()};
+    return storeddata::surveyPointCells({QString::number(e.nai[p]), QString::number(e.gm[p])}, e.dose[p],
+                                        e.dose_rate[p], e.dose_unit, pos, format);
 }
 
 QStringList onflyHeader(const P12_onfly_assays &a)
@@ -438,14 +298,6 @@ QStringList onflyHeader(const P12_onfly_assays &a)
     for (int k = 0; k < P12_assay_component_count(first); ++k)
         h << hh::readText(first.components[k].name, int(sizeof first.components[k].name));
     return h;
-}
-
-QString onflyComponentText(const P12_assay_component &c)
-{
-    auto number = [](float v) { return QString::number(double(v), 'f', v < 1.0f ? 2 : 1); };
-    const QString unit = hh::readText(c.unit, int(sizeof c.unit));
-    if (c.limit_flag != 0) return QStringLiteral("< %1 %2").arg(number(c.value), unit);
-    return QStringLiteral("%1 +/- %2 %3").arg(number(c.value), number(c.std_dev), unit);
 }
 
 QStringList onflyRow(const P12_assay_results &r, int components)
@@ -491,12 +343,6 @@ QString surveyCsvHeader(const QString &delimiter)
     return line.joined() + QLatin1Char('\n');
 }
 
-int wholeMetres(float altitude)
-{
-    if (!std::isfinite(altitude)) return 0;
-    return int(std::max(-2.0e9f, std::min(2.0e9f, std::trunc(altitude))));
-}
-
 QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const Position &pos, const Grid *grid,
                       const QString &delimiter, const QString &dateFormat)
 {
@@ -528,88 +374,23 @@ QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const Position &
 
 // ---- Stabilisations ----
 
-void stabResults(int result, int pattern, QString &resultText, QString &patternText)
-{
-    resultText.clear();
-    patternText.clear();
-    static const char *const results[11] = {"Ok",
-                                            "HV changed",
-                                            "Spurious peak found",
-                                            "No pattern identified",
-                                            "No peaks found",
-                                            "Calib error",
-                                            "Timeout",
-                                            "Temperature recovery",
-                                            "Device started",
-                                            "External change",
-                                            "Restored gamma gain from backup"};
-    if (result <= 0 && result >= -10) resultText = tr(results[-result]);
-    static const char *const first[11] = {"found U Th", "found Th", "found U", "found CS", "found K", "stab TH",
-                                          "stab U",     "stab CS",  "stab K",  "found FU", "stab FU"};
-    static const char *const following[11] = {"- found U Th", "- found Th", "- found U", "- found CS",
-                                              "- found K",    "- stab Th",  "- stab U",  "- stab CS",
-                                              "- stab K",     "- found FU", "- stab FU"};
-    for (int bit = 0; bit < 11; ++bit) {
-        if (!(uint32_t(pattern) & (1u << bit))) continue;
-        patternText += QString::fromLatin1(patternText.isEmpty() ? first[bit] : following[bit]);
-    }
-}
-
 QStringList stabRecordCells(int id, const P12_stab_entry &e, const QString &dateFormat)
 {
-    QString result, pattern;
-    stabResults(e.result, e.pattern, result, pattern);
-    const QDateTime t = storeddata::fromSeconds(e.time);
-    return {QString::number(id),
-            storeddata::dateCell(t, dateFormat),
-            storeddata::timeCell(t),
-            result,
-            pattern,
-            fixed(double(e.selected_peak), 5, 1),
-            fixed(double(e.found_peak), 5, 1),
-            QString::number(e.hv_old),
-            QString::number(e.hv_new),
-            fixed(double(e.gain_old), 4, 3),
-            fixed(double(e.gain_new), 4, 3)};
-}
-
-QString stabCsvHeader(const QString &delimiter)
-{
-    storeddata::CsvLine line(delimiter);
-    for (const char *name :
-         {"ID", "Time", "Result", "Pattern", "Selected peak", "Found peak", "HV old", "HV new", "Gain old", "Gain new"})
-        line << QString::fromLatin1(name);
-    return line.joined() + QLatin1Char('\n');
+    return storeddata::stabRecordCells(id, e, storeddata::fromSeconds(e.time), dateFormat);
 }
 
 QString stabCsvLine(int id, const P12_stab_entry &e, const QString &delimiter, const QString &dateFormat)
 {
-    QString result, pattern;
-    stabResults(e.result, e.pattern, result, pattern);
-    storeddata::CsvLine line(delimiter);
-    line << QString::number(id) << storeddata::dateTimeField(storeddata::fromSeconds(e.time), dateFormat) << result
-         << pattern << fixed(double(e.selected_peak), 3, 1) << fixed(double(e.found_peak), 3, 1)
-         << QString::number(e.hv_old) << QString::number(e.hv_new) << fixed(double(e.gain_old), 3, 4)
-         << fixed(double(e.gain_new), 3, 4);
-    return line.joined() + QLatin1Char('\n');
+    return storeddata::stabCsvLine(id, e, storeddata::fromSeconds(e.time), delimiter, dateFormat);
 }
 
 // ---- System and calibration logs ----
 
 QString logText(const char (&text)[P12_LOG_TEXT_SIZE]) { return hh::readText(text, P12_LOG_TEXT_SIZE); }
 
-QString logCsvHeader(const QString &delimiter, const QString &last)
-{
-    storeddata::CsvLine line(delimiter);
-    line << QStringLiteral("ID") << QStringLiteral("Time") << last;
-    return line.joined() + QLatin1Char('\n');
-}
-
 QString logCsvLine(int id, uint32_t time, const QString &text, const QString &delimiter, const QString &dateFormat)
 {
-    storeddata::CsvLine line(delimiter);
-    line << QString::number(id) << storeddata::dateTimeField(storeddata::fromSeconds(time), dateFormat) << text;
-    return line.joined() + QLatin1Char('\n');
+    return storeddata::logCsvLine(id, storeddata::fromSeconds(time), text, delimiter, dateFormat);
 }
 
 bool firmwareStoresExtendedKinds(const QString &version, bool *isNew)

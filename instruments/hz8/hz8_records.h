@@ -8,6 +8,8 @@
 // nuclides 10, components 20, channels 1024, alarm samples 240, survey points 60,
 // texts within their fields).
 
+#include "instruments/common/stored_data_page.h"
+#include "instruments/common/stored_data_texts.h"
 #include "protocols/p12_records.h"
 
 #include <QList>
@@ -17,19 +19,28 @@
 
 namespace hz8records {
 
+// The texts the HZ-8 shares with the other handheld pages.
+using storeddata::alarmGpsRows;
+using storeddata::alarmsCsvHeader;
+using storeddata::alarmText;
+using storeddata::assayCsvHeader;
+using storeddata::doseParts;
+using storeddata::doseText;
+using storeddata::gpsRows;
+using storeddata::logCsvHeader;
+using storeddata::onflyComponentText;
+using storeddata::Position;
+using storeddata::stabCsvHeader;
+using storeddata::stabResults;
+using storeddata::wholeMetres;
+using Grid = storeddata::SurveyGrid::Grid;
+enum { kAssayCsvComponents = storeddata::kAssayCsvComponents };
+
 // A position as the views and exports take it: from the extended record when
 // there is one, else the record's own (single precision widened).
-struct Position {
-    int32_t status = 0;
-    uint32_t satellites = 0;
-    double latitude = 0, longitude = 0;
-    float altitude = 0; // always single precision
-};
 Position positionOf(const P12_identify_entry &e, const P12_identify_entry_new *ext);
 Position positionOf(const P12_assay_entry &e, const P12_assay_entry_new *ext);
 
-// "Parameter"/"Value" rows of the GPS tables; the assay's adds "Flags".
-QList<QStringList> gpsRows(const Position &p, int format, bool withFlags);
 // "Live time", "Clock time", "Dose", "Dose rate".
 QList<QStringList> identifyInfoRows(const P12_identify_entry &e);
 // "Live time", "Clock time", "Dose rate", "Dose", "Method name".
@@ -39,18 +50,12 @@ QList<QStringList> peakRows(const P12_identify_results &r);
 // One row per component shown: a component without unit and with the value 0 is left out.
 QList<QStringList> assayResultRows(const P12_assay_results &r);
 
-QString doseText(float value, int unit, bool perHour);
-// "<value> <unit>" as the exports split them.
-void doseParts(float value, int unit, QString *number, QString *unitText);
-
 // The block of one identification in "identify.csv".
 QString identifyBlock(int id, const P12_identify_entry &e, const Position &p, const QString &dateFormat);
 
-// "assay.csv": the header, and one line of the header's width (7 component groups).
-QString assayCsvHeader(const QString &delimiter);
+// One line of "assay.csv", the header's width (7 component groups).
 QString assayCsvLine(int id, const P12_assay_entry &e, const Position &p, const QString &delimiter,
                      const QString &dateFormat);
-enum { kAssayCsvComponents = 7 };
 
 // One measurement of a core log; `valid` false for one of two components or fewer.
 struct CoreMeasurement {
@@ -75,18 +80,12 @@ QString corePlotTitle(const P12_core_info_entry &c, const QString &dateFormat);
 
 // ---- Alarms ----
 
-// The levels reached: the texts of bits 0-7, 12-15 (dose), then 8-11 (dose rate),
-// joined with ", ".
-QString alarmText(uint32_t bits);
 // The view's position: the extended record's when there is one.
 Position positionOf(const P12_alarm_entry &e, const P12_alarm_entry_new *ext);
 // The export's: the extended record's when it has a latitude, a longitude and
 // satellites, else the record's own.
 Position alarmExportPosition(const P12_alarm_entry &e, const P12_alarm_entry_new &ext);
-// "Latitude", "Longitude", "Altitude", "Satellites", "WGS84 latitude", "WGS84 longitude".
-QList<QStringList> alarmGpsRows(const Position &p, int format);
-// "alarms.csv": the header, and an alarm's line with one line per sample (13 fields each).
-QString alarmsCsvHeader(const QString &delimiter);
+// An alarm's line of "alarms.csv" with one line per sample (13 fields each).
 QString alarmCsvLines(int id, const P12_alarm_entry &e, const Position &p, const QString &delimiter,
                       const QString &dateFormat);
 
@@ -100,33 +99,24 @@ QStringList surveyPointCells(const P12_survey_entry &e, int p, const Position &p
 // at most `components` components.
 QStringList onflyHeader(const P12_onfly_assays &a);
 QStringList onflyRow(const P12_assay_results &r, int components);
-QString onflyComponentText(const P12_assay_component &c);
 // "onfly_assay_<id>.csv" of the first `points` entries, each with its own components.
 QString onflyFile(const P12_onfly_assays &a, int points, const QString &delimiter);
 // "survey.csv": 19 fields a line. `grid` null: the point has a position the grid
 // could not take (its grid fields empty).
-struct Grid {
-    double easting = 0, northing = 0, elevation = 0;
-};
 QString surveyCsvHeader(const QString &delimiter);
 QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const Position &pos, const Grid *grid,
                       const QString &delimiter, const QString &dateFormat);
-// The altitude as the grid takes it: whole metres toward zero (0 when it is no number).
-int wholeMetres(float altitude);
 
 // ---- Stabilisations ----
 
-void stabResults(int result, int pattern, QString &resultText, QString &patternText);
-// The eleven cells of table_stab_records.
+// The eleven cells of table_stab_records, and a line of "stab.csv".
 QStringList stabRecordCells(int id, const P12_stab_entry &e, const QString &dateFormat);
-QString stabCsvHeader(const QString &delimiter);
 QString stabCsvLine(int id, const P12_stab_entry &e, const QString &delimiter, const QString &dateFormat);
 
 // ---- System and calibration logs ----
 
 QString logText(const char (&text)[P12_LOG_TEXT_SIZE]);
-// "logs.csv" ("Text") and "calib.csv" ("Calibration"): the header, and a line.
-QString logCsvHeader(const QString &delimiter, const QString &last);
+// A line of "logs.csv" and "calib.csv".
 QString logCsvLine(int id, uint32_t time, const QString &text, const QString &delimiter, const QString &dateFormat);
 
 // The firmware check of the page: true (and *isNew) when the version text could be

@@ -1,0 +1,208 @@
+#include "instruments/common/stored_data_page.h"
+
+#include "instruments/common/bng_converter.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/specpan.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+
+namespace storeddata {
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("StoredData", text); }
+
+std::unique_ptr<TGraphSpectrum> zeroedGraph() { return std::unique_ptr<TGraphSpectrum>(new TGraphSpectrum()); }
+
+} // namespace
+
+void setButtons(const QList<QWidget *> &buttons, bool enabled)
+{
+    for (QWidget *b : buttons) b->setEnabled(enabled);
+}
+
+QPushButton *addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column,
+                           const std::function<void()> &clicked)
+{
+    auto *play = new QPushButton(tr("Play"));
+    table->setIndexWidget(model->index(row, column), play);
+    QObject::connect(play, &QPushButton::clicked, play, clicked);
+    return play;
+}
+
+int idOfRow(const QStandardItemModel *model, int row, bool *ok)
+{
+    *ok = false;
+    if (!model || row < 0 || row >= model->rowCount()) return 0;
+    return model->index(row, 0).data().toString().toInt(ok, 10);
+}
+
+StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan, const RowCells &cells,
+                                   const std::function<void(int)> &play)
+{
+    if (frame->busy()) return StoredDataFrame::Outcome();
+    setButtons(plan.buttons, false);
+    frame->loadSettings();
+    clearRows(plan.records);
+    resetColumns(plan.table);
+    const StoredDataFrame::Outcome o = frame->run(plan.run, [&](int, int id) {
+        QStringList row;
+        uint32_t note = 0;
+        if (!cells(id, &row, &note)) return StoredDataFrame::Failed;
+        StoredDataFrame::pump();
+        const int r = plan.records->rowCount();
+        insertRow(plan.records, r, row);
+        if (note != 0 && plan.noteColumn >= 0 && play)
+            addPlayButton(plan.table, plan.records, r, plan.noteColumn, [play, note] { play(int(note)); });
+        fitRow(plan.table, r);
+        centreCells(plan.records, r, plan.centred);
+        return StoredDataFrame::Next;
+    });
+    setButtons(plan.buttons, true);
+    return o;
+}
+
+StoredDataFrame::Outcome exportCsv(StoredDataFrame *frame, const StoredDataFrame::ExportPlan &plan,
+                                   const std::function<QString()> &serial, const QString &file,
+                                   const std::function<QString()> &header, StoredDataFrame::Run run,
+                                   const std::function<bool(const QString &)> &prepare, const ExportBody &body)
+{
+    StoredDataFrame::Outcome none;
+    const StoredDataFrame::ExportTarget target = frame->beginExport(plan, serial);
+    if (!target.ok) return none;
+    const QString folder = target.folder.left(target.folder.size() - 1);
+    if (prepare && !prepare(folder)) return none;
+    ExportFile csv;
+    if (!csv.open(target.folder + file)) {
+        StoredDataFrame::say(csv.error());
+        frame->critical(tr("Export"), csv.error());
+        return none;
+    }
+    if (header) csv << header();
+    if (plan.askOrder) run.order = target.descending ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
+    run.exporting = true;
+    const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) { return body(id, folder, csv); });
+    if (o.stopped || o.refused) {
+        csv.discard();
+        return o;
+    }
+    if (!csv.commit()) {
+        StoredDataFrame::say(csv.error());
+        frame->critical(tr("Export"), csv.error());
+    }
+    return o;
+}
+
+void saveNoteOf(StoredDataFrame *frame, const QString &folder, uint32_t noteId)
+{
+    if (noteId == 0) return;
+    QString error;
+    if (!frame->saveNote(int(noteId), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(noteId), &error)) {
+        StoredDataFrame::say(error);
+        frame->report(error);
+    }
+}
+
+bool writeBlock(const QString &path, const P12_spectrum_data &times, const P12_spectrum_data &counts,
+                const P12_spectrum_data &calibration, int channels, const SpcStyle &style, QString *error)
+{
+    SpcSpectrum s;
+    s.liveTime = times.live_time;
+    s.clockTime = times.clock_time;
+    s.fwhm = double(times.fwhm_cs137);
+    s.counts = reinterpret_cast<const int32_t *>(counts.counts);
+    s.channels = std::max(0, std::min(channels, 1024));
+    for (int i = 0; i < 3; ++i) s.a[i] = double(calibration.calibration[i]);
+    return writeSpc(path, s, style, error);
+}
+
+bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024, const P12_spectrum_data &s256,
+                        const SpcStyle &style, QString *error)
+{
+    return writeBlock(QStringLiteral("%1/spectrum_1024_id_%2.spc").arg(folder).arg(id), s1024, s1024, s1024, 1024,
+                      style, error) &&
+           writeBlock(QStringLiteral("%1/spectrum_256_id_%2.spc").arg(folder).arg(id), s1024, s256, s256, 256, style,
+                      error);
+}
+
+SurveyGrid::SurveyGrid() = default;
+SurveyGrid::~SurveyGrid() = default;
+
+int wholeMetres(float altitude)
+{
+    if (!std::isfinite(altitude)) return 0;
+    return int(std::max(-2.0e9f, std::min(2.0e9f, std::trunc(altitude))));
+}
+
+bool SurveyGrid::convert(double latitude, double longitude, float altitude, Grid *grid)
+{
+    if (!bng_) bng_ = std::make_unique<BngConverter>();
+    // A height that is no number would give an elevation nobody measured.
+    if (!std::isfinite(altitude)) {
+        why_ = tr("an altitude is not a number");
+    } else if (bng_->convert(latitude, longitude, wholeMetres(altitude), &grid->easting, &grid->northing,
+                             &grid->elevation)) {
+        return true;
+    } else {
+        why_ = bng_->error();
+    }
+    ++unconverted_;
+    return false;
+}
+
+QStringList SurveyGrid::closing() const
+{
+    QStringList lines;
+    if (unconverted_ > 0)
+        lines << tr("%1 survey points could not be converted to the British National Grid (%2); their grid "
+                    "fields are empty.")
+                     .arg(unconverted_)
+                     .arg(why_);
+    return lines;
+}
+
+void showCounts(SpecPan *pan, int slot, const uint32_t *counts, int valid, int channels, float fwhm)
+{
+    std::unique_ptr<TGraphSpectrum> g = zeroedGraph();
+    g->channels = std::max(0, std::min(channels, GRAPH_MAX_CHANNELS));
+    g->fwhm = fwhm;
+    for (int i = 0; i < valid && i < g->channels; ++i) g->data[i] = int32_t(counts[i]);
+    pan->graph->showSpectrum(slot, g.get(), nullptr);
+}
+
+void showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty)
+{
+    if (n <= 0) {
+        emptySlot(pan, slot, empty);
+        return;
+    }
+    showCounts(pan, slot, values, n, n, 0);
+}
+
+void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12_spectrum_data &counts,
+               const P12_spectrum_data &calibration, int channels, float fwhm)
+{
+    std::unique_ptr<TGraphSpectrum> g = zeroedGraph();
+    g->liveTime = int64_t(times.live_time);
+    g->clockTime = int64_t(times.clock_time);
+    for (int i = 0; i < 3; ++i) g->a3[i] = calibration.calibration[i];
+    g->fwhm = fwhm;
+    g->channels = std::max(0, std::min(channels, 1024));
+    for (int i = 0; i < g->channels; ++i) g->data[i] = int32_t(counts.counts[i]);
+    pan->graph->showSpectrum(slot, g.get(), nullptr);
+}
+
+void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)
+{
+    clearRows(model);
+    for (const QStringList &r : rows) insertRow(model, model->rowCount(), r);
+    table->resizeColumnsToContents();
+}
+
+} // namespace storeddata

@@ -1,0 +1,130 @@
+#ifndef ORVANE_INSTRUMENTS_COMMON_STORED_DATA_PAGE_H
+#define ORVANE_INSTRUMENTS_COMMON_STORED_DATA_PAGE_H
+
+// What the handheld families' stored-data pages build on their StoredDataFrame
+// alike: a list read into its table, an export with one CSV file, voice notes and
+// `.spc` files of spectrum blocks beside it, and the graph slots and detail tables
+// of the record views.
+//
+//     storeddata::ReadPlan plan;                  // the run, the table, the four buttons
+//     storeddata::readTable(frame, plan, [&](int id, QStringList *cells, uint32_t *note) {
+//         if (!frame->fetch(kind, id, rec)) return false;      // not whole: counted
+//         *cells = {...};
+//         return true;
+//     }, [this](int note) { frame->playNote(note); });
+//
+//     storeddata::exportCsv(frame, plan, serial, "logs.csv", header, run, nullptr,
+//                           [&](int id, const QString &folder, storeddata::ExportFile &csv) { ... });
+
+#include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_frame.h"
+#include "protocols/p12_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class BngConverter;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QWidget;
+class SpecPan;
+
+namespace storeddata {
+
+// ---- Reading a list ----
+
+struct ReadPlan {
+    StoredDataFrame::Run run;
+    QStandardItemModel *records = nullptr;
+    QTableView *table = nullptr;
+    QList<QWidget *> buttons;  // read, delete, purge, save: disabled while it runs
+    int noteColumn = -1;       // the column of the "Play" buttons
+    int centred = 0;           // the first cells of a row centred
+};
+// One record's row: false when it did not arrive whole (the run counts it); a
+// note id other than 0 gets a "Play" button in the plan's column.
+typedef std::function<bool(int id, QStringList *cells, uint32_t *noteId)> RowCells;
+// Empties the table and fills it from the run; `play` receives a button's note id.
+StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan, const RowCells &cells,
+                                   const std::function<void(int)> &play);
+void setButtons(const QList<QWidget *> &buttons, bool enabled);
+// A "Play" push button as the index widget of a cell.
+QPushButton *addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column,
+                           const std::function<void()> &clicked);
+// The record id in the first column of a row; *ok false without one.
+int idOfRow(const QStandardItemModel *model, int row, bool *ok);
+
+// ---- Exports ----
+
+// A record's part written into the export: Next, Failed (it did not arrive whole)
+// or frame->stop(message).
+typedef std::function<StoredDataFrame::Step(int id, const QString &folder, ExportFile &csv)> ExportBody;
+// The export root, then one CSV file in its folder: `header` first (may give
+// nothing), `prepare` (may be null) once the folder is made, `body` per record. The
+// CSV is committed at the end, after a cancel too, and discarded when the run
+// stopped on an error. With plan.askOrder the operator's order decides run.order.
+StoredDataFrame::Outcome exportCsv(StoredDataFrame *frame, const StoredDataFrame::ExportPlan &plan,
+                                   const std::function<QString()> &serial, const QString &file,
+                                   const std::function<QString()> &header, StoredDataFrame::Run run,
+                                   const std::function<bool(const QString &folder)> &prepare, const ExportBody &body);
+// A record's voice note into "<folder>/note_<id>.ogg" (nothing for id 0); a note
+// that did not arrive whole, or a file that could not be written, is said and
+// told at the run's end.
+void saveNoteOf(StoredDataFrame *frame, const QString &folder, uint32_t noteId);
+
+// A `.spc` file of a spectrum block: `times`' live and clock times and FWHM,
+// `calibration`'s coefficients, the first `channels` counts of `counts`.
+bool writeBlock(const QString &path, const P12_spectrum_data &times, const P12_spectrum_data &counts,
+                const P12_spectrum_data &calibration, int channels, const SpcStyle &style, QString *error);
+// "spectrum_1024_id_<id>.spc" (the 1024 block) and "spectrum_256_id_<id>.spc" (256
+// counts of the second block with the first's times and FWHM and its own calibration).
+bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024, const P12_spectrum_data &s256,
+                        const SpcStyle &style, QString *error);
+
+// The British National Grid positions of one survey export: the converter is made
+// at the first point with a position; points it cannot take are counted, and
+// closing() tells how many (the line of Run::closing).
+class SurveyGrid {
+public:
+    struct Grid {
+        double easting = 0, northing = 0, elevation = 0;
+    };
+    SurveyGrid();
+    ~SurveyGrid();
+    SurveyGrid(const SurveyGrid &) = delete;
+    SurveyGrid &operator=(const SurveyGrid &) = delete;
+    // False (and counted) when the point could not be converted; the altitude
+    // goes in whole metres toward zero, and one that is no number is refused.
+    bool convert(double latitude, double longitude, float altitude, Grid *grid);
+    int unconverted() const { return unconverted_; }
+    QStringList closing() const;
+
+private:
+    std::unique_ptr<BngConverter> bng_;
+    int unconverted_ = 0;
+    QString why_;
+};
+// The altitude as the grid takes it: whole metres toward zero (0 when it is no number).
+int wholeMetres(float altitude);
+
+// ---- Record views ----
+
+// A graph slot of `channels` channels from the first `valid` counts.
+void showCounts(SpecPan *pan, int slot, const uint32_t *counts, int valid, int channels, float fwhm);
+// A count series of `n` values, or an empty slot of `empty` channels without any.
+void showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty);
+// A slot from spectrum blocks: `times`' live and clock times, `fwhm`,
+// `calibration`'s coefficients and `channels` counts of `counts`.
+void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12_spectrum_data &counts,
+               const P12_spectrum_data &calibration, int channels, float fwhm);
+// A detail table with these rows, its columns fitted.
+void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows);
+
+} // namespace storeddata
+
+#endif
