@@ -16,16 +16,8 @@
 // and each of the three spectra inside a stored identification record; laid out as P12's.
 struct P22_spectrum_data : P12_spectrum_data {};
 
-// A peak found by the instrument's identification.
-typedef struct P22_identify_peak {
-    float channel;              // 0
-    uint8_t reserved_4[4];      // 4
-    float energy;               // 8: keV
-    float area;                 // 12
-    uint8_t reserved_16[4];     // 16
-    float fwhm;                 // 20: percent
-    uint8_t reserved_24[13];    // 24
-} P22_identify_peak;
+// A peak found by the instrument's identification: laid out as P12's.
+struct P22_identify_peak : P12_identify_peak {};
 
 // A nuclide named by the instrument's identification.
 typedef struct P22_identify_nuclide {
@@ -171,15 +163,9 @@ typedef struct P22_calib_spectrum {
     P22_spectrum_data spectrum; // 50
 } P22_calib_spectrum;
 
-// One component of an assay result.
-typedef struct P22_assay_component {
-    char name[8];               // 0
-    char unit[8];               // 8
-    float value;                // 16
-    float uncertainty;          // 20: one standard deviation
-    int32_t limit_flag;         // 24: 1 = the value is a limit
-    uint8_t reserved_28[4];     // 28
-} P22_assay_component;
+// One component of an assay result: laid out as P12's (std_dev the uncertainty,
+// one standard deviation; limit_flag 1 the value is a limit).
+struct P22_assay_component : P12_assay_component {};
 
 #define P22_ASSAY_MAX_COMPONENTS 20
 
@@ -233,5 +219,207 @@ static_assert(offsetof(P22_calib_spectrum, spectrum.counts) == 174, "P22_calib_s
 static_assert(sizeof(P22_assay_component) == 32, "P22_assay_component is 32 bytes");
 static_assert(sizeof(P22_assay_results) == 688, "P22_assay_results is 688 bytes");
 static_assert(offsetof(P22_assay_results, components) == 48, "P22_assay_results layout");
+
+// ---- Stored records of the other lists ----------------------------------------------
+// Kinds and lists as P12's (P12_list, P12_kind): assay 11 of list 8, survey 3 of
+// list 1 with its on-the-fly assays 19, alarm 4 of list 4, system log 5 of list 3,
+// stabilisation 9 of list 6, calibration log 10 of list 7.
+
+#define P22_SURVEY_MAX_POINTS 60
+#define P22_ALARM_MAX_HISTORY 240
+
+#pragma pack(push, 1)
+
+// Stored assay record (kind 11): the identification's 228-byte head, the results
+// and two spectrum blocks.
+typedef struct P22_assay_entry {
+    uint8_t reserved_0[4];      // 0
+    uint32_t time;              // 4: seconds since 1970-01-01 00:00:00 UTC
+    uint32_t assay_time;        // 8
+    uint32_t note_id;           // 12: 0 = no voice note
+    uint32_t flags;             // 16
+    float dose;                 // 20: nano-gray
+    float dose_rate;            // 24: nano-gray per hour
+    int32_t dose_unit;          // 28
+    uint8_t reserved_32[136];   // 32
+    int32_t gps_status;         // 168: fix quality bits 0-5, HDOP x 100 bits 6-20
+    int32_t gps_satellites;     // 172: 0 = no fix
+    double latitude;            // 176
+    double longitude;           // 184
+    double altitude;            // 192
+    uint8_t reserved_200[28];   // 200
+    P22_assay_results results;          // 228
+    P22_spectrum_data spectrum_1024;    // 916
+    P22_spectrum_data spectrum_256;     // 5136: only its first 256 counts are used
+} P22_assay_entry;
+
+// The fix of one survey point.
+typedef struct P22_survey_gps {
+    int32_t gps_status;         // 0: fix quality bits 0-5, HDOP x 100 bits 6-20
+    int32_t satellites;         // 4
+    double latitude;            // 8: degrees, north positive
+    double longitude;           // 16: degrees, east positive
+    double altitude;            // 24: metres
+    uint8_t reserved_32[28];    // 32
+} P22_survey_gps;
+
+// Stored survey (kind 3): up to 60 points one second apart.
+typedef struct P22_survey_entry {
+    uint32_t number;                                   // 0: the record's own id
+    uint32_t time;                                     // 4: point 0, seconds since 1970, UTC
+    uint32_t points;                                   // 8: see P22_survey_point_count
+    int32_t dose_unit;                                 // 12
+    uint8_t reserved_16[60];                           // 16
+    uint32_t note_id[P22_SURVEY_MAX_POINTS];           // 76: 0 = no voice note
+    uint32_t flags[P22_SURVEY_MAX_POINTS];             // 316
+    uint32_t nai[P22_SURVEY_MAX_POINTS];               // 556: gamma totals
+    uint32_t gm[P22_SURVEY_MAX_POINTS];                // 796
+    uint32_t neutron[P22_SURVEY_MAX_POINTS];           // 1036
+    float dose[P22_SURVEY_MAX_POINTS];                 // 1276
+    float dose_rate[P22_SURVEY_MAX_POINTS];            // 1516: per hour
+    P22_survey_gps gps[P22_SURVEY_MAX_POINTS];         // 1756
+} P22_survey_entry;
+
+// A survey's on-the-fly assays (kind 19 of the survey's id), entry k of point k.
+typedef struct P22_onfly_assays {
+    P22_assay_results entries[P22_SURVEY_MAX_POINTS];
+} P22_onfly_assays;
+
+// Stored alarm (kind 4) with the histories around it.
+typedef struct P22_alarm_entry {
+    uint8_t reserved_0[4];                        // 0
+    uint32_t id;                                  // 4
+    uint32_t time;                                // 8: seconds since 1970, UTC
+    uint32_t flags;                               // 12: levels crossed, bits 0-15
+    uint32_t history;                             // 16: see P22_alarm_history_count
+    uint32_t note_id;                             // 20: 0 = no voice note
+    uint8_t reserved_24[68];                      // 24
+    int32_t satellites;                           // 92
+    double latitude;                              // 96: WGS84 degrees
+    double longitude;                             // 104
+    double altitude;                              // 112: metres
+    uint8_t reserved_120[988];                    // 120
+    uint32_t gamma[P22_ALARM_MAX_HISTORY];        // 1108: NaI counts
+    uint32_t gm[P22_ALARM_MAX_HISTORY];           // 2068
+    uint32_t neutron[P22_ALARM_MAX_HISTORY];      // 3028
+    float dose[P22_ALARM_MAX_HISTORY];            // 3988
+    float dose_rate[P22_ALARM_MAX_HISTORY];       // 4948
+    uint8_t reserved_5908[14400];                 // 5908
+    P22_spectrum_data spectrum;                   // 20308
+    P22_spectrum_data second_spectrum;            // 24528: not read
+} P22_alarm_entry;
+
+#pragma pack(pop)
+
+// Laid out as P12's: the stabilisation (kind 9, its second block the compressed
+// 256-channel spectrum), the system log line (kind 5) and the calibration log
+// line (kind 10; its time unaligned, read it with P12_calib_log_time).
+struct P22_stab_entry : P12_stab_entry {};
+struct P22_log_entry : P12_log_entry {};
+struct P22_calib_entry : P12_calib_log_entry {};
+
+// Counts from the instrument, clamped to their record.
+inline int P22_identify_peak_count(const P22_identify_results &r)
+{
+    return r.peaks_count > P22_IDENTIFY_MAX_PEAKS ? P22_IDENTIFY_MAX_PEAKS : int(r.peaks_count);
+}
+inline int P22_identify_nuclide_count(const P22_identify_results &r)
+{
+    return r.nuclides_count > P22_IDENTIFY_MAX_NUCLIDES ? P22_IDENTIFY_MAX_NUCLIDES : int(r.nuclides_count);
+}
+inline int P22_survey_point_count(const P22_survey_entry &s)
+{
+    return s.points > P22_SURVEY_MAX_POINTS ? P22_SURVEY_MAX_POINTS : int(s.points);
+}
+inline int P22_alarm_history_count(const P22_alarm_entry &a)
+{
+    return a.history > P22_ALARM_MAX_HISTORY ? P22_ALARM_MAX_HISTORY : int(a.history);
+}
+
+// The parameter record's model word (u32 at 14: 1 VN-5, 2 VN-6, 3 VN-8, 4 HZ-5,
+// 5 HZ-6) and feature byte (byte 19).
+enum P22_feature {
+    P22_FEATURE_IDENTIFY = 0x01, P22_FEATURE_ASSAY = 0x02, P22_FEATURE_GM = 0x04, P22_FEATURE_NEUTRONS = 0x08
+};
+inline uint32_t P22_model(const P22_params &p) { return HH_get_u32(p.data + 14); }
+inline uint8_t P22_features(const P22_params &p) { return p.data[19]; }
+
+static_assert(sizeof(P22_assay_entry) == 9356, "P22_assay_entry is 9356 bytes");
+static_assert(offsetof(P22_assay_entry, time) == 4, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, dose_unit) == 28, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, gps_status) == 168, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, gps_satellites) == 172, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, latitude) == 176, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, longitude) == 184, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, altitude) == 192, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, results) == 228, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, results.method_name) == 230, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, results.components) == 276, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, spectrum_1024) == 916, "P22_assay_entry layout");
+static_assert(offsetof(P22_assay_entry, spectrum_256) == 5136, "P22_assay_entry layout");
+static_assert(sizeof(P22_survey_gps) == 60, "P22_survey_gps is 60 bytes");
+static_assert(offsetof(P22_survey_gps, latitude) == 8, "P22_survey_gps layout");
+static_assert(offsetof(P22_survey_gps, longitude) == 16, "P22_survey_gps layout");
+static_assert(offsetof(P22_survey_gps, altitude) == 24, "P22_survey_gps layout");
+static_assert(sizeof(P22_survey_entry) == 5356, "P22_survey_entry is 5356 bytes");
+static_assert(offsetof(P22_survey_entry, points) == 8, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, dose_unit) == 12, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, note_id) == 76, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, flags) == 316, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, nai) == 556, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, gm) == 796, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, neutron) == 1036, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, dose) == 1276, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, dose_rate) == 1516, "P22_survey_entry layout");
+static_assert(offsetof(P22_survey_entry, gps) == 1756, "P22_survey_entry layout");
+static_assert(sizeof(P22_onfly_assays) == 41280, "P22_onfly_assays is 41280 bytes");
+static_assert(sizeof(P22_alarm_entry) == 28748, "P22_alarm_entry is 28748 bytes");
+static_assert(offsetof(P22_alarm_entry, id) == 4, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, time) == 8, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, flags) == 12, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, history) == 16, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, note_id) == 20, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, satellites) == 92, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, latitude) == 96, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, longitude) == 104, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, altitude) == 112, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, gamma) == 1108, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, gm) == 2068, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, neutron) == 3028, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, dose) == 3988, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, dose_rate) == 4948, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, spectrum) == 20308, "P22_alarm_entry layout");
+static_assert(offsetof(P22_alarm_entry, second_spectrum) == 24528, "P22_alarm_entry layout");
+static_assert(sizeof(P22_stab_entry) == 8480, "P22_stab_entry is 8480 bytes");
+static_assert(offsetof(P22_stab_entry, time) == 4 && offsetof(P22_stab_entry, result) == 8 &&
+                  offsetof(P22_stab_entry, pattern) == 12 && offsetof(P22_stab_entry, selected_peak) == 16 &&
+                  offsetof(P22_stab_entry, found_peak) == 20 && offsetof(P22_stab_entry, hv_old) == 24 &&
+                  offsetof(P22_stab_entry, hv_new) == 28 && offsetof(P22_stab_entry, gain_old) == 32 &&
+                  offsetof(P22_stab_entry, gain_new) == 36,
+              "P22_stab_entry layout");
+static_assert(offsetof(P22_stab_entry, spectrum_1024) == 40, "P22_stab_entry layout");
+static_assert(offsetof(P22_stab_entry, spectrum_256) == 4260, "P22_stab_entry layout");
+static_assert(sizeof(P22_log_entry) == 280, "P22_log_entry is 280 bytes");
+static_assert(offsetof(P22_log_entry, time) == 4 && offsetof(P22_log_entry, text) == 24, "P22_log_entry layout");
+static_assert(sizeof(P22_calib_entry) == 282, "P22_calib_entry is 282 bytes");
+static_assert(offsetof(P22_calib_entry, time) == 6 && offsetof(P22_calib_entry, text) == 26, "P22_calib_entry layout");
+static_assert(offsetof(P22_expanded_spectrum_data, fwhm_cs137) == 4 && offsetof(P22_expanded_spectrum_data, counts) == 124,
+              "P22_expanded_spectrum_data layout");
+static_assert(offsetof(P22_spectrum_data, fwhm_cs137) == 4, "P22_spectrum_data layout");
+static_assert(sizeof(P22_identify_peak) == 37 && offsetof(P22_identify_peak, energy) == 8 &&
+                  offsetof(P22_identify_peak, area) == 12 && offsetof(P22_identify_peak, fwhm) == 20,
+              "P22_identify_peak layout");
+static_assert(offsetof(P22_identify_nuclide, confidence) == 20, "P22_identify_nuclide layout");
+static_assert(offsetof(P22_identify_entry, ident_time) == 8 && offsetof(P22_identify_entry, note_id) == 12 &&
+                  offsetof(P22_identify_entry, flags) == 16 && offsetof(P22_identify_entry, dose) == 20 &&
+                  offsetof(P22_identify_entry, dose_rate) == 24 && offsetof(P22_identify_entry, dose_unit) == 28 &&
+                  offsetof(P22_identify_entry, geiger_total) == 32 && offsetof(P22_identify_entry, neutrons_total) == 36,
+              "P22_identify_entry layout");
+static_assert(offsetof(P22_identify_entry, spectrum_256) == 4448 && offsetof(P22_identify_entry, background) == 8668,
+              "P22_identify_entry layout");
+static_assert(offsetof(P22_assay_component, unit) == 8 && offsetof(P22_assay_component, value) == 16 &&
+                  offsetof(P22_assay_component, std_dev) == 20 && offsetof(P22_assay_component, limit_flag) == 24,
+              "P22_assay_component layout");
+static_assert(offsetof(P22_progress_indication, flag) == 8, "P22_progress_indication layout");
 
 #endif

@@ -1,0 +1,356 @@
+// The VN-8 Mk2's stored records, byte by byte at the instrument's offsets.
+#include "tests/sim/sim_vn8mk2_records.h"
+
+#include "tests/sim/sim_notes.h"
+#include "tests/sim/sim_p12_records.h"
+#include "tests/sim/sim_records.h"
+#include "tests/sim/sim_samples.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace orvsim {
+namespace vn8mk2 {
+
+namespace {
+
+void putBlock(Bytes &b, size_t at, const SpectrumBlock &s)
+{
+    const Bytes block = hz8::spectrumBlock(s);
+    std::memcpy(b.data() + at, block.data(), block.size());
+}
+
+void putResults(Bytes &b, size_t at, const std::string &method, const std::vector<Component> &components, int count)
+{
+    put16(b, at, uint16_t(count >= 0 ? count : int(components.size())));
+    putText(b, at + 2, 46, method);
+    for (size_t k = 0; k < components.size() && k < 20; ++k) {
+        const size_t c = at + 48 + 32 * k;
+        putText(b, c, 8, components[k].name);
+        putText(b, c + 8, 8, components[k].unit);
+        putf(b, c + 16, components[k].value);
+        putf(b, c + 20, components[k].sd);
+        put32(b, c + 24, uint32_t(components[k].flag));
+    }
+}
+
+// The head's fix: the quality word, satellites and the position in double precision.
+void putFix(Bytes &b, size_t at, const Position &p)
+{
+    put32(b, at, uint32_t(p.status));
+    put32(b, at + 4, uint32_t(p.satellites));
+    putd(b, at + 8, p.latitude);
+    putd(b, at + 16, p.longitude);
+    putd(b, at + 24, p.altitude);
+}
+
+void putDoses(Bytes &b, uint32_t time, uint32_t measureTime, uint32_t noteId, uint32_t flags, float dose,
+              float doseRate, int32_t unit)
+{
+    put32(b, 4, time);
+    put32(b, 8, measureTime);
+    put32(b, 12, noteId);
+    put32(b, 16, flags);
+    putf(b, 20, dose);
+    putf(b, 24, doseRate);
+    put32(b, 28, uint32_t(unit));
+}
+
+} // namespace
+
+Bytes params(uint8_t features, uint32_t model)
+{
+    Bytes b(kParamsSize, 0);
+    put32(b, 14, model);
+    b[19] = features;
+    return b;
+}
+
+Bytes identifyRecord(const Identify &r)
+{
+    Bytes b(kIdentifySize, 0);
+    putDoses(b, r.time, r.identifyTime, r.noteId, r.flags, r.dose, r.doseRate, r.unit);
+    put32(b, 32, r.geiger);
+    put32(b, 36, r.neutrons);
+    putFix(b, 168, r.position);
+    putBlock(b, 228, r.s1024);
+    putBlock(b, 4448, r.s256);
+    putBlock(b, 8668, r.background);
+    put32(b, 12888, uint32_t(r.peakCount >= 0 ? r.peakCount : int64_t(r.peaks.size())));
+    put32(b, 12892, uint32_t(r.nuclideCount >= 0 ? r.nuclideCount : int64_t(r.nuclides.size())));
+    for (size_t k = 0; k < r.peaks.size() && k < 25; ++k) {
+        const size_t at = 12896 + 37 * k;
+        putf(b, at, r.peaks[k].channel);
+        putf(b, at + 8, r.peaks[k].energy);
+        putf(b, at + 12, r.peaks[k].area);
+        putf(b, at + 20, r.peaks[k].fwhm);
+    }
+    for (size_t k = 0; k < r.nuclides.size() && k < 10; ++k) {
+        const size_t at = 13821 + 53 * k;
+        put32(b, at, r.nuclides[k].code);
+        putf(b, at + 20, r.nuclides[k].confidence);
+    }
+    return b;
+}
+
+Bytes assayRecord(const Assay &a)
+{
+    Bytes b(kAssaySize, 0);
+    putDoses(b, a.time, a.assayTime, a.noteId, a.flags, a.dose, a.doseRate, a.unit);
+    putFix(b, 168, a.position);
+    putResults(b, 228, a.method, a.components, a.componentCount);
+    putBlock(b, 916, a.s1024);
+    putBlock(b, 5136, a.s256);
+    return b;
+}
+
+Bytes surveyRecord(const Survey &s)
+{
+    Bytes b(kSurveySize, 0);
+    put32(b, 0, s.number);
+    put32(b, 4, s.time);
+    put32(b, 8, uint32_t(s.pointCount >= 0 ? s.pointCount : int64_t(s.points.size())));
+    put32(b, 12, uint32_t(s.unit));
+    for (size_t p = 0; p < s.points.size() && p < 60; ++p) {
+        const SurveyPoint &q = s.points[p];
+        put32(b, 76 + 4 * p, q.noteId);
+        put32(b, 316 + 4 * p, q.flags);
+        put32(b, 556 + 4 * p, q.nai);
+        put32(b, 796 + 4 * p, q.gm);
+        put32(b, 1036 + 4 * p, q.neutron);
+        putf(b, 1276 + 4 * p, q.dose);
+        putf(b, 1516 + 4 * p, q.doseRate);
+        putFix(b, 1756 + 60 * p, q.position);
+    }
+    return b;
+}
+
+Bytes onflyRecord(const std::vector<OnflyEntry> &entries)
+{
+    Bytes b(kOnflySize, 0);
+    for (size_t r = 0; r < entries.size() && r < 60; ++r)
+        putResults(b, 688 * r, entries[r].method, entries[r].components, entries[r].componentCount);
+    return b;
+}
+
+Bytes alarmRecord(uint32_t id, const Alarm &a)
+{
+    Bytes b(kAlarmSize, 0);
+    put32(b, 4, id);
+    put32(b, 8, a.time);
+    put32(b, 12, a.flags);
+    put32(b, 16, uint32_t(a.history >= 0 ? a.history : int64_t(a.gamma.size())));
+    put32(b, 20, a.noteId);
+    put32(b, 92, uint32_t(a.position.satellites));
+    putd(b, 96, a.position.latitude);
+    putd(b, 104, a.position.longitude);
+    putd(b, 112, a.position.altitude);
+    for (size_t k = 0; k < 240; ++k) {
+        if (k < a.gamma.size()) put32(b, 1108 + 4 * k, a.gamma[k]);
+        if (k < a.gm.size()) put32(b, 2068 + 4 * k, a.gm[k]);
+        if (k < a.neutron.size()) put32(b, 3028 + 4 * k, a.neutron[k]);
+        if (k < a.dose.size()) putf(b, 3988 + 4 * k, a.dose[k]);
+        if (k < a.doseRate.size()) putf(b, 4948 + 4 * k, a.doseRate[k]);
+    }
+    putBlock(b, 20308, a.spectrum);
+    return b;
+}
+
+void setupStore(HandheldState &h)
+{
+    HandheldStore &s = h.store;
+    s.list_kinds[1] = {3, 19};
+    s.list_kinds[2] = {2};
+    s.list_kinds[3] = {5};
+    s.list_kinds[4] = {4};
+    s.list_kinds[6] = {9};
+    s.list_kinds[7] = {10};
+    s.list_kinds[8] = {11};
+    for (int list : {2, 8}) {
+        auto &events = s.index_events[list];
+        events.clear();
+        for (uint32_t p : {0u, 50u, 100u}) events.push_back({10012, hz8::progressEvent(1, p, 0)});
+    }
+}
+
+void addIdentify(HandheldStore &s, uint32_t id, const Identify &r)
+{
+    s.lists[2].push_back(id);
+    s.records[{2, id}] = identifyRecord(r);
+}
+
+void addAssay(HandheldStore &s, uint32_t id, const Assay &a)
+{
+    s.lists[8].push_back(id);
+    s.records[{11, id}] = assayRecord(a);
+}
+
+void addSurvey(HandheldStore &s, uint32_t id, const Survey &survey, const std::vector<OnflyEntry> *onfly,
+               bool withOnfly)
+{
+    s.lists[1].push_back(id);
+    s.records[{3, id}] = surveyRecord(survey);
+    if (withOnfly) s.records[{19, id}] = vn8mk2::onflyRecord(onfly ? *onfly : std::vector<OnflyEntry>());
+}
+
+void addAlarm(HandheldStore &s, uint32_t id, const Alarm &a)
+{
+    s.lists[4].push_back(id);
+    s.records[{4, id}] = alarmRecord(id, a);
+}
+
+namespace {
+
+std::vector<int32_t> peakSpectrum(int channels, int peak, int height)
+{
+    std::vector<int32_t> c(size_t(channels), 0);
+    for (int i = 0; i < channels; ++i) {
+        const double bg = 400.0 * std::exp(-i / double(channels / 5 + 1));
+        const double d = (i - peak) / (channels / 100.0 + 1.0);
+        c[size_t(i)] = int32_t(bg + height * std::exp(-d * d / 2));
+    }
+    return c;
+}
+
+} // namespace
+
+void addSamples(HandheldState &h)
+{
+    HandheldStore &s = h.store;
+    setupStore(h);
+    h.records[8201] = params(0x0F, 3);
+    const uint32_t t0 = 1552550709; // 2019-03-14 08:05:09 UTC
+    const uint32_t kCs137 = 55 | (137 << 8) | (1 << 17), kAm241 = 95 | (241 << 8) | (1 << 17);
+    // Voice notes of half a second and of a second, when sox and oggenc are there.
+    const Bytes shortNote = oggNote(0.5, 440), longNote = oggNote(1.0, 660);
+    const bool notes = !shortNote.empty() && !longNote.empty();
+    if (notes) {
+        hz8::addNote(s, 501, shortNote);
+        hz8::addNote(s, 502, longNote);
+    }
+
+    for (uint32_t i = 0; i < 3; ++i) {
+        Identify r;
+        r.time = t0 + i * 3600;
+        r.identifyTime = 60;
+        r.noteId = notes && i == 1 ? 501 : 0;
+        r.dose = 12.5f + float(i);
+        r.doseRate = 140.0f + 10.0f * float(i);
+        r.geiger = 310 + i;
+        r.neutrons = i;
+        r.position = {0, 8, 48.5 + i * 0.01, 16.37, 182.0};
+        r.s1024.counts = peakSpectrum(1024, 220, 1500);
+        r.s256.counts = peakSpectrum(256, 55, 6000);
+        r.background.counts = peakSpectrum(1024, 487, 120);
+        r.peaks = {{220.4f, 661.7f, 15230.0f, 7.4f}, {19.6f, 59.5f, 2210.0f, 15.1f}};
+        r.nuclides = {{kCs137, 0.97f}, {kAm241, 0.61f}};
+        addIdentify(s, 10 + i, r);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        Assay a;
+        a.time = t0 + 7200 + i * 600;
+        a.assayTime = 120;
+        a.noteId = notes && i == 2 ? 502 : 0;
+        a.dose = 0.4f;
+        a.doseRate = 95.0f;
+        a.method = "KUTh";
+        a.components = {{"K", "%", 2.1f + float(i), 0.12f, 0}, {"U", "ppm", 3.4f, 0.5f, 1}, {"Th", "ppm", 12.0f, 0.9f, 0}};
+        a.position = {1 | (123 << 6), 7, 51.5074, -0.1278, 35.0};
+        a.s1024.counts = peakSpectrum(1024, 487, 900);
+        a.s256.counts = peakSpectrum(256, 121, 3600);
+        addAssay(s, 20 + i, a);
+    }
+
+    // Surveys walked in Great Britain, one point a second; on the last the fix
+    // drops out for a while.
+    struct Walk {
+        double lat, lon, dLat, dLon, alt;
+        uint32_t points, gamma;
+    } walks[] = {{51.5073, -0.1657, 0.00004, 0.00011, 32.0, 60, 90},
+                 {55.9486, -3.1999, -0.00002, 0.00016, 95.0, 45, 140},
+                 {53.3680, -1.8730, 0.00009, 0.00003, 480.0, 30, 210}};
+    for (uint32_t w = 0; w < 3; ++w) {
+        Survey sv;
+        sv.number = 60 + w;
+        sv.time = t0 + 3 * 86400 + w * 5400;
+        std::vector<OnflyEntry> onfly;
+        for (uint32_t p = 0; p < walks[w].points; ++p) {
+            SurveyPoint q;
+            q.nai = walks[w].gamma + uint32_t(60.0 * std::sin(p / 5.0) + 60.0) + (p % 7) * 9;
+            q.gm = 3 + p % 4;
+            q.neutron = p % 11 == 0 ? 1 : 0;
+            q.dose = 0.02f * float(p);
+            q.doseRate = 80.0f + float(q.nai) / 4.0f;
+            q.noteId = notes && w == 0 && p == 10 ? 501 : 0;
+            const bool lost = w == 2 && p >= 12 && p < 16;
+            q.position.status = lost ? 0 : int32_t(1 | ((90 + int(p % 5) * 7) << 6));
+            q.position.satellites = lost ? 0 : int32_t(7 + p % 3);
+            q.position.latitude = lost ? 0 : walks[w].lat + walks[w].dLat * p;
+            q.position.longitude = lost ? 0 : walks[w].lon + walks[w].dLon * p + 0.00002 * std::sin(p / 3.0);
+            q.position.altitude = lost ? 0 : walks[w].alt + 0.4 * p;
+            sv.points.push_back(q);
+            OnflyEntry e;
+            e.method = "KUTh";
+            e.components = {{"K", "%", 1.2f + 0.01f * float(p), 0.3f, 0},
+                            {"U", "ppm", 2.0f, 0.8f, p % 5 == 0 ? 1 : 0},
+                            {"Th", "ppm", 7.5f + 0.1f * float(p), 1.1f, 0}};
+            onfly.push_back(e);
+        }
+        addSurvey(s, 60 + w, sv, &onfly);
+    }
+
+    // Alarms with their histories and spectra.
+    for (uint32_t i = 0; i < 3; ++i) {
+        Alarm a;
+        a.time = t0 + 4 * 86400 + i * 777;
+        a.flags = i == 0 ? 0x0001u : i == 1 ? 0x1101u : 0x0013u;
+        a.noteId = notes && i == 0 ? 502 : 0;
+        a.position = {0, int32_t(6 + i), 51.5007 + 0.001 * i, -0.1246, 18.0};
+        for (uint32_t k = 0; k < 120; ++k) {
+            const double peak = std::exp(-((double(k) - 60.0) * (double(k) - 60.0)) / 200.0);
+            a.gamma.push_back(uint32_t(300 + 2500 * peak * (i + 1)));
+            a.gm.push_back(uint32_t(4 + 40 * peak));
+            a.neutron.push_back(i == 2 ? uint32_t(1 + 9 * peak) : 0);
+            a.dose.push_back(0.01f * float(k));
+            a.doseRate.push_back(float(95.0 + 900.0 * peak));
+        }
+        a.spectrum.counts = peakSpectrum(1024, 220, 800 * (i + 1));
+        addAlarm(s, 80 + i, a);
+    }
+
+    // Stabilisations: their 1024-, 256- and 1500-channel spectra.
+    const int32_t results[] = {0, -4, 0, -8};
+    const int32_t patterns[] = {0x0a3, 0x000, 0x121, 0x000};
+    for (uint32_t i = 0; i < 4; ++i) {
+        hz8::Stab st;
+        st.time = t0 + 5 * 86400 + i * 3600;
+        st.result = results[i];
+        st.pattern = patterns[i];
+        st.selectedPeak = 487.0f;
+        st.foundPeak = 487.0f + 1.5f * float(i);
+        st.hvOld = 712 + int32_t(i);
+        st.hvNew = 712 + int32_t(i) + (i % 2 ? 0 : 2);
+        st.gainOld = 1.0f + 0.01f * float(i);
+        st.gainNew = 1.004f + 0.01f * float(i);
+        st.s1024.counts = peakSpectrum(1024, 487, 1200);
+        st.s256.counts = peakSpectrum(256, 121, 4800);
+        hz8::Expanded x;
+        x.counts = peakSpectrum(1500, 713, 900);
+        hz8::addStab(h, 90 + i, st, &x);
+    }
+
+    const char *const lines[] = {"Device started", "GPS fix acquired (7 satellites)", "Battery low: 18 %",
+                                 "Stabilization finished: Ok", "Survey 60 stored"};
+    for (uint32_t i = 0; i < 5; ++i) hz8::addLog(s, 200 + i, t0 + 6 * 86400 + i * 61, lines[i]);
+    const char *const calib[] = {"Energy calibration: Cs-137 at channel 220.4", "Dose rate check passed"};
+    for (uint32_t i = 0; i < 2; ++i) hz8::addCalibLog(s, 300 + i, t0 + 7 * 86400 + i * 900, calib[i]);
+}
+
+namespace {
+
+SampleRecords samples({23}, [](Instrument &in) { addSamples(handheldState(in)); });
+
+} // namespace
+
+} // namespace vn8mk2
+} // namespace orvsim
