@@ -4,6 +4,7 @@
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -36,11 +37,20 @@ QPushButton *addPlayButton(QTableView *table, QStandardItemModel *model, int row
     return play;
 }
 
-int idOfRow(const QStandardItemModel *model, int row, bool *ok)
+void connectDeletions(StoredDataFrame *frame, const QList<DeleteButtons> &buttons,
+                      const std::function<void(int)> &emptied)
 {
-    *ok = false;
-    if (!model || row < 0 || row >= model->rowCount()) return 0;
-    return model->index(row, 0).data().toString().toInt(ok, 10);
+    for (const DeleteButtons &b : buttons) {
+        const int list = b.list;
+        QTableView *table = b.table;
+        auto cleanUp = [emptied, list] {
+            if (emptied) emptied(list);
+        };
+        QObject::connect(b.one, &QAbstractButton::clicked, frame,
+                         [frame, table, list, cleanUp] { frame->deleteSelected(table, list, cleanUp); });
+        QObject::connect(b.all, &QAbstractButton::clicked, frame,
+                         [frame, table, list, cleanUp] { frame->deleteAll(table, list, cleanUp); });
+    }
 }
 
 StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan, const RowCells &cells,
@@ -196,6 +206,15 @@ void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12
     g->channels = std::max(0, std::min(channels, 1024));
     for (int i = 0; i < g->channels; ++i) g->data[i] = int32_t(counts.counts[i]);
     pan->graph->showSpectrum(slot, g.get(), nullptr);
+}
+
+void clearPane(int *row, const QList<QStandardItemModel *> &tables, SpecPan *pan, const QList<int> &slotChannels)
+{
+    if (row) *row = -1;
+    for (QStandardItemModel *m : tables) clearRows(m);
+    if (!pan) return;
+    for (int slot = 0; slot < slotChannels.size(); ++slot) emptySlot(pan, slot, slotChannels[slot]);
+    pan->switchToLayer(0);
 }
 
 void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)

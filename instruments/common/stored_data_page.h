@@ -28,6 +28,7 @@
 #include <memory>
 
 class BngConverter;
+class QAbstractButton;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -42,9 +43,9 @@ struct ReadPlan {
     StoredDataFrame::Run run;
     QStandardItemModel *records = nullptr;
     QTableView *table = nullptr;
-    QList<QWidget *> buttons;  // read, delete, purge, save: disabled while it runs
-    int noteColumn = -1;       // the column of the "Play" buttons
-    int centred = 0;           // the first cells of a row centred
+    QList<QWidget *> buttons; // read, delete, purge, save: disabled while it runs
+    int noteColumn = -1;      // the column of the "Play" buttons
+    int centred = 0;          // the first cells of a row centred
 };
 // One record's row: false when it did not arrive whole (the run counts it); a
 // note id other than 0 gets a "Play" button in the plan's column.
@@ -56,8 +57,16 @@ void setButtons(const QList<QWidget *> &buttons, bool enabled);
 // A "Play" push button as the index widget of a cell.
 QPushButton *addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column,
                            const std::function<void()> &clicked);
-// The record id in the first column of a row; *ok false without one.
-int idOfRow(const QStandardItemModel *model, int row, bool *ok);
+
+// The delete and purge buttons of a list's table, each wired to the frame's
+// deletion; `emptied` (the page's clean-up) receives the list whose table became empty.
+struct DeleteButtons {
+    QAbstractButton *one = nullptr, *all = nullptr;
+    QTableView *table = nullptr;
+    int list = 0;
+};
+void connectDeletions(StoredDataFrame *frame, const QList<DeleteButtons> &buttons,
+                      const std::function<void(int list)> &emptied);
 
 // ---- Exports ----
 
@@ -122,6 +131,10 @@ void showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty
 // `calibration`'s coefficients and `channels` counts of `counts`.
 void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12_spectrum_data &counts,
                const P12_spectrum_data &calibration, int channels, float fwhm);
+// Empties a kind's detail pane: forgets the row shown (-1), removes the rows of its
+// detail tables and empties graph slots 0, 1 ... of `slotChannels` channels each,
+// back on layer 0.
+void clearPane(int *row, const QList<QStandardItemModel *> &tables, SpecPan *pan, const QList<int> &slotChannels);
 // A detail table with these rows, its columns fitted.
 void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows);
 

@@ -26,7 +26,10 @@ QString joinedLine(const QStringList &fields, const QString &delimiter)
 
 } // namespace
 
-QString fixedText(double value, int width, int decimals) { return QStringLiteral("%1").arg(value, width, 'f', decimals); }
+QString fixedText(double value, int width, int decimals)
+{
+    return QStringLiteral("%1").arg(value, width, 'f', decimals);
+}
 
 QString generalText(double value) { return QString::number(value, 'g', 6); }
 

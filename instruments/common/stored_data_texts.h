@@ -28,7 +28,7 @@ namespace storeddata {
 
 // A position as the views and exports take it (the altitude in single precision).
 struct Position {
-    int32_t status = 0;  // GPS quality word: fix quality bits 0-5, HDOP x 100 bits 6-20
+    int32_t status = 0; // GPS quality word: fix quality bits 0-5, HDOP x 100 bits 6-20
     uint32_t satellites = 0;
     double latitude = 0, longitude = 0;
     float altitude = 0;
@@ -37,7 +37,7 @@ struct Position {
 // What the identification and assay texts read of a record's head.
 struct RecordHead {
     uint32_t time = 0;
-    uint32_t measureTime = 0;  // identification or assay time
+    uint32_t measureTime = 0; // identification or assay time
     uint32_t noteId = 0;
     uint32_t flags = 0;
     float dose = 0, doseRate = 0;
@@ -146,7 +146,7 @@ struct AlarmLines {
     Position position;
     const uint32_t *gamma = nullptr, *gm = nullptr, *neutron = nullptr;
     const float *dose = nullptr, *doseRate = nullptr;
-    int count = 0;  // history points, clamped to the arrays
+    int count = 0; // history points, clamped to the arrays
 };
 QString alarmsCsvHeader(const QString &delimiter);
 QString alarmCsvLines(const AlarmLines &a, const QString &delimiter, const QString &dateFormat);

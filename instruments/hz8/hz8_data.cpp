@@ -163,6 +163,17 @@ void HZ8Data::createLayout()
     connect(ui->table_stab_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HZ8Data::stabChanged);
 
+    storeddata::connectDeletions(
+        m_frame,
+        {{ui->btn_delete_ident, ui->btn_delete_all_ident, ui->table_ident_records, P12_LIST_IDENTIFY},
+         {ui->btn_delete_assay, ui->btn_delete_all_assay, ui->table_assay_records, P12_LIST_ASSAY},
+         {ui->btn_delete_survey, ui->btn_delete_all_survey, ui->table_survey_records, P12_LIST_SURVEY},
+         {ui->btn_delete_stab, ui->btn_delete_all_stab, ui->table_stab_records, P12_LIST_STAB},
+         {ui->btn_delete_calib, ui->btn_delete_all_calib, ui->table_calib_records, P12_LIST_CALIB},
+         {ui->btn_delete_logs, ui->btn_delete_all_logs, ui->table_logs_records, P12_LIST_LOG},
+         {ui->btn_delete_alarms, ui->btn_delete_all_alarms, ui->table_alarms_records, P12_LIST_ALARM}},
+        [this](int list) { cleanList(list); });
+
     m_ident_page = ui->tab_data->widget(0);
     m_cores_page = ui->tab_data->widget(7);
 
@@ -238,7 +249,7 @@ QString HZ8Data::getModel()
 
 void HZ8Data::loadSettings() { m_frame->loadSettings(); }
 
-int HZ8Data::rowId(QStandardItemModel *model, int row, bool *ok) const { return storeddata::idOfRow(model, row, ok); }
+int HZ8Data::rowId(QStandardItemModel *model, int row, bool *ok) const { return storeddata::rowId(model, row, ok); }
 
 void HZ8Data::fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)
 {
@@ -352,8 +363,8 @@ bool HZ8Data::fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext)
 }
 
 template <class Rec, class Ext>
-bool HZ8Data::fetchRow(QStandardItemModel *records, int row, int *remembered, int kind, int extKind, Rec *rec,
-                       Ext *ext, const QString &failed, int *id)
+bool HZ8Data::fetchRow(QStandardItemModel *records, int row, int *remembered, int kind, int extKind, Rec *rec, Ext *ext,
+                       const QString &failed, int *id)
 {
     bool ok = false;
     *id = rowId(records, row, &ok);
@@ -1190,66 +1201,23 @@ void HZ8Data::cleanList(int list)
     }
 }
 
-void HZ8Data::on_btn_delete_ident_clicked() { deleteItem(ui->table_ident_records, P12_LIST_IDENTIFY); }
-void HZ8Data::on_btn_delete_all_ident_clicked() { deleteAllItems(ui->table_ident_records, P12_LIST_IDENTIFY); }
-void HZ8Data::on_btn_delete_assay_clicked() { deleteItem(ui->table_assay_records, P12_LIST_ASSAY); }
-void HZ8Data::on_btn_delete_all_assay_clicked() { deleteAllItems(ui->table_assay_records, P12_LIST_ASSAY); }
-void HZ8Data::on_btn_delete_survey_clicked() { deleteItem(ui->table_survey_records, P12_LIST_SURVEY); }
-void HZ8Data::on_btn_delete_all_survey_clicked() { deleteAllItems(ui->table_survey_records, P12_LIST_SURVEY); }
-void HZ8Data::on_btn_delete_stab_clicked() { deleteItem(ui->table_stab_records, P12_LIST_STAB); }
-void HZ8Data::on_btn_delete_all_stab_clicked() { deleteAllItems(ui->table_stab_records, P12_LIST_STAB); }
-void HZ8Data::on_btn_delete_calib_clicked() { deleteItem(ui->table_calib_records, P12_LIST_CALIB); }
-void HZ8Data::on_btn_delete_all_calib_clicked() { deleteAllItems(ui->table_calib_records, P12_LIST_CALIB); }
-void HZ8Data::on_btn_delete_logs_clicked() { deleteItem(ui->table_logs_records, P12_LIST_LOG); }
-void HZ8Data::on_btn_delete_all_logs_clicked() { deleteAllItems(ui->table_logs_records, P12_LIST_LOG); }
-void HZ8Data::on_btn_delete_alarms_clicked() { deleteItem(ui->table_alarms_records, P12_LIST_ALARM); }
-void HZ8Data::on_btn_delete_all_alarms_clicked() { deleteAllItems(ui->table_alarms_records, P12_LIST_ALARM); }
-
 void HZ8Data::cleanDataIdentify()
 {
-    m_ident_row = -1;
-    storeddata::clearRows(m_ident_info);
-    storeddata::clearRows(m_ident_gps);
-    storeddata::emptySlot(m_ident_pan, 0, 1024);
-    storeddata::emptySlot(m_ident_pan, 1, 256);
-    m_ident_pan->switchToLayer(0);
+    storeddata::clearPane(&m_ident_row, {m_ident_info, m_ident_gps}, m_ident_pan, {1024, 256});
 }
 
 void HZ8Data::cleanDataAssay()
 {
-    m_assay_row = -1;
-    storeddata::clearRows(m_assay_info);
-    storeddata::clearRows(m_assay_gps);
-    storeddata::emptySlot(m_assay_pan, 0, 1024);
-    storeddata::emptySlot(m_assay_pan, 1, 256);
-    m_assay_pan->switchToLayer(0);
+    storeddata::clearPane(&m_assay_row, {m_assay_info, m_assay_gps}, m_assay_pan, {1024, 256});
 }
 
-void HZ8Data::cleanDataSurvey()
-{
-    m_survey_row = -1;
-    storeddata::clearRows(m_survey_info);
-    for (int slot = 0; slot < 3; ++slot) storeddata::emptySlot(m_survey_pan, slot, 60);
-    m_survey_pan->switchToLayer(0);
-}
+void HZ8Data::cleanDataSurvey() { storeddata::clearPane(&m_survey_row, {m_survey_info}, m_survey_pan, {60, 60, 60}); }
 
-void HZ8Data::cleanDataAlarms()
-{
-    m_alarm_row = -1;
-    storeddata::clearRows(m_alarm_gps);
-    storeddata::emptySlot(m_alarm_pan, 0, 120);
-    m_alarm_pan->switchToLayer(0);
-}
+void HZ8Data::cleanDataAlarms() { storeddata::clearPane(&m_alarm_row, {m_alarm_gps}, m_alarm_pan, {120}); }
 
 void HZ8Data::cleanDataLogs() {}
 
-void HZ8Data::cleanDataStab()
-{
-    storeddata::emptySlot(m_stab_pan, 0, 1024);
-    storeddata::emptySlot(m_stab_pan, 1, 256);
-    storeddata::emptySlot(m_stab_pan, 2, 1500);
-    m_stab_pan->switchToLayer(0);
-}
+void HZ8Data::cleanDataStab() { storeddata::clearPane(nullptr, {}, m_stab_pan, {1024, 256, 1500}); }
 
 void HZ8Data::cleanDataCore()
 {

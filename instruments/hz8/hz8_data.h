@@ -99,21 +99,6 @@ private slots:
     void coreChanged(const QItemSelection &, const QItemSelection &);
     void coreDetailedView(int row);
 
-    void on_btn_delete_ident_clicked();
-    void on_btn_delete_all_ident_clicked();
-    void on_btn_delete_assay_clicked();
-    void on_btn_delete_all_assay_clicked();
-    void on_btn_delete_survey_clicked();
-    void on_btn_delete_all_survey_clicked();
-    void on_btn_delete_stab_clicked();
-    void on_btn_delete_all_stab_clicked();
-    void on_btn_delete_calib_clicked();
-    void on_btn_delete_all_calib_clicked();
-    void on_btn_delete_logs_clicked();
-    void on_btn_delete_all_logs_clicked();
-    void on_btn_delete_alarms_clicked();
-    void on_btn_delete_all_alarms_clicked();
-
     void playButtonClicked(int noteId);
 
     void cleanDataIdentify();

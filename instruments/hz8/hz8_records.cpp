@@ -120,10 +120,9 @@ QString identifyBlock(int id, const P12_identify_entry &e, const Position &p, co
 {
     QStringList nuclides;
     for (const QStringList &n : nuclideRows(e.results)) nuclides << QStringLiteral("%1 %2").arg(n[0], n[1]);
-    return storeddata::identifyBlock(id, headOf(e, p), storeddata::fromSeconds(e.time), e.spectrum_1024,
-                                     e.spectrum_256, nuclides,
-                                     storeddata::peakLines(e.results.peaks, P12_identify_peak_count(e.results)),
-                                     dateFormat);
+    return storeddata::identifyBlock(
+        id, headOf(e, p), storeddata::fromSeconds(e.time), e.spectrum_1024, e.spectrum_256, nuclides,
+        storeddata::peakLines(e.results.peaks, P12_identify_peak_count(e.results)), dateFormat);
 }
 
 QString assayCsvLine(int id, const P12_assay_entry &e, const Position &p, const QString &delimiter,

@@ -121,9 +121,9 @@ void VN8MK2Data::createLayout()
     m_assay_info = table(ui->table_assay_info, {param, value});
     m_assay_results = table(ui->table_assay_results, {tr("Component"), value});
     m_survey_records = table(ui->table_survey_records, {id, date, time});
-    m_survey_info = table(ui->table_info_survey,
-                          {tr("NaI"), tr("GM"), tr("Neutron"), tr("Dose"), tr("Dose rate"), tr("Latitude"),
-                           tr("Longitude"), tr("Altitude"), tr("Satellites"), tr("Flags"), tr("Note")});
+    m_survey_info =
+        table(ui->table_info_survey, {tr("NaI"), tr("GM"), tr("Neutron"), tr("Dose"), tr("Dose rate"), tr("Latitude"),
+                                      tr("Longitude"), tr("Altitude"), tr("Satellites"), tr("Flags"), tr("Note")});
     m_alarm_records = table(ui->table_alarms_records, {id, date, time, tr("Note"), tr("Alarm")});
     m_alarm_gps = table(ui->table_alarms_gps, {param, value});
     m_log_records = table(ui->table_logs_records, {id, date, time, tr("Text")});
@@ -157,6 +157,17 @@ void VN8MK2Data::createLayout()
             &VN8MK2Data::stabChanged);
     connect(ui->table_alarms_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &VN8MK2Data::alarmsChanged);
+
+    storeddata::connectDeletions(
+        m_frame,
+        {{ui->btn_delete_ident, ui->btn_delete_all_ident, ui->table_ident_records, P12_LIST_IDENTIFY},
+         {ui->btn_delete_assay, ui->btn_delete_all_assay, ui->table_assay_records, P12_LIST_ASSAY},
+         {ui->btn_delete_survey, ui->btn_delete_all_survey, ui->table_survey_records, P12_LIST_SURVEY},
+         {ui->btn_delete_stab, ui->btn_delete_all_stab, ui->table_stab_records, P12_LIST_STAB},
+         {ui->btn_delete_calib, ui->btn_delete_all_calib, ui->table_calib_records, P12_LIST_CALIB},
+         {ui->btn_delete_logs, ui->btn_delete_all_logs, ui->table_logs_records, P12_LIST_LOG},
+         {ui->btn_delete_alarms, ui->btn_delete_all_alarms, ui->table_alarms_records, P12_LIST_ALARM}},
+        [this](int list) { cleanList(list); });
 
     identPage = ui->tab_data->widget(0);
     assayPage = ui->tab_data->widget(1);
@@ -294,12 +305,10 @@ QStringList dateCells(int id, const QDateTime &time, const QString &dateFormat)
 
 void VN8MK2Data::on_btn_read_ident_clicked()
 {
-    storeddata::ReadPlan plan = readPlan(P12_LIST_IDENTIFY, tr("identify records"), tr("Retrieving identify log "),
-                                         tr("Retrieving identify log canceled by user"), m_ident_records,
-                                         ui->table_ident_records,
-                                         {ui->btn_read_ident, ui->btn_delete_ident, ui->btn_delete_all_ident,
-                                          ui->btn_save_ident},
-                                         4, 3);
+    storeddata::ReadPlan plan =
+        readPlan(P12_LIST_IDENTIFY, tr("identify records"), tr("Retrieving identify log "),
+                 tr("Retrieving identify log canceled by user"), m_ident_records, ui->table_ident_records,
+                 {ui->btn_read_ident, ui->btn_delete_ident, ui->btn_delete_all_ident, ui->btn_save_ident}, 4, 3);
     plan.run.progressEvents = true;
     storeddata::readTable(
         m_frame, plan,
@@ -330,7 +339,7 @@ void VN8MK2Data::identDetailedView(int row)
     if (row < 0 || m_frame->busy()) return;
     identRow = row;
     bool ok = false;
-    const int id = storeddata::idOfRow(m_ident_records, row, &ok);
+    const int id = storeddata::rowId(m_ident_records, row, &ok);
     if (!ok) return;
     StoredDataFrame::Lock held(m_frame);
     if (!m_frame->fetch(P12_KIND_IDENTIFY, id, m_ident.get())) {
@@ -358,8 +367,8 @@ void VN8MK2Data::on_btn_save_ident_clicked()
     loadSettings();
     const QString spc = tr("Spectrum file"), n42 = tr("XML file (Ansi N42)");
     bool accepted = false;
-    const QString type = QInputDialog::getItem(this, tr("Select export spectra type"),
-                                               tr("Select export spectra type"), {spc, n42}, 0, false, &accepted);
+    const QString type = QInputDialog::getItem(this, tr("Select export spectra type"), tr("Select export spectra type"),
+                                               {spc, n42}, 0, false, &accepted);
     const bool xml = accepted && type.contains(QStringLiteral("XML file"));
 
     const StoredDataFrame::ExportPlan plan = exportPlan(QStringLiteral("identify"), false);
@@ -369,7 +378,8 @@ void VN8MK2Data::on_btn_save_ident_clicked()
     QString serial;
     storeddata::exportCsv(
         m_frame, plan, [this, &serial] { return serial = exportSerial(); }, QStringLiteral("identify.csv"), nullptr,
-        run, nullptr, [&](int id, const QString &folder, ExportFile &csv) {
+        run, nullptr,
+        [&](int id, const QString &folder, ExportFile &csv) {
             if (!m_frame->fetch(P12_KIND_IDENTIFY, id, m_ident.get())) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             const P22_identify_entry &e = *m_ident;
@@ -395,10 +405,10 @@ void VN8MK2Data::on_btn_save_ident_clicked()
 
 void VN8MK2Data::on_btn_read_assay_clicked()
 {
-    storeddata::ReadPlan plan = readPlan(
-        P12_LIST_ASSAY, tr("assay records"), tr("Retrieving assay log "), tr("Retrieving assay log canceled by user"),
-        m_assay_records, ui->table_assay_records,
-        {ui->btn_read_assay, ui->btn_delete_assay, ui->btn_delete_all_assay, ui->btn_save_assay}, 4, 3);
+    storeddata::ReadPlan plan =
+        readPlan(P12_LIST_ASSAY, tr("assay records"), tr("Retrieving assay log "),
+                 tr("Retrieving assay log canceled by user"), m_assay_records, ui->table_assay_records,
+                 {ui->btn_read_assay, ui->btn_delete_assay, ui->btn_delete_all_assay, ui->btn_save_assay}, 4, 3);
     plan.run.progressEvents = true;
     storeddata::readTable(
         m_frame, plan,
@@ -428,7 +438,7 @@ void VN8MK2Data::assayDetailedView(int row)
     if (row < 0 || m_frame->busy()) return;
     assayRow = row;
     bool ok = false;
-    const int id = storeddata::idOfRow(m_assay_records, row, &ok);
+    const int id = storeddata::rowId(m_assay_records, row, &ok);
     if (!ok) return;
     StoredDataFrame::Lock held(m_frame);
     if (!m_frame->fetch(P12_KIND_ASSAY, id, m_assay.get())) {
@@ -477,14 +487,14 @@ void VN8MK2Data::on_btn_read_survey_clicked()
         readPlan(P12_LIST_SURVEY, tr("surveys"), tr("Retrieving survey log "),
                  tr("Retrieving survey log canceled by user"), m_survey_records, ui->table_survey_records,
                  {ui->btn_read_survey, ui->btn_delete_survey, ui->btn_delete_all_survey, ui->btn_save_survey}, 3);
-    const StoredDataFrame::Outcome o =
-        storeddata::readTable(m_frame, plan,
-                              [this](int id, QStringList *cells, uint32_t *) {
-                                  if (!m_frame->fetch(P12_KIND_SURVEY, id, m_survey.get())) return false;
-                                  *cells = dateCells(id, rec::localTime(m_survey->time), m_frame->dateFormat());
-                                  return true;
-                              },
-                              nullptr);
+    const StoredDataFrame::Outcome o = storeddata::readTable(
+        m_frame, plan,
+        [this](int id, QStringList *cells, uint32_t *) {
+            if (!m_frame->fetch(P12_KIND_SURVEY, id, m_survey.get())) return false;
+            *cells = dateCells(id, rec::localTime(m_survey->time), m_frame->dateFormat());
+            return true;
+        },
+        nullptr);
     if (o.indexFailed) Console::log("DEV_LOG", QStringLiteral("Download survey indices failed!"));
 }
 
@@ -505,7 +515,7 @@ void VN8MK2Data::surveyDetailedView(int row)
     if (row < 0 || row >= m_survey_records->rowCount() || m_frame->busy()) return;
     surveyRow = row;
     bool ok = false;
-    const int id = storeddata::idOfRow(m_survey_records, row, &ok);
+    const int id = storeddata::rowId(m_survey_records, row, &ok);
     if (!ok) return;
     StoredDataFrame::Lock held(m_frame);
     if (!m_frame->fetch(P12_KIND_SURVEY, id, m_survey.get())) {
@@ -546,8 +556,8 @@ void VN8MK2Data::surveyDetailedView(int row)
 void VN8MK2Data::on_btn_save_survey_clicked()
 {
     const StoredDataFrame::ExportPlan plan = exportPlan(QStringLiteral("survey"), true);
-    StoredDataFrame::Run run = exportRun(P12_LIST_SURVEY, tr("surveys"), tr("Saving survey log "),
-                                         tr("Saving survey log canceled by user"));
+    StoredDataFrame::Run run =
+        exportRun(P12_LIST_SURVEY, tr("surveys"), tr("Saving survey log "), tr("Saving survey log canceled by user"));
     KmlTrack::Style style;
     storeddata::SurveyGrid grid;
     run.closing = [&] { return grid.closing(); };
@@ -577,7 +587,8 @@ void VN8MK2Data::on_btn_save_survey_clicked()
                 storeddata::SurveyGrid::Grid g;
                 const bool converted = KmlTrack::hasPosition(pos.latitude, pos.longitude) &&
                                        grid.convert(pos.latitude, pos.longitude, pos.altitude, &g);
-                if (p > 0 && KmlTrack::joins(previous, point)) kml.addSegment(p, e.number, e.nai[p - 1], previous, point);
+                if (p > 0 && KmlTrack::joins(previous, point))
+                    kml.addSegment(p, e.number, e.nai[p - 1], previous, point);
                 previous = point;
                 if (!headed) {
                     csv << rec::surveyCsvHeader(m_frame->delimiter());
@@ -619,7 +630,8 @@ void VN8MK2Data::on_btn_save_logs_clicked()
         [this] { return storeddata::logCsvHeader(m_frame->delimiter(), QStringLiteral("Text")); },
         exportRun(P12_LIST_LOG, tr("system log records"), tr("Retrieving system log record "),
                   tr("Retrieving system log records canceled by user")),
-        nullptr, [this](int id, const QString &, ExportFile &csv) {
+        nullptr,
+        [this](int id, const QString &, ExportFile &csv) {
             if (!m_frame->fetch(P12_KIND_LOG, id, m_log.get())) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             csv << storeddata::logCsvLine(id, rec::localTime(m_log->time), rec::logText(*m_log), m_frame->delimiter(),
@@ -663,7 +675,7 @@ void VN8MK2Data::alarmDetailedView(int row)
     if (row < 0 || m_frame->busy()) return;
     alarmsRow = row;
     bool ok = false;
-    const int id = storeddata::idOfRow(m_alarm_records, row, &ok);
+    const int id = storeddata::rowId(m_alarm_records, row, &ok);
     if (!ok) return;
     StoredDataFrame::Lock held(m_frame);
     if (!m_frame->fetch(P12_KIND_ALARM, id, m_alarm.get())) {
@@ -691,7 +703,8 @@ void VN8MK2Data::on_btn_save_alarms_clicked()
         [this] { return storeddata::alarmsCsvHeader(m_frame->delimiter()); },
         exportRun(P12_LIST_ALARM, tr("alarm records"), tr("Saving alarm log "),
                   tr("Saving alarms log canceled by user")),
-        nullptr, [this](int id, const QString &folder, ExportFile &csv) {
+        nullptr,
+        [this](int id, const QString &folder, ExportFile &csv) {
             if (!m_frame->fetch(P12_KIND_ALARM, id, m_alarm.get())) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             const P22_alarm_entry &e = *m_alarm;
@@ -738,7 +751,7 @@ void VN8MK2Data::stabDetailedView(int row)
     if (row < 0 || m_frame->busy()) return;
     stabRow = row;
     bool ok = false;
-    const int id = storeddata::idOfRow(m_stab_records, row, &ok);
+    const int id = storeddata::rowId(m_stab_records, row, &ok);
     if (!ok) return;
     StoredDataFrame::Lock held(m_frame);
     if (!m_frame->fetch(P12_KIND_STAB, id, m_stab.get())) {
@@ -775,7 +788,8 @@ void VN8MK2Data::on_btn_save_stab_clicked()
         [this] { return storeddata::stabCsvHeader(m_frame->delimiter()); },
         exportRun(P12_LIST_STAB, tr("stabilization records"), tr("Saving stab log "),
                   tr("Saving stab log canceled by user")),
-        nullptr, [this](int id, const QString &, ExportFile &csv) {
+        nullptr,
+        [this](int id, const QString &, ExportFile &csv) {
             if (!m_frame->fetch(P12_KIND_STAB, id, m_stab.get())) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             csv << storeddata::stabCsvLine(id, *m_stab, rec::localTime(m_stab->time), m_frame->delimiter(),
@@ -810,7 +824,8 @@ void VN8MK2Data::on_btn_save_calib_clicked()
         [this] { return storeddata::logCsvHeader(m_frame->delimiter(), QStringLiteral("Calibration")); },
         exportRun(P12_LIST_CALIB, tr("calibration log records"), tr("Retrieving calibration log record "),
                   tr("Retrieving calibration log records canceled by user")),
-        nullptr, [this](int id, const QString &, ExportFile &csv) {
+        nullptr,
+        [this](int id, const QString &, ExportFile &csv) {
             if (!m_frame->fetch(P12_KIND_CALIB, id, m_calib.get())) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             csv << storeddata::logCsvLine(id, rec::localTime(P12_calib_log_time(*m_calib)), rec::calibText(*m_calib),
@@ -820,16 +835,6 @@ void VN8MK2Data::on_btn_save_calib_clicked()
 }
 
 // ---- Deletion and clean-up ---------------------------------------------------------
-
-void VN8MK2Data::deleteItem(QTableView *table, int type)
-{
-    m_frame->deleteSelected(table, type, [this, type] { cleanList(type); });
-}
-
-void VN8MK2Data::deleteAllItems(QTableView *table, int type)
-{
-    m_frame->deleteAll(table, type, [this, type] { cleanList(type); });
-}
 
 void VN8MK2Data::cleanList(int list)
 {
@@ -844,62 +849,24 @@ void VN8MK2Data::cleanList(int list)
     }
 }
 
-void VN8MK2Data::on_btn_delete_ident_clicked() { deleteItem(ui->table_ident_records, P12_LIST_IDENTIFY); }
-void VN8MK2Data::on_btn_delete_all_ident_clicked() { deleteAllItems(ui->table_ident_records, P12_LIST_IDENTIFY); }
-void VN8MK2Data::on_btn_delete_assay_clicked() { deleteItem(ui->table_assay_records, P12_LIST_ASSAY); }
-void VN8MK2Data::on_btn_delete_all_assay_clicked() { deleteAllItems(ui->table_assay_records, P12_LIST_ASSAY); }
-void VN8MK2Data::on_btn_delete_survey_clicked() { deleteItem(ui->table_survey_records, P12_LIST_SURVEY); }
-void VN8MK2Data::on_btn_delete_all_survey_clicked() { deleteAllItems(ui->table_survey_records, P12_LIST_SURVEY); }
-void VN8MK2Data::on_btn_delete_stab_clicked() { deleteItem(ui->table_stab_records, P12_LIST_STAB); }
-void VN8MK2Data::on_btn_delete_all_stab_clicked() { deleteAllItems(ui->table_stab_records, P12_LIST_STAB); }
-void VN8MK2Data::on_btn_delete_calib_clicked() { deleteItem(ui->table_calib_records, P12_LIST_CALIB); }
-void VN8MK2Data::on_btn_delete_all_calib_clicked() { deleteAllItems(ui->table_calib_records, P12_LIST_CALIB); }
-void VN8MK2Data::on_btn_delete_logs_clicked() { deleteItem(ui->table_logs_records, P12_LIST_LOG); }
-void VN8MK2Data::on_btn_delete_all_logs_clicked() { deleteAllItems(ui->table_logs_records, P12_LIST_LOG); }
-void VN8MK2Data::on_btn_delete_alarms_clicked() { deleteItem(ui->table_alarms_records, P12_LIST_ALARM); }
-void VN8MK2Data::on_btn_delete_all_alarms_clicked() { deleteAllItems(ui->table_alarms_records, P12_LIST_ALARM); }
-
 void VN8MK2Data::cleanDataIdentify()
 {
-    identRow = -1;
-    storeddata::clearRows(m_ident_info);
-    storeddata::clearRows(m_ident_gps);
-    storeddata::emptySlot(identPan, 0, 1024);
-    storeddata::emptySlot(identPan, 1, 256);
-    identPan->switchToLayer(0);
+    storeddata::clearPane(&identRow, {m_ident_info, m_ident_gps}, identPan, {1024, 256});
 }
 
 void VN8MK2Data::cleanDataAssay()
 {
-    assayRow = -1;
-    storeddata::clearRows(m_assay_info);
-    storeddata::clearRows(m_assay_gps);
-    storeddata::emptySlot(assayPan, 0, 1024);
-    storeddata::emptySlot(assayPan, 1, 256);
-    assayPan->switchToLayer(0);
+    storeddata::clearPane(&assayRow, {m_assay_info, m_assay_gps}, assayPan, {1024, 256});
 }
 
-void VN8MK2Data::cleanDataSurvey()
-{
-    surveyRow = -1;
-    storeddata::clearRows(m_survey_info);
-    for (int slot = 0; slot < 3; ++slot) storeddata::emptySlot(surveyPan, slot, 60);
-    surveyPan->switchToLayer(0);
-}
+void VN8MK2Data::cleanDataSurvey() { storeddata::clearPane(&surveyRow, {m_survey_info}, surveyPan, {60, 60, 60}); }
 
 void VN8MK2Data::cleanDataAlarms()
 {
-    alarmsRow = -1;
-    storeddata::clearRows(m_alarm_records);
-    storeddata::clearRows(m_alarm_gps);
-    storeddata::emptySlot(alarmsPan, 0, 120);
-    alarmsPan->switchToLayer(0);
+    // The position of an alarm that is gone goes with it.
+    storeddata::clearPane(&alarmsRow, {m_alarm_records, m_alarm_gps}, alarmsPan, {120});
 }
 
 void VN8MK2Data::cleanDataLogs() { storeddata::clearRows(m_log_records); }
 
-void VN8MK2Data::cleanDataStab()
-{
-    stabRow = -1;
-    storeddata::clearRows(m_stab_records);
-}
+void VN8MK2Data::cleanDataStab() { storeddata::clearPane(&stabRow, {m_stab_records}, nullptr, {}); }

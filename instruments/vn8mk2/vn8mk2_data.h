@@ -88,22 +88,6 @@ private slots:
     void on_btn_read_calib_clicked();
     void on_btn_save_calib_clicked();
 
-    void on_btn_delete_ident_clicked();
-    void on_btn_delete_all_ident_clicked();
-    void on_btn_delete_assay_clicked();
-    void on_btn_delete_all_assay_clicked();
-    void on_btn_delete_survey_clicked();
-    void on_btn_delete_all_survey_clicked();
-    void on_btn_delete_stab_clicked();
-    void on_btn_delete_all_stab_clicked();
-    void on_btn_delete_calib_clicked();
-    void on_btn_delete_all_calib_clicked();
-    void on_btn_delete_logs_clicked();
-    void on_btn_delete_all_logs_clicked();
-    void on_btn_delete_alarms_clicked();
-    void on_btn_delete_all_alarms_clicked();
-    void deleteItem(QTableView *table, int type);
-    void deleteAllItems(QTableView *table, int type);
     void playButtonClicked(int note_id);
 
     void cleanDataIdentify();
@@ -121,6 +105,7 @@ private:
     void setSplitterSizes();
     void loadSettings();
     void followUserMode();
+    // The clean-up of a list whose table became empty.
     void cleanList(int list);
     void stabDetailedView(int row);
     QString exportSerial() const;

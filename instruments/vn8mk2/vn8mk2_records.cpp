@@ -133,11 +133,11 @@ QList<QStringList> assayResultRows(const P22_assay_results &r)
 
 QString assayCsvLine(int id, const P22_assay_entry &e, const QString &delimiter, const QString &dateFormat)
 {
-    return storeddata::assayCsvLine(id, headOf(e), localTime(e.time), methodName(e.results),
-                                    storeddata::componentList(e.results.components,
-                                                              std::min(P22_assay_component_count(e.results),
-                                                                       int(storeddata::kAssayCsvComponents))),
-                                    delimiter, dateFormat);
+    return storeddata::assayCsvLine(
+        id, headOf(e), localTime(e.time), methodName(e.results),
+        storeddata::componentList(e.results.components,
+                                  std::min(P22_assay_component_count(e.results), int(storeddata::kAssayCsvComponents))),
+        delimiter, dateFormat);
 }
 
 // ---- Surveys ----
@@ -158,30 +158,30 @@ Position surveyPosition(const P22_survey_entry &e, int point)
 QStringList surveyPointCells(const P22_survey_entry &e, int point, int format)
 {
     return storeddata::surveyPointCells(
-        {QString::number(e.nai[point]), QString::number(e.gm[point]), QString::number(e.neutron[point])},
-        e.dose[point], e.dose_rate[point], e.dose_unit, surveyPosition(e, point), format);
+        {QString::number(e.nai[point]), QString::number(e.gm[point]), QString::number(e.neutron[point])}, e.dose[point],
+        e.dose_rate[point], e.dose_unit, surveyPosition(e, point), format);
 }
 
 QString surveyCsvHeader(const QString &delimiter)
 {
     storeddata::CsvLine line(delimiter);
-    for (const char *name : {"Record_ID", "Time", "Flags", "Note id", "Gamma Total", "GM total", "Neutron", "Dose",
-                             "Dose unit", "Dose rate ", "Dose rate unit", "Latitude", "Longitude", "Altitude",
-                             "Satellites", "BNG Easting", "BNG Northing", "BNG elevation", "GPS Quality", "GPS HDOP"})
+    for (const char *name :
+         {"Record_ID",  "Time",        "Flags",        "Note id",        "Gamma Total", "GM total",  "Neutron",
+          "Dose",       "Dose unit",   "Dose rate ",   "Dose rate unit", "Latitude",    "Longitude", "Altitude",
+          "Satellites", "BNG Easting", "BNG Northing", "BNG elevation",  "GPS Quality", "GPS HDOP"})
         line << QString::fromLatin1(name);
     return line.joined() + QLatin1Char('\n');
 }
 
-QString surveyCsvLine(int id, const P22_survey_entry &e, int point, const storeddata::Position &pos,
-                      const double *grid, const QString &delimiter, const QString &dateFormat)
+QString surveyCsvLine(int id, const P22_survey_entry &e, int point, const storeddata::Position &pos, const double *grid,
+                      const QString &delimiter, const QString &dateFormat)
 {
     QString dn, du, rn, ru;
     storeddata::doseParts(e.dose[point], e.dose_unit, &dn, &du);
     storeddata::doseParts(e.dose_rate[point], e.dose_unit, &rn, &ru);
     const QString zero = QStringLiteral("0");
     storeddata::CsvLine line(delimiter);
-    line << QString::number(id)
-         << storeddata::dateTimeField(localTime(uint32_t(e.time + uint32_t(point))), dateFormat)
+    line << QString::number(id) << storeddata::dateTimeField(localTime(uint32_t(e.time + uint32_t(point))), dateFormat)
          << QString::number(e.flags[point]) << QString::number(e.note_id[point]) << QString::number(e.nai[point])
          << QString::number(e.gm[point]) << QString::number(e.neutron[point]) << dn << du << rn
          << ru + QStringLiteral("/hr") << storeddata::zeroFilled(pos.latitude, 11, 8)

@@ -65,8 +65,8 @@ QStringList surveyPointCells(const P22_survey_entry &e, int point, int format);
 // "survey.csv": the header (20 names), and a point's line. `grid` null for a point
 // with a position the grid could not take (its three grid fields empty).
 QString surveyCsvHeader(const QString &delimiter);
-QString surveyCsvLine(int id, const P22_survey_entry &e, int point, const storeddata::Position &pos,
-                      const double *grid, const QString &delimiter, const QString &dateFormat);
+QString surveyCsvLine(int id, const P22_survey_entry &e, int point, const storeddata::Position &pos, const double *grid,
+                      const QString &delimiter, const QString &dateFormat);
 // The on-the-fly table: "Method" and record 0's component names; a point's row.
 QStringList onflyHeader(const P22_onfly_assays &a);
 QStringList onflyRow(const P22_assay_results &r);

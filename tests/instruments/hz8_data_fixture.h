@@ -17,8 +17,8 @@
 #include "instruments/hz8/hz8_data.h"
 #include "protocols/p12_protocol.h"
 #include "tests/app/modal_driver.h"
-#include "tests/instruments/note_recorder.h"
 #include "tests/device/device_fixture.h"
+#include "tests/instruments/note_recorder.h"
 #include "tests/instruments/stored_page_probe.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
@@ -102,7 +102,6 @@ protected:
         devicetest::DeviceTest::TearDown();
     }
 
-
     // Builds the page, enters its tab.
     bool open()
     {
@@ -143,22 +142,9 @@ protected:
         return driver.boxes;
     }
     // A CSV file as an outside reader takes it: rows of fields.
-    QList<QStringList> csvRows(const QString &path, const QString &delimiter)
+    static QList<QStringList> csvRows(const QString &path, const QString &delimiter)
     {
-        QProcess p;
-        p.start("python3", {"-c",
-                            "import csv, json, sys\n"
-                            "with open(sys.argv[1], newline='') as f:\n"
-                            "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n",
-                            path, delimiter});
-        p.waitForFinished(20000);
-        QList<QStringList> rows;
-        for (const QJsonValue &r : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
-            QStringList fields;
-            for (const QJsonValue &f : r.toArray()) fields << f.toString();
-            rows << fields;
-        }
-        return rows;
+        return storedpagetest::csvRows(path, delimiter);
     }
     static int run(const QString &program, const QStringList &args, QString *output = nullptr)
     {

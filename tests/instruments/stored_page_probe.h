@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -48,6 +50,26 @@ inline int runTool(const QString &program, const QStringList &args, QString *out
     if (!p.waitForFinished(30000)) return -1;
     if (output) *output = QString::fromUtf8(p.readAll());
     return p.exitCode();
+}
+
+// A CSV file as Python's csv module reads it (UTF-8): rows of fields.
+inline QList<QStringList> csvRows(const QString &path, const QString &delimiter)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv, json, sys\n"
+                            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                            "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n"),
+             path, delimiter});
+    p.waitForFinished(20000);
+    QList<QStringList> rows;
+    for (const QJsonValue &r : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        QStringList fields;
+        for (const QJsonValue &f : r.toArray()) fields << f.toString();
+        rows << fields;
+    }
+    return rows;
 }
 
 class PageProbe {

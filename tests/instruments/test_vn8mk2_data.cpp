@@ -101,7 +101,8 @@ TEST_F(Vn8Data, OpensOnSurveyWithoutTheCalibrationPageAndTheOnTheFlyTab)
     auto *info = w<QTabWidget>("tab_survey_info");
     ASSERT_EQ(info->count(), 1);
     EXPECT_EQ(info->tabText(0), "Info");
-    for (const char *combo : {"comboBox_gps_ident", "comboBox_gps_assay", "comboBox_gps_survey", "comboBox_gps_alarms"}) {
+    for (const char *combo :
+         {"comboBox_gps_ident", "comboBox_gps_assay", "comboBox_gps_survey", "comboBox_gps_alarms"}) {
         auto *c = w<QComboBox>(combo);
         ASSERT_EQ(c->count(), 2) << combo;
         EXPECT_EQ(c->itemText(0), QString::fromUtf8("GPS format - ddd\u00b0mm'ss.ss''"));
@@ -219,7 +220,7 @@ TEST_F(Vn8Data, ReadProcedureListsTheLastIdFirstWithItsLabelsAndValues)
 
     // Cancel at the fourth record keeps four rows and says so.
     testsupport::LogCapture log;
-    cancelAtRow(model("table_logs_records"), 3);
+    cancelAfterRecord(4);
     click("btn_read_logs");
     EXPECT_EQ(rows("table_logs_records"), 4);
     EXPECT_EQ(log.lines("DEVICES").count("Retrieving system log records canceled by user"), 1);
@@ -228,7 +229,8 @@ TEST_F(Vn8Data, ReadProcedureListsTheLastIdFirstWithItsLabelsAndValues)
 
 TEST_F(Vn8Data, TheWholePageTakesNoInputWhileARecordIsRead)
 {
-    for (uint32_t id = 1; id <= 3; ++id) store([&](orvsim::HandheldStore &s) { vn8::addIdentify(s, id, identification(kT0)); });
+    for (uint32_t id = 1; id <= 3; ++id)
+        store([&](orvsim::HandheldStore &s) { vn8::addIdentify(s, id, identification(kT0)); });
     ASSERT_TRUE(open());
     std::vector<bool> pageEnabled, otherButtons;
     QObject::connect(model("table_ident_records"), &QStandardItemModel::rowsInserted, [&] {
@@ -279,11 +281,15 @@ TEST_F(Vn8Data, AListTakesNoMoreIdsThanBothTheAnnouncementAndTheBytesHold)
     for (uint32_t id : {1u, 2u, 3u}) store([&](orvsim::HandheldStore &s) { vn8::addAssay(s, id, assay(kT0 + id)); });
     ASSERT_TRUE(open());
     // Two announced, three sent: the first two.
-    store([](orvsim::HandheldStore &s) { s.faults.push_back({orvsim::TxStep::Prepare, 0, orvsim::TxFault::ItemCount, 2}); });
+    store([](orvsim::HandheldStore &s) {
+        s.faults.push_back({orvsim::TxStep::Prepare, 0, orvsim::TxFault::ItemCount, 2});
+    });
     click("btn_read_assay");
     EXPECT_THAT(column("table_assay_records", 0), ElementsAre("2", "1"));
     // Twenty announced, three sent: the list did not arrive whole and is told.
-    store([](orvsim::HandheldStore &s) { s.faults.push_back({orvsim::TxStep::Prepare, 0, orvsim::TxFault::ItemCount, 20}); });
+    store([](orvsim::HandheldStore &s) {
+        s.faults.push_back({orvsim::TxStep::Prepare, 0, orvsim::TxFault::ItemCount, 20});
+    });
     testsupport::LogCapture log;
     click("btn_read_assay");
     EXPECT_EQ(rows("table_assay_records"), 0);
@@ -420,7 +426,8 @@ TEST_F(Vn8Data, AssayViewShowsResultsFlagsAndTheGraphFwhmInHundredths)
 
 TEST_F(Vn8Data, DeletionsSendTheirRequestsByteForByteAndARefusedOneKeepsItsRow)
 {
-    for (uint32_t id = 1; id <= 3; ++id) store([&](orvsim::HandheldStore &s) { vn8::addAssay(s, id, assay(kT0 + id)); });
+    for (uint32_t id = 1; id <= 3; ++id)
+        store([&](orvsim::HandheldStore &s) { vn8::addAssay(s, id, assay(kT0 + id)); });
     ASSERT_TRUE(open());
     click("btn_read_assay");
     size_t from = requestCount();
@@ -547,7 +554,8 @@ TEST_F(Vn8Export, ExportRootIsTheModelAndSerialCharactersFiveToEight)
     const struct {
         uint32_t model;
         const char *root;
-    } cases[] = {{1, "VN-5_5678"}, {2, "VN-6_5678"}, {3, "VN-8_5678"}, {4, "HZ-5_5678"}, {5, "HZ-6_5678"}, {9, "_5678"}};
+    } cases[] = {{1, "VN-5_5678"}, {2, "VN-6_5678"}, {3, "VN-8_5678"},
+                 {4, "HZ-5_5678"}, {5, "HZ-6_5678"}, {9, "_5678"}};
     for (const auto &c : cases) {
         handheld([&](orvsim::HandheldState &h) { h.records[8201] = vn8::params(0x03, c.model); });
         testsupport::LogCapture log;
@@ -579,7 +587,8 @@ TEST_F(Vn8Export, SpcFilesEndEveryLineAndKeepTheirTimesWhole)
     s.channels = 4;
     s.fwhm = 650;
     s.a[1] = 3;
-    EXPECT_EQ(storeddata::spcText(s, vn8mk2records::spcStyle()), "100\n120\n1\n2\n3\n4\n6.50 0.000000 3.000000 0.000000\n");
+    EXPECT_EQ(storeddata::spcText(s, vn8mk2records::spcStyle()),
+              "100\n120\n1\n2\n3\n4\n6.50 0.000000 3.000000 0.000000\n");
     s.channels = 0;
     s.fwhm = 7.5;
     EXPECT_EQ(storeddata::spcText(s, vn8mk2records::spcStyle()), "100\n120\n7.50 0.000000 3.000000 0.000000\n");
@@ -744,7 +753,8 @@ TEST_F(Vn8Export, AssayRowsAreAsWideAsTheHeaderForEitherDelimiter)
     }
     EXPECT_TRUE(QFile::exists(root() + "/assay/spectrum_256_id_1.spc"));
     EXPECT_EQ(vn8test::readAll(root() + "/assay/note_9.ogg").size(), 500);
-    EXPECT_TRUE(vn8test::readAll(root() + "/assay/spectrum_256_id_1.spc").endsWith("7.45 0.000000 12.000000 0.000000\n"));
+    EXPECT_TRUE(
+        vn8test::readAll(root() + "/assay/spectrum_256_id_1.spc").endsWith("7.45 0.000000 12.000000 0.000000\n"));
 }
 
 TEST_F(Vn8Export, NothingLandsOutsideTheExportRoot)
@@ -755,9 +765,9 @@ TEST_F(Vn8Export, NothingLandsOutsideTheExportRoot)
     const struct {
         const char *button;
         QStringList items;
-    } exports[] = {{"btn_save_ident", {"Spectrum file"}}, {"btn_save_assay", {"Ascending order"}},
+    } exports[] = {{"btn_save_ident", {"Spectrum file"}},    {"btn_save_assay", {"Ascending order"}},
                    {"btn_save_survey", {"Ascending order"}}, {"btn_save_stab", {"Ascending order"}},
-                   {"btn_save_logs", {"Ascending order"}}, {"btn_save_alarms", {"Descending order"}}};
+                   {"btn_save_logs", {"Ascending order"}},   {"btn_save_alarms", {"Descending order"}}};
     for (const auto &e : exports) EXPECT_TRUE(save(e.button, e.items).isEmpty()) << e.button;
     QStringList outside;
     for (QDirIterator it(out(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);

@@ -5,6 +5,7 @@
 #include "instruments/vn8mk2/vn8mk2_data.h"
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn8mk2_data_fixture.h"
+#include "tests/spectrum/n42_check.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@ using testing::HasSubstr;
 using vn8test::Bytes;
 using vn8test::kT0;
 namespace vn8 = orvsim::vn8mk2;
+using n42check::xpath;
 
 // A walk of `n` points one second apart with positions, notes on points 2 and 4.
 vn8::Survey walk(uint32_t number, int n, uint32_t noteBase = 0)
@@ -64,8 +66,8 @@ protected:
         p.closeWriteChannel();
         p.waitForFinished(20000);
         QVector<double> v;
-        for (const QString &f : QString::fromUtf8(p.readAllStandardOutput()).split(QRegularExpression("\\s+"),
-                                                                                    Qt::SkipEmptyParts))
+        for (const QString &f :
+             QString::fromUtf8(p.readAllStandardOutput()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
             v << f.toDouble();
         return v;
     }
@@ -140,8 +142,8 @@ TEST_F(Vn8Survey, ExportWritesTheCsvWithGridPositionsAndTracksReadersTake)
     vn8::Survey a = walk(70, 6, 500);
     a.points[5].position = {0, 0, 0, 0, 0}; // the last point without a position: the track stays
     a.points[3].position.satellites = 0;    // no segment to or from it
-    vn8::Survey b = walk(71, 1);           // one point: no track
-    vn8::Survey c = walk(72, 0);           // no points: no line, no track
+    vn8::Survey b = walk(71, 1);            // one point: no track
+    vn8::Survey c = walk(72, 0);            // no points: no line, no track
     vn8::Survey d = walk(73, 3);
     d.points[1].position.altitude = std::numeric_limits<double>::quiet_NaN(); // no grid position
     store([&](orvsim::HandheldStore &s) {
@@ -161,14 +163,14 @@ TEST_F(Vn8Survey, ExportWritesTheCsvWithGridPositionsAndTracksReadersTake)
 
     const auto rows = csvRows(surveyDir() + "/survey.csv", ";");
     ASSERT_EQ(rows.size(), 1 + 6 + 1 + 3);
-    EXPECT_EQ(rows[0], (QStringList{"Record_ID", "Time", "Flags", "Note id", "Gamma Total", "GM total", "Neutron",
-                                    "Dose", "Dose unit", "Dose rate ", "Dose rate unit", "Latitude", "Longitude",
-                                    "Altitude", "Satellites", "BNG Easting", "BNG Northing", "BNG elevation",
-                                    "GPS Quality", "GPS HDOP"}));
+    EXPECT_EQ(rows[0], (QStringList{"Record_ID",      "Time",         "Flags",         "Note id",     "Gamma Total",
+                                    "GM total",       "Neutron",      "Dose",          "Dose unit",   "Dose rate ",
+                                    "Dose rate unit", "Latitude",     "Longitude",     "Altitude",    "Satellites",
+                                    "BNG Easting",    "BNG Northing", "BNG elevation", "GPS Quality", "GPS HDOP"}));
     for (const QStringList &r : rows) EXPECT_EQ(r.size(), 20);
     const QStringList &p2 = rows[3];
     EXPECT_EQ(p2.mid(0, 11), (QStringList{"60", "03/14/2019 13:50:11", "2", "502", "120", "5", "0", "0.50000", "nSv",
-                                         "80.0000", "nSv/hr"}));
+                                          "80.0000", "nSv/hr"}));
     EXPECT_EQ(p2[11], "51.50020000");
     EXPECT_EQ(p2[12], "-0.12020000");
     EXPECT_EQ(p2[13], "102.0");
@@ -188,7 +190,8 @@ TEST_F(Vn8Survey, ExportWritesTheCsvWithGridPositionsAndTracksReadersTake)
     EXPECT_EQ(QDir(surveyDir()).entryList({"note_*.ogg"}, QDir::Files), (QStringList{"note_502.ogg", "note_504.ogg"}));
 
     // Tracks: survey 60 (its last point has no position) and 63; none for 61 and 62.
-    EXPECT_EQ(QDir(surveyDir() + "/kml").entryList(QDir::Files), (QStringList{"gps_survey_id_60.kml", "gps_survey_id_63.kml"}));
+    EXPECT_EQ(QDir(surveyDir() + "/kml").entryList(QDir::Files),
+              (QStringList{"gps_survey_id_60.kml", "gps_survey_id_63.kml"}));
     QString output;
     ASSERT_EQ(vn8test::runTool("xmllint", {"--noout", kml(60)}, &output), 0) << output.toStdString();
     const QString placemarks = "/*[local-name()='kml']/*[local-name()='Document']/*[local-name()='Placemark']";
@@ -275,7 +278,8 @@ TEST_F(Vn8Alarms, RowsInUtcAndTheViewWithItsSeriesAndPosition)
     ASSERT_TRUE(open());
     click("btn_read_alarms");
     EXPECT_THAT(column("table_alarms_records", 0), ElementsAre("82", "81", "80"));
-    EXPECT_EQ(rowCells("table_alarms_records", 2), (QStringList{"80", "03/14/2019", "08:05:09", "", "DOSE LEVEL 1, DOSE RATE LEVEL 1"}));
+    EXPECT_EQ(rowCells("table_alarms_records", 2),
+              (QStringList{"80", "03/14/2019", "08:05:09", "", "DOSE LEVEL 1, DOSE RATE LEVEL 1"}));
     EXPECT_EQ(cell("table_alarms_records", 1, 4), "GAMMA LEVEL 1, NEUTRON LEVEL 1");
     EXPECT_EQ(cell("table_alarms_records", 0, 4), "");
     EXPECT_TRUE(playButton("table_alarms_records", 2, 3));
@@ -295,7 +299,7 @@ TEST_F(Vn8Alarms, RowsInUtcAndTheViewWithItsSeriesAndPosition)
     EXPECT_EQ(value("table_alarms_gps", "Satellites"), "6");
     EXPECT_EQ(value("table_alarms_gps", "WGS84 longitude"), "-0.12460000");
     from = requestCount();
-    clickRow("table_alarms_records", 2, 4); // the same row again
+    clickCell("table_alarms_records", 2, 4); // the same row again
     EXPECT_TRUE(prepared(4, from).empty());
 
     select("table_alarms_records", 1);
@@ -408,7 +412,7 @@ TEST_F(Vn8Stab, RowsViewAndExportOfTheStabilisationLog)
     EXPECT_EQ(model("table_stab_records")->index(0, 10).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 
     size_t from = requestCount();
-    clickRow("table_stab_records", 1, 5);
+    clickCell("table_stab_records", 1, 5);
     EXPECT_EQ(prepared(9, from).size(), 1u) << "one transfer for the row, not one per cell";
     EXPECT_EQ(requests(8530, from).size(), 1u);
     EXPECT_EQ(requests(8530, from)[0].payload, (Bytes{90, 0, 0, 0}));
@@ -421,7 +425,7 @@ TEST_F(Vn8Stab, RowsViewAndExportOfTheStabilisationLog)
     EXPECT_FLOAT_EQ(slot(p, 2).fwhm, 4.25f);
     // Entry 91's expanded spectrum is refused: slot 2 shows none, not entry 90's.
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8530});
-    clickRow("table_stab_records", 0, 5);
+    clickCell("table_stab_records", 0, 5);
     EXPECT_EQ(counts(p, 2), std::vector<int32_t>(1500, 0));
     testsupport::LogCapture log;
     store([](orvsim::HandheldStore &s) { s.records[{9, 90}].resize(100); });
@@ -429,7 +433,9 @@ TEST_F(Vn8Stab, RowsViewAndExportOfTheStabilisationLog)
     EXPECT_EQ(log.lines("DEVICES").count("Error downloading stab log: NOT DOWNLOADED!"), 1);
     EXPECT_EQ(counts(p, 2), std::vector<int32_t>(1500, 0)) << "the panel as it was";
 
-    store([&](orvsim::HandheldStore &s) { s.records[{9, 90}] = orvsim::hz8::stabRecord(stabilisation(kT0, 0, 0x121)); });
+    store([&](orvsim::HandheldStore &s) {
+        s.records[{9, 90}] = orvsim::hz8::stabRecord(stabilisation(kT0, 0, 0x121));
+    });
     for (const QString &order : {QString("Ascending order"), QString("Descending order")}) {
         EXPECT_TRUE(save("btn_save_stab", {order}).isEmpty());
         const auto rows = csvRows(root() + "/stab/stab.csv", ";");

@@ -5,4 +5,5 @@ orvane_test(test_instruments_vn8mk2_data
             LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 180)
 orvane_test(test_instruments_vn8mk2_records
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn8mk2_records.cpp ${CMAKE_CURRENT_LIST_DIR}/vn8mk2_data_fixture.h
+                    ${PROJECT_SOURCE_DIR}/tests/spectrum/n42_check.cpp
             LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 180)

@@ -23,6 +23,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/device/device_fixture.h"
 #include "tests/instruments/note_recorder.h"
+#include "tests/instruments/stored_page_probe.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_vn8mk2_records.h"
 #include "tests/spectrum/qstring_print.h"
@@ -64,24 +65,15 @@ inline const bool kLocalZone = [] {
 
 const uint32_t kT0 = 1552550709; // 2019-03-14 08:05:09 UTC, 13:50:09 local
 
-inline int runTool(const QString &program, const QStringList &args, QString *output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return -1;
-    if (output) *output = QString::fromUtf8(p.readAll());
-    return p.exitCode();
-}
+using storedpagetest::readAll;
+using storedpagetest::runTool;
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class DataPage : public devicetest::DeviceTest {
+class DataPage : public devicetest::DeviceTest, protected storedpagetest::PageProbe {
 protected:
+    QWidget *probedPage() const override { return page; }
+    orvsim::Simulator &probedSim() const override { return *sim; }
+    StoredDataFrame *probedFrame() const override { return page->frame(); }
+
     void SetUp() override
     {
         devicetest::DeviceTest::SetUp();
@@ -109,15 +101,6 @@ protected:
         devicetest::DeviceTest::TearDown();
     }
 
-    void handheld(const std::function<void(orvsim::HandheldState &)> &fn)
-    {
-        sim->withInstrument([&](orvsim::Instrument &in) { fn(orvsim::handheldState(in)); });
-    }
-    void store(const std::function<void(orvsim::HandheldStore &)> &fn)
-    {
-        handheld([&](orvsim::HandheldState &h) { fn(h.store); });
-    }
-
     // Builds the page at tab 1 of a tab widget and enters it.
     bool open()
     {
@@ -137,46 +120,6 @@ protected:
         host->setCurrentIndex(1);
     }
 
-    template <class W = QWidget>
-    W *w(const char *name) const
-    {
-        return page->findChild<W *>(QString::fromLatin1(name));
-    }
-    void click(const char *button)
-    {
-        auto *b = w<QPushButton>(button);
-        ASSERT_TRUE(b) << button;
-        b->click();
-    }
-    QStandardItemModel *model(const char *table) const
-    {
-        auto *t = w<QTableView>(table);
-        return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr;
-    }
-    int rows(const char *table) const
-    {
-        auto *m = model(table);
-        return m ? m->rowCount() : -1;
-    }
-    QString cell(const char *table, int row, int column) const
-    {
-        auto *m = model(table);
-        return m ? m->index(row, column).data().toString() : QString();
-    }
-    QStringList rowCells(const char *table, int row) const
-    {
-        QStringList out;
-        auto *m = model(table);
-        for (int c = 0; m && c < m->columnCount(); ++c) out << m->index(row, c).data().toString();
-        return out;
-    }
-    QStringList column(const char *table, int c) const
-    {
-        QStringList out;
-        auto *m = model(table);
-        for (int r = 0; m && r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
-        return out;
-    }
     QStringList headers(const char *table) const
     {
         QStringList out;
@@ -184,17 +127,8 @@ protected:
         for (int c = 0; m && c < m->columnCount(); ++c) out << m->headerData(c, Qt::Horizontal).toString();
         return out;
     }
-    // "Parameter" -> "Value" of a detail table.
-    QString value(const char *table, const QString &parameter) const
-    {
-        auto *m = model(table);
-        for (int r = 0; m && r < m->rowCount(); ++r)
-            if (m->index(r, 0).data().toString() == parameter) return m->index(r, 1).data().toString();
-        return QStringLiteral("<none>");
-    }
-    void select(const char *table, int row) { w<QTableView>(table)->selectRow(row); }
-    // Clicks a row as the operator does (the press selects it, the release clicks).
-    void clickRow(const char *table, int row, int column = 1)
+    // Clicks a cell as the operator does (the press selects its row, the release clicks).
+    void clickCell(const char *table, int row, int column)
     {
         auto *t = w<QTableView>(table);
         const QRect r = t->visualRect(t->model()->index(row, column));
@@ -204,14 +138,6 @@ protected:
     {
         return qobject_cast<QPushButton *>(w<QTableView>(table)->indexWidget(model(table)->index(row, column)));
     }
-    QStringList tabTitles() const
-    {
-        QStringList out;
-        auto *tabs = w<QTabWidget>("tab_data");
-        for (int i = 0; i < tabs->count(); ++i) out << tabs->tabText(i);
-        return out;
-    }
-    void showTab(const char *name) { w<QTabWidget>("tab_data")->setCurrentWidget(w(name)); }
     // The spectrum panel in a host layout, and the counts of one of its graph slots.
     SpecPan *pan(const char *layout) const
     {
@@ -224,7 +150,6 @@ protected:
         const TGraphSpectrum &g = slot(p, s);
         return std::vector<int32_t>(g.data, g.data + g.channels);
     }
-    size_t requestCount() const { return sim->requests().size(); }
     std::vector<orvsim::Request> requests(int code, size_t from = 0) const
     {
         std::vector<orvsim::Request> out;
@@ -233,47 +158,12 @@ protected:
             if (all[i].code == code) out.push_back(all[i]);
         return out;
     }
-    // Transfers of a record kind the simulator prepared (8411 requests), from the
-    // `from`th request on: their ids.
-    std::vector<uint32_t> prepared(uint32_t kind, size_t from = 0) const
-    {
-        std::vector<uint32_t> ids;
-        for (const auto &r : requests(8411, from))
-            if (r.payload.size() >= 12 && orvsim::getU32(r.payload, 0) == kind) ids.push_back(orvsim::getU32(r.payload, 8));
-        return ids;
-    }
-    std::vector<orvsim::HandheldDeletion> deletions()
-    {
-        std::vector<orvsim::HandheldDeletion> d;
-        store([&](orvsim::HandheldStore &s) { d = s.deletions; });
-        return d;
-    }
-    // The values the progress bar took, and the label each met.
-    void watchProgress()
-    {
-        QProgressDialog *d = page->frame()->progressDialog();
-        auto *bar = d->findChild<QProgressBar *>();
-        QObject::connect(bar, &QProgressBar::valueChanged, [this, d](int v) {
-            if (v < 0) return;
-            values.push_back(v);
-            labels << d->labelText();
-        });
-    }
-    void cancelAtRow(QStandardItemModel *records, int row)
-    {
-        QObject::connect(records, &QStandardItemModel::rowsInserted, [this, row](const QModelIndex &, int first, int) {
-            if (first == row) page->frame()->progressDialog()->findChild<QPushButton *>()->click();
-        });
-    }
-
     std::unique_ptr<orvsim::Simulator> sim;
     std::unique_ptr<PXXDevice> dev;
     std::shared_ptr<P3Protocol> p3;
     std::shared_ptr<P22Protocol> p22;
     std::unique_ptr<QTabWidget> host;
     VN8MK2Data *page = nullptr;
-    std::vector<int> values;
-    QStringList labels;
 };
 
 // The page with an export folder: the export buttons answered through their
@@ -292,30 +182,9 @@ protected:
         click(button);
         return driver.boxes;
     }
-    // A CSV file as Python's csv module takes it: rows of fields.
     static QList<QStringList> csvRows(const QString &path, const QString &delimiter)
     {
-        QProcess p;
-        p.start("python3", {"-c",
-                            "import csv, json, sys\n"
-                            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                            "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n",
-                            path, delimiter});
-        p.waitForFinished(20000);
-        QList<QStringList> rows;
-        for (const QJsonValue &r : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
-            QStringList fields;
-            for (const QJsonValue &f : r.toArray()) fields << f.toString();
-            rows << fields;
-        }
-        return rows;
-    }
-    // The text an XPath expression gives in an XML file (xmllint --xpath).
-    static QString xpath(const QString &file, const QString &expression)
-    {
-        QString output;
-        runTool("xmllint", {"--xpath", expression, file}, &output);
-        return output.trimmed();
+        return storedpagetest::csvRows(path, delimiter);
     }
     QByteArray makeNote(double seconds) { return testsupport::makeOggNote(q(tmp.path()), seconds); }
     static Bytes bytes(const QByteArray &b) { return Bytes(b.begin(), b.end()); }

@@ -254,7 +254,8 @@ void addSamples(HandheldState &h)
         a.dose = 0.4f;
         a.doseRate = 95.0f;
         a.method = "KUTh";
-        a.components = {{"K", "%", 2.1f + float(i), 0.12f, 0}, {"U", "ppm", 3.4f, 0.5f, 1}, {"Th", "ppm", 12.0f, 0.9f, 0}};
+        a.components = {
+            {"K", "%", 2.1f + float(i), 0.12f, 0}, {"U", "ppm", 3.4f, 0.5f, 1}, {"Th", "ppm", 12.0f, 0.9f, 0}};
         a.position = {1 | (123 << 6), 7, 51.5074, -0.1278, 35.0};
         a.s1024.counts = peakSpectrum(1024, 487, 900);
         a.s256.counts = peakSpectrum(256, 121, 3600);

@@ -48,7 +48,7 @@ using hz8::SpectrumBlock;
 Bytes params(uint8_t features, uint32_t model = 3);
 
 struct Position {
-    int32_t status = 0;  // the GPS quality word (assays, survey points)
+    int32_t status = 0; // the GPS quality word (assays, survey points)
     int32_t satellites = 0;
     double latitude = 0, longitude = 0, altitude = 0;
 };
@@ -68,9 +68,9 @@ struct Identify {
     uint32_t geiger = 0, neutrons = 0;
     Position position;
     SpectrumBlock s1024, s256, background;
-    std::vector<Peak> peaks;          // at most 25 are written
-    std::vector<Nuclide> nuclides;    // at most 10 are written
-    int64_t peakCount = -1, nuclideCount = -1;  // the counts written (-1: the vectors' sizes)
+    std::vector<Peak> peaks;                   // at most 25 are written
+    std::vector<Nuclide> nuclides;             // at most 10 are written
+    int64_t peakCount = -1, nuclideCount = -1; // the counts written (-1: the vectors' sizes)
 };
 Bytes identifyRecord(const Identify &r);
 
@@ -79,9 +79,9 @@ struct Assay {
     float dose = 0, doseRate = 0;
     int32_t unit = 1;
     Position position;
-    std::string method;               // cut to its 46 bytes
+    std::string method;                // cut to its 46 bytes
     std::vector<Component> components; // at most 20 are written
-    int componentCount = -1;          // the count written (-1: the vector's size)
+    int componentCount = -1;           // the count written (-1: the vector's size)
     SpectrumBlock s1024, s256;
 };
 Bytes assayRecord(const Assay &a);
@@ -94,8 +94,8 @@ struct SurveyPoint {
 struct Survey {
     uint32_t number = 0, time = 0;
     int32_t unit = 1;
-    std::vector<SurveyPoint> points;  // at most 60 are written
-    int64_t pointCount = -1;          // the count written (-1: the vector's size)
+    std::vector<SurveyPoint> points; // at most 60 are written
+    int64_t pointCount = -1;         // the count written (-1: the vector's size)
 };
 Bytes surveyRecord(const Survey &s);
 // Kind 19: 60 results of 688 bytes (the missing ones zero).
@@ -104,9 +104,9 @@ Bytes onflyRecord(const std::vector<OnflyEntry> &entries);
 struct Alarm {
     uint32_t time = 0, flags = 0, noteId = 0;
     Position position;
-    std::vector<uint32_t> gamma, gm, neutron;  // at most 240 are written
+    std::vector<uint32_t> gamma, gm, neutron; // at most 240 are written
     std::vector<float> dose, doseRate;
-    int64_t history = -1;             // the count written (-1: gamma's size)
+    int64_t history = -1; // the count written (-1: gamma's size)
     SpectrumBlock spectrum;
 };
 Bytes alarmRecord(uint32_t id, const Alarm &a);
