@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -175,6 +176,20 @@ QStringList SurveyGrid::closing() const
                      .arg(unconverted_)
                      .arg(why_);
     return lines;
+}
+
+SpecPan *addPanel(QWidget *page, int channels, QLayout *host)
+{
+    auto *p = new SpecPan(page, 0, channels, QString(), false, 2, true);
+    host->addWidget(p);
+    return p;
+}
+
+QStandardItemModel *addTable(QObject *owner, QTableView *view, const QStringList &headers)
+{
+    auto *model = new QStandardItemModel(0, headers.size(), owner);
+    prepareTable(view, model, headers);
+    return model;
 }
 
 void showCounts(SpecPan *pan, int slot, const uint32_t *counts, int valid, int channels, float fwhm)

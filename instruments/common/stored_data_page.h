@@ -29,6 +29,8 @@
 
 class BngConverter;
 class QAbstractButton;
+class QLayout;
+class QObject;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -67,6 +69,19 @@ struct DeleteButtons {
 };
 void connectDeletions(StoredDataFrame *frame, const QList<DeleteButtons> &buttons,
                       const std::function<void(int list)> &emptied);
+// The buttons of the seven lists of a handheld form that names them alike
+// (btn_delete_<stem>, btn_delete_all_<stem>, table_<stem>_records).
+template <class Form>
+QList<DeleteButtons> listDeleteButtons(Form *ui)
+{
+    return {{ui->btn_delete_ident, ui->btn_delete_all_ident, ui->table_ident_records, P12_LIST_IDENTIFY},
+            {ui->btn_delete_assay, ui->btn_delete_all_assay, ui->table_assay_records, P12_LIST_ASSAY},
+            {ui->btn_delete_survey, ui->btn_delete_all_survey, ui->table_survey_records, P12_LIST_SURVEY},
+            {ui->btn_delete_stab, ui->btn_delete_all_stab, ui->table_stab_records, P12_LIST_STAB},
+            {ui->btn_delete_calib, ui->btn_delete_all_calib, ui->table_calib_records, P12_LIST_CALIB},
+            {ui->btn_delete_logs, ui->btn_delete_all_logs, ui->table_logs_records, P12_LIST_LOG},
+            {ui->btn_delete_alarms, ui->btn_delete_all_alarms, ui->table_alarms_records, P12_LIST_ALARM}};
+}
 
 // ---- Exports ----
 
@@ -122,6 +137,12 @@ private:
 int wholeMetres(float altitude);
 
 // ---- Record views ----
+
+// A detail panel of the page in its host layout: stored-data mode, `channels`
+// channels, counts on the y axis, the button column and the graph shown.
+SpecPan *addPanel(QWidget *page, int channels, QLayout *host);
+// A record or detail table's model (owned by `owner`) with these headers.
+QStandardItemModel *addTable(QObject *owner, QTableView *view, const QStringList &headers);
 
 // A graph slot of `channels` channels from the first `valid` counts.
 void showCounts(SpecPan *pan, int slot, const uint32_t *counts, int valid, int channels, float fwhm);

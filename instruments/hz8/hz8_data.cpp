@@ -69,11 +69,7 @@ HZ8Data::~HZ8Data()
 
 void HZ8Data::createLayout()
 {
-    auto pan = [this](int channels, QLayout *layout) {
-        auto *p = new SpecPan(this, 0, channels, QString(), false, 2, true);
-        layout->addWidget(p);
-        return p;
-    };
+    auto pan = [this](int channels, QLayout *host) { return storeddata::addPanel(this, channels, host); };
     m_ident_pan = pan(1024, ui->layout_ident);
     m_assay_pan = pan(1024, ui->layout_assay);
     for (SpecPan *p : {m_ident_pan, m_assay_pan}) {
@@ -101,9 +97,7 @@ void HZ8Data::createLayout()
     ui->btn_delete_all_logs->setVisible(master);
 
     auto table = [this](QTableView *view, const QStringList &headers) {
-        auto *model = new QStandardItemModel(0, headers.size(), this);
-        storeddata::prepareTable(view, model, headers);
-        return model;
+        return storeddata::addTable(this, view, headers);
     };
     const QString param = tr("Parameter"), value = tr("Value"), id = tr("Id"), date = tr("Date"), time = tr("Time");
     m_ident_records = table(ui->table_ident_records, {id, date, time, tr("Note")});
@@ -163,16 +157,8 @@ void HZ8Data::createLayout()
     connect(ui->table_stab_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HZ8Data::stabChanged);
 
-    storeddata::connectDeletions(
-        m_frame,
-        {{ui->btn_delete_ident, ui->btn_delete_all_ident, ui->table_ident_records, P12_LIST_IDENTIFY},
-         {ui->btn_delete_assay, ui->btn_delete_all_assay, ui->table_assay_records, P12_LIST_ASSAY},
-         {ui->btn_delete_survey, ui->btn_delete_all_survey, ui->table_survey_records, P12_LIST_SURVEY},
-         {ui->btn_delete_stab, ui->btn_delete_all_stab, ui->table_stab_records, P12_LIST_STAB},
-         {ui->btn_delete_calib, ui->btn_delete_all_calib, ui->table_calib_records, P12_LIST_CALIB},
-         {ui->btn_delete_logs, ui->btn_delete_all_logs, ui->table_logs_records, P12_LIST_LOG},
-         {ui->btn_delete_alarms, ui->btn_delete_all_alarms, ui->table_alarms_records, P12_LIST_ALARM}},
-        [this](int list) { cleanList(list); });
+    storeddata::connectDeletions(m_frame, storeddata::listDeleteButtons(ui.get()),
+                                 [this](int list) { cleanList(list); });
 
     m_ident_page = ui->tab_data->widget(0);
     m_cores_page = ui->tab_data->widget(7);

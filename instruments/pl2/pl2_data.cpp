@@ -4,6 +4,7 @@
 #include "device/p3_protocol.h"
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_page.h"
 #include "protocols/p11_protocol.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
@@ -39,11 +40,7 @@ PL2Data::~PL2Data() = default;
 
 void PL2Data::createLayout()
 {
-    auto pan = [this](int channels, QLayout *layout) {
-        auto *p = new SpecPan(this, 0, channels, QString(), false, 2, true);
-        layout->addWidget(p);
-        return p;
-    };
+    auto pan = [this](int channels, QLayout *host) { return storeddata::addPanel(this, channels, host); };
     m_ident_pan = pan(1024, ui->layout_identify);
     m_ident_pan->addNamedLayer(tr("1024 channel"), 0, -1, 0, false);
     m_ident_pan->addNamedLayer(tr("256 channel"), 1, -1, 0, false);
@@ -63,8 +60,8 @@ void PL2Data::createLayout()
     const struct {
         const char *name;
         int channels;
-    } responder[] = {{"Sample 1024 channels", 1024},     {"Sample 256 channels", 256},
-                     {"Backgorund 1024 channels", 1024}, {"Backgorund 256 channels", 256},
+    } responder[] = {{"Sample 1024 channels", 1024},      {"Sample 256 channels", 256},
+                     {"Backgorund 1024 channels", 1024},  {"Backgorund 256 channels", 256},
                      {"Calibration 1024 channels", 1024}, {"Calibration 256 channels", 256}};
     for (int slot = 0; slot < 6; ++slot)
         m_ident_spect_pan->addNamedLayer(tr(responder[slot].name), slot, responder[slot].channels, 0, true);
@@ -73,9 +70,7 @@ void PL2Data::createLayout()
     applyUserMode();
 
     auto table = [this](QTableView *view, const QStringList &headers) {
-        auto *model = new QStandardItemModel(0, headers.size(), this);
-        storeddata::prepareTable(view, model, headers);
-        return model;
+        return storeddata::addTable(this, view, headers);
     };
     const QString id = tr("Id"), date = tr("Date"), time = tr("Time"), param = tr("Parameter"), value = tr("Value");
     const QStringList nuclides = {tr("Name"), tr("Category"), tr("Confidence")};
@@ -84,9 +79,9 @@ void PL2Data::createLayout()
     table(ui->table_identify_nuclides, nuclides);
     table(ui->table_identify_info, {param, value});
     table(ui->table_survey_records, {id, date, time});
-    table(ui->table_info_survey, {time, tr("NaI-cps"), tr("GM"), tr("Neutron"), tr("Dose"), tr("Dose rate"),
-                                  tr("Latitude"), tr("Longitude"), tr("Altitude"), tr("Satellites"), tr("Flags"),
-                                  tr("Note")});
+    table(ui->table_info_survey,
+          {time, tr("NaI-cps"), tr("GM"), tr("Neutron"), tr("Dose"), tr("Dose rate"), tr("Latitude"), tr("Longitude"),
+           tr("Altitude"), tr("Satellites"), tr("Flags"), tr("Note")});
     table(ui->table_alarms_records, {id, date, time, tr("Note"), tr("Alarm")});
     table(ui->table_alarms_gps, {param, value});
     table(ui->table_logs_records, {id, date, time, tr("Text")});
@@ -145,7 +140,10 @@ void PL2Data::applyUserMode()
 
 // ---- Cells and tables ------------------------------------------------------------------
 
-QString PL2Data::dateCell(uint32_t seconds) { return storeddata::dateCell(storeddata::fromSeconds(seconds), kDateFormat); }
+QString PL2Data::dateCell(uint32_t seconds)
+{
+    return storeddata::dateCell(storeddata::fromSeconds(seconds), kDateFormat);
+}
 
 QString PL2Data::timeCell(uint32_t seconds) { return storeddata::timeCell(storeddata::fromSeconds(seconds)); }
 
@@ -213,8 +211,7 @@ PL2Data::Tab PL2Data::tabFor(int list) const
         t.subfolder = QStringLiteral("first_respond");
         t.serialFrom = 3;
         break;
-    default:
-        break;
+    default: break;
     }
     t.model = modelOf(t.table);
     return t;

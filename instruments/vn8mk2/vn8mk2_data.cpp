@@ -68,11 +68,7 @@ VN8MK2Data::~VN8MK2Data()
 
 void VN8MK2Data::createLayout()
 {
-    auto pan = [this](int channels, QLayout *layout) {
-        auto *p = new SpecPan(this, 0, channels, QString(), false, 2, true);
-        layout->addWidget(p);
-        return p;
-    };
+    auto pan = [this](int channels, QLayout *host) { return storeddata::addPanel(this, channels, host); };
     identPan = pan(1024, ui->layout_ident);
     identPan->addNamedLayer(tr("1024 channel"), 0, -1, 0, false);
     identPan->addNamedLayer(tr("256 channel"), 1, -1, 0, false);
@@ -106,9 +102,7 @@ void VN8MK2Data::createLayout()
     followUserMode();
 
     auto table = [this](QTableView *view, const QStringList &headers) {
-        auto *model = new QStandardItemModel(0, headers.size(), this);
-        storeddata::prepareTable(view, model, headers);
-        return model;
+        return storeddata::addTable(this, view, headers);
     };
     const QString param = tr("Parameter"), value = tr("Value"), id = tr("Id"), date = tr("Date"), time = tr("Time");
     m_ident_records = table(ui->table_ident_records, {id, date, time, tr("Note")});
@@ -158,16 +152,8 @@ void VN8MK2Data::createLayout()
     connect(ui->table_alarms_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &VN8MK2Data::alarmsChanged);
 
-    storeddata::connectDeletions(
-        m_frame,
-        {{ui->btn_delete_ident, ui->btn_delete_all_ident, ui->table_ident_records, P12_LIST_IDENTIFY},
-         {ui->btn_delete_assay, ui->btn_delete_all_assay, ui->table_assay_records, P12_LIST_ASSAY},
-         {ui->btn_delete_survey, ui->btn_delete_all_survey, ui->table_survey_records, P12_LIST_SURVEY},
-         {ui->btn_delete_stab, ui->btn_delete_all_stab, ui->table_stab_records, P12_LIST_STAB},
-         {ui->btn_delete_calib, ui->btn_delete_all_calib, ui->table_calib_records, P12_LIST_CALIB},
-         {ui->btn_delete_logs, ui->btn_delete_all_logs, ui->table_logs_records, P12_LIST_LOG},
-         {ui->btn_delete_alarms, ui->btn_delete_all_alarms, ui->table_alarms_records, P12_LIST_ALARM}},
-        [this](int list) { cleanList(list); });
+    storeddata::connectDeletions(m_frame, storeddata::listDeleteButtons(ui.get()),
+                                 [this](int list) { cleanList(list); });
 
     identPage = ui->tab_data->widget(0);
     assayPage = ui->tab_data->widget(1);
