@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -142,6 +143,16 @@ bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &
                       error);
 }
 
+bool makeKmlFolder(StoredDataFrame *frame, const QString &folder)
+{
+    const QString kml = folder + QStringLiteral("/kml");
+    if (QDir().mkpath(kml)) return true;
+    const QString text = tr("Could not create the folder %1; nothing was exported.").arg(QDir::toNativeSeparators(kml));
+    StoredDataFrame::say(text);
+    frame->critical(tr("Export"), text);
+    return false;
+}
+
 SurveyGrid::SurveyGrid() = default;
 SurveyGrid::~SurveyGrid() = default;
 
@@ -230,6 +241,25 @@ void clearPane(int *row, const QList<QStandardItemModel *> &tables, SpecPan *pan
     if (!pan) return;
     for (int slot = 0; slot < slotChannels.size(); ++slot) emptySlot(pan, slot, slotChannels[slot]);
     pan->switchToLayer(0);
+}
+
+void showStabilisation(SpecPan *pan, const P12_stab_entry &e, const P12_expanded_spectrum_data *expanded)
+{
+    const P12_spectrum_data &linear = e.spectrum_1024, &compressed = e.spectrum_256;
+    const float fwhm = float(linear.fwhm_cs137) / 100.0f;
+    const int layer = pan->currentLayerId();
+    const int n = P12_spectrum_channels(linear);
+    if (n > 0)
+        showCounts(pan, 0, linear.counts, n, n, fwhm);
+    else
+        emptySlot(pan, 0, 1024);
+    showCounts(pan, 1, compressed.counts, std::min(P12_spectrum_channels(compressed), 256), 256, fwhm);
+    if (expanded)
+        showCounts(pan, 2, expanded->counts, P12_expanded_channels(*expanded), 1500,
+                   float(expanded->fwhm_cs137) / 100.0f);
+    else
+        emptySlot(pan, 2, 1500);
+    pan->switchToLayer(layer);
 }
 
 void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)

@@ -110,6 +110,9 @@ bool writeBlock(const QString &path, const P12_spectrum_data &times, const P12_s
 bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024, const P12_spectrum_data &s256,
                         const SpcStyle &style, QString *error);
 
+// The "kml" folder of a survey export in its folder; false (told) when it cannot be made.
+bool makeKmlFolder(StoredDataFrame *frame, const QString &folder);
+
 // The British National Grid positions of one survey export: the converter is made
 // at the first point with a position; points it cannot take are counted, and
 // closing() tells how many (the line of Run::closing).
@@ -156,6 +159,10 @@ void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12
 // detail tables and empties graph slots 0, 1 ... of `slotChannels` channels each,
 // back on layer 0.
 void clearPane(int *row, const QList<QStandardItemModel *> &tables, SpecPan *pan, const QList<int> &slotChannels);
+// A stabilisation in its panel: slot 0 the linear spectrum (1024 channels), slot 1
+// the compressed one (256), slot 2 the expanded spectrum (1500; empty without
+// one), each with its FWHM; the panel stays on its layer.
+void showStabilisation(SpecPan *pan, const P12_stab_entry &e, const P12_expanded_spectrum_data *expanded);
 // A detail table with these rows, its columns fitted.
 void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows);
 

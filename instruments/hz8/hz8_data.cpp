@@ -664,12 +664,7 @@ void HZ8Data::on_btn_save_survey_clicked()
     run.closing = [&] { return grid.closing(); };
     auto prepare = [&](const QString &folder) {
         style = KmlTrack::Style::stored();
-        if (QDir().mkpath(folder + QStringLiteral("/kml"))) return true;
-        const QString text = tr("Could not create the folder %1; nothing was exported.")
-                                 .arg(QDir::toNativeSeparators(folder + QStringLiteral("/kml")));
-        StoredDataFrame::say(text);
-        m_frame->critical(tr("Export"), text);
-        return false;
+        return storeddata::makeKmlFolder(m_frame, folder);
     };
     const StoredDataFrame::Outcome o = exportCsv(
         plan, QStringLiteral("survey.csv"), [this] { return hz8records::surveyCsvHeader(m_frame->delimiter()); }, run,
@@ -781,21 +776,7 @@ void HZ8Data::stabDetailedView(int row)
         return;
     }
     const bool expanded = fetchExpanded(id);
-    const P12_spectrum_data &a = m_stab->spectrum_1024, &b = m_stab->spectrum_256;
-    const float fwhm = float(a.fwhm_cs137) / 100.0f;
-    const int layer = m_stab_pan->currentLayerId();
-    const int n = P12_spectrum_channels(a);
-    if (n > 0)
-        showCounts(m_stab_pan, 0, a.counts, n, n, fwhm);
-    else
-        storeddata::emptySlot(m_stab_pan, 0, 1024);
-    showCounts(m_stab_pan, 1, b.counts, std::min(P12_spectrum_channels(b), 256), 256, fwhm);
-    if (expanded)
-        showCounts(m_stab_pan, 2, m_expanded->counts, P12_expanded_channels(*m_expanded), 1500,
-                   float(m_expanded->fwhm_cs137) / 100.0f);
-    else
-        storeddata::emptySlot(m_stab_pan, 2, 1500);
-    m_stab_pan->switchToLayer(layer);
+    storeddata::showStabilisation(m_stab_pan, *m_stab, expanded ? m_expanded.get() : nullptr);
 }
 
 void HZ8Data::on_btn_save_stab_clicked()

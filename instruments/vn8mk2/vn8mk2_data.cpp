@@ -550,12 +550,7 @@ void VN8MK2Data::on_btn_save_survey_clicked()
     bool headed = false;
     auto prepare = [&](const QString &folder) {
         style = KmlTrack::Style::stored();
-        if (QDir().mkpath(folder + QStringLiteral("/kml"))) return true;
-        const QString text = tr("Could not create the folder %1; nothing was exported.")
-                                 .arg(QDir::toNativeSeparators(folder + QStringLiteral("/kml")));
-        StoredDataFrame::say(text);
-        m_frame->critical(tr("Export"), text);
-        return false;
+        return storeddata::makeKmlFolder(m_frame, folder);
     };
     const StoredDataFrame::Outcome o = storeddata::exportCsv(
         m_frame, plan, [this] { return exportSerial(); }, QStringLiteral("survey.csv"), nullptr, run, prepare,
@@ -748,22 +743,7 @@ void VN8MK2Data::stabDetailedView(int row)
     clear(m_expanded.get());
     const bool expanded = p22Protocol->getExpandedStabSpect(id, m_expanded.get());
     if (!expanded) clear(m_expanded.get());
-    const P22_stab_entry &e = *m_stab;
-    const P12_spectrum_data &linear = e.spectrum_1024, &compressed = e.spectrum_256;
-    const float fwhm = float(linear.fwhm_cs137) / 100.0f;
-    const int layer = stabPan->currentLayerId();
-    const int n = P12_spectrum_channels(linear);
-    if (n > 0)
-        storeddata::showCounts(stabPan, 0, linear.counts, n, n, fwhm);
-    else
-        storeddata::emptySlot(stabPan, 0, 1024);
-    storeddata::showCounts(stabPan, 1, compressed.counts, std::min(P12_spectrum_channels(compressed), 256), 256, fwhm);
-    if (expanded)
-        storeddata::showCounts(stabPan, 2, m_expanded->counts, P12_expanded_channels(*m_expanded), 1500,
-                               float(m_expanded->fwhm_cs137) / 100.0f);
-    else
-        storeddata::emptySlot(stabPan, 2, 1500);
-    stabPan->switchToLayer(layer);
+    storeddata::showStabilisation(stabPan, *m_stab, expanded ? m_expanded.get() : nullptr);
 }
 
 void VN8MK2Data::on_btn_save_stab_clicked()

@@ -337,8 +337,6 @@ void addCalibLog(HandheldStore &s, uint32_t id, uint32_t time, const std::string
     s.records[{10, id}] = calibLogRecord(time, text);
 }
 
-namespace {
-
 std::vector<int32_t> peakSpectrum(int channels, int peak, int height)
 {
     std::vector<int32_t> c(size_t(channels), 0);
@@ -349,6 +347,8 @@ std::vector<int32_t> peakSpectrum(int channels, int peak, int height)
     }
     return c;
 }
+
+namespace {
 
 Assay sampleAssay(uint32_t time, float depth, float k, float u, float th)
 {
@@ -368,11 +368,98 @@ Assay sampleAssay(uint32_t time, float depth, float k, float u, float th)
 
 } // namespace
 
+std::vector<SampleFix> sampleWalk(int w)
+{
+    // Hyde Park, the Royal Mile, a stretch of the Pennine Way where the fix drops
+    // out for a while.
+    static const struct {
+        double lat, lon, dLat, dLon, alt;
+        uint32_t points, gamma;
+    } walks[] = {{51.5073, -0.1657, 0.00004, 0.00011, 32.0, 60, 90},
+                 {55.9486, -3.1999, -0.00002, 0.00016, 95.0, 45, 140},
+                 {53.3680, -1.8730, 0.00009, 0.00003, 480.0, 30, 210}};
+    std::vector<SampleFix> out;
+    if (w < 0 || w > 2) return out;
+    for (uint32_t p = 0; p < walks[w].points; ++p) {
+        SampleFix q;
+        q.nai = walks[w].gamma + uint32_t(60.0 * std::sin(p / 5.0) + 60.0) + (p % 7) * 9;
+        q.gm = 3 + p % 4;
+        q.dose = 0.02f * float(p);
+        q.doseRate = 80.0f + float(q.nai) / 4.0f;
+        const bool lost = w == 2 && p >= 12 && p < 16;
+        q.status = lost ? 0 : int32_t(1 | ((90 + int(p % 5) * 7) << 6));
+        q.satellites = lost ? 0 : 7 + p % 3;
+        q.latitude = lost ? 0 : walks[w].lat + walks[w].dLat * p;
+        q.longitude = lost ? 0 : walks[w].lon + walks[w].dLon * p + 0.00002 * std::sin(p / 3.0);
+        q.altitude = lost ? 0 : walks[w].alt + 0.4 * p;
+        out.push_back(q);
+    }
+    return out;
+}
+
+std::vector<OnflyEntry> sampleOnfly(int points)
+{
+    std::vector<OnflyEntry> onfly;
+    for (int p = 0; p < points; ++p) {
+        OnflyEntry e;
+        e.method = "KUTh";
+        e.components = {{"K", "%", 1.2f + 0.01f * float(p), 0.3f, 0},
+                        {"U", "ppm", 2.0f, 0.8f, p % 5 == 0 ? 1 : 0},
+                        {"Th", "ppm", 7.5f + 0.1f * float(p), 1.1f, 0}};
+        onfly.push_back(e);
+    }
+    return onfly;
+}
+
+SampleHistory sampleHistory(int i)
+{
+    SampleHistory h;
+    for (uint32_t k = 0; k < 120; ++k) {
+        const double peak = std::exp(-((double(k) - 60.0) * (double(k) - 60.0)) / 200.0);
+        h.gamma.push_back(uint32_t(300 + 2500 * peak * (i + 1)));
+        h.gm.push_back(uint32_t(4 + 40 * peak));
+        h.neutron.push_back(i == 2 ? uint32_t(1 + 9 * peak) : 0);
+        h.dose.push_back(0.01f * float(k));
+        h.doseRate.push_back(float(95.0 + 900.0 * peak));
+    }
+    return h;
+}
+
+void addSampleStabsAndLogs(HandheldState &h, uint32_t t0, const std::string &lastLine,
+                           const std::vector<std::string> &calib)
+{
+    // Stabilisations: their 1024-, 256- and 1500-channel spectra.
+    const int32_t results[] = {0, -4, 0, -8};
+    const int32_t patterns[] = {0x0a3, 0x000, 0x121, 0x000};
+    for (uint32_t i = 0; i < 4; ++i) {
+        Stab st;
+        st.time = t0 + 5 * 86400 + i * 3600;
+        st.result = results[i];
+        st.pattern = patterns[i];
+        st.selectedPeak = 487.0f;
+        st.foundPeak = 487.0f + 1.5f * float(i);
+        st.hvOld = 712 + int32_t(i);
+        st.hvNew = 712 + int32_t(i) + (i % 2 ? 0 : 2);
+        st.gainOld = 1.0f + 0.01f * float(i);
+        st.gainNew = 1.004f + 0.01f * float(i);
+        st.s1024.counts = peakSpectrum(1024, 487, 1200);
+        st.s256.counts = peakSpectrum(256, 121, 4800);
+        Expanded x;
+        x.counts = peakSpectrum(1500, 713, 900);
+        addStab(h, 90 + i, st, &x);
+    }
+    // System and calibration log lines.
+    const std::string lines[] = {"Device started", "GPS fix acquired (7 satellites)", "Battery low: 18 %",
+                                 "Stabilization finished: Ok", lastLine};
+    for (uint32_t i = 0; i < 5; ++i) addLog(h.store, 200 + i, t0 + 6 * 86400 + i * 61, lines[i]);
+    for (uint32_t i = 0; i < calib.size(); ++i) addCalibLog(h.store, 300 + i, t0 + 7 * 86400 + i * 900, calib[i]);
+}
+
 void addSamples(HandheldState &h)
 {
     HandheldStore &s = h.store;
     setupStore(s);
-    const uint32_t t0 = 1552550709;  // 2019-03-14 08:05:09 UTC
+    const uint32_t t0 = 1552550709; // 2019-03-14 08:05:09 UTC
     for (uint32_t i = 0; i < 3; ++i) {
         Identify r;
         r.time = t0 + i * 3600;
@@ -405,43 +492,24 @@ void addSamples(HandheldState &h)
         std::vector<std::pair<uint32_t, Assay>> steps;
         for (uint32_t k = 0; k < 6; ++k)
             steps.push_back({100 + 10 * c + k, sampleAssay(info.time + k * 130, 100.0f + 0.5f * k, 1.0f + 0.3f * k,
-                                                            2.0f + 0.2f * k, 8.0f + k)});
+                                                           2.0f + 0.2f * k, 8.0f + k)});
         addCore(s, 40 + c, info, steps);
     }
 
-    // Surveys walked in Great Britain, one point a second: Hyde Park, the Royal
-    // Mile, a stretch of the Pennine Way where the fix drops out for a while.
-    struct Walk {
-        double lat, lon, dLat, dLon, alt;
-        uint32_t points, gamma;
-    } walks[] = {{51.5073, -0.1657, 0.00004, 0.00011, 32.0, 60, 90},
-                 {55.9486, -3.1999, -0.00002, 0.00016, 95.0, 45, 140},
-                 {53.3680, -1.8730, 0.00009, 0.00003, 480.0, 30, 210}};
     for (uint32_t w = 0; w < 3; ++w) {
         Survey sv;
         sv.number = 70 + w;
         sv.time = t0 + 3 * 86400 + w * 5400;
-        std::vector<OnflyEntry> onfly;
-        for (uint32_t p = 0; p < walks[w].points; ++p) {
+        for (const SampleFix &f : sampleWalk(int(w))) {
             SurveyPoint q;
-            q.nai = walks[w].gamma + uint32_t(60.0 * std::sin(p / 5.0) + 60.0) + (p % 7) * 9;
-            q.gm = 3 + p % 4;
-            q.dose = 0.02f * float(p);
-            q.doseRate = 80.0f + float(q.nai) / 4.0f;
-            const bool lost = w == 2 && p >= 12 && p < 16;
-            q.position.status = lost ? 0 : int32_t(1 | ((90 + int(p % 5) * 7) << 6));
-            q.position.satellites = lost ? 0 : 7 + p % 3;
-            q.position.latitude = lost ? 0 : walks[w].lat + walks[w].dLat * p;
-            q.position.longitude = lost ? 0 : walks[w].lon + walks[w].dLon * p + 0.00002 * std::sin(p / 3.0);
-            q.position.altitude = lost ? 0 : walks[w].alt + 0.4 * p;
+            q.nai = f.nai;
+            q.gm = f.gm;
+            q.dose = f.dose;
+            q.doseRate = f.doseRate;
+            q.position = {f.status, f.satellites, f.latitude, f.longitude, f.altitude};
             sv.points.push_back(q);
-            OnflyEntry e;
-            e.method = "KUTh";
-            e.components = {{"K", "%", 1.2f + 0.01f * float(p), 0.3f, 0},
-                            {"U", "ppm", 2.0f, 0.8f, p % 5 == 0 ? 1 : 0},
-                            {"Th", "ppm", 7.5f + 0.1f * float(p), 1.1f, 0}};
-            onfly.push_back(e);
         }
+        const std::vector<OnflyEntry> onfly = sampleOnfly(int(sv.points.size()));
         addSurvey(s, 60 + w, sv, true, &onfly);
     }
 
@@ -451,46 +519,19 @@ void addSamples(HandheldState &h)
         a.time = t0 + 4 * 86400 + i * 777;
         a.type = i == 0 ? 0x0001u : i == 1 ? 0x1101u : 0x0013u;
         a.position = {0, 6 + i, 51.5007 + 0.001 * i, -0.1246, 18.0};
-        for (uint32_t k = 0; k < 120; ++k) {
-            const double peak = std::exp(-((double(k) - 60.0) * (double(k) - 60.0)) / 200.0);
-            a.gamma.push_back(uint32_t(300 + 2500 * peak * (i + 1)));
-            a.gm.push_back(uint32_t(4 + 40 * peak));
-            a.neutron.push_back(i == 2 ? uint32_t(1 + 9 * peak) : 0);
-            a.dose.push_back(0.01f * float(k));
-            a.doseRate.push_back(float(95.0 + 900.0 * peak));
-        }
+        const SampleHistory hist = sampleHistory(int(i));
+        a.gamma = hist.gamma;
+        a.gm = hist.gm;
+        a.neutron = hist.neutron;
+        a.dose = hist.dose;
+        a.doseRate = hist.doseRate;
         Position p = a.position;
         addAlarm(s, 80 + i, a, &p);
     }
 
-    // Stabilisations: their 1024-, 256- and 1500-channel spectra.
-    const int32_t results[] = {0, -4, 0, -8};
-    const int32_t patterns[] = {0x0a3, 0x000, 0x121, 0x000};
-    for (uint32_t i = 0; i < 4; ++i) {
-        Stab st;
-        st.time = t0 + 5 * 86400 + i * 3600;
-        st.result = results[i];
-        st.pattern = patterns[i];
-        st.selectedPeak = 487.0f;
-        st.foundPeak = 487.0f + 1.5f * float(i);
-        st.hvOld = 712 + int32_t(i);
-        st.hvNew = 712 + int32_t(i) + (i % 2 ? 0 : 2);
-        st.gainOld = 1.0f + 0.01f * float(i);
-        st.gainNew = 1.004f + 0.01f * float(i);
-        st.s1024.counts = peakSpectrum(1024, 487, 1200);
-        st.s256.counts = peakSpectrum(256, 121, 4800);
-        Expanded x;
-        x.counts = peakSpectrum(1500, 713, 900);
-        addStab(h, 90 + i, st, &x);
-    }
-
-    // System and calibration log lines.
-    const char *const lines[] = {"Device started", "GPS fix acquired (7 satellites)", "Battery low: 18 %",
-                                 "Stabilization finished: Ok", "Survey 70 stored"};
-    for (uint32_t i = 0; i < 5; ++i) addLog(s, 200 + i, t0 + 6 * 86400 + i * 61, lines[i]);
     const char *const calib[] = {"Energy calibration: Cs-137 at channel 220.4", "Dose rate check passed",
                                  "Stabilization gain 1.004"};
-    for (uint32_t i = 0; i < 3; ++i) addCalibLog(s, 300 + i, t0 + 7 * 86400 + i * 900, calib[i]);
+    addSampleStabsAndLogs(h, t0, "Survey 70 stored", {calib, calib + 3});
 }
 
 namespace {

@@ -47,16 +47,16 @@ enum {
 // A 4220-byte spectrum block.
 struct SpectrumBlock {
     uint32_t channels = 1024;
-    uint16_t fwhm = 750;              // hundredths of a percent
+    uint16_t fwhm = 750; // hundredths of a percent
     float a[3] = {0.0f, 3.0f, 0.0f};
-    uint64_t clockTime = 302000000;   // microseconds
+    uint64_t clockTime = 302000000; // microseconds
     uint64_t liveTime = 300000000;
-    std::vector<int32_t> counts;      // at most 1024 are written
+    std::vector<int32_t> counts; // at most 1024 are written
 };
 Bytes spectrumBlock(const SpectrumBlock &s);
 
 struct Position {
-    int32_t status = 0;   // GPS status word (assays)
+    int32_t status = 0; // GPS status word (assays)
     uint32_t satellites = 0;
     double latitude = 0, longitude = 0, altitude = 0;
 };
@@ -69,14 +69,14 @@ struct Identify {
     uint32_t time = 0, identifyTime = 0, noteId = 0, flags = 0;
     float dose = 0, doseRate = 0;
     int32_t unit = 1;
-    Position position;               // single precision in kind 2
+    Position position; // single precision in kind 2
     SpectrumBlock s1024, s256;
     std::vector<Peak> peaks;
-    std::vector<uint32_t> nuclides;  // codes
-    int64_t peakCount = -1, nuclideCount = -1;  // the counts written (-1: the vectors' sizes)
+    std::vector<uint32_t> nuclides;            // codes
+    int64_t peakCount = -1, nuclideCount = -1; // the counts written (-1: the vectors' sizes)
 };
 Bytes identifyRecord(uint32_t id, const Identify &r);
-Bytes identifyPosition(uint32_t id, const Position &p);   // kind 23
+Bytes identifyPosition(uint32_t id, const Position &p); // kind 23
 
 struct Component {
     std::string name, unit;
@@ -92,15 +92,15 @@ struct Assay {
     Position position;
     std::string method;
     std::vector<Component> components;
-    int componentCount = -1;   // the count written (-1: the vector's size)
+    int componentCount = -1; // the count written (-1: the vector's size)
     SpectrumBlock s1024, s256;
 };
 Bytes assayRecord(uint32_t id, const Assay &r);
-Bytes assayPosition(uint32_t id, const Position &p);      // kind 26
+Bytes assayPosition(uint32_t id, const Position &p); // kind 26
 
 struct CoreInfo {
     uint32_t time = 0;
-    std::string company, well, core, date, engineer;  // cut to their fields, unterminated when full
+    std::string company, well, core, date, engineer; // cut to their fields, unterminated when full
     float startDepth = 0, interval = 0;
     int32_t unit = 0;
 };
@@ -185,6 +185,30 @@ void addCalibLog(HandheldStore &s, uint32_t id, uint32_t time, const std::string
 
 // A few records of each kind, for orvane-sim.
 void addSamples(HandheldState &h);
+
+// The samples' pieces, which the VN-8 Mk2's samples share: a spectrum with a peak
+// on a falling background; the points of walk 0 to 2 (Hyde Park, the Royal Mile,
+// the Pennine Way, where the fix drops out at points 12 to 15) with the on-the-fly
+// assays of as many points; alarm i's histories; four stabilisations (ids 90 to 93
+// with expanded spectra), five system log lines (200 to 204, the last one given)
+// and the calibration lines (from 300).
+std::vector<int32_t> peakSpectrum(int channels, int peak, int height);
+struct SampleFix {
+    uint32_t nai = 0, gm = 0;
+    float dose = 0, doseRate = 0;
+    int32_t status = 0;
+    uint32_t satellites = 0;
+    double latitude = 0, longitude = 0, altitude = 0;
+};
+std::vector<SampleFix> sampleWalk(int w);
+std::vector<OnflyEntry> sampleOnfly(int points);
+struct SampleHistory {
+    std::vector<uint32_t> gamma, gm, neutron;
+    std::vector<float> dose, doseRate;
+};
+SampleHistory sampleHistory(int i);
+void addSampleStabsAndLogs(HandheldState &h, uint32_t t0, const std::string &lastLine,
+                           const std::vector<std::string> &calib);
 
 } // namespace hz8
 } // namespace orvsim

@@ -199,23 +199,9 @@ void addAlarm(HandheldStore &s, uint32_t id, const Alarm &a)
     s.records[{4, id}] = alarmRecord(id, a);
 }
 
-namespace {
-
-std::vector<int32_t> peakSpectrum(int channels, int peak, int height)
-{
-    std::vector<int32_t> c(size_t(channels), 0);
-    for (int i = 0; i < channels; ++i) {
-        const double bg = 400.0 * std::exp(-i / double(channels / 5 + 1));
-        const double d = (i - peak) / (channels / 100.0 + 1.0);
-        c[size_t(i)] = int32_t(bg + height * std::exp(-d * d / 2));
-    }
-    return c;
-}
-
-} // namespace
-
 void addSamples(HandheldState &h)
 {
+    using hz8::peakSpectrum;
     HandheldStore &s = h.store;
     setupStore(h);
     h.records[8201] = params(0x0F, 3);
@@ -262,41 +248,25 @@ void addSamples(HandheldState &h)
         addAssay(s, 20 + i, a);
     }
 
-    // Surveys walked in Great Britain, one point a second; on the last the fix
-    // drops out for a while.
-    struct Walk {
-        double lat, lon, dLat, dLon, alt;
-        uint32_t points, gamma;
-    } walks[] = {{51.5073, -0.1657, 0.00004, 0.00011, 32.0, 60, 90},
-                 {55.9486, -3.1999, -0.00002, 0.00016, 95.0, 45, 140},
-                 {53.3680, -1.8730, 0.00009, 0.00003, 480.0, 30, 210}};
+    // The HZ-8's walks, with neutrons and a note.
     for (uint32_t w = 0; w < 3; ++w) {
         Survey sv;
         sv.number = 60 + w;
         sv.time = t0 + 3 * 86400 + w * 5400;
-        std::vector<OnflyEntry> onfly;
-        for (uint32_t p = 0; p < walks[w].points; ++p) {
+        uint32_t p = 0;
+        for (const hz8::SampleFix &f : hz8::sampleWalk(int(w))) {
             SurveyPoint q;
-            q.nai = walks[w].gamma + uint32_t(60.0 * std::sin(p / 5.0) + 60.0) + (p % 7) * 9;
-            q.gm = 3 + p % 4;
+            q.nai = f.nai;
+            q.gm = f.gm;
             q.neutron = p % 11 == 0 ? 1 : 0;
-            q.dose = 0.02f * float(p);
-            q.doseRate = 80.0f + float(q.nai) / 4.0f;
+            q.dose = f.dose;
+            q.doseRate = f.doseRate;
             q.noteId = notes && w == 0 && p == 10 ? 501 : 0;
-            const bool lost = w == 2 && p >= 12 && p < 16;
-            q.position.status = lost ? 0 : int32_t(1 | ((90 + int(p % 5) * 7) << 6));
-            q.position.satellites = lost ? 0 : int32_t(7 + p % 3);
-            q.position.latitude = lost ? 0 : walks[w].lat + walks[w].dLat * p;
-            q.position.longitude = lost ? 0 : walks[w].lon + walks[w].dLon * p + 0.00002 * std::sin(p / 3.0);
-            q.position.altitude = lost ? 0 : walks[w].alt + 0.4 * p;
+            q.position = {f.status, int32_t(f.satellites), f.latitude, f.longitude, f.altitude};
             sv.points.push_back(q);
-            OnflyEntry e;
-            e.method = "KUTh";
-            e.components = {{"K", "%", 1.2f + 0.01f * float(p), 0.3f, 0},
-                            {"U", "ppm", 2.0f, 0.8f, p % 5 == 0 ? 1 : 0},
-                            {"Th", "ppm", 7.5f + 0.1f * float(p), 1.1f, 0}};
-            onfly.push_back(e);
+            ++p;
         }
+        const std::vector<OnflyEntry> onfly = hz8::sampleOnfly(int(sv.points.size()));
         addSurvey(s, 60 + w, sv, &onfly);
     }
 
@@ -307,44 +277,18 @@ void addSamples(HandheldState &h)
         a.flags = i == 0 ? 0x0001u : i == 1 ? 0x1101u : 0x0013u;
         a.noteId = notes && i == 0 ? 502 : 0;
         a.position = {0, int32_t(6 + i), 51.5007 + 0.001 * i, -0.1246, 18.0};
-        for (uint32_t k = 0; k < 120; ++k) {
-            const double peak = std::exp(-((double(k) - 60.0) * (double(k) - 60.0)) / 200.0);
-            a.gamma.push_back(uint32_t(300 + 2500 * peak * (i + 1)));
-            a.gm.push_back(uint32_t(4 + 40 * peak));
-            a.neutron.push_back(i == 2 ? uint32_t(1 + 9 * peak) : 0);
-            a.dose.push_back(0.01f * float(k));
-            a.doseRate.push_back(float(95.0 + 900.0 * peak));
-        }
+        const hz8::SampleHistory hist = hz8::sampleHistory(int(i));
+        a.gamma = hist.gamma;
+        a.gm = hist.gm;
+        a.neutron = hist.neutron;
+        a.dose = hist.dose;
+        a.doseRate = hist.doseRate;
         a.spectrum.counts = peakSpectrum(1024, 220, 800 * (i + 1));
         addAlarm(s, 80 + i, a);
     }
 
-    // Stabilisations: their 1024-, 256- and 1500-channel spectra.
-    const int32_t results[] = {0, -4, 0, -8};
-    const int32_t patterns[] = {0x0a3, 0x000, 0x121, 0x000};
-    for (uint32_t i = 0; i < 4; ++i) {
-        hz8::Stab st;
-        st.time = t0 + 5 * 86400 + i * 3600;
-        st.result = results[i];
-        st.pattern = patterns[i];
-        st.selectedPeak = 487.0f;
-        st.foundPeak = 487.0f + 1.5f * float(i);
-        st.hvOld = 712 + int32_t(i);
-        st.hvNew = 712 + int32_t(i) + (i % 2 ? 0 : 2);
-        st.gainOld = 1.0f + 0.01f * float(i);
-        st.gainNew = 1.004f + 0.01f * float(i);
-        st.s1024.counts = peakSpectrum(1024, 487, 1200);
-        st.s256.counts = peakSpectrum(256, 121, 4800);
-        hz8::Expanded x;
-        x.counts = peakSpectrum(1500, 713, 900);
-        hz8::addStab(h, 90 + i, st, &x);
-    }
-
-    const char *const lines[] = {"Device started", "GPS fix acquired (7 satellites)", "Battery low: 18 %",
-                                 "Stabilization finished: Ok", "Survey 60 stored"};
-    for (uint32_t i = 0; i < 5; ++i) hz8::addLog(s, 200 + i, t0 + 6 * 86400 + i * 61, lines[i]);
-    const char *const calib[] = {"Energy calibration: Cs-137 at channel 220.4", "Dose rate check passed"};
-    for (uint32_t i = 0; i < 2; ++i) hz8::addCalibLog(s, 300 + i, t0 + 7 * 86400 + i * 900, calib[i]);
+    hz8::addSampleStabsAndLogs(h, t0, "Survey 60 stored",
+                               {"Energy calibration: Cs-137 at channel 220.4", "Dose rate check passed"});
 }
 
 namespace {
