@@ -19,6 +19,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/device/device_fixture.h"
 #include "tests/instruments/note_recorder.h"
+#include "tests/instruments/stored_page_fixture.h"
 #include "tests/instruments/stored_page_probe.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
@@ -68,60 +69,16 @@ inline Bytes versions(const std::string &text)
 
 using storedpagetest::runTool;
 
-class DataPage : public devicetest::DeviceTest, protected storedpagetest::PageProbe {
+class DataPage : public storedpagetest::DevicePage<HZ8Data, P12Protocol> {
 protected:
-    QWidget *probedPage() const override { return page; }
-    orvsim::Simulator &probedSim() const override { return *sim; }
-    StoredDataFrame *probedFrame() const override { return page->frame(); }
-
     void SetUp() override
     {
-        devicetest::DeviceTest::SetUp();
-        QSettings().clear();
-        orvsim::Config c = orvsim::configForType(12);
-        c.serial = "C2345678";
-        sim = std::make_unique<orvsim::Simulator>(c);
-        orvsim::attachHandheld(*sim);
-        handheld([](orvsim::HandheldState &h) {
+        start(12, "C2345678", [](orvsim::HandheldState &h) {
             orvsim::hz8::setupStore(h.store);
             h.records[8201] = params(true, 1);
             h.records[8001] = versions("1.02");
         });
-        dev = std::make_unique<PXXDevice>();
-        ASSERT_TRUE(devicetest::connectDevice(*dev, *sim));
-        p3 = std::make_shared<P3Protocol>();
-        p12 = std::make_shared<P12Protocol>();
-        ASSERT_TRUE(dev->registerProtocol(p3));
-        ASSERT_TRUE(dev->registerProtocol(p12));
     }
-    void TearDown() override
-    {
-        host.reset();
-        dev.reset();
-        sim.reset();
-        devicetest::DeviceTest::TearDown();
-    }
-
-    // Builds the page, enters its tab.
-    bool open()
-    {
-        host = std::make_unique<QTabWidget>();
-        host->addTab(new QLabel(QStringLiteral("Summary")), QStringLiteral("Summary"));
-        page = new HZ8Data(p3, p12);
-        host->addTab(page, QStringLiteral("Stored data"));
-        QObject::connect(host.get(), &QTabWidget::currentChanged, page, &HZ8Data::tabSwitched);
-        host->resize(1100, 760);
-        host->show();
-        host->setCurrentIndex(1);
-        return page->isVisible();
-    }
-
-    std::unique_ptr<orvsim::Simulator> sim;
-    std::unique_ptr<PXXDevice> dev;
-    std::shared_ptr<P3Protocol> p3;
-    std::shared_ptr<P12Protocol> p12;
-    std::unique_ptr<QTabWidget> host;
-    HZ8Data *page = nullptr;
 };
 
 // The page with an export folder: export buttons answered through their dialogs,

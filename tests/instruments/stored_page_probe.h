@@ -52,6 +52,14 @@ inline int runTool(const QString &program, const QStringList &args, QString *out
     return p.exitCode();
 }
 
+// n counts step, offset, ... as test spectra take them.
+inline std::vector<int32_t> ramp(int n, int step, int offset)
+{
+    std::vector<int32_t> v(size_t(n > 0 ? n : 0));
+    for (int i = 0; i < n; ++i) v[size_t(i)] = i * step + offset;
+    return v;
+}
+
 // A CSV file as Python's csv module reads it (UTF-8): rows of fields.
 inline QList<QStringList> csvRows(const QString &path, const QString &delimiter)
 {

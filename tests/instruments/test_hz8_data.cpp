@@ -32,12 +32,7 @@ namespace hz8 = orvsim::hz8;
 const uint32_t kT0 = 1552550709; // 03/14/2019 08:05:09 UTC
 const uint32_t kCs137 = 55 | (137 << 8) | (1 << 17);
 
-std::vector<int32_t> ramp(int n, int step, int offset)
-{
-    std::vector<int32_t> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) v[size_t(i)] = i * step + offset;
-    return v;
-}
+using storedpagetest::ramp;
 
 hz8::Identify identification(uint32_t time, uint32_t note = 0)
 {

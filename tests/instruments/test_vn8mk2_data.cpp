@@ -29,12 +29,7 @@ namespace vn8 = orvsim::vn8mk2;
 const uint32_t kCs137 = 55 | (137 << 8) | (1 << 17);
 const uint32_t kAm241 = 95 | (241 << 8) | (1 << 17);
 
-std::vector<int32_t> ramp(int n, int step, int offset)
-{
-    std::vector<int32_t> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) v[size_t(i)] = i * step + offset;
-    return v;
-}
+using storedpagetest::ramp;
 
 vn8::Identify identification(uint32_t time, uint32_t note = 0)
 {

@@ -54,12 +54,7 @@ namespace vn16 = orvsim::vn16;
 const uint32_t kT0 = 1710408413;  // 03/14/2024 09:26:53 UTC
 const int32_t kCs137 = 55 | (137 << 8) | (1 << 17);
 
-inline std::vector<int32_t> ramp(int n, int step, int offset)
-{
-    std::vector<int32_t> v(size_t(n > 0 ? n : 0));
-    for (int i = 0; i < n; ++i) v[size_t(i)] = i * step + offset;
-    return v;
-}
+using storedpagetest::ramp;
 
 // Records with the values the tests look for.
 inline vn16::Survey survey(uint32_t time, int seconds, int32_t unit = 1)

@@ -4,7 +4,7 @@
 // The VN-8 Mk2 stored-data page on a simulated VN-8 Mk2 (serial "L2345678"): a
 // P3Protocol and a P22Protocol on a device over loopback TCP, the page as tab 1
 // ("Stored data") of a tab widget wired to its tabSwitched, as the device tab
-// holds it. Local time is five hours and 45 minutes east of UTC, so that a table
+// holds it (storedpagetest::DevicePage). Local time is five hours and 45 minutes east of UTC, so that a table
 // or file in the wrong time zone shows.
 //
 //     class MyTest : public vn8test::DataPage {};
@@ -23,6 +23,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/device/device_fixture.h"
 #include "tests/instruments/note_recorder.h"
+#include "tests/instruments/stored_page_fixture.h"
 #include "tests/instruments/stored_page_probe.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_vn8mk2_records.h"
@@ -68,57 +69,16 @@ const uint32_t kT0 = 1552550709; // 2019-03-14 08:05:09 UTC, 13:50:09 local
 using storedpagetest::readAll;
 using storedpagetest::runTool;
 
-class DataPage : public devicetest::DeviceTest, protected storedpagetest::PageProbe {
+class DataPage : public storedpagetest::DevicePage<VN8MK2Data, P22Protocol> {
 protected:
-    QWidget *probedPage() const override { return page; }
-    orvsim::Simulator &probedSim() const override { return *sim; }
-    StoredDataFrame *probedFrame() const override { return page->frame(); }
-
     void SetUp() override
     {
-        devicetest::DeviceTest::SetUp();
-        QSettings().clear();
-        orvsim::Config c = orvsim::configForType(23);
-        c.serial = "L2345678";
-        sim = std::make_unique<orvsim::Simulator>(c);
-        orvsim::attachHandheld(*sim);
-        handheld([](orvsim::HandheldState &h) {
+        start(23, "L2345678", [](orvsim::HandheldState &h) {
             vn8::setupStore(h);
             h.records[8201] = vn8::params(0x03, 3);
         });
-        dev = std::make_unique<PXXDevice>();
-        ASSERT_TRUE(devicetest::connectDevice(*dev, *sim));
-        p3 = std::make_shared<P3Protocol>();
-        p22 = std::make_shared<P22Protocol>();
-        ASSERT_TRUE(dev->registerProtocol(p3));
-        ASSERT_TRUE(dev->registerProtocol(p22));
     }
-    void TearDown() override
-    {
-        host.reset();
-        dev.reset();
-        sim.reset();
-        devicetest::DeviceTest::TearDown();
-    }
-
-    // Builds the page at tab 1 of a tab widget and enters it.
-    bool open()
-    {
-        host = std::make_unique<QTabWidget>();
-        host->addTab(new QLabel(QStringLiteral("Commands")), QStringLiteral("Commands"));
-        page = new VN8MK2Data(p3, p22);
-        host->addTab(page, QStringLiteral("Stored data"));
-        QObject::connect(host.get(), &QTabWidget::currentChanged, page, &VN8MK2Data::tabSwitched);
-        host->resize(1200, 800);
-        host->show();
-        host->setCurrentIndex(1);
-        return page->isVisible();
-    }
-    void reenter()
-    {
-        host->setCurrentIndex(0);
-        host->setCurrentIndex(1);
-    }
+    bool open() { return DevicePage::open(1200, 800); }
 
     QStringList headers(const char *table) const
     {
@@ -158,12 +118,6 @@ protected:
             if (all[i].code == code) out.push_back(all[i]);
         return out;
     }
-    std::unique_ptr<orvsim::Simulator> sim;
-    std::unique_ptr<PXXDevice> dev;
-    std::shared_ptr<P3Protocol> p3;
-    std::shared_ptr<P22Protocol> p22;
-    std::unique_ptr<QTabWidget> host;
-    VN8MK2Data *page = nullptr;
 };
 
 // The page with an export folder: the export buttons answered through their
