@@ -103,6 +103,7 @@ struct HandheldState {
     std::map<std::string, Bytes> methods;         // calibration methods by name (sim_methods.h)
     std::map<Bytes, Bytes> calib_spectra;         // 8353 replies by the 22-byte request
     MethodSpectra method_spectra;                 // spectra of the methods, uploaded or placed
+    int calib_channels = -1;                      // the channel count 8353 answers (-1: as stored)
     FactoryMethods factory;                       // what 8520 restores
     HandheldStore store;
     Simulator *sim = nullptr;

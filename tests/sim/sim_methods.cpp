@@ -104,6 +104,23 @@ std::string methodOfSlot(const Bytes &namesTable, int slot)
 
 void addMethodCommands(CommandTable &table, const std::vector<HandheldCommand> &commands, const HandheldCodes &codes)
 {
+    if (codes.method_names && requestSize(commands, codes.method_names) >= 0) {
+        table.on(codes.method_names, [codes](Instrument &in, const Request &r) {
+            HandheldState &h = handheldState(in);
+            if (!r.payload.empty()) return Reply::error(kBadSize);
+            auto set = h.records.find(codes.method_names);
+            if (set != h.records.end()) return Reply::ok(set->second);
+            // Without a table of its own the instrument lists the methods it holds.
+            Bytes t(kNamesAt + kNameWidth * kNameEntries, 0);
+            size_t n = 0;
+            for (const auto &m : h.methods) {
+                if (n == kNameEntries) break;
+                putText(t, kNamesAt + kNameWidth * n++, kNameWidth, m.first);
+            }
+            putU32(t, 0, uint32_t(n));
+            return Reply::ok(t);
+        });
+    }
     if (codes.methods_get) {
         table.on(codes.methods_get, [](Instrument &in, const Request &r) {
             HandheldState &h = handheldState(in);
@@ -160,6 +177,7 @@ void addMethodCommands(CommandTable &table, const std::vector<HandheldCommand> &
             putText(out, 2, kNameWidth, std::get<0>(key));
             putU32(out, 18, uint32_t(std::get<2>(key)));
             std::memcpy(out.data() + kBlockAt, it->second.data(), std::min(kBlock, it->second.size()));
+            if (h.calib_channels >= 0) putU32(out, kBlockAt, uint32_t(h.calib_channels));
             return Reply::ok(out);
         });
     }

@@ -5,7 +5,9 @@
 // instruments keep it:
 //
 // - 8345 answers the names table records[8345] (20 entries of 16 bytes; an entry
-//   "-" stands for the method "Not Defined n" of its slot n).
+//   "-" stands for the method "Not Defined n" of its slot n); without one, the
+//   names of the stored methods (at most 20, in the order of their names) with
+//   their count.
 // - 8346 answers methods[name] (status 1 when there is none).
 // - 8349 stores the method found under its name field (bytes 0 to 15) and renames
 //   it to its rows' method name (bytes 16 to 31 of the record, row 0): the method
@@ -18,7 +20,8 @@
 //   background (slot 65000 on a download) is kept as the codes say: BySlot (HZ-8,
 //   VN-8MK2) uploads it at 64999 + the method's slot number, ByName (VN-16/17) at
 //   65000 under the method's name, Shared (VN-20A) at 65000 once per instrument.
-//   A reply placed in calib_spectra for the exact 22-byte request wins.
+//   A reply placed in calib_spectra for the exact 22-byte request wins; with
+//   calib_channels 0 or more a stored spectrum is answered with that channel count.
 // - 8520 restores `factory` (methods, names table, spectra) when one is set.
 // - 8560 answers indexed[{8560, index}] and 8561 is kept in written[8561] (the
 //   engine's plain records).
