@@ -9,13 +9,13 @@
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_roi.h"
 #include "instruments/common/method_spectrum_file.h"
+#include "instruments/common/method_transfer.h"
 #include "protocols/hh_protocol.h"
 #include "protocols/p12_protocol.h"
 #include "wizards/spec_widget.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QTimer>
 #include <QVector>
 
@@ -89,7 +89,7 @@ void MethodCalibrationWidget::showPage(int page)
 {
     if (page == 1) {
         ui->widgets->setCurrentWidget(ui->select_method);
-        fixListSize();
+        methodcal::fitListPage(this, ui->horizontalLayout);
         P12_calibration_method_name names;
         std::memset(&names, 0, sizeof names);
         int status = 0;
@@ -106,7 +106,7 @@ void MethodCalibrationWidget::showPage(int page)
         ui->btn_load_from_file->hide();
         ui->btn_go_back->hide();
         ui->btn_save->hide();
-        fixListSize();
+        methodcal::fitListPage(this, ui->horizontalLayout);
     } else if (page == 2) {
         readSettings();
         if (!methodcal::validSlot(m_method_index)) {
@@ -115,14 +115,6 @@ void MethodCalibrationWidget::showPage(int page)
         }
         showMethodsDetails(m_method_index, m_method_name);
     }
-}
-
-void MethodCalibrationWidget::fixListSize()
-{
-    // 210 x 300, or what the buttons below the list need in this style.
-    ui->horizontalLayout->invalidate();
-    const QMargins m = layout()->contentsMargins();
-    setFixedSize(std::max(210, ui->horizontalLayout->minimumSize().width() + m.left() + m.right()), 300);
 }
 
 void MethodCalibrationWidget::readSettings()
@@ -623,10 +615,9 @@ bool MethodCalibrationWidget::saveToFile(P12_calibration_methods *method)
     const methodcal::MethodFileLayout layout = fileLayout();
     methodcal::MethodFile file = methodcal::MethodFile::shaped(layout);
     file.name = m_method_name;
+    methodcal::editorNamesToFile(this, layout, file);
     for (int k = 1; k <= kComponents; ++k) {
         const P12_calibration_standard &row = method->standards[k];
-        file.componentNames[k - 1] = findChild<QLineEdit *>(QStringLiteral("e_comp_name%1").arg(k))->text();
-        file.units[k - 1] = findChild<QLineEdit *>(QStringLiteral("e_unit%1").arg(k))->text();
         for (int i = 0; i < methodcal::kRoiWindows; ++i) {
             file.roiLow[k - 1][i] = row.roi_low[i];
             file.roiHigh[k - 1][i] = row.roi_high[i];
@@ -642,35 +633,12 @@ bool MethodCalibrationWidget::saveToFile(P12_calibration_methods *method)
     file.times[2] = method->standards[0].background_time;
 
     // The spectra come from the instrument before anything is written.
-    struct Job {
-        int set, slot;
-    };
-    QVector<Job> jobs;
-    for (int r = 0; r < kRows; ++r) {
-        file.spectra[r].flag = uint16_t(method->standards[r].spectra_in_use);
-        if (file.spectra[r].flag) jobs.append({r, r});
-    }
+    for (int r = 0; r < kRows; ++r) file.spectra[r].flag = uint16_t(method->standards[r].spectra_in_use);
     file.spectra[kRows].flag = uint16_t(method->local_background_in_use);
-    if (file.spectra[kRows].flag) jobs.append({kRows, methodcal::kLocalBackgroundSlot});
-
-    QProgressDialog progress(tr("Reading the method's spectra..."), tr("Cancel"), 0, 2 * jobs.size(), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    int done = 0;
-    for (const Job &job : jobs) {
-        for (int type = 0; type < 2; ++type) {
-            if (progress.wasCanceled()) {
-                QMessageBox::information(this, tr("Save calibration"),
-                                         tr("Saving was cancelled; no file was written."));
-                return false;
-            }
+    const bool fetched =
+        methodcal::fetchFileSpectra(this, file, [this](int set, int type, methodcal::MethodFileBlock &b) {
             P12_calib_spectrum s;
-            if (!fetchSpectrum(job.slot, type, s)) {
-                progress.reset();
-                QMessageBox::critical(this, tr("Database error"), tr("Could not read spectrum!"));
-                return false;
-            }
-            methodcal::MethodFileBlock &b = file.spectra[job.set].blocks[type];
+            if (!fetchSpectrum(set < kRows ? set : methodcal::kLocalBackgroundSlot, type, s)) return false;
             b.liveTime = s.spectrum.live_time;
             b.clockTime = s.spectrum.clock_time;
             b.counts = countsFrom(s.spectrum, countsOf(s.spectrum, type));
@@ -678,10 +646,9 @@ bool MethodCalibrationWidget::saveToFile(P12_calibration_methods *method)
             b.calibration[0] = s.spectrum.calibration[0];
             b.calibration[1] = s.spectrum.calibration[1];
             b.calibration[2] = s.spectrum.calibration[2];
-            progress.setValue(++done);
-        }
-    }
-    progress.reset();
+            return true;
+        });
+    if (!fetched) return false;
     QString why;
     if (!methodcal::writeMethodFile(path, layout, file, &why)) {
         Console::log(DeviceUI::DEV_LOG, Console::escape(why));
@@ -711,19 +678,8 @@ void MethodCalibrationWidget::loadFromFile()
     }
 
     // The editor takes the texts as they stand; they reach the instrument with Save.
-    ui->e_method_name->setText(file.name);
-    for (int k = 1; k <= kComponents; ++k) {
-        findChild<QLineEdit *>(QStringLiteral("e_comp_name%1").arg(k))->setText(file.componentNames[k - 1]);
-        findChild<QLineEdit *>(QStringLiteral("e_unit%1").arg(k))->setText(file.units[k - 1]);
-        findChild<QLineEdit *>(QStringLiteral("e_corr_%1").arg(k))->setText(file.correction[k - 1]);
-        findChild<QLineEdit *>(QStringLiteral("e_det_limit%1").arg(k))->setText(file.detection[k - 1]);
-        findChild<QLineEdit *>(QStringLiteral("e_alarm_limit%1").arg(k))->setText(file.alarm[k - 1]);
-    }
-    for (int r = 0; r < kRows; ++r)
-        for (int j = 1; j <= kValues; ++j) valueEdit(j, r)->setText(file.values[r][j - 1]);
-    ui->e_meas_time->setText(QString::number(file.times[0]));
-    ui->e_calib_time->setText(QString::number(file.times[1]));
-    ui->e_bg_time->setText(QString::number(file.times[2]));
+    methodcal::fileNamesToEditor(this, layout, file);
+    methodcal::fileLimitsToEditor(this, layout, file);
 
     // The ROI windows go into the open method at once; the spectra only after them.
     hh::putText(m.name, int(sizeof m.name), m_method_name);
@@ -738,32 +694,13 @@ void MethodCalibrationWidget::loadFromFile()
         return;
     }
 
-    int total = 0;
-    for (const methodcal::MethodFileSpectra &sp : file.spectra) total += sp.flag ? 2 : 0;
-    QProgressDialog progress(tr("Uploading the method's spectra..."), tr("Cancel"), 0, total, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    int done = 0;
-    for (int set = 0; set < file.spectra.size(); ++set) {
-        const methodcal::MethodFileSpectra &sp = file.spectra[set];
-        if (!sp.flag) continue;
-        const int index = set < kRows ? set : methodcal::kLocalBackground;
-        for (int type = 0; type < 2; ++type) {
-            if (progress.wasCanceled()) {
-                progress.reset();
-                QMessageBox::information(this, tr("Load calibration"),
-                                         tr("Loading was cancelled after %1 of %2 spectra.").arg(done).arg(total));
-                return;
-            }
-            const methodcal::MethodFileBlock &b = sp.blocks[type];
-            P12_spectrum_data d;
-            std::memset(&d, 0, sizeof d);
-            d.live_time = b.liveTime;
-            d.clock_time = b.clockTime;
-            countsInto(d, b.counts, kChannels[type]);
-            saveSpectTocalibrationMethod(index, &d, type); // a refusal is told, the next goes on
-            progress.setValue(++done);
-        }
-    }
-    progress.reset();
+    methodcal::uploadFileSpectra(this, file, [this](int set, int type, const methodcal::MethodFileBlock &b) {
+        P12_spectrum_data d;
+        std::memset(&d, 0, sizeof d);
+        d.live_time = b.liveTime;
+        d.clock_time = b.clockTime;
+        countsInto(d, b.counts, kChannels[type]);
+        // A refusal is told, the next goes on.
+        return saveSpectTocalibrationMethod(set < kRows ? set : methodcal::kLocalBackground, &d, type);
+    });
 }

@@ -140,7 +140,6 @@ private slots:
     void on_btn_download_u_bg256_clicked();
 
 private:
-    void fixListSize();
     void chooseMethod(int slot);
     void roiClicked(int component);
     bool readMethod(P12_calibration_methods &m);

@@ -11,6 +11,7 @@
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_roi.h"
 #include "instruments/common/method_spectrum_file.h"
+#include "instruments/common/method_transfer.h"
 #include "instruments/vn16/vn16_method_dialog.h"
 #include "protocols/hh_protocol.h"
 #include "protocols/p15_protocol.h"
@@ -18,12 +19,10 @@
 #include "wizards/spec_widget.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QTimer>
 #include <QVector>
 
@@ -147,14 +146,10 @@ private:
     QLineEdit *detEdit(int row) const { return edit(QStringLiteral("e_det_limit%1").arg(row)); }
     QLineEdit *alarmEdit(int row) const { return edit(QStringLiteral("e_alarm_limit%1").arg(row)); }
 
-    void fixListSize();
     bool readMethod(Method &m);
     bool readNames(Names &n);
     bool fetchSpectrum(int wire, int type, CalibSpectrum &s);
     bool collectEditor(Method &m);
-    void fillRest(const methodcal::MethodFile &file);
-    // Waits the pause after a standard's spectra, painting; false when cancelled.
-    bool pause(QProgressDialog &progress);
 
     VN16MethodDialog *d;
     Form *ui;
@@ -169,7 +164,7 @@ void MethodEditor<M>::showPage(int page)
 {
     if (page == 1) {
         ui->widgets->setCurrentWidget(ui->select_method);
-        fixListSize();
+        methodcal::fitListPage(d, ui->horizontalLayout_buttons);
         Names names;
         if (!readNames(names)) {
             QMessageBox::critical(d, tr("Database error"), tr("Could not read from unit!"));
@@ -184,20 +179,11 @@ void MethodEditor<M>::showPage(int page)
         ui->btn_load_from_file->hide();
         ui->btn_go_back->hide();
         ui->btn_save->hide();
-        fixListSize();
+        methodcal::fitListPage(d, ui->horizontalLayout_buttons);
     } else if (page == 2) {
         readSettings();
         showMethodsDetails(m_index, m_name);
     }
-}
-
-template <class M>
-void MethodEditor<M>::fixListSize()
-{
-    // 210 x 300, or what the buttons below the list need in this style.
-    ui->horizontalLayout_buttons->invalidate();
-    const QMargins m = d->layout()->contentsMargins();
-    d->setFixedSize(std::max(210, ui->horizontalLayout_buttons->minimumSize().width() + m.left() + m.right()), 300);
 }
 
 template <class M>
@@ -569,10 +555,9 @@ bool MethodEditor<M>::saveToFile(Method *method)
     const methodcal::MethodFileLayout layout = fileLayout();
     methodcal::MethodFile file = methodcal::MethodFile::shaped(layout);
     file.name = m_name;
+    methodcal::editorNamesToFile(d, layout, file);
     for (int k = 1; k <= kComponents; ++k) {
         const P15_calibration_standard &row = method->standards[k];
-        file.componentNames[k - 1] = componentEdit(k)->text();
-        file.units[k - 1] = unitEdit(k)->text();
         for (int i = 0; i < methodcal::kRoiWindows; ++i) {
             file.roiLow[k - 1][i] = row.roi_low[i];
             file.roiHigh[k - 1][i] = row.roi_high[i];
@@ -588,41 +573,19 @@ bool MethodEditor<M>::saveToFile(Method *method)
     file.times[2] = method->standards[0].bg_time;
 
     // The spectra come from the instrument before anything is written.
-    QVector<int> sets; // standards 0 to 9, then kStandards for the local background
-    for (int r = 0; r < kStandards; ++r) {
-        file.spectra[r].flag = uint16_t(method->standards[r].spectrum_stored);
-        if (file.spectra[r].flag) sets.append(r);
-    }
+    for (int r = 0; r < kStandards; ++r) file.spectra[r].flag = uint16_t(method->standards[r].spectrum_stored);
     file.spectra[kStandards].flag = uint16_t(method->local_bg_stored);
-    if (file.spectra[kStandards].flag) sets.append(kStandards);
-
-    QProgressDialog progress(tr("Reading the method's spectra..."), tr("Cancel"), 0, 2 * sets.size(), d);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    int done = 0;
-    for (int set : sets) {
-        const int wire = set < kStandards ? set : methodcal::kLocalBackgroundSlot;
-        for (int type = 0; type < 2; ++type) {
-            if (progress.wasCanceled()) {
-                QMessageBox::information(d, tr("Save calibration"), tr("Saving was cancelled; no file was written."));
-                return false;
-            }
-            CalibSpectrum s;
-            if (!fetchSpectrum(wire, type, s)) {
-                progress.reset();
-                QMessageBox::critical(d, tr("Database error"), tr("Could not read spectrum!"));
-                return false;
-            }
-            methodcal::MethodFileBlock &b = file.spectra[set].blocks[type];
-            b.liveTime = s.spectrum.live_time;
-            b.clockTime = s.spectrum.clock_time;
-            b.counts = countsOf(s.spectrum); // the writer gives exactly 1024 or 256 lines
-            b.fwhm100 = int64_t(s.spectrum.fwhm_cs137) * 100;
-            for (int i = 0; i < 3; ++i) b.calibration[i] = s.spectrum.calibration[i];
-            progress.setValue(++done);
-        }
-    }
-    progress.reset();
+    const bool fetched = methodcal::fetchFileSpectra(d, file, [this](int set, int type, methodcal::MethodFileBlock &b) {
+        CalibSpectrum s;
+        if (!fetchSpectrum(set < kStandards ? set : methodcal::kLocalBackgroundSlot, type, s)) return false;
+        b.liveTime = s.spectrum.live_time;
+        b.clockTime = s.spectrum.clock_time;
+        b.counts = countsOf(s.spectrum); // the writer gives exactly 1024 or 256 lines
+        b.fwhm100 = int64_t(s.spectrum.fwhm_cs137) * 100;
+        for (int i = 0; i < 3; ++i) b.calibration[i] = s.spectrum.calibration[i];
+        return true;
+    });
+    if (!fetched) return false;
     QString why;
     if (!methodcal::writeMethodFile(path, layout, file, &why)) {
         Console::log(DeviceUI::DEV_LOG, Console::escape(why));
@@ -630,31 +593,6 @@ bool MethodEditor<M>::saveToFile(Method *method)
         return false;
     }
     return true;
-}
-
-template <class M>
-void MethodEditor<M>::fillRest(const methodcal::MethodFile &file)
-{
-    for (int k = 1; k <= kComponents; ++k) {
-        corrEdit(k)->setText(file.correction[k - 1]);
-        detEdit(k)->setText(file.detection[k - 1]);
-        alarmEdit(k)->setText(file.alarm[k - 1]);
-    }
-    ui->e_meas_time->setText(QString::number(file.times[0]));
-    ui->e_calib_time->setText(QString::number(file.times[1]));
-    ui->e_bg_time->setText(QString::number(file.times[2]));
-}
-
-template <class M>
-bool MethodEditor<M>::pause(QProgressDialog &progress)
-{
-    if (m_pause_ms > 0 && !progress.wasCanceled()) {
-        QEventLoop loop;
-        QTimer::singleShot(m_pause_ms, &loop, &QEventLoop::quit);
-        QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return !progress.wasCanceled();
 }
 
 template <class M>
@@ -674,13 +612,7 @@ void MethodEditor<M>::loadFromFile()
 
     // The names and values go into the editor as they stand; they reach the
     // instrument with Save.
-    ui->e_method_name->setText(file.name);
-    for (int k = 1; k <= kComponents; ++k) {
-        componentEdit(k)->setText(file.componentNames[k - 1]);
-        unitEdit(k)->setText(file.units[k - 1]);
-    }
-    for (int r = 0; r < kStandards; ++r)
-        for (int j = 1; j <= kValues; ++j) valueEdit(j, r)->setText(file.values[r][j - 1]);
+    methodcal::fileNamesToEditor(d, layout, file);
 
     Method m;
     if (!readMethod(m)) {
@@ -699,42 +631,23 @@ void MethodEditor<M>::loadFromFile()
         QMessageBox::critical(d, tr("Database error"), tr("Could not save method!"));
         return;
     }
-    fillRest(file);
+    methodcal::fileLimitsToEditor(d, layout, file);
 
-    int total = 0;
-    for (const methodcal::MethodFileSpectra &sp : file.spectra) total += sp.flag ? 2 : 0;
-    QProgressDialog progress(tr("Uploading the method's spectra..."), tr("Cancel"), 0, total, d);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    QStringList uploaded;
-    int done = 0;
-    for (int set = 0; set < file.spectra.size(); ++set) {
-        const methodcal::MethodFileSpectra &sp = file.spectra[set];
-        if (!sp.flag) continue;
-        const int index = set < kStandards ? set : methodcal::kLocalBackground;
-        if (progress.wasCanceled()) {
-            progress.reset();
-            QMessageBox::information(d, tr("Load calibration"),
-                                     tr("Loading was cancelled. Spectra uploaded: %1.")
-                                         .arg(uploaded.isEmpty() ? tr("none") : uploaded.join(QStringLiteral(", "))));
-            return;
-        }
-        bool both = true;
-        for (int type = 0; type < 2; ++type) {
-            const methodcal::MethodFileBlock &b = sp.blocks[type];
+    // Each standard's pair is followed by the instrument's pause; the local
+    // background comes last, without one.
+    methodcal::uploadFileSpectra(
+        d, file,
+        [this](int set, int type, const methodcal::MethodFileBlock &b) {
             Spectrum s;
             std::memset(&s, 0, sizeof s);
             s.live_time = b.liveTime;
             s.clock_time = b.clockTime;
             s.fwhm_cs137 = uint16_t(b.fwhm100 / 100);
             countsInto(s, b.counts, kChannels[type]);
-            both = saveSpectTocalibrationMethod(index, &s, type) && both; // a refusal is told, the next goes on
-            progress.setValue(++done);
-        }
-        if (both) uploaded << standardName(index);
-        if (index != methodcal::kLocalBackground) pause(progress);
-    }
-    progress.reset();
+            return saveSpectTocalibrationMethod(set < kStandards ? set : methodcal::kLocalBackground, &s, type);
+        },
+        [this](int set) { return set < kStandards ? m_pause_ms : 0; },
+        [](int set) { return standardName(set < kStandards ? set : methodcal::kLocalBackground); });
 }
 
 // ---- Construction and the typed operations ---------------------------------------------
