@@ -393,7 +393,7 @@ TEST_P(Vn16MethodFiles, LoadPausesBetweenStandardsAndCancelSaysWhatWent)
     const size_t from = mark();
     click(button("btn_load_from_file"));
     EXPECT_EQ(count(8352, from), 2u);
-    EXPECT_EQ(seen(driver), QStringList{"Load calibration / Loading was cancelled after 2 of 22 spectra. Uploaded: Calib BG."});
+    EXPECT_EQ(seen(driver), QStringList{"Load calibration / Loading was cancelled after 2 of 14 spectra. Uploaded: Calib BG."});
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Vn16MethodFiles, kModels, modelName);

@@ -380,7 +380,9 @@ TEST_P(Vn16Methods, ShowAsksTheWireSlotAndReusesItsWindow)
         EXPECT_EQ(textAt(r, 2, 16), "Soil");
         EXPECT_EQ(getU16(r, 20), c.type);
         ASSERT_NE(dialog()->spectrumWindow(), nullptr);
-        if (window) EXPECT_EQ(dialog()->spectrumWindow(), window);
+        if (window) {
+            EXPECT_EQ(dialog()->spectrumWindow(), window);
+        }
         window = dialog()->spectrumWindow();
         EXPECT_TRUE(window->isVisible());
     }
