@@ -7,6 +7,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/hz8_fixture.h"
 #include "tests/instruments/method_dialog_support.h"
+#include "tests/instruments/method_store_test.h"
 #include "tests/sim/sim_hz8_methods.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,7 +66,7 @@ QStringList fileLines(const std::string &path)
     return l;
 }
 
-class Hz8Methods : public hz8test::Hz8Test {
+class Hz8Methods : public methodtest::MethodStoreTest<hz8test::Hz8Test> {
 protected:
     void SetUp() override
     {
@@ -108,30 +109,6 @@ protected:
         return dir.file(file);
     }
 
-    Bytes stored(const std::string &name)
-    {
-        Bytes b;
-        edit([&](orvsim::Instrument &in) {
-            auto &h = orvsim::handheldState(in);
-            auto it = h.methods.find(name);
-            if (it != h.methods.end()) b = it->second;
-        });
-        return b;
-    }
-    void store(const std::string &name, const Bytes &record)
-    {
-        edit([&](orvsim::Instrument &in) { orvsim::handheldState(in).methods[name] = record; });
-    }
-    Bytes storedSpectrum(const std::string &method, int slot, int type)
-    {
-        Bytes b;
-        edit([&](orvsim::Instrument &in) {
-            auto &h = orvsim::handheldState(in);
-            auto it = h.method_spectra.find(orvsim::MethodSpectrumKey(method, slot, type));
-            if (it != h.method_spectra.end()) b = it->second;
-        });
-        return b;
-    }
     void setVersion(const std::string &text)
     {
         edit([&](orvsim::Instrument &in) { orvsim::handheldState(in).records[8001] = orvsim::hz8Versions(text); });
@@ -144,12 +121,6 @@ protected:
             orvsim::handheldState(in).records[8345] = t;
         });
     }
-    Bytes last(int code, size_t from = 0) const
-    {
-        const auto r = requestsSince(from, code);
-        return r.empty() ? Bytes() : r.back().payload;
-    }
-    size_t count(int code, size_t from) const { return requestsSince(from, code).size(); }
     static QStringList titles(const QList<BoxSeen> &boxes)
     {
         QStringList out;

@@ -20,6 +20,7 @@
 #include "instruments/vn16/vn17_method_calib_widget.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/instrument_fixture.h"
+#include "tests/instruments/method_store_test.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_p12_records.h"
 #include "tests/sim/sim_vn16_methods.h"
@@ -78,7 +79,8 @@ public:
     }
 };
 
-class Vn16MethodsTest : public instrumenttest::TabTest<GenericDeviceUI>, public ::testing::WithParamInterface<int> {
+class Vn16MethodsTest : public methodtest::MethodStoreTest<instrumenttest::TabTest<GenericDeviceUI>>,
+                        public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
@@ -149,42 +151,6 @@ protected:
         return dialog();
     }
 
-    Bytes stored(const std::string &name)
-    {
-        Bytes b;
-        edit([&](orvsim::Instrument &in) {
-            auto &h = orvsim::handheldState(in);
-            auto it = h.methods.find(name);
-            if (it != h.methods.end()) b = it->second;
-        });
-        return b;
-    }
-    void store(const std::string &name, const Bytes &record)
-    {
-        edit([&](orvsim::Instrument &in) { orvsim::handheldState(in).methods[name] = record; });
-    }
-    Bytes storedSpectrum(const std::string &method, int slot, int type)
-    {
-        Bytes b;
-        edit([&](orvsim::Instrument &in) {
-            auto &h = orvsim::handheldState(in);
-            auto it = h.method_spectra.find(orvsim::MethodSpectrumKey(method, slot, type));
-            if (it != h.method_spectra.end()) b = it->second;
-        });
-        return b;
-    }
-    void storeSpectrum(const std::string &method, int slot, int type, const Bytes &block)
-    {
-        edit([&](orvsim::Instrument &in) {
-            orvsim::handheldState(in).method_spectra[orvsim::MethodSpectrumKey(method, slot, type)] = block;
-        });
-    }
-    Bytes last(int code, size_t from = 0) const
-    {
-        const auto r = requestsSince(from, code);
-        return r.empty() ? Bytes() : r.back().payload;
-    }
-    size_t count(int code, size_t from) const { return requestsSince(from, code).size(); }
     // "title / text" of each message box the driver answered.
     static QStringList seen(const testsupport::ModalDriver &driver)
     {
