@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #pragma pack(push, 1)
 
@@ -343,6 +344,26 @@ enum P22_feature {
 };
 inline uint32_t P22_model(const P22_params &p) { return HH_get_u32(p.data + 14); }
 inline uint8_t P22_features(const P22_params &p) { return p.data[19]; }
+
+// More of the parameter record: the option word (u32 at 18, whose byte 19 is the
+// feature byte above), the user library in use (u32 at 26, 0: none), the high
+// voltage (float at 584), the gain (float at 596) and the peak search's default
+// FWHM in percent (float at 600).
+enum P22_option {
+    P22_OPTION_NAI = 1u << 0, P22_OPTION_BGO = 1u << 1, P22_OPTION_IDENTIFY = 1u << 8, P22_OPTION_ASSAY = 1u << 9,
+    P22_OPTION_GM = 1u << 10, P22_OPTION_NEUTRONS = 1u << 11
+};
+#define P22_PARAMS_USE_NUCLIB 26
+inline uint32_t P22_options(const P22_params &p) { return HH_get_u32(p.data + 18); }
+inline float P22_params_float(const P22_params &p, int offset)
+{
+    float f;
+    memcpy(&f, p.data + offset, sizeof f);
+    return f;
+}
+inline float P22_high_voltage(const P22_params &p) { return P22_params_float(p, 584); }
+inline float P22_gain(const P22_params &p) { return P22_params_float(p, 596); }
+inline float P22_search_fwhm(const P22_params &p) { return P22_params_float(p, 600); }
 
 static_assert(sizeof(P22_assay_entry) == 9356, "P22_assay_entry is 9356 bytes");
 static_assert(offsetof(P22_assay_entry, time) == 4, "P22_assay_entry layout");

@@ -4,6 +4,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "instruments/common/handheld_tab.h"
 #include "instruments/common/live_layers.h"
 #include "instruments/hz8/hz8_data.h"
 #include "instruments/hz8/hz8_live_screen.h"
@@ -45,16 +46,11 @@ QString detectorName(int detector)
     }
 }
 
-QString usage(uint32_t before, uint32_t after) { return QStringLiteral("%1/%2").arg(before).arg(after); }
-
-QString generalNumber(float v) { return QStringLiteral("%1").arg(double(v), 0, 'g', 6); }
-
 } // namespace
 
 HZ8DeviceUI::HZ8DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P12Protocol> p12protocol)
     : P3BaseDeviceUI(std::move(p3protocol)), p12(std::move(p12protocol)), m_model(QStringLiteral("HZ-8"))
-{
-}
+{}
 
 HZ8DeviceUI::~HZ8DeviceUI()
 {
@@ -93,11 +89,7 @@ QString HZ8DeviceUI::modelWithSuffixes(const QString &name, const P12_params &p)
 
 QString HZ8DeviceUI::firmwareVersion(const P12Protocol &protocol)
 {
-    P12_versions v;
-    std::memset(&v, 0, sizeof v);
-    if (!protocol.getVersions(v)) return QString();
-    // The record holds no terminator of its own when the text fills it.
-    return hh::readText(v.text, sizeof v.text);
+    return handheldtab::firmwareVersion<P12_versions>(protocol);
 }
 
 P12_params HZ8DeviceUI::readParams(bool *ok) const
@@ -267,18 +259,10 @@ void HZ8DeviceUI::refreshSummary()
     addSummaryRow(list, tr("Stabilized"),
                   haveStatus ? (P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
     addSummaryRow(list, tr("High voltage"),
-                  haveParams ? QStringLiteral("%1 V").arg(generalNumber(params.gamma_hv)) : QString());
-    addSummaryRow(list, tr("Gain"), haveParams ? generalNumber(params.gamma_gain) : QString());
+                  haveParams ? QStringLiteral("%1 V").arg(handheldtab::generalNumber(params.gamma_hv)) : QString());
+    addSummaryRow(list, tr("Gain"), haveParams ? handheldtab::generalNumber(params.gamma_gain) : QString());
     addSummaryRow(list, tr("Method"), method);
-    const auto memoryRow = [&](const QString &label, uint32_t before, uint32_t after) {
-        addSummaryRow(list, label, haveMemory ? usage(before, after) : QString());
-    };
-    if (identification) memoryRow(tr("Identify rec."), memory.ident_2, memory.ident_1);
-    memoryRow(tr("Assay rec."), memory.assay_2, memory.assay_1);
-    memoryRow(tr("Survey rec."), memory.survey_2, memory.survey_1);
-    memoryRow(tr("Stab rec."), memory.stab_2, memory.stab_1);
-    memoryRow(tr("Log rec."), memory.log_2, memory.log_1);
-    memoryRow(tr("Alarm rec."), memory.alarm_2, memory.alarm_1);
+    handheldtab::addUsageRows(list, haveMemory ? &memory : nullptr, identification, true);
     resizeSummaryColumns(list);
     fitSummaryWidth(list);
 }
@@ -382,8 +366,8 @@ void HZ8DeviceUI::parameters()
 
 void HZ8DeviceUI::uploadFirmware()
 {
-    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("hz8.mfw"), 12, static_cast<unsigned long long>(-1),
-                                            devClass(), 1, 64);
+    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("hz8.mfw"), 12,
+                                            static_cast<unsigned long long>(-1), devClass(), 1, 64);
     wizard->setP12Protocol(p12);
     std::weak_ptr<P12Protocol> weak = p12;
     wizard->setP12VersionReader([weak] {
@@ -396,19 +380,11 @@ void HZ8DeviceUI::uploadFirmware()
 
 void HZ8DeviceUI::deleteRecords(const QString &title, const QString &question, int purge)
 {
-    if (QMessageBox::critical(this, title, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    if (!p12 || !p12->deleteRecord(0, 0, 1, purge)) {
-        QMessageBox::critical(this, title, tr("Could not delete records!"), QMessageBox::Ok);
-        return;
-    }
-    QMessageBox::critical(this, tr("Data write protection"), tr("Unit restart is required!"), QMessageBox::Ok);
+    handheldtab::deleteRecords(this, title, question,
+                               [this, purge] { return p12 && p12->deleteRecord(0, 0, 1, purge); });
 }
 
-void HZ8DeviceUI::purgeRecords()
-{
-    deleteRecords(tr("Purge records"), tr("Do you really want to purge records?"), 1);
-}
+void HZ8DeviceUI::purgeRecords() { deleteRecords(tr("Purge records"), tr("Do you really want to purge records?"), 1); }
 
 void HZ8DeviceUI::deleteDatabase()
 {

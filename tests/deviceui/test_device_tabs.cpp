@@ -97,7 +97,7 @@ const TabCase kTabCases[] = {
     {17, "F77AV2DeviceUI", {3, 17}},
     {20, "GenericDeviceUI", {3, 20}, "VN-19BG"},
     {21, "GenericDeviceUI", {3, 21}, "VN-17"},
-    {23, "GenericDeviceUI", {3, 23}, "VN-8MK2"},
+    {23, "VN8MK2DeviceUI", {3, 23}},
     {72, "Orv485DeviceUI", {3, 72}},
     {18, nullptr, {}},
     {22, nullptr, {}},

@@ -1,5 +1,6 @@
 // The HZ-8 tab's commands against a simulated HZ-8: deletions with their questions,
 // the method calibration dialog, the peak search, the dialogs and the wizard it opens.
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/instruments/hz8_fixture.h"
 
 #include "app/upg_firmware_wizard.h"
@@ -28,29 +29,7 @@ using testsupport::ModalDriver;
 
 namespace {
 
-// Closes the next modal dialog (not a message box) that opens while it lives, after
-// `look` has seen it.
-class DialogCloser {
-public:
-    explicit DialogCloser(std::function<void(QDialog *)> look = {}) : look_(std::move(look))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d || qobject_cast<QMessageBox *>(d) || d == last_) return;
-            last_ = d;
-            seen << QString::fromLatin1(d->metaObject()->className());
-            if (look_) look_(d);
-            d->reject();
-        });
-        timer_.start(5);
-    }
-    QStringList seen;
-
-private:
-    std::function<void(QDialog *)> look_;
-    QTimer timer_;
-    QPointer<QDialog> last_;
-};
+using handheldtest::DialogCloser;
 
 class Hz8Commands : public hz8test::Hz8Test {};
 

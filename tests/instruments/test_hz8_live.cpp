@@ -1,6 +1,7 @@
 // The HZ-8 tab's live data against a simulated, running HZ-8: the layer buttons and the
 // event filter, where the pushed spectra land and when they stop the measurement, the
 // count series and the pulse samples.
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/instruments/hz8_fixture.h"
 #include "tests/sim/sim_ticker.h"
 
@@ -23,59 +24,9 @@ using orvsim::Instrument;
 
 namespace {
 
-class Hz8Live : public hz8test::Hz8Test {
-protected:
-    QPushButton *layerButton(const QString &text) const
-    {
-        for (QPushButton *b : tab->spectrumPanel()->findChildren<QPushButton *>())
-            if (b->text() == text && b->isVisibleTo(tab->spectrumPanel())) return b;
-        return nullptr;
-    }
-    // Chooses a layer in the panel's own selector, as the operator does.
-    void chooseLayer(int slot)
-    {
-        auto *combo = tab->spectrumPanel()->findChild<QComboBox *>();
-        ASSERT_NE(combo, nullptr);
-        const int index = combo->findData(slot);
-        ASSERT_GE(index, 0);
-        while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
-        while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
-        ASSERT_EQ(tab->spectrumPanel()->currentLayerId(), slot);
-    }
-    // The streaming commands since `from`: code and first word.
-    std::vector<std::pair<int, uint32_t>> streamSince(size_t from) const
-    {
-        std::vector<std::pair<int, uint32_t>> out;
-        for (const auto &r : requestsSince(from)) {
-            if (r.code == 8016 || r.code == 8307 || r.code == 8308 || r.code == 8310)
-                out.emplace_back(r.code, r.code == 8308 || r.code == 8310 ? 0u : orvsim::getU32(r.payload, 0));
-        }
-        return out;
-    }
-    const TGraphSpectrum &slot(int i) const { return tab->graph()->spect[i]; }
-    // Pushes the events and then a marker (a pulse record of one sample, or a single
-    // 1024-channel spectrum), and waits until the marker was drawn: every event
-    // before it was handled by then.
-    enum Marker { PulseMarker = 7, SpectrumMarker = 2 };
-    bool pushAndSettle(const std::vector<std::pair<uint16_t, Bytes>> &events, Marker marker = PulseMarker)
-    {
-        static int32_t value = 1000;
-        ++value;
-        for (const auto &e : events) sim->pushEvent(e.first, e.second);
-        if (marker == PulseMarker) {
-            sim->pushEvent(10006, orvsim::hz8PulseEvent({value}));
-            return QTest::qWaitFor([&] { return slot(7).channels == 1 && slot(7).data[0] == value; }, 3000);
-        }
-        Hz8Spectrum m;
-        m.kind = 1;
-        m.channels = 1024;
-        m.counts.assign(1024, uint32_t(value));
-        sim->pushEvent(10002, orvsim::hz8SpectrumEvent(m));
-        return QTest::qWaitFor([&] { return slot(2).channels == 1024 && slot(2).data[0] == value; }, 3000);
-    }
-};
+class Hz8Live : public handheldtest::LiveProbe<hz8test::Hz8Test> {};
 
-typedef std::vector<std::pair<int, uint32_t>> Stream;
+using handheldtest::Stream;
 
 TEST_F(Hz8Live, LayerButtonsLayerAndPageChangesDriveTheInstrument)
 {

@@ -1,6 +1,7 @@
 // The HZ-8 live screen against a simulated HZ-8: the automatic refresh follows the
 // device tab's page, the keys go to the instrument, keys pressed on it light their
 // button for 200 ms, and the screen image is shown scaled to fit.
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/instruments/hz8_fixture.h"
 
 #include "instruments/common/live_keypad.h"
@@ -22,50 +23,10 @@ using orvsim::Instrument;
 
 namespace {
 
-class Hz8Screen : public hz8test::Hz8Test {
+class Hz8Screen : public handheldtest::ScreenProbe<hz8test::Hz8Test> {
 protected:
     HZ8LiveScreen *screen() const { return tab->liveScreen(); }
-    // The form's widgets by their object names.
-    struct Form {
-        QPushButton *button_up, *button_down, *button_left, *button_right, *button_enter, *button_refresh;
-        QComboBox *comboBox;
-        QLabel *label;
-    };
-    Form form() const
-    {
-        HZ8LiveScreen *s = screen();
-        return {s->findChild<QPushButton *>("button_up"),    s->findChild<QPushButton *>("button_down"),
-                s->findChild<QPushButton *>("button_left"),  s->findChild<QPushButton *>("button_right"),
-                s->findChild<QPushButton *>("button_enter"), s->findChild<QPushButton *>("button_refresh"),
-                s->findChild<QComboBox *>("comboBox"),       s->findChild<QLabel *>("label")};
-    }
     int downloads(size_t from) const { return int(requestsSince(from, 8410).size()); }
-    // The lit buttons, by text.
-    QStringList lit() const
-    {
-        QStringList out;
-        for (QPushButton *b : {form().button_up, form().button_down, form().button_left, form().button_right,
-                               form().button_enter})
-            if (!b->styleSheet().isEmpty()) out << b->text() + "=" + b->styleSheet();
-        return out;
-    }
-    std::vector<QTimer *> pendingClears() const
-    {
-        std::vector<QTimer *> out;
-        for (QTimer *t : screen()->keyPad()->findChildren<QTimer *>())
-            if (t->isActive()) out.push_back(t);
-        return out;
-    }
-    static void fire(QTimer *t)
-    {
-        t->stop();
-        QMetaObject::invokeMethod(t, "timeout");
-    }
-    bool keyEcho(uint32_t code, const QStringList &want)
-    {
-        orvsim::pushHz8Key(*sim, code);
-        return QTest::qWaitFor([&] { return lit() == want && !pendingClears().empty(); }, 3000);
-    }
     QSize shown() const
     {
         return form().label->pixmap(Qt::ReturnByValue).size();

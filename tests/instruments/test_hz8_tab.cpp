@@ -1,5 +1,6 @@
 // The HZ-8 device tab against a simulated HZ-8: its class and model name, the command
 // column, the summary and the background-stabilisation colours.
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/instruments/hz8_fixture.h"
 
 #include "app/device_panel.h"
@@ -70,40 +71,7 @@ TEST_F(Hz8Tab, TabClassAndModelNameFollowTheBrandingAndDetector)
     }
 }
 
-// The widgets of the command grid: (row, column, column span, text or "line").
-struct Cell {
-    int row, column, span;
-    QString text;
-    bool operator==(const Cell &o) const
-    {
-        return row == o.row && column == o.column && span == o.span && text == o.text;
-    }
-};
-
-std::ostream &operator<<(std::ostream &os, const Cell &c)
-{
-    return os << "(" << c.row << "," << c.column << "," << c.span << "," << c.text.toStdString() << ")";
-}
-
-std::vector<Cell> commandGrid(HZ8DeviceUI *tab)
-{
-    std::vector<Cell> cells;
-    auto *grid = qobject_cast<QGridLayout *>(tab->form()->commands_box->layout());
-    if (!grid) return cells;
-    for (int i = 0; i < grid->count(); ++i) {
-        int row, column, rows, columns;
-        grid->getItemPosition(i, &row, &column, &rows, &columns);
-        QWidget *w = grid->itemAt(i)->widget();
-        QString text = QStringLiteral("?");
-        if (auto *b = qobject_cast<QPushButton *>(w)) text = b->text();
-        else if (auto *f = qobject_cast<QFrame *>(w); f && f->frameShape() == QFrame::HLine) text = "line";
-        cells.push_back({row, column, columns, text});
-    }
-    std::sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
-    return cells;
-}
+using handheldtest::Cell;
 
 TEST_F(Hz8Tab, CommandColumnFollowsTheIdentificationAndCloudOptions)
 {
@@ -129,7 +97,7 @@ TEST_F(Hz8Tab, CommandColumnFollowsTheIdentificationAndCloudOptions)
         ASSERT_TRUE(openWith(s));
         std::vector<Cell> want = head;
         want.insert(want.end(), c.tail.begin(), c.tail.end());
-        EXPECT_EQ(commandGrid(tab), want);
+        EXPECT_EQ(handheldtest::commandGrid(tab->form()->commands_box), want);
         // Purge and Preferences are never offered.
         for (QPushButton *b : tab->findChildren<QPushButton *>()) {
             if (b->text() == "Purge records" || b->text() == "Preferences") {

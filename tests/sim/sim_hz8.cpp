@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <utility>
 
@@ -42,7 +43,7 @@ std::vector<uint32_t> drawnCounts(uint32_t channels, uint32_t scale, uint32_t se
     const double width = channels == 0 ? 1 : 1024.0 / channels;
     uint32_t noise = seed * 2654435761u + 1;
     for (uint32_t i = 0; i < channels; ++i) {
-        const double x = (i + 0.5) * width;  // the channel's middle on the 1024 scale
+        const double x = (i + 0.5) * width; // the channel's middle on the 1024 scale
         const double continuum = 40.0 * std::exp(-x / 180.0) + 2.0;
         const double peak = 60.0 * std::exp(-(x - 220.0) * (x - 220.0) / (2 * 9.0 * 9.0));
         noise = noise * 1664525u + 1013904223u;
@@ -52,11 +53,22 @@ std::vector<uint32_t> drawnCounts(uint32_t channels, uint32_t scale, uint32_t se
     return c;
 }
 
+std::map<int, void (*)(Instrument &)> &runDefaults()
+{
+    static std::map<int, void (*)(Instrument &)> defaults;
+    return defaults;
+}
+
 void ensureHz8(Instrument &in)
 {
     Hz8Run &run = hz8Run(in);
     if (run.installed) return;
     run.installed = true;
+    const auto own = runDefaults().find(in.deviceType());
+    if (own != runDefaults().end()) {
+        own->second(in);
+        return;
+    }
     // Records a test placed before the first command stay.
     HandheldState &h = handheldState(in);
     const Hz8Setup s;
@@ -135,6 +147,8 @@ Ticker ticker({12}, 1000, [](Simulator &sim) { stepHz8(sim); });
 
 Hz8Run &hz8Run(Instrument &in) { return in.state<Hz8Run>(); }
 
+void setRunDefaults(int deviceType, void (*install)(Instrument &)) { runDefaults()[deviceType] = install; }
+
 void installHz8(Instrument &in, const Hz8Setup &s)
 {
     hz8Run(in).installed = true;
@@ -175,16 +189,16 @@ Bytes hz8Params(const Hz8Setup &s)
     putText(b, 894, 24, "");
     putText(b, 918, 16, "");
     putText(b, 934, 16, "");
-    putU16(b, 0, 60);                         // identification time
-    putU16(b, 2, 1);                          // Sv
+    putU16(b, 0, 60); // identification time
+    putU16(b, 2, 1);  // Sv
     putU32(b, 6, s.branding);
     putU32(b, 14, uint32_t(s.detector) | (s.identification ? 0x100u : 0u));
-    putU32(b, 18, 13);                        // UTC+1
+    putU32(b, 18, 13); // UTC+1
     putU32(b, 34, s.cloud ? 1 : 0);
     putText(b, 38, 64, s.cloud ? "cloud.example.org" : "");
     putU32(b, 106, 300000);
     putU16(b, 134, 2);
-    putU16(b, 138, 1);                        // internal GPS on
+    putU16(b, 138, 1); // internal GPS on
     putU32(b, 140, 800);
     putU32(b, 144, 2500);
     putU32(b, 148, 120);
@@ -210,10 +224,10 @@ Bytes hz8Params(const Hz8Setup &s)
     putU32(b, 406, 4);
     putU32(b, 410, 3);
     putU16(b, 542, 1);
-    putF(b, 544, 5000.0f);                    // 5 µSv
+    putF(b, 544, 5000.0f); // 5 µSv
     putU32(b, 548, 4);
     putU16(b, 552, 1);
-    putF(b, 554, 10.0f);                      // 10 µSv/h
+    putF(b, 554, 10.0f); // 10 µSv/h
     putU32(b, 558, 3);
     putU32(b, 562, 4);
     putU16(b, 832, 60);
@@ -268,8 +282,8 @@ Bytes hz8MemoryUsage(const Hz8Setup &s)
     const struct {
         size_t after, before;
         const Hz8Usage &u;
-    } tables[] = {{0, 60, s.ident}, {4, 64, s.survey}, {8, 68, s.stab}, {16, 76, s.alarm}, {24, 84, s.log},
-                  {28, 88, s.assay}};
+    } tables[] = {{0, 60, s.ident},  {4, 64, s.survey}, {8, 68, s.stab},
+                  {16, 76, s.alarm}, {24, 84, s.log},   {28, 88, s.assay}};
     for (const auto &t : tables) {
         putU32(b, t.after, t.u.capacity);
         putU32(b, t.before, t.u.used);
@@ -290,7 +304,8 @@ Bytes hz8SpectrumEvent(const Hz8Spectrum &s)
     putU32(b, o + 102, s.total > 0 && s.act >= s.total ? 1 : 0);
     putU64(b, o + 106, s.clock);
     putU64(b, o + 114, s.live);
-    const std::vector<uint32_t> counts = s.counts.empty() ? drawnCounts(n, std::max<uint32_t>(s.scale, 1), 7) : s.counts;
+    const std::vector<uint32_t> counts =
+        s.counts.empty() ? drawnCounts(n, std::max<uint32_t>(s.scale, 1), 7) : s.counts;
     uint32_t total = 0;
     for (uint32_t i = 0; i < n && i < counts.size(); ++i) {
         putU32(b, o + 124 + 4 * size_t(i), counts[i]);
@@ -344,9 +359,9 @@ Bytes hz8Bmp(int width, int height, int bits, const std::vector<uint8_t> &pixels
     putU32(b, 34, uint32_t(row * size_t(h)));
     putU32(b, 38, 2835);
     putU32(b, 42, 2835);
-    static const uint32_t palette[16] = {0x000000, 0x102040, 0x2060A0, 0xE0E0E0, 0x40C040, 0xF0C020, 0xC03030,
-                                         0x808080, 0xFFFFFF, 0x304860, 0x60A0E0, 0x205020, 0xA0A0A0, 0x503010,
-                                         0x8040C0, 0x00A0A0};
+    static const uint32_t palette[16] = {0x000000, 0x102040, 0x2060A0, 0xE0E0E0, 0x40C040, 0xF0C020,
+                                         0xC03030, 0x808080, 0xFFFFFF, 0x304860, 0x60A0E0, 0x205020,
+                                         0xA0A0A0, 0x503010, 0x8040C0, 0x00A0A0};
     if (paletted) {
         putU32(b, 46, 16);
         for (int i = 0; i < 16; ++i) putU32(b, 54 + 4 * size_t(i), palette[i]);
@@ -420,7 +435,9 @@ void addHz8Run(CommandTable &t)
     wrap(8309, startAccumulation(3));
     wrap(8310, stopAccumulation(3));
     wrap(8016, [](Instrument &in, const Request &r) { hz8Run(in).filter = getU32(r.payload, 0); });
-    wrap(8211, [](Instrument &in, const Request &r) { setStatusWord(in, int32_t(getU32(r.payload, 0))); });
+    // Generations without the background-stabilisation switch do not learn it here.
+    if (t.handlers.count(8211))
+        wrap(8211, [](Instrument &in, const Request &r) { setStatusWord(in, int32_t(getU32(r.payload, 0))); });
     wrap(8041, [](Instrument &in, const Request &r) {
         Hz8Run &run = hz8Run(in);
         const uint32_t key = getU32(r.payload, 0);

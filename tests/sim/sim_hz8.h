@@ -115,8 +115,12 @@ Bytes hz8Bmp(int width, int height, int bits, const std::vector<uint8_t> &pixels
 // The screen as the instrument draws it now.
 Bytes hz8Screen(const Hz8Run &run);
 
-// Adds the running HZ-8 to the P12 command table (after the engine filled it).
+// Adds the running HZ-8 to the P12 command table (after the engine filled it). A
+// generation that runs alike (the P22 of the VN-8 Mk2) adds it to its own table and
+// names its default records with setRunDefaults; they are installed, where a test
+// placed none, before the first command is answered or the first step is taken.
 void addHz8Run(CommandTable &table);
+void setRunDefaults(int deviceType, void (*install)(Instrument &));
 
 } // namespace orvsim
 

@@ -1,6 +1,8 @@
 // The P22 generation (VN-8 Mk2 family; device type 23): P12's commands with the
 // 2146-byte parameter and the 1154-byte method records, without 8423 and 8211.
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8.h"
+#include "tests/sim/sim_nuclib.h"
 
 namespace orvsim {
 namespace {
@@ -18,7 +20,11 @@ std::vector<HandheldCommand> p22Commands()
     return t;
 }
 
-Generation p22({23}, [](CommandTable &t) { fillHandheld(t, p22Commands(), HandheldCodes()); });
+Generation p22({23}, [](CommandTable &t) {
+    fillHandheld(t, p22Commands(), HandheldCodes());
+    addHz8Run(t);
+    serveUserLibraries(t, 8481, HandheldCodes().del);
+});
 
 } // namespace
 } // namespace orvsim

@@ -5,6 +5,7 @@
 #include "tests/sim/sim_p12_records.h"
 #include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
+#include "tests/sim/sim_vn8mk2.h"
 
 #include <cmath>
 #include <cstring>
@@ -204,7 +205,9 @@ void addSamples(HandheldState &h)
     using hz8::peakSpectrum;
     HandheldStore &s = h.store;
     setupStore(h);
-    h.records[8201] = params(0x0F, 3);
+    Vn8Setup live;
+    live.options |= kVn8Neutrons;
+    h.records[8201] = vn8Params(live);
     const uint32_t t0 = 1552550709; // 2019-03-14 08:05:09 UTC
     const uint32_t kCs137 = 55 | (137 << 8) | (1 << 17), kAm241 = 95 | (241 << 8) | (1 << 17);
     // Voice notes of half a second and of a second, when sox and oggenc are there.

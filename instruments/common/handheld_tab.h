@@ -1,0 +1,50 @@
+#ifndef ORVANE_INSTRUMENTS_COMMON_HANDHELD_TAB_H
+#define ORVANE_INSTRUMENTS_COMMON_HANDHELD_TAB_H
+
+// What the device tabs of the handheld gamma spectrometers of the P12 layouts (the
+// HZ-8 and the VN-8 Mk2 family) show and ask alike: the summary's numbers and its
+// record-list rows, the firmware version text, and the deletion of the record
+// database with its restart note.
+
+#include "protocols/hh_protocol.h"
+#include "protocols/p12_records.h"
+
+#include <QString>
+
+#include <cstring>
+#include <functional>
+
+class QTreeWidget;
+class QWidget;
+
+namespace handheldtab {
+
+// A float as printf's %g writes it (six significant digits).
+QString generalNumber(float value);
+
+// The fill state of the six record lists, "<used>/<capacity>", in the summary's
+// order: identify (when `identify`), assay (when `assay`), survey, stabilisation,
+// log and alarm records; the values empty when `memory` is null (the read failed).
+void addUsageRows(QTreeWidget *list, const P12_memory_usage *memory, bool identify, bool assay);
+
+// The firmware version text at the start of the versions record; empty when it
+// cannot be read.
+template <class Versions, class Protocol>
+QString firmwareVersion(const Protocol &protocol)
+{
+    Versions v;
+    std::memset(static_cast<void *>(&v), 0, sizeof v);
+    if (!protocol.getVersions(v)) return QString();
+    // The record holds no terminator of its own when the text fills it.
+    return hh::readText(v.text, sizeof v.text);
+}
+
+// Asks `question` in a critical box titled `title`; on Yes runs `remove`. Only
+// when the instrument accepted it comes "Unit restart is required!"; a refusal or
+// silence shows "Could not delete records!" under the question's title. True when
+// the records were deleted.
+bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove);
+
+} // namespace handheldtab
+
+#endif

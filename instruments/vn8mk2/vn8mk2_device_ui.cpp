@@ -1,0 +1,329 @@
+#include "instruments/vn8mk2/vn8mk2_device_ui.h"
+
+#include "app/device_panel.h"
+#include "app/upg_firmware_wizard.h"
+#include "device/p3_protocol.h"
+#include "device/spectrum.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/common/handheld_tab.h"
+#include "instruments/common/live_layers.h"
+#include "instruments/vn8mk2/vn8mk2_data.h"
+#include "instruments/vn8mk2/vn8mk2_live_screen.h"
+#include "instruments/vn8mk2/vn8mk2_user_nuclib_widget.h"
+#include "spectrum/search_peaks_dialog.h"
+#include "spectrum/specpan.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstring>
+
+namespace {
+
+const int kAccumulationSamples = 300;
+const float kDefaultFwhm = 8.0f;
+const int kSummaryDelayMs = 1000;
+
+} // namespace
+
+VN8MK2DeviceUI::VN8MK2DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P22Protocol> p22protocol)
+    : P3BaseDeviceUI(std::move(p3protocol)), p22(std::move(p22protocol))
+{}
+
+VN8MK2DeviceUI::~VN8MK2DeviceUI()
+{
+    for (const QMetaObject::Connection &c : m_protocol_connections) disconnect(c);
+    writeSettings();
+    delete m_layers;
+    m_layers = nullptr;
+    delete m_panel;
+    m_panel = nullptr;
+    m_graph = nullptr;
+}
+
+QString VN8MK2DeviceUI::devClass() const { return m_model; }
+
+QString VN8MK2DeviceUI::modelName(uint32_t code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("VN-5 Mk2");
+    case 2: return QStringLiteral("VN-6 Mk2");
+    case 3: return QStringLiteral("VN-8 Mk2");
+    case 4: return QStringLiteral("HZ-5 Mk2");
+    case 5: return QStringLiteral("HZ-6 Mk2");
+    default: return QString();
+    }
+}
+
+P22_params VN8MK2DeviceUI::readParams(bool *ok) const
+{
+    P22_params p;
+    std::memset(&p, 0, sizeof p);
+    const bool read = p22 && p22->getParams(p);
+    if (!read) std::memset(&p, 0, sizeof p);
+    if (ok) *ok = read;
+    return p;
+}
+
+void VN8MK2DeviceUI::createUI(DevicePanel &)
+{
+    const bool identification = (P22_options(readParams()) & P22_OPTION_IDENTIFY) != 0;
+
+    ui->setupUi(this);
+    auto *grid = new QGridLayout(ui->commands_box);
+    QWidget *box = ui->commands_box;
+    auto *parametersButton = new QPushButton(tr("Parameters"), box);
+    auto *restartButton = new QPushButton(tr("Restart"), box);
+    auto *upgradeButton = new QPushButton(tr("Upgrade firmware"), box);
+    auto *peaksButton = new QPushButton(tr("Search peaks"), box);
+    auto *nuclibButton = new QPushButton(tr("User nuclide library"), box);
+    auto *deleteButton = new QPushButton(tr("Delete database"), box);
+    auto *line = new QFrame(box);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    grid->addWidget(parametersButton, 0, 0, 1, 2);
+    grid->addWidget(restartButton, 1, 0, 1, 2);
+    grid->addWidget(upgradeButton, 2, 0, 1, 2);
+    grid->addWidget(line, 3, 0, 1, 2);
+    grid->addWidget(peaksButton, 4, 0, 1, 2);
+    int row = 5;
+    if (identification)
+        grid->addWidget(nuclibButton, row++, 0, 1, 2);
+    else
+        nuclibButton->hide();
+    grid->addWidget(deleteButton, row, 0, 1, 2);
+
+    // No parameter page yet: the button stands in its place, off.
+    parametersButton->setEnabled(false);
+    connect(restartButton, &QPushButton::clicked, this, [this] { restart(); });
+    connect(upgradeButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::uploadFirmware);
+    connect(peaksButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::searchPeaks);
+    connect(nuclibButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::userNuclib);
+    connect(deleteButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::deleteDatabase);
+    connect(ui->refresh_button, &QPushButton::clicked, this, &VN8MK2DeviceUI::refreshSummary);
+
+    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
+    LiveLayers::addLayers(*m_panel);
+    LiveLayers::Actions actions;
+    actions.startAccumulation = [this] { startMeasure(); };
+    actions.stopAccumulation = [this] { stopMeasure(); };
+    actions.setEventFilter = [this](int filter) {
+        if (p22) p22->setEventFilter(filter);
+    };
+    m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
+    connect(m_panel, &SpecPan::layersButton, this, &VN8MK2DeviceUI::specPanButtons);
+    connect(m_panel, &SpecPan::currentLayerChanged, this, &VN8MK2DeviceUI::currentLayerChanged);
+    m_graph = m_panel->graph;
+    ui->splitter->addWidget(m_panel);
+
+    m_data = new VN8MK2Data(p3, p22);
+    ui->tab_widget->addTab(m_data, tr("Stored data"));
+    m_live_screen = new VN8MK2LiveScreen(p3, p22);
+    ui->tab_widget->addTab(m_live_screen, tr("Live screen"));
+    connect(ui->tab_widget, &QTabWidget::currentChanged, m_data, &VN8MK2Data::tabSwitched);
+    connect(ui->tab_widget, &QTabWidget::currentChanged, this, &VN8MK2DeviceUI::tabSwitched);
+
+    ui->summary_tab_widget->removeTab(1);
+
+    devName();
+    refreshSummary();
+    readSettings();
+
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->setMaximum(1);
+    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+    ui->meas_progress->hide();
+
+    if (!p22) return;
+    P22Protocol *p = p22.get();
+    m_protocol_connections = {
+        connect(p, &P22Protocol::spectrumData, this, &VN8MK2DeviceUI::spectrumData),
+        connect(p, &P22Protocol::accumulatedSpectrumData, this, &VN8MK2DeviceUI::accumulatedSpectrumData),
+        connect(p, &P22Protocol::assaySpectrumData, this, &VN8MK2DeviceUI::assaySpectrumData),
+        connect(p, &P22Protocol::identSpectrumData, this, &VN8MK2DeviceUI::identSpectrumData),
+        connect(p, &P22Protocol::pulseData, this, &VN8MK2DeviceUI::pulseData),
+        connect(p, &P22Protocol::totalData, this, &VN8MK2DeviceUI::totalData),
+        connect(p, &P22Protocol::total20HzData, this, &VN8MK2DeviceUI::total20HzData),
+    };
+}
+
+void VN8MK2DeviceUI::devName()
+{
+    bool ok = false;
+    const QString name = modelName(P22_model(readParams(&ok)));
+    // An unknown code or a failed read keeps the name the tab had.
+    if (ok && !name.isEmpty()) m_model = name;
+}
+
+// ---- Summary ---------------------------------------------------------------------------
+
+void VN8MK2DeviceUI::refreshSummary()
+{
+    if (!isFormBuilt() || !p22) return;
+    // Every read is checked: the rows of a read that failed stay without values.
+    bool haveParams = false;
+    const P22_params params = readParams(&haveParams);
+    const QString serial = p3 ? p3->getSerial() : QString();
+    const QString version = handheldtab::firmwareVersion<P22_versions>(*p22);
+    QDateTime time;
+    const bool haveTime = p3 && p3->getTime(time);
+    P22_memory_usage memory;
+    std::memset(&memory, 0, sizeof memory);
+    const bool haveMemory = p22->getMemoryUsage(memory);
+    P22_status status;
+    std::memset(&status, 0, sizeof status);
+    const bool haveStatus = p22->getStatus(status);
+
+    const uint32_t options = P22_options(params);
+    QString model = devClass() + QLatin1Char(' ');
+    if (options & P22_OPTION_GM) model += QLatin1Char('G');
+    if (options & P22_OPTION_NEUTRONS) model += QLatin1Char('N');
+    QStringList detectors;
+    if (options & P22_OPTION_NAI) detectors << QStringLiteral("NaI (2x2)");
+    if (options & P22_OPTION_BGO) detectors << QStringLiteral("BGO (2x2)");
+
+    QTreeWidget *list = ui->device_summary;
+    list->clear();
+    addSummaryRow(list, tr("Model"), haveParams ? model : devClass());
+    QTreeWidgetItem *detector = addSummaryRow(list, tr("Detector"), detectors.value(0));
+    // The second detector stays in a column the list does not show.
+    if (detectors.size() > 1) detector->setText(2, detectors.at(1));
+    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
+    addSummaryRow(list, tr("FW version"), version);
+    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
+    addSummaryRow(list, tr("Stabilized"),
+                  haveStatus ? (P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
+    addSummaryRow(list, tr("High voltage"),
+                  haveParams ? QStringLiteral("%1 V").arg(handheldtab::generalNumber(P22_high_voltage(params)))
+                             : QString());
+    addSummaryRow(list, tr("Gain"), haveParams ? handheldtab::generalNumber(P22_gain(params)) : QString());
+    handheldtab::addUsageRows(list, haveMemory ? &memory : nullptr, (options & P22_OPTION_IDENTIFY) != 0,
+                              (options & P22_OPTION_ASSAY) != 0);
+    resizeSummaryColumns(list);
+    fitSummaryWidth(list);
+}
+
+// ---- Live data -------------------------------------------------------------------------
+
+bool VN8MK2DeviceUI::showMeasured(const Spectrum &spectrum)
+{
+    m_layers->show(LiveLayers::Accumulated, spectrum);
+    ui->meas_progress->setMaximum(spectrum.totalSample());
+    ui->meas_progress->setValue(spectrum.actSample());
+    return LiveLayers::isComplete(spectrum);
+}
+
+void VN8MK2DeviceUI::accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    if (showMeasured(*spectrum)) p22->stopAccumulatedSpectrum();
+}
+
+void VN8MK2DeviceUI::assaySpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    if (showMeasured(*spectrum)) p22->stopAssay();
+}
+
+void VN8MK2DeviceUI::identSpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    showMeasured(*spectrum);
+}
+
+void VN8MK2DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    m_layers->show(LiveLayers::Single, *spectrum);
+}
+
+void VN8MK2DeviceUI::totalData(std::shared_ptr<P22_total_data> total)
+{
+    if (!m_graph || !total) return;
+    m_layers->addTotals(total->counter1, total->counter2, total->counter3);
+}
+
+void VN8MK2DeviceUI::pulseData(std::shared_ptr<P22_pulse_data> pulses)
+{
+    if (!m_graph || !pulses) return;
+    const int n = P12_pulse_count(*pulses);
+    m_layers->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
+}
+
+void VN8MK2DeviceUI::total20HzData(int value) { qDebug() << "total 20Hz:" << value; }
+
+// ---- Measurements and layers -------------------------------------------------------------
+
+void VN8MK2DeviceUI::startMeasure()
+{
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->setMaximum(kAccumulationSamples);
+    if (p22) p22->startAccumulatedSpectrum(kAccumulationSamples);
+}
+
+void VN8MK2DeviceUI::stopMeasure()
+{
+    ui->meas_progress->setValue(0);
+    if (p22) p22->stopAccumulatedSpectrum();
+}
+
+void VN8MK2DeviceUI::specPanButtons(int layer, int button)
+{
+    if (m_layers) m_layers->layerButton(layer, button);
+}
+
+void VN8MK2DeviceUI::currentLayerChanged(int)
+{
+    if (m_layers) m_layers->stopStreams();
+}
+
+void VN8MK2DeviceUI::tabSwitched(int)
+{
+    if (m_layers) m_layers->stopStreams();
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+void VN8MK2DeviceUI::uploadFirmware()
+{
+    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("vn8mk2.mfw"), 23,
+                                            static_cast<unsigned long long>(-1), devClass(), 1, 64);
+    wizard->setP22Protocol(p22);
+    wizard->exec();
+    delete wizard;
+}
+
+void VN8MK2DeviceUI::deleteDatabase()
+{
+    handheldtab::deleteRecords(this, tr("Delete database"), tr("Do you really want to delete records?"),
+                               [this] { return p22 && p22->deleteRecord(0, 0, 1, 0); });
+}
+
+void VN8MK2DeviceUI::userNuclib()
+{
+    auto *dialog = new VN8MK2UserNuclibWidget(p3, p22, perm(), nullptr);
+    dialog->execute();
+    delete dialog;
+}
+
+void VN8MK2DeviceUI::searchPeaks()
+{
+    if (!m_graph || !m_panel) return;
+    bool ok = false;
+    const P22_params params = readParams(&ok);
+    // BGO is offered for the BGO detector option, whatever the model.
+    const bool offerBgo = ok && (P22_options(params) & P22_OPTION_BGO) != 0;
+    SearchPeaksDialog dialog(m_graph, m_panel->currentLayerId(), offerBgo, ok ? P22_search_fwhm(params) : kDefaultFwhm,
+                             this);
+    dialog.exec();
+}

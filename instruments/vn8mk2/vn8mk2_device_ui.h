@@ -1,0 +1,82 @@
+#ifndef ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_DEVICE_UI_H
+#define ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_DEVICE_UI_H
+
+#include "deviceui/p3base_device_ui.h"
+#include "protocols/p22_protocol.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class LiveLayers;
+class QPushButton;
+class SpecPan;
+class VN8MK2Data;
+class VN8MK2LiveScreen;
+class specGraphWidget;
+
+// The device tab of device type 23, the VN-8 Mk2 family (VN-5, VN-6, VN-8, HZ-5 and
+// HZ-6 Mk2). Beside the commands and the device summary it shows the live spectra
+// (five layers), the "Stored data" page and the "Live screen" page; its commands
+// open the parameter page, the user nuclide library dialog (instruments with the
+// identification option), the firmware wizard and the peak search, and delete the
+// record database.
+class VN8MK2DeviceUI : public P3BaseDeviceUI {
+    Q_OBJECT
+public:
+    VN8MK2DeviceUI(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P22Protocol> p22);
+    ~VN8MK2DeviceUI() override;
+
+    void createUI(DevicePanel &panel) override;
+    // "VN-8 Mk2" ... from the model code; empty until one is recognised.
+    QString devClass() const override;
+
+    const std::shared_ptr<P22Protocol> &p22Protocol() const { return p22; }
+    SpecPan *spectrumPanel() const { return m_panel; }
+    specGraphWidget *graph() const { return m_graph; }
+    LiveLayers *liveLayers() const { return m_layers; }
+    VN8MK2Data *storedData() const { return m_data; }
+    VN8MK2LiveScreen *liveScreen() const { return m_live_screen; }
+
+    // The model name of a model code: "VN-5 Mk2" ... "HZ-6 Mk2"; empty for another.
+    static QString modelName(uint32_t code);
+
+private slots:
+    void accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum);
+    void assaySpectrumData(std::shared_ptr<Spectrum> spectrum);
+    void identSpectrumData(std::shared_ptr<Spectrum> spectrum);
+    void spectrumData(std::shared_ptr<Spectrum> spectrum);
+    void totalData(std::shared_ptr<P22_total_data> total);
+    void pulseData(std::shared_ptr<P22_pulse_data> pulses);
+    void total20HzData(int value);
+    void startMeasure();
+    void stopMeasure();
+    void refreshSummary() override;
+    void uploadFirmware();
+    void searchPeaks();
+    void userNuclib();
+    void deleteDatabase();
+    void specPanButtons(int layer, int button);
+    void currentLayerChanged(int layer);
+    void tabSwitched(int index);
+    void devName();
+
+private:
+    // The parameter record; zeroed (every option clear) when it cannot be read.
+    P22_params readParams(bool *ok = nullptr) const;
+    // Draws a measured spectrum and its progress; true when it is the last sample.
+    bool showMeasured(const Spectrum &spectrum);
+
+    SpecPan *m_panel = nullptr;
+    specGraphWidget *m_graph = nullptr;
+    std::shared_ptr<P22Protocol> p22;
+    LiveLayers *m_layers = nullptr;
+    QString m_model;
+    VN8MK2Data *m_data = nullptr;
+    VN8MK2LiveScreen *m_live_screen = nullptr;
+    QVector<QMetaObject::Connection> m_protocol_connections;
+};
+
+#endif
