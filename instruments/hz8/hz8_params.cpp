@@ -5,6 +5,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
+#include "instruments/common/handheld_params.h"
 #include "instruments/common/param_rows.h"
 #include "protocols/p12_protocol.h"
 
@@ -21,42 +22,18 @@ namespace {
 
 using paramrows::Conversion;
 namespace conv = paramrows::conv;
+using hhparams::Choices;
+using hhparams::doseRateUnitItems;
+using hhparams::doseThreshold;
+using hhparams::doseUnitItems;
+using hhparams::etalonValue;
+using hhparams::latin1Field;
+using hhparams::timeZoneItems;
 
 #define FIELD(member) PARAM_FIELD(P12_params, member)
 
-const QString kNoAddress = QStringLiteral("...");  // an empty address editor
+const QString kNoAddress = QStringLiteral("..."); // an empty address editor
 const char kService[] = "Wired";
-
-using paramrows::withMicro;
-
-QStringList doseUnitItems()
-{
-    return withMicro({"nGy", "%1Gy", "mGy", "nSv", "%1Sv", "mSv", "%1R", "mR", "R", "nrem", "%1rem", "mrem"});
-}
-
-QStringList doseRateUnitItems()
-{
-    return withMicro({"nGy/hr", "%1Gy/hr", "mGy/hr", "nSv/hr", "%1Sv/hr", "mSv/hr", "%1R/hr", "mR/hr", "R/hr",
-                      "nrem/hr", "%1rem/hr", "mrem/hr"});
-}
-
-QStringList timeZoneItems()
-{
-    QStringList out;
-    for (int h = -12; h <= 12; ++h) out << (h == 0 ? QStringLiteral("UTC") : QStringLiteral("UTC %1").arg(h));
-    return out;
-}
-
-// Base units per unit index: 1000 for the second of three prefixes, a million for the third.
-double unitFactor(int unitIndex)
-{
-    if (unitIndex < 0 || unitIndex > 11) return 1;
-    return unitIndex % 3 == 1 ? 1000.0 : unitIndex % 3 == 2 ? 1e6 : 1.0;
-}
-
-// The step of a stored value by its size: 2 from a million on, 1 from a thousand on.
-int stepOf(double v) { return v >= 1e6 ? 2 : v >= 1000 ? 1 : 0; }
-double stepDivisor(int step) { return step == 2 ? 1e6 : step == 1 ? 1000.0 : 1.0; }
 
 // The firmware version as the page compares it: "1.02" gives 1020, "0.49" gives 49.
 bool versionNumber(const QString &text, int &number)
@@ -75,12 +52,6 @@ bool versionNumber(const QString &text, int &number)
     return ok;
 }
 
-QString latin1Field(const char *field, int width)
-{
-    const void *nul = std::memchr(field, 0, size_t(width));
-    return QString::fromLatin1(field, nul ? int(static_cast<const char *>(nul) - field) : width);
-}
-
 bool isDottedIpv4(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
@@ -92,15 +63,6 @@ bool isDottedIpv4(const QString &text)
 }
 
 QString addressText(const QString &editorText) { return editorText == kNoAddress ? QString() : editorText; }
-
-void log(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
-
-// "OK\n" or "FAILED\n" after `what`; a failure is also kept for the operator's box.
-void logResult(const QString &what, bool ok, const QString &failure, QStringList &failures)
-{
-    log(what + (ok ? QStringLiteral("OK\n") : QStringLiteral("FAILED\n")));
-    if (!ok) failures << failure;
-}
 
 // The network texts of the wired service.
 struct Network {
@@ -126,29 +88,6 @@ Network readNetwork(P12Protocol &p12)
     return n;
 }
 
-struct Choices {
-    QStringList items;
-    QVector<qlonglong> values;
-};
-
-// "Default" and the instrument's user libraries, by id.
-Choices readLibraries(P12Protocol &p12)
-{
-    Choices c{{QStringLiteral("Default")}, {0}};
-    std::vector<char> buf(sizeof(P12_nuclib_list), 0);
-    int bytes = 0;
-    if (!p12.txBuffDownload(P12_KIND_NUCLIB_LIST, 0, 0, P12_NUCLIB_LIST_MAX, 0, 0, nullptr, nullptr, nullptr,
-                            buf.data(), int(buf.size()), &bytes))
-        bytes = 0;
-    const auto *list = reinterpret_cast<const P12_nuclib_list *>(buf.data());
-    const int n = P12_nuclib_list_count(buf.data(), bytes);
-    for (int i = 0; i < n; ++i) {
-        c.items << latin1Field(list->items[i].name, int(sizeof list->items[i].name));
-        c.values << qlonglong(list->items[i].id);
-    }
-    return c;
-}
-
 // "None" and the named methods by number (an entry named "-" is an empty slot).
 bool readMethods(P12Protocol &p12, Choices &c)
 {
@@ -166,53 +105,13 @@ bool readMethods(P12Protocol &p12, Choices &c)
     return true;
 }
 
-// "Dose threshold": the stored base-unit value by its size, cut to a whole number;
-// written in the unit the unit row chose.
-Conversion doseThreshold(int unitRow)
-{
-    Conversion c;
-    c.show = [](const QVariant &stored, const ParamRows &) -> QVariant {
-        const double v = stored.toDouble();
-        return std::trunc(v / stepDivisor(stepOf(v)));
-    };
-    c.store = [unitRow](const QVariant &edited, const ParamRows &rows) -> QVariant {
-        return edited.toDouble() * unitFactor(rows.value(unitRow).toInt());
-    };
-    return c;
-}
-
-// "Etalon value" by its size, and "Etalon units" as quantity x 3 + that step.
-Conversion etalonValue(int unitRow)
-{
-    Conversion c;
-    c.show = [](const QVariant &stored, const ParamRows &) -> QVariant {
-        const double v = stored.toDouble();
-        return v / stepDivisor(stepOf(v));
-    };
-    c.store = [unitRow](const QVariant &edited, const ParamRows &rows) -> QVariant {
-        return edited.toDouble() * unitFactor(rows.value(unitRow).toInt());
-    };
-    return c;
-}
-
-Conversion etalonUnits()
-{
-    Conversion c;
-    c.show = [](const QVariant &stored, const ParamRows &rows) -> QVariant {
-        return stored.toLongLong() * 3 + stepOf(rows.fieldValue(FIELD(nai_dr_nominal)).toDouble());
-    };
-    c.store = [](const QVariant &edited, const ParamRows &) -> QVariant { return edited.toInt() / 3; };
-    return c;
-}
-
 QString xMask(int n) { return QString(n, QLatin1Char('x')); }
 
 } // namespace
 
 HZ8Params::HZ8Params(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P12Protocol> p12, const Permissions &perm)
     : p3(std::move(p3)), p12(std::move(p12)), perm(perm)
-{
-}
+{}
 
 HZ8Params::~HZ8Params() = default;
 
@@ -223,20 +122,20 @@ bool HZ8Params::show(QString dev_class)
     std::memset(&versions, 0, sizeof versions);
     int version = 0;
     if (!p12->getVersions(versions) || !versionNumber(latin1Field(versions.text, int(sizeof versions.text)), version)) {
-        log(QStringLiteral("Could not get fw version!\n"));
+        hhparams::Outcome().log(QStringLiteral("Could not get fw version!\n"));
         return false;
     }
     P12_params params;
     std::memset(&params, 0, sizeof params);
     if (!p12->getParams(params)) {
-        log(QStringLiteral("Params read error!\n"));
+        hhparams::Outcome().log(QStringLiteral("Params read error!\n"));
         return false;
     }
     const QString serial = p3->getSerial();
     const Network net = readNetwork(*p12);
     const int gpsIndex = params.external_gps != 0 ? 2 : int(params.internal_gps);
     const bool ident = P12_has_identification(params);
-    const Choices libraries = ident ? readLibraries(*p12) : Choices{{QStringLiteral("Default")}, {0}};
+    const Choices libraries = ident ? hhparams::readLibraries(*p12) : Choices{{QStringLiteral("Default")}, {0}};
     Choices methods;
     if (!readMethods(*p12, methods)) {
         QMessageBox::critical(nullptr, QStringLiteral("Database error"), QStringLiteral("Could not read from unit!"),
@@ -265,7 +164,9 @@ bool HZ8Params::show(QString dev_class)
     rows.section("Connections", section, true);
     rows.combo("USB mode", "usb_mode", {"Direct", "Ethernet", "Serial"}).field(FIELD(usb_mode));
     const int gpsRow = rows.combo("GPS mode", none, {"Off", "Internal", "External"}).value(gpsIndex).id();
-    rows.line("External GPS address", "bt_gps_addr", xMask(17)).field(FIELD(bt_gps_addr), conv::text(17)).writable(false);
+    rows.line("External GPS address", "bt_gps_addr", xMask(17))
+        .field(FIELD(bt_gps_addr), conv::text(17))
+        .writable(false);
     rows.up();
 
     rows.section("Identify", section, true).when(ident);
@@ -308,7 +209,8 @@ bool HZ8Params::show(QString dev_class)
 
     rows.section("Onfly", section, true);
     rows.check("Onfly mode", "onfly_mode").field(FIELD(onfly_mode));
-    const int bufferRow = rows.spin("Onfly assay buffer lenght", "onfly_buff_len", 60, 300).field(FIELD(onfly_buff_len)).id();
+    const int bufferRow =
+        rows.spin("Onfly assay buffer lenght", "onfly_buff_len", 60, 300).field(FIELD(onfly_buff_len)).id();
     const int intervalRow = rows.spin("Onfly interval", "onfly_interval", 1, 300).field(FIELD(onfly_interval)).id();
     rows.up();
     // Top-level rows carry the section key themselves, so that Load finds what Save wrote.
@@ -345,7 +247,8 @@ bool HZ8Params::show(QString dev_class)
     rows.section("Dose", "", false);
     rows.check("Dose alarm", "dose_alarm_status").field(FIELD(dose_alarm_status));
     const int thresholdRow = rows.spin("Dose threshold", "dose_alarm_threshold_l1", 0, 99).id();
-    const int doseUnitRow = rows.combo("Dose alarm unit", "dose_alarm_unit", doseUnitItems()).field(FIELD(dose_alarm_unit)).id();
+    const int doseUnitRow =
+        rows.combo("Dose alarm unit", "dose_alarm_unit", doseUnitItems()).field(FIELD(dose_alarm_unit)).id();
     rows.row(thresholdRow).field(FIELD(dose_alarm_threshold_l1), doseThreshold(doseUnitRow)).follows(doseUnitRow);
     rows.up();
     rows.up();
@@ -377,7 +280,7 @@ bool HZ8Params::show(QString dev_class)
     rows.section("Dose rate NaI", "", false);
     const int etalonRow = rows.dspin("Etalon value", "nai_dr_nominal", 0, 999, 2).id();
     const int etalonUnitRow = rows.combo("Etalon units", "nai_dr_units", doseRateUnitItems())
-                                  .field(FIELD(nai_dr_units), etalonUnits())
+                                  .field(FIELD(nai_dr_units), hhparams::etalonUnits(FIELD(nai_dr_nominal)))
                                   .id();
     rows.row(etalonRow).field(FIELD(nai_dr_nominal), etalonValue(etalonUnitRow)).follows(etalonUnitRow);
     rows.dspin("Calib k", "nai_dr_calib_k", 0, 99999, 6).field(FIELD(nai_dr_calib_k));
@@ -409,8 +312,7 @@ bool HZ8Params::show(QString dev_class)
     rows.up();
 
     // ---- The dialog --------------------------------------------------------------
-    const QString fileName =
-        (dev_class + "_" + safeFileNamePart(serial.mid(3, 5)) + "_params.txt").toLower();
+    const QString fileName = (dev_class + "_" + safeFileNamePart(serial.mid(3, 5)) + "_params.txt").toLower();
     ParamsDialog dialog(dev_class + " params", fileName,
                         master ? ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON : 0, nullptr);
     rows.build(dialog);
@@ -427,26 +329,14 @@ bool HZ8Params::show(QString dev_class)
         params.onfly_interval = std::min(params.onfly_interval, params.onfly_buff_len);
     if (rows.anyChanged({accuracyRow, noFixRow}) && rows.value(accuracyRow).toUInt() != 0) params.gps_no_fix_snd = 1;
 
-    QStringList failures;
-    if (master) {
-        const QString entered = rows.value(serialRow).toString();
-        // A master serial number is "C", two digits and the five characters shown.
-        if (entered.size() != 5 || serial.size() != 8 || !serial.startsWith(QLatin1Char('C'))) {
-            log(QStringLiteral("Invalid Master serial number!\n"));
-        } else if (p3->getSerial().mid(3, 5) != entered) {
-            QString changed = serial;
-            changed.replace(3, 5, entered);
-            changed.replace(1, 2, QStringLiteral("00"));
-            logResult(QStringLiteral("Master serial number set: "), p3->setSerial(changed),
-                      QStringLiteral("the master serial number"), failures);
-        }
-    }
+    hhparams::Outcome outcome;
+    if (master) outcome.masterSerial(*p3, serial, QLatin1Char('C'), rows.value(serialRow).toString());
 
-    logResult(QStringLiteral("Parameters set: "), p12->setParams(params), QStringLiteral("the parameters"), failures);
+    outcome.result(QStringLiteral("Parameters set: "), p12->setParams(params), QStringLiteral("the parameters"));
 
     if (rows.value(timeRow).toUInt() != 0)
-        logResult(QStringLiteral("Set time: "), p3->setTime(QDateTime::currentDateTime()), QStringLiteral("the time"),
-                  failures);
+        outcome.result(QStringLiteral("Set time: "), p3->setTime(QDateTime::currentDateTime()),
+                       QStringLiteral("the time"));
 
     if (params.cloud_mode != 0) {
         const int methodIndex = rows.value(methodRow).toInt();
@@ -463,16 +353,13 @@ bool HZ8Params::show(QString dev_class)
         const bool addressEdited = rows.anyChanged({addressRow, netmaskRow, gatewayRow});
         if ((addressEdited && methodIndex == 1) || rows.changed(methodRow)) {
             if (methodIndex == 1 && (!isDottedIpv4(address) || !isDottedIpv4(netmask)))
-                log(QStringLiteral("Invalid IPv4 address or netmask, network not set: %1 / %2\n")
-                        .arg(Console::escape(address), Console::escape(netmask)));
+                outcome.log(QStringLiteral("Invalid IPv4 address or netmask, network not set: %1 / %2\n")
+                                .arg(Console::escape(address), Console::escape(netmask)));
             else
                 p12->setIpv4(QString::fromLatin1(kService), method, address, netmask, gateway);
         }
     }
 
-    if (!failures.isEmpty())
-        QMessageBox::critical(nullptr, dev_class + " params",
-                              QStringLiteral("The instrument did not accept %1.").arg(failures.join(QStringLiteral(", "))),
-                              QMessageBox::Ok);
+    outcome.tell(dev_class);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "instruments/common/live_layers.h"
 #include "instruments/vn8mk2/vn8mk2_data.h"
 #include "instruments/vn8mk2/vn8mk2_live_screen.h"
+#include "instruments/vn8mk2/vn8mk2_params.h"
 #include "instruments/vn8mk2/vn8mk2_user_nuclib_widget.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/specpan.h"
@@ -103,8 +104,7 @@ void VN8MK2DeviceUI::createUI(DevicePanel &)
         nuclibButton->hide();
     grid->addWidget(deleteButton, row, 0, 1, 2);
 
-    // No parameter page yet: the button stands in its place, off.
-    parametersButton->setEnabled(false);
+    connect(parametersButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::parameters);
     connect(restartButton, &QPushButton::clicked, this, [this] { restart(); });
     connect(upgradeButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::uploadFirmware);
     connect(peaksButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::searchPeaks);
@@ -293,6 +293,16 @@ void VN8MK2DeviceUI::tabSwitched(int)
 }
 
 // ---- Commands -----------------------------------------------------------------------------
+
+void VN8MK2DeviceUI::parameters()
+{
+    VN8MK2Params page(p3, p22, perm());
+    if (page.show(devClass())) {
+        // The page may have changed the model code.
+        devName();
+        QTimer::singleShot(kSummaryDelayMs, this, &VN8MK2DeviceUI::refreshSummary);
+    }
+}
 
 void VN8MK2DeviceUI::uploadFirmware()
 {

@@ -43,6 +43,9 @@ public:
     // The model name of a model code: "VN-5 Mk2" ... "HZ-6 Mk2"; empty for another.
     static QString modelName(uint32_t code);
 
+public slots:
+    void parameters();
+
 private slots:
     void accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum);
     void assaySpectrumData(std::shared_ptr<Spectrum> spectrum);

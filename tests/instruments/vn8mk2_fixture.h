@@ -19,15 +19,16 @@
 #include "tests/sim/sim_vn8mk2.h"
 
 #include <functional>
+#include <string>
 
 namespace vn8tabtest {
 
 class Vn8Test : public instrumenttest::TabTest<VN8MK2DeviceUI> {
 protected:
-    bool open(const std::function<void(orvsim::Instrument &)> &setup = {})
+    bool open(const std::function<void(orvsim::Instrument &)> &setup = {}, const std::string &serial = "L2345678")
     {
         orvsim::Config c = orvsim::configForType(23);
-        c.serial = "L2345678";
+        c.serial = serial;
         return openTab(c, setup, [](orvsim::Simulator &s) { orvsim::attachHandheld(s); });
     }
     bool openWith(const orvsim::Vn8Setup &s)
