@@ -22,10 +22,12 @@
 #include "spectrum/specpan.h"
 
 #include "instruments/common/live_keypad.h"
+#include "tests/app/modal_driver.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -213,6 +215,95 @@ protected:
     {
         orvsim::pushHz8Key(*this->sim, code);
         return QTest::qWaitFor([&] { return lit() == want && !pendingClears().empty(); }, 3000);
+    }
+    // Keys pressed on the instrument light their button for 200 ms: a second key
+    // within the echo clears the first at once and the earlier clear ends the new
+    // highlight early; a code that names no key only clears, and has its clear too.
+    void expectKeyEchoes()
+    {
+        const QString lime = "=background-color:lime;";
+        LiveKeyPad *pad = this->tab->liveScreen()->keyPad();
+        EXPECT_EQ(pad->echoInterval(), 200);
+        ASSERT_TRUE(keyEcho(106, {"Right" + lime}));
+        auto clears = pendingClears();
+        ASSERT_EQ(clears.size(), 1u);
+        EXPECT_EQ(clears[0]->interval(), 200);
+        EXPECT_TRUE(clears[0]->isSingleShot());
+        fire(clears[0]);
+        EXPECT_TRUE(lit().isEmpty());
+
+        // The clears below are fired by the test alone.
+        pad->setEchoInterval(600000);
+        ASSERT_TRUE(keyEcho(106, {"Right" + lime}));
+        QTimer *early = pendingClears().front();
+        ASSERT_TRUE(keyEcho(103, {"Up" + lime}));
+        ASSERT_EQ(pendingClears().size(), 2u);
+        fire(early);
+        EXPECT_TRUE(lit().isEmpty());
+        for (QTimer *t : pendingClears()) fire(t);
+
+        ASSERT_TRUE(keyEcho(28, {"Enter" + lime}));
+        orvsim::pushHz8Key(*this->sim, 57);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty() && pendingClears().size() == 2; }, 3000));
+        for (QTimer *t : pendingClears()) fire(t);
+
+        // The real timer: the highlight lasts its 200 ms.
+        pad->setEchoInterval(LiveKeyPad::kEchoMs);
+        QElapsedTimer clock;
+        ASSERT_TRUE(keyEcho(108, {"Down" + lime}));
+        clock.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty(); }, 3000));
+        EXPECT_GE(clock.elapsed(), 150);
+    }
+};
+
+// A tab fixture with the command column: the "Delete database" command checked
+// against every answer and every way the instrument can fail it.
+template <class Base>
+class CommandProbe : public Base {
+protected:
+    // No sends nothing; Yes sends a deletion of the whole database (no purge), and
+    // the restart note comes only when the instrument accepted it.
+    void expectDeleteDatabase()
+    {
+        typedef QList<std::pair<QString, QString>> Boxes;
+        const std::pair<QString, QString> question = {"Delete database", "Do you really want to delete records?"};
+        const std::pair<QString, QString> restart = {"Data write protection", "Unit restart is required!"};
+        const std::pair<QString, QString> failed = {"Delete database", "Could not delete records!"};
+        const struct {
+            const char *name;
+            QMessageBox::StandardButton answer;
+            int fault; // -1 none, else a FaultKind on 8312
+            Boxes boxes;
+            bool sent;
+        } cases[] = {
+            {"No", QMessageBox::No, -1, {question}, false},
+            {"Yes", QMessageBox::Yes, -1, {question, restart}, true},
+            {"Yes, refused", QMessageBox::Yes, int(orvsim::FaultKind::Refuse), {question, failed}, true},
+            {"Yes, status", QMessageBox::Yes, int(orvsim::FaultKind::Status), {question, failed}, true},
+            {"Yes, silence", QMessageBox::Yes, int(orvsim::FaultKind::Silence), {question, failed}, true},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.fault >= 0) this->sim->addFault({orvsim::FaultKind(c.fault), 1, 8312, 5});
+            testsupport::ModalDriver driver;
+            driver.answers = {c.answer};
+            const size_t from = this->mark();
+            this->click(this->command("Delete database"));
+            Boxes boxes;
+            for (const testsupport::BoxSeen &b : driver.boxes) {
+                boxes.push_back({b.title, b.text});
+                EXPECT_EQ(b.icon, QMessageBox::Critical);
+            }
+            EXPECT_EQ(boxes, c.boxes);
+            const auto sent = this->requestsSince(from, 8312);
+            if (!c.sent) {
+                EXPECT_TRUE(sent.empty());
+                continue;
+            }
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].payload, (orvsim::Bytes{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
+        }
     }
 };
 

@@ -31,50 +31,12 @@ namespace {
 
 using handheldtest::DialogCloser;
 
-class Hz8Commands : public hz8test::Hz8Test {};
-
-struct DeleteCase {
-    const char *name;
-    QMessageBox::StandardButton answer;
-    int fault;  // -1 none, else a FaultKind on 8312
-    QList<std::pair<QString, QString>> boxes;
-    bool sent;
-};
+class Hz8Commands : public handheldtest::CommandProbe<hz8test::Hz8Test> {};
 
 TEST_F(Hz8Commands, DeleteDatabaseAsksAndTellsOnlyWhatTheInstrumentDid)
 {
-    const std::pair<QString, QString> question = {"Delete database", "Do you really want to delete records?"};
-    const std::pair<QString, QString> restart = {"Data write protection", "Unit restart is required!"};
-    const std::pair<QString, QString> failed = {"Delete database", "Could not delete records!"};
-    const DeleteCase cases[] = {
-        {"No", QMessageBox::No, -1, {question}, false},
-        {"Yes", QMessageBox::Yes, -1, {question, restart}, true},
-        {"Yes, refused", QMessageBox::Yes, int(orvsim::FaultKind::Refuse), {question, failed}, true},
-        {"Yes, status", QMessageBox::Yes, int(orvsim::FaultKind::Status), {question, failed}, true},
-        {"Yes, silence", QMessageBox::Yes, int(orvsim::FaultKind::Silence), {question, failed}, true},
-    };
     ASSERT_TRUE(open());
-    for (const DeleteCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.fault >= 0) sim->addFault({orvsim::FaultKind(c.fault), 1, 8312, 5});
-        ModalDriver driver;
-        driver.answers = {c.answer};
-        const size_t from = mark();
-        click(command("Delete database"));
-        QList<std::pair<QString, QString>> boxes;
-        for (const BoxSeen &b : driver.boxes) {
-            boxes.push_back({b.title, b.text});
-            EXPECT_EQ(b.icon, QMessageBox::Critical);
-        }
-        EXPECT_EQ(boxes, c.boxes);
-        const auto sent = requestsSince(from, 8312);
-        if (!c.sent) {
-            EXPECT_TRUE(sent.empty());
-            continue;
-        }
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].payload, (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
-    }
+    expectDeleteDatabase();
 }
 
 TEST_F(Hz8Commands, PurgeAsksFirstAndSendsThePurgeFlag)

@@ -103,42 +103,7 @@ TEST_F(Hz8Screen, EachKeyGoesToTheInstrumentWithItsCode)
 TEST_F(Hz8Screen, KeysPressedOnTheInstrumentLightTheirButtonFor200Ms)
 {
     ASSERT_TRUE(open());
-    const QString lime = "=background-color:lime;";
-    LiveKeyPad *pad = screen()->keyPad();
-    EXPECT_EQ(pad->echoInterval(), 200);
-    ASSERT_TRUE(keyEcho(106, {"Right" + lime}));
-    auto clears = pendingClears();
-    ASSERT_EQ(clears.size(), 1u);
-    EXPECT_EQ(clears[0]->interval(), 200);
-    EXPECT_TRUE(clears[0]->isSingleShot());
-    fire(clears[0]);
-    EXPECT_TRUE(lit().isEmpty());
-
-    // The clears below are fired by the test alone.
-    pad->setEchoInterval(600000);
-    // A second key within the echo clears the first at once; the earlier clear
-    // then ends the new highlight early.
-    ASSERT_TRUE(keyEcho(106, {"Right" + lime}));
-    QTimer *early = pendingClears().front();
-    ASSERT_TRUE(keyEcho(103, {"Up" + lime}));
-    ASSERT_EQ(pendingClears().size(), 2u);
-    fire(early);
-    EXPECT_TRUE(lit().isEmpty());
-    for (QTimer *t : pendingClears()) fire(t);
-
-    // An unknown code only clears, and has its clear all the same.
-    ASSERT_TRUE(keyEcho(28, {"Enter" + lime}));
-    orvsim::pushHz8Key(*sim, 57);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty() && pendingClears().size() == 2; }, 3000));
-    for (QTimer *t : pendingClears()) fire(t);
-
-    // The real timer: the highlight lasts its 200 ms.
-    pad->setEchoInterval(LiveKeyPad::kEchoMs);
-    QElapsedTimer clock;
-    ASSERT_TRUE(keyEcho(108, {"Down" + lime}));
-    clock.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty(); }, 3000));
-    EXPECT_GE(clock.elapsed(), 150);
+    expectKeyEchoes();
 }
 
 Bytes imageFile(const QSize &size, const char *format)

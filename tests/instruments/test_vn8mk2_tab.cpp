@@ -422,49 +422,12 @@ TEST_F(Vn8Live, TheTwentyHertzTotalIsADebugLineOnly)
 
 // ---- Commands -----------------------------------------------------------------------------
 
-class Vn8Commands : public vn8tabtest::Vn8Test {};
-
-struct DeleteCase {
-    const char *name;
-    QMessageBox::StandardButton answer;
-    int fault; // -1 none, else a FaultKind on 8312
-    QList<std::pair<QString, QString>> boxes;
-    bool sent;
-};
+class Vn8Commands : public handheldtest::CommandProbe<vn8tabtest::Vn8Test> {};
 
 TEST_F(Vn8Commands, DeleteDatabaseAsksAndTellsOnlyWhatTheInstrumentDid)
 {
-    const std::pair<QString, QString> question = {"Delete database", "Do you really want to delete records?"};
-    const std::pair<QString, QString> restart = {"Data write protection", "Unit restart is required!"};
-    const std::pair<QString, QString> failed = {"Delete database", "Could not delete records!"};
-    const DeleteCase cases[] = {
-        {"No", QMessageBox::No, -1, {question}, false},
-        {"Yes", QMessageBox::Yes, -1, {question, restart}, true},
-        {"Yes, refused", QMessageBox::Yes, int(orvsim::FaultKind::Refuse), {question, failed}, true},
-        {"Yes, silence", QMessageBox::Yes, int(orvsim::FaultKind::Silence), {question, failed}, true},
-    };
     ASSERT_TRUE(open());
-    for (const DeleteCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.fault >= 0) sim->addFault({orvsim::FaultKind(c.fault), 1, 8312, 5});
-        ModalDriver driver;
-        driver.answers = {c.answer};
-        const size_t from = mark();
-        click(command("Delete database"));
-        QList<std::pair<QString, QString>> boxes;
-        for (const BoxSeen &b : driver.boxes) {
-            boxes.push_back({b.title, b.text});
-            EXPECT_EQ(b.icon, QMessageBox::Critical);
-        }
-        EXPECT_EQ(boxes, c.boxes);
-        const auto sent = requestsSince(from, 8312);
-        if (!c.sent) {
-            EXPECT_TRUE(sent.empty());
-            continue;
-        }
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].payload, (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
-    }
+    expectDeleteDatabase();
 }
 
 TEST_F(Vn8Commands, SearchPeaksOffersBgoForTheBgoOptionAndTheInstrumentsFwhm)
@@ -610,28 +573,7 @@ TEST_F(Vn8Screen, TheMirrorStaysOffAndEachKeyGoesToTheInstrumentWithItsCode)
 TEST_F(Vn8Screen, KeysPressedOnTheInstrumentLightTheirButtonFor200Ms)
 {
     ASSERT_TRUE(open());
-    const QString lime = "=background-color:lime;";
-    LiveKeyPad *pad = tab->liveScreen()->keyPad();
-    pad->setEchoInterval(600000); // the clears below are fired by the test
-    ASSERT_TRUE(keyEcho(106, {"Right" + lime}));
-    QTimer *early = pendingClears().front();
-    ASSERT_TRUE(keyEcho(103, {"Up" + lime}));
-    ASSERT_EQ(pendingClears().size(), 2u);
-    fire(early);
-    EXPECT_TRUE(lit().isEmpty());
-    for (QTimer *t : pendingClears()) fire(t);
-    // A code that names no key only clears.
-    ASSERT_TRUE(keyEcho(28, {"Enter" + lime}));
-    orvsim::pushHz8Key(*sim, 57);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty() && pendingClears().size() == 2; }, 3000));
-    for (QTimer *t : pendingClears()) fire(t);
-
-    pad->setEchoInterval(LiveKeyPad::kEchoMs);
-    QElapsedTimer clock;
-    ASSERT_TRUE(keyEcho(108, {"Down" + lime}));
-    clock.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty(); }, 3000));
-    EXPECT_GE(clock.elapsed(), 150);
+    expectKeyEchoes();
 }
 
 } // namespace
