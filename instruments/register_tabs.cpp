@@ -19,9 +19,11 @@
 #include "instruments/qx03/qx03v2_device_ui.h"
 #include "instruments/qx07/qx07_device_ui.h"
 #include "instruments/vn20/vn20_device_ui.h"
+#include "instruments/vn20a/vn20a_device_ui.h"
 #include "instruments/vn8mk2/vn8mk2_device_ui.h"
 #include "protocols/p11_protocol.h"
 #include "protocols/p12_protocol.h"
+#include "protocols/p14_protocol.h"
 #include "protocols/p22_protocol.h"
 
 // One line per family: the device type, the tab and its protocols in the order
@@ -36,7 +38,8 @@ void registerInstrumentTabs()
     DeviceUI::registerTabMaker(11, tabMaker<PL2DeviceUI, P3Protocol, P11Protocol>());
     DeviceUI::registerTabMaker(12, tabMaker<HZ8DeviceUI, P3Protocol, P12Protocol>());
     DeviceUI::registerTabMaker(13, tabMaker<QX07DeviceUI, P3Protocol, P13Protocol>());
-    DeviceUI::registerTabMaker(23, tabMaker<VN8MK2DeviceUI, P3Protocol, P22Protocol>());
+    DeviceUI::registerTabMaker(14, tabMaker<VN20ADeviceUI, P3Protocol, P14Protocol>());
     DeviceUI::registerTabMaker(17, tabMaker<F77AV2DeviceUI, P3Protocol, P17Protocol>());
+    DeviceUI::registerTabMaker(23, tabMaker<VN8MK2DeviceUI, P3Protocol, P22Protocol>());
     DeviceUI::registerTabMaker(72, tabMaker<Orv485DeviceUI, P3Protocol, P19Protocol>());
 }

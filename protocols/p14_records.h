@@ -10,6 +10,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #pragma pack(push, 1)
 
@@ -92,6 +93,112 @@ typedef struct P14_hole_request {
     uint8_t zero[24];           // 16
 } P14_hole_request;
 
+// A hole of a pallet (record kind 16).
+typedef struct P14_hole_entry {
+    int32_t key;             // 0: the key the hole's surveys, assays and spectra are filed under
+    uint8_t reserved_4[4];   // 4
+    uint32_t time;           // 8: seconds since 1970-01-01 UTC
+    uint32_t row;            // 12: from 0
+    uint32_t column;         // 16: from 0
+    int32_t status;          // 20: non-zero once measured
+    float depth;             // 24: m
+    uint8_t reserved_28[36]; // 28
+    uint32_t satellites;     // 64
+    float latitude;          // 68
+    float longitude;         // 72
+    float altitude;          // 76
+    uint8_t reserved_80[12]; // 80
+} P14_hole_entry;
+
+#define P14_SURVEY_SAMPLES 720
+
+// One-second gamma totals of a hole (record kind 3).
+typedef struct P14_survey_entry {
+    uint8_t reserved_0[4];               // 0
+    uint32_t start_time;                 // 4: seconds since 1970-01-01 UTC
+    int32_t samples;                     // 8: see P14_survey_samples
+    uint8_t reserved_12[544];            // 12
+    uint32_t totals[P14_SURVEY_SAMPLES]; // 556
+} P14_survey_entry;
+
+// K, U or Th of an assay.
+typedef struct P14_assay_element {
+    float value;             // 0
+    float uncertainty;       // 4
+    int32_t below_limit;     // 8: non-zero below the detection limit
+    uint8_t reserved_12[20]; // 12
+} P14_assay_element;
+
+// The spectrum inside an assay and a hole-spectrum record.
+typedef struct P14_hole_spectrum {
+    uint16_t fwhm;           // 0: hundredths of a channel
+    uint8_t reserved_2[24];  // 2
+    float calibration[3];    // 26: a0, a1, a2
+    uint8_t reserved_38[64]; // 38
+    int64_t clock_time;      // 102
+    int64_t live_time;       // 110
+    uint8_t reserved_118[2]; // 118
+    uint32_t counts[1024];   // 120
+} P14_hole_spectrum;
+
+// An assay of a hole (record kind 11): the main assay at depth 0, others at depths.
+typedef struct P14_assay_entry {
+    uint8_t reserved_0[4];       // 0
+    uint32_t time;               // 4: seconds since 1970-01-01 UTC
+    uint32_t measure_time;       // 8: s
+    uint8_t reserved_12[20];     // 12
+    int32_t hole_key;            // 32
+    float depth;                 // 36: m, 0 for the hole's main assay
+    int32_t pallet;              // 40
+    uint8_t reserved_44[132];    // 44
+    P14_assay_element k;         // 176: %
+    P14_assay_element u;         // 208: ppm
+    P14_assay_element th;        // 240: ppm
+    uint8_t reserved_272[532];   // 272
+    P14_hole_spectrum spectrum;  // 804
+    uint8_t reserved_5020[4220]; // 5020
+} P14_assay_entry;
+
+// A spectrum of a hole (record kind 17).
+typedef struct P14_hole_spectrum_entry {
+    uint8_t reserved_0[8];       // 0
+    uint32_t index;              // 8
+    uint8_t reserved_12[8];      // 12
+    P14_hole_spectrum spectrum;  // 20
+    uint8_t reserved_4236[4220]; // 4236
+} P14_hole_spectrum_entry;
+
+// A system log entry (record kind 5).
+typedef struct P14_log_entry {
+    uint8_t reserved_0[4];  // 0
+    uint32_t time;          // 4: seconds since 1970-01-01 UTC
+    uint8_t reserved_8[16]; // 8
+    char text[256];         // 24
+} P14_log_entry;
+
+// One row of P14_calibration_methods: row 0 the background standard, row k standard k
+// with component k. The rows are copied in and out (P14_method_row, P14_set_method_row).
+typedef struct P14_calibration_row {
+    char method_name[16];      // 0: the editor's name, copied into every row
+    char component_name[8];    // 16
+    char unit[8];              // 24
+    uint8_t reserved_32[4];    // 32
+    float values[6];           // 36: content of components 1 to 6 in this standard
+    uint32_t measure_time;     // 60: s
+    uint32_t calibration_time; // 64: s
+    uint32_t background_time;  // 68: s
+    uint8_t reserved_72[2];    // 72
+    int16_t in_use;            // 74: the component flag
+    int16_t spectra_in_use;    // 76: the standard holds spectra
+    int16_t in_use_2;          // 78: the second component flag
+    float correction_factor;   // 80
+    float roi_low[6];          // 84
+    float roi_high[6];         // 108
+    float detection_limit;     // 132
+    float alarm_limit;         // 136
+    int16_t spectrum_type;     // 140: 0 1024 channels
+} P14_calibration_row;
+
 #pragma pack(pop)
 
 // Lists and record kinds of the VN-20A record store. The sub-lists take the parent's
@@ -101,6 +208,23 @@ enum P14_list { P14_LIST_LOG = 3, P14_LIST_PALLETS = 12, P14_LIST_HOLES = 15, P1
 enum P14_kind { P14_KIND_IDS = 1, P14_KIND_SURVEY = 3, P14_KIND_LOG = 5, P14_KIND_ASSAY = 11,
                 P14_KIND_PALLET = 15, P14_KIND_HOLE = 16, P14_KIND_HOLE_SPECTRUM = 17 };
 
+#define P14_METHOD_ROWS 7
+
+inline int P14_survey_samples(const P14_survey_entry &s)
+{
+    return s.samples < 0 ? 0 : s.samples > P14_SURVEY_SAMPLES ? P14_SURVEY_SAMPLES : int(s.samples);
+}
+inline P14_calibration_row P14_method_row(const P14_calibration_methods &m, int r)
+{
+    P14_calibration_row row;
+    memset(&row, 0, sizeof row);
+    if (r >= 0 && r < P14_METHOD_ROWS) memcpy(&row, m.rows[r], sizeof row);
+    return row;
+}
+inline void P14_set_method_row(P14_calibration_methods &m, int r, const P14_calibration_row &row)
+{
+    if (r >= 0 && r < P14_METHOD_ROWS) memcpy(m.rows[r], &row, sizeof row);
+}
 inline bool P14_is_stabilised(const P14_status &s) { return (s.stab_flags & 1) != 0; }
 
 static_assert(sizeof(P14_params) == 708, "P14_params is 708 bytes");
@@ -120,5 +244,47 @@ static_assert(sizeof(P14_hole_state) == 1000, "P14_hole_state is 1000 bytes");
 static_assert(sizeof(P14_pallet_entry) == 116, "P14_pallet_entry is 116 bytes");
 static_assert(offsetof(P14_pallet_entry, columns) == 80, "P14_pallet_entry layout");
 static_assert(sizeof(P14_hole_request) == 40, "P14_hole_request is 40 bytes");
+
+static_assert(sizeof(P14_hole_entry) == 92, "P14_hole_entry is 92 bytes");
+static_assert(offsetof(P14_hole_entry, time) == 8, "P14_hole_entry layout");
+static_assert(offsetof(P14_hole_entry, depth) == 24, "P14_hole_entry layout");
+static_assert(offsetof(P14_hole_entry, satellites) == 64, "P14_hole_entry layout");
+static_assert(offsetof(P14_hole_entry, altitude) == 76, "P14_hole_entry layout");
+static_assert(sizeof(P14_survey_entry) == 3436, "P14_survey_entry is 3436 bytes");
+static_assert(offsetof(P14_survey_entry, samples) == 8, "P14_survey_entry layout");
+static_assert(offsetof(P14_survey_entry, totals) == 556, "P14_survey_entry layout");
+static_assert(sizeof(P14_assay_element) == 32, "P14_assay_element is 32 bytes");
+static_assert(sizeof(P14_hole_spectrum) == 4216, "P14_hole_spectrum is 4216 bytes");
+static_assert(offsetof(P14_hole_spectrum, calibration) == 26, "P14_hole_spectrum layout");
+static_assert(offsetof(P14_hole_spectrum, clock_time) == 102, "P14_hole_spectrum layout");
+static_assert(offsetof(P14_hole_spectrum, counts) == 120, "P14_hole_spectrum layout");
+static_assert(sizeof(P14_assay_entry) == 9240, "P14_assay_entry is 9240 bytes");
+static_assert(offsetof(P14_assay_entry, hole_key) == 32, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, pallet) == 40, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, k) == 176, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, u) == 208, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, th) == 240, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, th.below_limit) == 248, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, spectrum.fwhm) == 804, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, spectrum.calibration) == 830, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, spectrum.clock_time) == 906, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, spectrum.live_time) == 914, "P14_assay_entry layout");
+static_assert(offsetof(P14_assay_entry, spectrum.counts) == 924, "P14_assay_entry layout");
+static_assert(sizeof(P14_hole_spectrum_entry) == 8456, "P14_hole_spectrum_entry is 8456 bytes");
+static_assert(offsetof(P14_hole_spectrum_entry, index) == 8, "P14_hole_spectrum_entry layout");
+static_assert(offsetof(P14_hole_spectrum_entry, spectrum.calibration) == 46, "P14_hole_spectrum_entry layout");
+static_assert(offsetof(P14_hole_spectrum_entry, spectrum.clock_time) == 122, "P14_hole_spectrum_entry layout");
+static_assert(offsetof(P14_hole_spectrum_entry, spectrum.live_time) == 130, "P14_hole_spectrum_entry layout");
+static_assert(offsetof(P14_hole_spectrum_entry, spectrum.counts) == 140, "P14_hole_spectrum_entry layout");
+static_assert(sizeof(P14_log_entry) == 280, "P14_log_entry is 280 bytes");
+static_assert(offsetof(P14_log_entry, text) == 24, "P14_log_entry layout");
+static_assert(sizeof(P14_calibration_row) == 142, "P14_calibration_row is 142 bytes");
+static_assert(offsetof(P14_calibration_row, values) == 36, "P14_calibration_row layout");
+static_assert(offsetof(P14_calibration_row, in_use) == 74, "P14_calibration_row layout");
+static_assert(offsetof(P14_calibration_row, correction_factor) == 80, "P14_calibration_row layout");
+static_assert(offsetof(P14_calibration_row, roi_high) == 108, "P14_calibration_row layout");
+static_assert(offsetof(P14_calibration_row, spectrum_type) == 140, "P14_calibration_row layout");
+static_assert(sizeof(P14_calibration_row) * P14_METHOD_ROWS + 18 == sizeof(P14_calibration_methods),
+              "P14_calibration_methods holds seven rows");
 
 #endif

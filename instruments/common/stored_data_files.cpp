@@ -157,8 +157,13 @@ QString spcText(const SpcSpectrum &s, const SpcStyle &style)
     const int n = s.counts ? std::max(s.channels, 0) : 0;
     QString out;
     out.reserve(24 + n * 8);
-    out += QString::number(s.liveTime) + QLatin1Char('\n');
-    out += QString::number(s.clockTime) + QLatin1Char('\n');
+    if (style.signedTimes) {
+        out += QString::number(qint64(s.liveTime)) + QLatin1Char('\n');
+        out += QString::number(qint64(s.clockTime)) + QLatin1Char('\n');
+    } else {
+        out += QString::number(s.liveTime) + QLatin1Char('\n');
+        out += QString::number(s.clockTime) + QLatin1Char('\n');
+    }
     for (int i = 0; i < n; ++i) {
         if (style.unsignedCounts)
             out += QString::number(uint32_t(s.counts[i]));

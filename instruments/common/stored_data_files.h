@@ -106,6 +106,7 @@ struct SpcStyle {
     Fwhm fwhm = DivideFrom100;
     bool finalLineEnd = false;   // a line end after the last line
     bool unsignedCounts = false; // counts written as unsigned 32-bit values
+    bool signedTimes = false;    // the times written as signed 64-bit values
     QString calibration;         // when set, written after the FWHM in place of the coefficients
     int fwhmDecimals = 2;
     int fwhmWidth = 0;           // the FWHM right-aligned in at least this many characters

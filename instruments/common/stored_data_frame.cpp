@@ -59,11 +59,21 @@ bool StoredDataFrame::fetch(int kind, int id, void *record, int size)
 
 bool StoredDataFrame::fetchIds(int kind, int id, QVector<int> *ids, int maxIds)
 {
+    return idsInto(kind, id, maxIds, maxIds, ids);
+}
+
+bool StoredDataFrame::fetchSubIds(int list, int parentKey, QVector<int> *ids)
+{
+    return idsInto(1, list, parentKey, kMaxIds, ids);
+}
+
+bool StoredDataFrame::idsInto(int kind, int id, int countWord, int maxIds, QVector<int> *ids)
+{
     if (ids) ids->clear();
     if (!store_.download || maxIds <= 0) return false;
     std::vector<int32_t> buf(size_t(maxIds), 0);
     int items = 0, bytes = 0;
-    const bool ok = store_.download(kind, id, maxIds, &items, reinterpret_cast<char *>(buf.data()),
+    const bool ok = store_.download(kind, id, countWord, &items, reinterpret_cast<char *>(buf.data()),
                                     int(buf.size() * sizeof(int32_t)), &bytes);
     if (!ok) return false;
     const int n = std::max(0, std::min({items, bytes / 4, maxIds}));

@@ -99,6 +99,10 @@ public:
         return fetch(kind, id, static_cast<void *>(record), int(sizeof(T)));
     }
     bool fetchIds(int kind, int id, QVector<int> *ids, int maxIds = kMaxIds);
+    // A sub-list (the holes of a VN-20A pallet, the surveys of a hole ...): the
+    // request's count word is the parent's key, never the buffer's size, which
+    // holds 10000 ids.
+    bool fetchSubIds(int list, int parentKey, QVector<int> *ids);
 
     enum Order { FromEnd, FromStart };
     enum Step { Next, Failed, Stop };
@@ -199,6 +203,7 @@ public:
     void critical(const QString &title, const QString &text);
 
 private:
+    bool idsInto(int kind, int id, int countWord, int maxIds, QVector<int> *ids);
     void progressEvent(quint32 kind, quint32 progress, quint32 flag);
     void lock();
     void unlock();

@@ -91,7 +91,7 @@ const TabCase kTabCases[] = {
     {11, "PL2DeviceUI", {3, 11}},
     {12, "HZ8DeviceUI", {3, 12}},
     {13, "QX07DeviceUI", {3, 13}},
-    {14, "GenericDeviceUI", {3, 14}, "VN-20A"},
+    {14, "VN20ADeviceUI", {3, 14}},
     {15, "GenericDeviceUI", {3, 15}, "VN-16"},
     {16, "GenericDeviceUI", {3, 16}, "VN-14"},
     {17, "F77AV2DeviceUI", {3, 17}},

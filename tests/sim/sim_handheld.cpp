@@ -27,6 +27,10 @@ bool takeFault(HandheldStore &s, TxStep step, int chunk, TxFault kind, TxFaultAt
     for (auto it = s.faults.begin(); it != s.faults.end(); ++it) {
         if (it->step != step || it->fault != kind) continue;
         if (step == TxStep::Chunk && it->chunk != chunk) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
         if (out) *out = *it;
         s.faults.erase(it);
         return true;

@@ -55,6 +55,7 @@ struct TxFaultAt {
     int chunk = 0;  // for chunks: the chunk index of the transfer, from 0
     TxFault fault = TxFault::Silence;
     int value = 0;
+    int skip = 0; // steps of this kind (and chunk) passed over before the fault
 };
 
 struct HandheldDeletion {
@@ -125,6 +126,8 @@ struct HandheldCodes {
     uint16_t methods_get = 8346, methods_save = 8349, calib_download = 8353;
     uint16_t method_names = 8345, calib_upload = 8352, init_methods = 8520;
     LocalBackground local_background = LocalBackground::BySlot;
+    // 8349 renames the method to its rows' name (false: it stays under its name field).
+    bool rename_on_save = true;
 };
 // Fills a generation's table: requests of the wrong size are answered with status 2;
 // gets answer indexed[{code, request}] for a 4-byte request, else records[code]

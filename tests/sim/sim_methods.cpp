@@ -138,7 +138,7 @@ void addMethodCommands(CommandTable &table, const std::vector<HandheldCommand> &
             h.written[r.code] = r.payload;
             const std::string key = getText(r.payload, 0, kNameWidth);
             std::string now = getText(r.payload, kRowName, kNameWidth);
-            if (now.empty()) now = key;
+            if (now.empty() || !codes.rename_on_save) now = key;
             Bytes record = r.payload;
             if (now != key) {
                 rename(h, codes.method_names, key, now);

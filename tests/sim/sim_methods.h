@@ -12,7 +12,8 @@
 // - 8349 stores the method found under its name field (bytes 0 to 15) and renames
 //   it to its rows' method name (bytes 16 to 31 of the record, row 0): the method
 //   is then held under that name, its spectra follow it, and the names table
-//   entry of the old name (or its "-") shows the new one.
+//   entry of the old name (or its "-") shows the new one. Where the codes say
+//   rename_on_save = false (VN-20A) the method stays under its name field.
 // - 8352 stores the spectrum block of an upload (bytes 50 on, 4220 bytes) by
 //   (method, slot, type); 8353 answers it as the download of that slot: a
 //   download names the method by its name (bytes 2 to 17) or, when that is empty,

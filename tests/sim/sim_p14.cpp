@@ -1,5 +1,6 @@
 // The P14 generation (VN-20A; device type 14).
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_vn20a.h"
 
 namespace orvsim {
 namespace {
@@ -32,10 +33,14 @@ HandheldCodes p14Codes()
 {
     HandheldCodes c;
     c.local_background = LocalBackground::Shared; // one local background per instrument
+    c.rename_on_save = false;
     return c;
 }
 
-Generation p14({14}, [](CommandTable &t) { fillHandheld(t, p14Commands(), p14Codes()); });
+Generation p14({14}, [](CommandTable &t) {
+    fillHandheld(t, p14Commands(), p14Codes());
+    addVn20aRun(t);
+});
 
 } // namespace
 } // namespace orvsim

@@ -1,0 +1,256 @@
+#include "instruments/vn20a/vn20a_device_ui.h"
+
+#include "app/device_panel.h"
+#include "app/upg_firmware_wizard.h"
+#include "device/p3_protocol.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/common/live_layers.h"
+#include "instruments/vn20a/vn20a_data.h"
+#include "instruments/vn20a/vn20a_method_calib_widget.h"
+#include "instruments/vn20a/vn20a_params.h"
+#include "protocols/hh_protocol.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/specpan.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const int kChannels = 1024;
+const int kSummaryDelayMs = 1000;
+
+} // namespace
+
+VN20ADeviceUI::VN20ADeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P14Protocol> p14protocol)
+    : P3BaseDeviceUI(std::move(p3protocol)), p14(std::move(p14protocol))
+{
+    m_history.reset(kHistoryStart, 0);
+}
+
+VN20ADeviceUI::~VN20ADeviceUI()
+{
+    for (const QMetaObject::Connection &c : m_protocol_connections) disconnect(c);
+    writeSettings();
+    delete m_method_dialog;
+    m_method_dialog = nullptr;
+    delete m_panel;
+    m_panel = nullptr;
+    m_graph = nullptr;
+}
+
+QString VN20ADeviceUI::devClass() const { return QStringLiteral("VN-20A"); }
+
+void VN20ADeviceUI::createUI(DevicePanel &)
+{
+    ui->setupUi(this);
+    auto *grid = new QGridLayout(ui->commands_box);
+    QWidget *box = ui->commands_box;
+    auto *parametersButton = new QPushButton(tr("Parameters"), box);
+    auto *restartButton = new QPushButton(tr("Restart"), box);
+    auto *upgradeButton = new QPushButton(tr("Upgrade firmware"), box);
+    auto *methodButton = new QPushButton(tr("Method calibration"), box);
+    auto *line = new QFrame(box);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    // Rows 0 and 3 stay empty.
+    grid->addWidget(parametersButton, 1, 0, 1, 2);
+    grid->addWidget(restartButton, 2, 0, 1, 2);
+    grid->addWidget(upgradeButton, 4, 0, 1, 2);
+    grid->addWidget(methodButton, 5, 0, 1, 2);
+    grid->addWidget(line, 6, 0, 1, 2);
+    connect(parametersButton, &QPushButton::clicked, this, &VN20ADeviceUI::parameters);
+    connect(restartButton, &QPushButton::clicked, this, [this] { restart(); });
+    connect(upgradeButton, &QPushButton::clicked, this, &VN20ADeviceUI::uploadFirmware);
+    connect(methodButton, &QPushButton::clicked, this, &VN20ADeviceUI::methodCalibrations);
+    connect(ui->refresh_button, &QPushButton::clicked, this, &VN20ADeviceUI::refreshSummary);
+
+    m_panel = new SpecPan(nullptr, 1, kChannels, QString(), false, 2, true);
+    m_panel->addNamedLayer(tr("Accumulated spectrum"), Accumulated, kChannels, 0, false);
+    m_panel->addNamedLayer(tr("Single spectrum"), Single, kChannels, 0, false);
+    m_panel->addNamedLayer(tr("Counts"), Counts, kChannels, 0, true);
+    m_panel->graph->setYCaption(tr("value"), size_t(Counts));
+    m_panel->graph->setXCaption(tr("time"), size_t(Counts));
+    m_panel->setLayerButtons(Accumulated, {tr("Start Accumulate"), tr("Stop Accumulate")});
+    m_panel->setLayerButtons(Single, {tr("Start"), tr("Stop")});
+    m_panel->setLayerButtons(Counts, {tr("Start"), tr("Stop")});
+    m_panel->switchToLayer(int(Accumulated));
+    connect(m_panel, &SpecPan::layersButton, this, &VN20ADeviceUI::specPanButtons);
+    connect(m_panel, &SpecPan::currentLayerChanged, this, &VN20ADeviceUI::currentLayerChanged);
+    m_graph = m_panel->graph;
+    ui->splitter->addWidget(m_panel);
+
+    m_data = new VN20AData(p3, p14);
+    ui->tab_widget->addTab(m_data, tr("Stored data"));
+    connect(ui->tab_widget, &QTabWidget::currentChanged, this, &VN20ADeviceUI::tabSwitched);
+
+    ui->summary_tab_widget->removeTab(1);
+    refreshSummary();
+    readSettings();
+
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->setMaximum(1);
+    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+
+    if (!p14) return;
+    P14Protocol *p = p14.get();
+    m_protocol_connections = {
+        connect(p, &P14Protocol::spectrumData, this, &VN20ADeviceUI::spectrumData),
+        connect(p, &P14Protocol::accumulatedSpectrumData, this, &VN20ADeviceUI::accumulatedSpectrumData),
+        connect(p, &P14Protocol::totalData, this, &VN20ADeviceUI::totalData),
+    };
+}
+
+// ---- Summary -------------------------------------------------------------------------------
+
+void VN20ADeviceUI::refreshSummary()
+{
+    if (!isFormBuilt() || !p14) return;
+    // A read that failed leaves its row without a value.
+    P14_versions versions;
+    std::memset(&versions, 0, sizeof versions);
+    const bool haveVersion = p14->getVersions(versions);
+    const QString serial = p3 ? p3->getSerial() : QString();
+    QDateTime time;
+    const bool haveTime = p3 && p3->getTime(time) && time.isValid();
+    P14_status status;
+    std::memset(&status, 0, sizeof status);
+    const bool haveStatus = p14->getStatus(status);
+
+    QTreeWidget *list = ui->device_summary;
+    list->clear();
+    addSummaryRow(list, tr("Model"), devClass());
+    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
+    addSummaryRow(list, tr("FW version"),
+                  haveVersion ? hh::readText(versions.text, int(sizeof versions.text)) : QString());
+    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
+    addSummaryRow(list, tr("Stabilized"),
+                  haveStatus ? (P14_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
+    resizeSummaryColumns(list);
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
+    list->setMinimumWidth(width);
+}
+
+// ---- Live data -----------------------------------------------------------------------------
+
+void VN20ADeviceUI::showSpectrum(int slot, const Spectrum &s)
+{
+    m_graph->liveData(LiveLayers::clampTime(s.liveTime()), LiveLayers::clampTime(s.clockTime()), s.data(), slot);
+    m_graph->setFwhm(s.fwhmCs137(), slot);
+}
+
+void VN20ADeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum || spectrum->channels() != kChannels) return;
+    showSpectrum(Single, *spectrum);
+}
+
+void VN20ADeviceUI::accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !spectrum) return;
+    if (spectrum->channels() == kChannels) showSpectrum(Accumulated, *spectrum);
+    // The range first: a value outside the old range would not be taken.
+    ui->meas_progress->setMaximum(std::max(spectrum->totalSample(), 0));
+    ui->meas_progress->setValue(spectrum->actSample());
+    // The instrument keeps sending the last sample until it is stopped: one stop
+    // for each accumulation that completes.
+    if (!LiveLayers::isComplete(*spectrum)) {
+        m_stop_sent = false;
+        return;
+    }
+    if (m_stop_sent) return;
+    m_stop_sent = true;
+    if (p14) p14->stopAccumulatedSpectrum();
+}
+
+void VN20ADeviceUI::totalData(std::shared_ptr<P14_total_data> total)
+{
+    if (!m_graph || !total) return;
+    m_history.pushNewest(total->counter1);
+    m_graph->liveData(0, 0, m_history.toVector(), Counts);
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+void VN20ADeviceUI::startMeasure() {}
+
+void VN20ADeviceUI::stopMeasure() {}
+
+void VN20ADeviceUI::purgeRecords() {}
+
+void VN20ADeviceUI::preferences() {}
+
+void VN20ADeviceUI::specPanButtons(int, int) {}
+
+void VN20ADeviceUI::currentLayerChanged(int) {}
+
+void VN20ADeviceUI::tabSwitched(int) {}
+
+void VN20ADeviceUI::parameters()
+{
+    VN20AParams page(p3, p14, perm());
+    if (page.show(devClass())) QTimer::singleShot(kSummaryDelayMs, this, &VN20ADeviceUI::refreshSummary);
+}
+
+void VN20ADeviceUI::uploadFirmware()
+{
+    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("hz8.mfw"), 14,
+                                            static_cast<unsigned long long>(-1), devClass(), 1, 64);
+    wizard->exec();
+    delete wizard;
+}
+
+VN20AMethodCalibrationWidget *VN20ADeviceUI::newMethodDialog()
+{
+    m_method_dialog = new VN20AMethodCalibrationWidget(p14, this);
+    connect(m_method_dialog, &VN20AMethodCalibrationWidget::method_calib, this, &VN20ADeviceUI::method_calib_page);
+    return m_method_dialog;
+}
+
+void VN20ADeviceUI::releaseMethodDialog()
+{
+    if (!m_method_dialog) return;
+    // The dialog may be the sender whose handler is still running.
+    m_method_dialog->disconnect(this);
+    m_method_dialog->hide();
+    m_method_dialog->deleteLater();
+    m_method_dialog = nullptr;
+}
+
+void VN20ADeviceUI::methodCalibrations()
+{
+    releaseMethodDialog();
+    VN20AMethodCalibrationWidget *dialog = newMethodDialog();
+    P14_calibration_method_name names;
+    std::memset(&names, 0, sizeof names);
+    int status = -1;
+    if (!p14 || !p14->getCalibrationMethodNames(names, status) || status != 0) {
+        QMessageBox::critical(this, tr("Database error"), tr("Could not read from unit!\n Please wait..."),
+                              QMessageBox::Ok);
+        return;
+    }
+    dialog->showPage(1);
+    dialog->show();
+}
+
+void VN20ADeviceUI::method_calib_page(int page)
+{
+    releaseMethodDialog();
+    VN20AMethodCalibrationWidget *dialog = newMethodDialog();
+    dialog->showPage(page);
+    dialog->show();
+}

@@ -1,0 +1,535 @@
+#include "instruments/vn20a/vn20a_method_calib_widget.h"
+
+#include "ui_vn20a_method_calib_widget.h"
+
+#include "app/console.h"
+#include "app/string_utils.h"
+#include "deviceui/device_ui.h"
+#include "instruments/common/method_common.h"
+#include "instruments/common/method_file.h"
+#include "instruments/common/method_roi.h"
+#include "instruments/common/method_rows.h"
+#include "instruments/common/method_spectrum_file.h"
+#include "protocols/hh_protocol.h"
+#include "protocols/p14_protocol.h"
+#include "wizards/spec_widget.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QVector>
+
+#include <algorithm>
+#include <cstring>
+
+const char VN20AMethodCalibrationWidget::kSettingsGroup[] = "VN20_methods";
+
+namespace {
+
+const int kRows = P14_METHOD_ROWS;
+const int kChannels[2] = {1024, 256};
+// The method number of a local-background download: the instrument keeps one.
+const int kLocalBackgroundMethod = 0;
+
+bool validType(int type) { return type == 0 || type == 1; }
+bool validStandard(int index) { return index >= 0 && index < kRows; }
+
+// The rows of a method record, and back.
+struct Rows {
+    P14_calibration_row row[P14_METHOD_ROWS];
+    explicit Rows(const P14_calibration_methods &m)
+    {
+        for (int r = 0; r < kRows; ++r) row[r] = P14_method_row(m, r);
+    }
+    void into(P14_calibration_methods &m) const
+    {
+        for (int r = 0; r < kRows; ++r) P14_set_method_row(m, r, row[r]);
+    }
+};
+
+void databaseError(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, VN20AMethodCalibrationWidget::tr("Database error"), text, QMessageBox::Ok);
+}
+
+} // namespace
+
+VN20AMethodCalibrationWidget::VN20AMethodCalibrationWidget(std::shared_ptr<P14Protocol> protocol, QWidget *parent)
+    : QDialog(parent), ui(new Ui_VN20AMethodCalibrationWidget), m_spec(new SpecWidget(nullptr)),
+      p14(std::move(protocol))
+{
+    ui->setupUi(this);
+    setWindowOpacity(1.0);
+}
+
+VN20AMethodCalibrationWidget::~VN20AMethodCalibrationWidget()
+{
+    delete m_spec;
+    delete ui;
+}
+
+// ---- Pages and settings ------------------------------------------------------------------
+
+void VN20AMethodCalibrationWidget::showPage(int page)
+{
+    if (page == 1) {
+        ui->widgets->setCurrentWidget(ui->select_method);
+        fixListSize();
+        P14_calibration_method_name names;
+        std::memset(&names, 0, sizeof names);
+        int status = -1;
+        if (!p14 || !p14->getCalibrationMethodNames(names, status) || status != 0) {
+            databaseError(this, tr("Could not read from unit!"));
+            QTimer::singleShot(100, this, &QWidget::hide);
+            return;
+        }
+        const QStringList texts = methodcal::buttonNames(names.names[0]);
+        QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
+                                  ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
+        for (int i = 0; i < methodcal::kMethodSlots; ++i) buttons[i]->setText(texts.value(i));
+        ui->btn_save_to_file->hide();
+        ui->btn_load_from_file->hide();
+        ui->btn_go_back->hide();
+        ui->btn_save->hide();
+        fixListSize();
+    } else if (page == 2) {
+        readSettings();
+        if (!methodcal::validSlot(m_method_index)) {
+            databaseError(this, tr("Could not read method!"));
+            return;
+        }
+        showMethodsDetails(m_method_index, m_method_name);
+    }
+}
+
+void VN20AMethodCalibrationWidget::fixListSize()
+{
+    // 210 x 300, or what the buttons below the list need in this style.
+    ui->horizontalLayout->invalidate();
+    const QMargins m = layout()->contentsMargins();
+    setMinimumSize(0, 0);
+    setFixedSize(std::max(210, ui->horizontalLayout->minimumSize().width() + m.left() + m.right()), 300);
+}
+
+void VN20AMethodCalibrationWidget::readSettings()
+{
+    const methodcal::MethodChoice c = methodcal::readChoice(QLatin1String(kSettingsGroup));
+    m_method_index = c.index;
+    m_method_name = c.name;
+}
+
+void VN20AMethodCalibrationWidget::writeSettings()
+{
+    methodcal::MethodChoice c;
+    c.index = m_method_index;
+    c.name = m_method_name;
+    methodcal::writeChoice(QLatin1String(kSettingsGroup), c);
+}
+
+void VN20AMethodCalibrationWidget::showEvent(QShowEvent *) { readSettings(); }
+
+void VN20AMethodCalibrationWidget::hideEvent(QHideEvent *) { writeSettings(); }
+
+void VN20AMethodCalibrationWidget::chooseMethod(int slot)
+{
+    QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
+                              ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
+    hide();
+    const methodcal::MethodChoice c =
+        methodcal::choiceForButton(slot, buttons[slot - 1]->text(), methodcal::DashIsName);
+    m_method_index = c.index;
+    m_method_name = c.name;
+    writeSettings();
+    emit method_calib(2); // the host may delete this dialog now: nothing follows
+}
+
+void VN20AMethodCalibrationWidget::on_btn_method_1_clicked() { chooseMethod(1); }
+void VN20AMethodCalibrationWidget::on_btn_method_2_clicked() { chooseMethod(2); }
+void VN20AMethodCalibrationWidget::on_btn_method_3_clicked() { chooseMethod(3); }
+void VN20AMethodCalibrationWidget::on_btn_method_4_clicked() { chooseMethod(4); }
+void VN20AMethodCalibrationWidget::on_btn_method_5_clicked() { chooseMethod(5); }
+void VN20AMethodCalibrationWidget::on_btn_method_6_clicked() { chooseMethod(6); }
+
+void VN20AMethodCalibrationWidget::on_btn_go_back_clicked()
+{
+    hide();
+    writeSettings();
+    emit method_calib(1);
+}
+
+void VN20AMethodCalibrationWidget::on_btn_cancel_clicked() { hide(); }
+
+// ---- The editor --------------------------------------------------------------------------
+
+bool VN20AMethodCalibrationWidget::readMethod(P14_calibration_methods &m)
+{
+    std::memset(&m, 0, sizeof m);
+    int status = -1;
+    return p14 && p14->getCalibMethods(m_method_name, m, status) && status == 0;
+}
+
+bool VN20AMethodCalibrationWidget::writeMethod(P14_calibration_methods &m)
+{
+    int status = -1;
+    return p14 && p14->saveCalibMethods(m, status) && status == 0;
+}
+
+void VN20AMethodCalibrationWidget::showMethodsDetails(int index, QString method_name)
+{
+    m_method_index = index;
+    m_method_name = method_name;
+    setBaseSize(1200, 600);
+    P14_calibration_methods m;
+    if (!methodcal::validSlot(index) || !readMethod(m)) {
+        databaseError(this, tr("Could not read method!"));
+        return;
+    }
+    const Rows rows(m);
+    m_cells = EditorCells();
+    ui->e_method_name->setText(method_name);
+    methodcal::showRows(m_cells, this, rows.row);
+    for (int r = 0; r < kRows; ++r) methodcal::enableSpectrumButtons(this, r, 0, rows.row[r].spectra_in_use != 0);
+    methodcal::enableSpectrumButtons(this, methodcal::kLocalBackground, 0, m.local_background != 0);
+
+    ui->btn_save_to_file->show();
+    ui->btn_load_from_file->show();
+    ui->btn_go_back->show();
+    ui->btn_save->show();
+    // The list page fixed the size of its dialog; the editor takes the form's own.
+    setMinimumSize(1400, 600);
+    setMaximumSize(167715, 167715);
+    ui->widgets->setCurrentWidget(ui->edit_method);
+}
+
+bool VN20AMethodCalibrationWidget::collectEditor(P14_calibration_methods &m)
+{
+    Rows rows(m);
+    m_cells.startCollecting();
+    hh::putText(m.name, int(sizeof m.name), m_method_name);
+    methodcal::collectRows(m_cells, this, rows.row, ui->e_method_name->text());
+    for (P14_calibration_row &row : rows.row) row.spectrum_type = 0;
+    if (!m_cells.collected()) {
+        QMessageBox::warning(this, tr("Method error"), m_cells.errorText());
+        return false;
+    }
+    rows.into(m);
+    return true;
+}
+
+bool VN20AMethodCalibrationWidget::saveMethod(bool save_to_file)
+{
+    // Read again, so that what the editor does not show keeps the instrument's value.
+    P14_calibration_methods m;
+    if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
+        databaseError(this, tr("Could not save method!"));
+        return false;
+    }
+    if (!collectEditor(m)) return false;
+    if (save_to_file) {
+        if (!saveToFile(&m)) return false;
+    } else if (!writeMethod(m)) {
+        databaseError(this, tr("Could not save method!"));
+        return false;
+    }
+    QMessageBox::information(this, tr("Calibration"), tr("Calibration saved."));
+    return true;
+}
+
+void VN20AMethodCalibrationWidget::on_btn_save_clicked()
+{
+    if (saveMethod(false)) hide();
+}
+
+void VN20AMethodCalibrationWidget::on_btn_save_to_file_clicked() { saveMethod(true); }
+
+void VN20AMethodCalibrationWidget::on_btn_load_from_file_clicked() { loadFromFile(); }
+
+void VN20AMethodCalibrationWidget::on_btn_factory_reset_clicked()
+{
+    const auto answer = QMessageBox::critical(
+        this, tr("Factory reset"),
+        tr("Do you really to restore measure methods to factory defaults?\nAll methods will be deleted!"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    if (!p14 || !p14->initCalibMethods()) {
+        databaseError(this, tr("Could not restore factory methods!"));
+        return;
+    }
+    hide();
+}
+
+// ---- ROI windows -------------------------------------------------------------------------
+
+void VN20AMethodCalibrationWidget::updateROI(int index, QString component)
+{
+    P14_calibration_methods m;
+    if (index < 1 || index > methodcal::kRowComponents || !readMethod(m)) {
+        databaseError(this, tr("Could not update ROI(S)!"));
+        return;
+    }
+    P14_calibration_row row = P14_method_row(m, index);
+    methodcal::RoiWindows w;
+    std::memcpy(w.low, row.roi_low, sizeof w.low);
+    std::memcpy(w.high, row.roi_high, sizeof w.high);
+    if (!methodcal::editRoiWindows(m_method_name, component, w, methodcal::AsEntered, this)) return;
+    hh::putText(m.name, int(sizeof m.name), m_method_name);
+    std::memcpy(row.roi_low, w.low, sizeof w.low);
+    std::memcpy(row.roi_high, w.high, sizeof w.high);
+    P14_set_method_row(m, index, row);
+    if (!writeMethod(m)) databaseError(this, tr("Could not save method!"));
+}
+
+void VN20AMethodCalibrationWidget::roiClicked(int component)
+{
+    QLineEdit *name = methodcal::rowEdit(this, QStringLiteral("e_comp_name%1").arg(component));
+    updateROI(component, name ? name->text() : QString());
+}
+
+void VN20AMethodCalibrationWidget::on_btn_roi_1_clicked() { roiClicked(1); }
+void VN20AMethodCalibrationWidget::on_btn_roi2_clicked() { roiClicked(2); }
+void VN20AMethodCalibrationWidget::on_btn_roi3_clicked() { roiClicked(3); }
+void VN20AMethodCalibrationWidget::on_btn_roi4_clicked() { roiClicked(4); }
+void VN20AMethodCalibrationWidget::on_btn_roi5_clicked() { roiClicked(5); }
+void VN20AMethodCalibrationWidget::on_btn_roi6_clicked() { roiClicked(6); }
+
+// ---- Standard spectra --------------------------------------------------------------------
+
+bool VN20AMethodCalibrationWidget::fetchSpectrum(int methodNumber, int slot, int type, P14_calib_spectrum &s)
+{
+    std::memset(&s, 0, sizeof s);
+    int status = -1;
+    return p14 && p14->downloadCalibSpect(methodNumber, slot, type, s, status) && status == 0;
+}
+
+void VN20AMethodCalibrationWidget::showSpectrum(int spect_type, int index)
+{
+    if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackgroundSlot)) return;
+    // Show asks for the local background under the open method's number too.
+    P14_calib_spectrum s;
+    if (!methodcal::validSlot(m_method_index) || !fetchSpectrum(m_method_index, index, spect_type, s)) {
+        databaseError(this, tr("Could not read spectrum!"));
+        return;
+    }
+    const QVector<uint32_t> stored =
+        methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type]));
+    QVector<int> counts(stored.size());
+    for (int i = 0; i < counts.size(); ++i) counts[i] = int(stored[i]);
+    m_spec->loadSpectrum(&counts);
+    m_spec->show();
+}
+
+void VN20AMethodCalibrationWidget::downloadSpectrum(int index, int spect_type, QString fileName)
+{
+    if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
+    if (fileName.isEmpty())
+        fileName =
+            QFileDialog::getSaveFileName(this, tr("Save a spectrum file"), QString(), tr("Spectrum files (*.spc)"));
+    if (fileName.isEmpty()) return;
+    const bool local = index == methodcal::kLocalBackground;
+    P14_calib_spectrum s;
+    if ((!local && !methodcal::validSlot(m_method_index)) ||
+        !fetchSpectrum(local ? kLocalBackgroundMethod : m_method_index, local ? methodcal::kLocalBackgroundSlot : index,
+                       spect_type, s)) {
+        databaseError(this, tr("Could not save spectrum!"));
+        return;
+    }
+    QString why;
+    const QVector<uint32_t> counts =
+        methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type]));
+    if (!methodcal::writeSpectrumFile(fileName, s.spectrum.live_time, s.spectrum.clock_time, counts.constData(),
+                                      counts.size(), &why)) {
+        Console::log(DeviceUI::DEV_LOG, Console::escape(why));
+        QMessageBox::warning(this, tr("Save spectrum"), tr("Can't save spectrum to file."));
+    }
+}
+
+void VN20AMethodCalibrationWidget::uploadSpectrum(int index, int spect_type, QString fileName)
+{
+    if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
+    if (fileName.isEmpty())
+        fileName = QFileDialog::getOpenFileName(this, tr("Upload calib spectrum file"), QString(),
+                                                tr("spectrum files (*.spc)"));
+    if (fileName.isEmpty()) return;
+    const int n = kChannels[spect_type];
+    methodcal::SpectrumText text;
+    QString message;
+    if (methodcal::readSpectrumFile(fileName, n, methodcal::Strict, text, &message) != methodcal::SpectrumRead::Ok) {
+        QMessageBox::warning(this, methodcal::spectrumFileErrorTitle(), message);
+        return;
+    }
+    methodcal::MethodFileBlock b;
+    b.liveTime = text.liveTime;
+    b.clockTime = text.clockTime;
+    b.counts = text.counts;
+    P14_spectrum_data block = methodcal::uploadBlock<P14_spectrum_data>(b, n);
+    saveSpectTocalibrationMethod(index, &block, spect_type);
+}
+
+bool VN20AMethodCalibrationWidget::saveSpectTocalibrationMethod(int index, P14_spectrum_data *spect, int spect_type)
+{
+    if (!spect || !validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground))
+        return false;
+    P14_spectrum_data block = *spect;
+    block.channels = uint32_t(kChannels[spect_type]);
+    // The instrument keeps one local background: it goes without a method name.
+    const bool local = index == methodcal::kLocalBackground;
+    int status = -1;
+    if (!p14 || (!local && !methodcal::validSlot(m_method_index)) ||
+        !p14->uploadCalibSpect(block, local ? QString() : m_method_name,
+                               local ? methodcal::kLocalBackgroundSlot : index, spect_type, status) ||
+        status != 0) {
+        databaseError(this, tr("Could not upload spectrum!\n"));
+        return false;
+    }
+    updateButtons(index, spect_type);
+    return true;
+}
+
+void VN20AMethodCalibrationWidget::updateButtons(int index, int spect_type)
+{
+    if (spect_type != 0 || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
+    methodcal::enableSpectrumButtons(this, index, 0, true);
+}
+
+void VN20AMethodCalibrationWidget::on_btn_show0_clicked() { showSpectrum(0, 0); }
+void VN20AMethodCalibrationWidget::on_btn_show1_clicked() { showSpectrum(0, 1); }
+void VN20AMethodCalibrationWidget::on_btn_show2_clicked() { showSpectrum(0, 2); }
+void VN20AMethodCalibrationWidget::on_btn_show3_clicked() { showSpectrum(0, 3); }
+void VN20AMethodCalibrationWidget::on_btn_show4_clicked() { showSpectrum(0, 4); }
+void VN20AMethodCalibrationWidget::on_btn_show5_clicked() { showSpectrum(0, 5); }
+void VN20AMethodCalibrationWidget::on_btn_show6_clicked() { showSpectrum(0, 6); }
+void VN20AMethodCalibrationWidget::on_btn_show_u_bg_clicked() { showSpectrum(0, methodcal::kLocalBackgroundSlot); }
+void VN20AMethodCalibrationWidget::on_btn_download0_clicked() { downloadSpectrum(0, 0); }
+void VN20AMethodCalibrationWidget::on_btn_download1_clicked() { downloadSpectrum(1, 0); }
+void VN20AMethodCalibrationWidget::on_btn_download2_clicked() { downloadSpectrum(2, 0); }
+void VN20AMethodCalibrationWidget::on_btn_download3_clicked() { downloadSpectrum(3, 0); }
+void VN20AMethodCalibrationWidget::on_btn_download4_clicked() { downloadSpectrum(4, 0); }
+void VN20AMethodCalibrationWidget::on_btn_download5_clicked() { downloadSpectrum(5, 0); }
+void VN20AMethodCalibrationWidget::on_btn_download6_clicked() { downloadSpectrum(6, 0); }
+void VN20AMethodCalibrationWidget::on_btn_download_u_bg_clicked() { downloadSpectrum(methodcal::kLocalBackground, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upload0_clicked() { uploadSpectrum(0, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upload1_clicked() { uploadSpectrum(1, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upload2_clicked() { uploadSpectrum(2, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upoad3_clicked() { uploadSpectrum(3, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upload4_clicked() { uploadSpectrum(4, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upload5_clicked() { uploadSpectrum(5, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upload6_clicked() { uploadSpectrum(6, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upload_u_bg_clicked() { uploadSpectrum(methodcal::kLocalBackground, 0); }
+
+// ---- Method text files -------------------------------------------------------------------
+
+bool VN20AMethodCalibrationWidget::saveToFile(P14_calibration_methods *method)
+{
+    if (!method) return false;
+    const Rows rows(*method);
+    // The edited name as the rows carry it (their last byte is kept as read, not part of it).
+    const QString proposed =
+        safeFileNamePart(hh::readText(rows.row[0].method_name, methodcal::kRowNameBytes)) + QStringLiteral(".txt");
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save calibration to file"), proposed, tr("calibration files (*.txt)"));
+    if (path.isEmpty()) return false;
+
+    const methodcal::MethodFileLayout layout;
+    methodcal::MethodFile file = methodcal::MethodFile::shaped(layout);
+    file.name = m_method_name;
+    methodcal::fileFromRows(file, this, rows.row);
+
+    // The spectra come from the instrument before anything is written.
+    struct Job {
+        int set, method, slot;
+    };
+    QVector<Job> jobs;
+    for (int r = 0; r < kRows; ++r) {
+        file.spectra[r].flag = uint16_t(rows.row[r].spectra_in_use);
+        if (file.spectra[r].flag) jobs.append({r, m_method_index, r});
+    }
+    file.spectra[kRows].flag = uint16_t(method->local_background);
+    if (file.spectra[kRows].flag) jobs.append({kRows, kLocalBackgroundMethod, methodcal::kLocalBackgroundSlot});
+
+    QProgressDialog progress(tr("Reading the method's spectra..."), tr("Cancel"), 0, 2 * jobs.size(), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    int done = 0;
+    for (const Job &job : jobs) {
+        for (int type = 0; type < 2; ++type) {
+            if (progress.wasCanceled()) {
+                QMessageBox::information(this, tr("Save calibration"),
+                                         tr("Saving was cancelled; no file was written."));
+                return false;
+            }
+            P14_calib_spectrum s;
+            if (!fetchSpectrum(job.method, job.slot, type, s)) {
+                progress.reset();
+                databaseError(this, tr("Could not read spectrum!"));
+                return false;
+            }
+            file.spectra[job.set].blocks[type] = methodcal::fileBlock(s.spectrum, kChannels[type]);
+            progress.setValue(++done);
+        }
+    }
+    progress.reset();
+    QString why;
+    if (!methodcal::writeMethodFile(path, layout, file, &why)) {
+        Console::log(DeviceUI::DEV_LOG, Console::escape(why));
+        QMessageBox::warning(this, tr("Save calibration"), tr("Can't save calibration to file."));
+        return false;
+    }
+    return true;
+}
+
+void VN20AMethodCalibrationWidget::loadFromFile()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Load calib from file"), QString(), tr("calib files (*.txt)"));
+    if (path.isEmpty()) return;
+    // The whole file is read and checked before anything reaches the editor or the instrument.
+    const methodcal::MethodFileLayout layout;
+    methodcal::MethodFile file;
+    QString why;
+    if (!methodcal::readMethodFile(path, layout, file, &why)) {
+        Console::log(DeviceUI::DEV_LOG, Console::escape(tr("Method file %1 not loaded: %2").arg(path, why)));
+        databaseError(this, tr("Could not load method!"));
+        return;
+    }
+    P14_calibration_methods m;
+    if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
+        databaseError(this, tr("Could not load method!"));
+        return;
+    }
+    methodcal::editorFromFile(this, file);
+
+    // The ROI windows go into the open method at once; the spectra only after them.
+    Rows rows(m);
+    hh::putText(m.name, int(sizeof m.name), m_method_name);
+    methodcal::roiFromFile(rows.row, file);
+    rows.into(m);
+    if (!writeMethod(m)) {
+        databaseError(this, tr("Could not save method!"));
+        return;
+    }
+
+    int total = 0;
+    for (const methodcal::MethodFileSpectra &sp : file.spectra) total += sp.flag ? 2 : 0;
+    QProgressDialog progress(tr("Uploading the method's spectra..."), tr("Cancel"), 0, total, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    int done = 0;
+    for (int set = 0; set < file.spectra.size(); ++set) {
+        const methodcal::MethodFileSpectra &sp = file.spectra[set];
+        if (!sp.flag) continue;
+        const int index = set < kRows ? set : methodcal::kLocalBackground;
+        for (int type = 0; type < 2; ++type) {
+            if (progress.wasCanceled()) {
+                progress.reset();
+                QMessageBox::information(this, tr("Load calibration"),
+                                         tr("Loading was cancelled after %1 of %2 spectra.").arg(done).arg(total));
+                return;
+            }
+            P14_spectrum_data d = methodcal::uploadBlock<P14_spectrum_data>(sp.blocks[type], kChannels[type]);
+            saveSpectTocalibrationMethod(index, &d, type); // a refusal is told, the next goes on
+            progress.setValue(++done);
+        }
+    }
+    progress.reset();
+}

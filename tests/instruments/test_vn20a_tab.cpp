@@ -1,0 +1,230 @@
+// The VN-20A tab against a simulated VN-20A: what the factory builds, the summary,
+// where the live spectra and totals go and when the accumulation is stopped, the
+// method dialog's replacement, the wizard and the restart.
+#include "tests/app/modal_driver.h"
+#include "tests/instruments/vn20a_fixture.h"
+
+#include "app/upg_firmware_wizard.h"
+#include "instruments/vn20a/vn20a_data.h"
+#include "instruments/vn20a/vn20a_method_calib_widget.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/specpan.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using orvsim::Bytes;
+using testsupport::ModalDriver;
+
+class Vn20aTab : public vn20atest::Vn20aTest {
+protected:
+    const TGraphSpectrum &slot(int i) const { return tab->graph()->spect[i]; }
+    QString textAt(int row) const
+    {
+        auto *grid = qobject_cast<QGridLayout *>(tab->form()->commands_box->layout());
+        QLayoutItem *item = grid ? grid->itemAtPosition(row, 0) : nullptr;
+        if (!item || !item->widget()) return QStringLiteral("<empty>");
+        if (auto *b = qobject_cast<QPushButton *>(item->widget())) return b->text();
+        return QString::fromLatin1(item->widget()->metaObject()->className());
+    }
+    // Pushes the events, then a single spectrum whose counts are all `marker`, and
+    // waits until it was drawn: every event before it was handled by then.
+    bool pushAndSettle(const std::vector<std::pair<uint16_t, Bytes>> &events)
+    {
+        static uint32_t marker = 5000;
+        ++marker;
+        for (const auto &e : events) sim->pushEvent(e.first, e.second);
+        sim->pushEvent(10002, orvsim::vn20aSpectrumEvent(1, 1024, 0, 0, std::vector<uint32_t>(1024, marker)));
+        return QTest::qWaitFor([&] { return slot(1).channels == 1024 && slot(1).data[0] == int(marker); }, 3000);
+    }
+    static std::pair<uint16_t, Bytes> accumulated(uint32_t channels, int32_t act, int32_t total, uint32_t value = 7)
+    {
+        return {10002, orvsim::vn20aSpectrumEvent(4, channels, act, total, std::vector<uint32_t>(channels, value))};
+    }
+};
+
+TEST_F(Vn20aTab, FactoryBuildsTheTabWithItsCommandsSummaryLayersAndStoredData)
+{
+    ASSERT_TRUE(open());
+    EXPECT_EQ(tab->devClass(), "VN-20A");
+    EXPECT_EQ(textAt(0), "<empty>");
+    EXPECT_EQ(textAt(1), "Parameters");
+    EXPECT_EQ(textAt(2), "Restart");
+    EXPECT_EQ(textAt(3), "<empty>");
+    EXPECT_EQ(textAt(4), "Upgrade firmware");
+    EXPECT_EQ(textAt(5), "Method calibration");
+    EXPECT_EQ(textAt(6), "QFrame");
+
+    QTabWidget *pages = tab->form()->tab_widget;
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(1), "Stored data");
+    EXPECT_NE(qobject_cast<VN20AData *>(pages->widget(1)), nullptr);
+    EXPECT_EQ(tab->form()->summary_tab_widget->count(), 1);
+
+    const instrumenttest::Rows rows = summary();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (std::pair<QString, QString>("Model", "VN-20A")));
+    EXPECT_EQ(rows[1], (std::pair<QString, QString>("Serial no.", "2345")));
+    EXPECT_EQ(rows[2], (std::pair<QString, QString>("FW version", "1.07")));
+    EXPECT_EQ(rows[3].first, "Time");
+    EXPECT_FALSE(rows[3].second.isEmpty());
+    EXPECT_EQ(rows[4], (std::pair<QString, QString>("Stabilized", "Yes")));
+
+    auto *layers = tab->spectrumPanel()->findChild<QComboBox *>();
+    ASSERT_NE(layers, nullptr);
+    ASSERT_EQ(layers->count(), 3);
+    EXPECT_EQ(layers->itemText(0), "Accumulated spectrum");
+    EXPECT_EQ(layers->itemText(1), "Single spectrum");
+    EXPECT_EQ(layers->itemText(2), "Counts");
+    EXPECT_EQ(tab->spectrumPanel()->currentLayerId(), 0);
+}
+
+TEST_F(Vn20aTab, SummaryFollowsTheStatusAndLeavesAFailedReadEmpty)
+{
+    ASSERT_TRUE(open());
+    handheld([](orvsim::HandheldState &h) { h.records[8203] = orvsim::vn20aStatus(false); });
+    click(tab->form()->refresh_button);
+    EXPECT_EQ(summaryValue("Stabilized"), "No");
+
+    sim->addFault({orvsim::FaultKind::Refuse, 1, 8203});
+    sim->addFault({orvsim::FaultKind::Silence, 1, 8001});
+    click(tab->form()->refresh_button);
+    EXPECT_EQ(summaryValue("Stabilized"), "");
+    EXPECT_EQ(summaryValue("FW version"), "");
+    EXPECT_EQ(summaryValue("Serial no."), "2345");
+}
+
+TEST_F(Vn20aTab, AnAccumulationIsStoppedOnceWhenItCompletes)
+{
+    ASSERT_TRUE(open());
+    const size_t from = mark();
+    ASSERT_TRUE(pushAndSettle({accumulated(1024, 1, 3, 11)}));
+    EXPECT_EQ(slot(0).channels, 1024);
+    EXPECT_EQ(slot(0).data[0], 11);
+    EXPECT_EQ(tab->form()->meas_progress->maximum(), 3);
+    EXPECT_EQ(tab->form()->meas_progress->value(), 1);
+    EXPECT_TRUE(requestsSince(from, 8308).empty());
+
+    // The instrument repeats its last sample until it is stopped: one stop.
+    ASSERT_TRUE(pushAndSettle({accumulated(1024, 3, 3), accumulated(1024, 3, 3), accumulated(1024, 3, 3)}));
+    EXPECT_TRUE(waitRequests(from, 8308, 1));
+    ASSERT_TRUE(pushAndSettle({accumulated(1024, 0, 0)}));
+    EXPECT_EQ(requestsSince(from, 8308).size(), 1u);
+
+    // A 256-channel accumulation is not drawn, moves the progress and is stopped too.
+    ASSERT_TRUE(pushAndSettle({accumulated(256, 2, 5, 99)}));
+    EXPECT_EQ(slot(0).channels, 1024);
+    EXPECT_EQ(slot(0).data[0], 7);
+    EXPECT_EQ(tab->form()->meas_progress->maximum(), 5);
+    EXPECT_EQ(tab->form()->meas_progress->value(), 2);
+    ASSERT_TRUE(pushAndSettle({accumulated(256, 5, 5, 99), accumulated(256, 5, 5, 99)}));
+    EXPECT_TRUE(waitRequests(from, 8308, 2));
+    ASSERT_TRUE(pushAndSettle({}));
+    EXPECT_EQ(requestsSince(from, 8308).size(), 2u);
+}
+
+TEST_F(Vn20aTab, OnlyThousandChannelSingleSpectraAreDrawn)
+{
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(pushAndSettle({}));
+    const int before = slot(1).data[0];
+    sim->pushEvent(10002, orvsim::vn20aSpectrumEvent(1, 256, 0, 0, std::vector<uint32_t>(256, 3)));
+    sim->pushEvent(10005, orvsim::vn20aTotalEvent(77));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->history().newest() == 77; }, 3000));
+    EXPECT_EQ(slot(1).channels, 1024);
+    EXPECT_EQ(slot(1).data[0], before);
+    // Layer buttons take no action.
+    const size_t from = mark();
+    tab->spectrumPanel()->switchToLayer(1);
+    for (QPushButton *b : tab->spectrumPanel()->findChildren<QPushButton *>())
+        if (b->isVisibleTo(tab->spectrumPanel()) && (b->text() == "Start" || b->text() == "Stop")) click(b);
+    paneltest::drain();
+    EXPECT_TRUE(codesSince(from).empty());
+}
+
+TEST_F(Vn20aTab, TheCountsHistoryPutsTheNewestFirstAndKeeps16001)
+{
+    ASSERT_TRUE(open());
+    EXPECT_EQ(slot(2).channels, 1024) << "the layer's channels before any total";
+    for (int32_t v : {10, 20, 30}) sim->pushEvent(10005, orvsim::vn20aTotalEvent(v));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->history().size() == 1027; }, 3000));
+    EXPECT_EQ(slot(2).channels, 1027);
+    EXPECT_EQ(slot(2).data[0], 30);
+    EXPECT_EQ(slot(2).data[1], 20);
+    EXPECT_EQ(slot(2).data[2], 10);
+    EXPECT_EQ(slot(2).data[3], 0);
+
+    // 20000 more: the oldest drop, the graph shows 16001.
+    P14Protocol *p = tab->p14Protocol().get();
+    for (int32_t v = 1; v <= 20000; ++v) {
+        auto t = std::make_shared<P14_total_data>();
+        std::memset(t.get(), 0, sizeof *t);
+        t->counter1 = v;
+        emit p->totalData(t);
+    }
+    EXPECT_EQ(tab->history().size(), 16001);
+    EXPECT_EQ(tab->history().newest(), 20000);
+    EXPECT_EQ(tab->history().at(16000), 4000);
+    EXPECT_EQ(slot(2).channels, 16001);
+    EXPECT_EQ(slot(2).data[0], 20000);
+    EXPECT_EQ(slot(2).data[16000], 4000);
+}
+
+TEST_F(Vn20aTab, MethodCalibrationTwiceLeavesOneLiveDialog)
+{
+    ASSERT_TRUE(open());
+    click(command("Method calibration"));
+    QPointer<VN20AMethodCalibrationWidget> first = tab->methodDialog();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->parent(), tab);
+    click(command("Method calibration"));
+    paneltest::drain();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(tab->methodDialog(), nullptr);
+    EXPECT_TRUE(tab->methodDialog()->isVisible());
+    EXPECT_EQ(tab->findChildren<VN20AMethodCalibrationWidget *>().size(), 1);
+}
+
+TEST_F(Vn20aTab, UnreadMethodNamesShowTheBoxAndNoDialog)
+{
+    ASSERT_TRUE(open());
+    sim->addFault({orvsim::FaultKind::Status, 1, 8345, 3});
+    ModalDriver driver;
+    click(command("Method calibration"));
+    EXPECT_EQ(driver.texts(), QStringList{"Could not read from unit!\n Please wait..."});
+    ASSERT_NE(tab->methodDialog(), nullptr);
+    EXPECT_FALSE(tab->methodDialog()->isVisible());
+}
+
+TEST_F(Vn20aTab, FirmwareWizardAndRestart)
+{
+    ASSERT_TRUE(open());
+    ModalDriver driver;
+    int pageSize = 0;
+    QObject *parent = nullptr;
+    driver.handlers.push_back([&](QDialog *d) {
+        auto *w = qobject_cast<UploadFirmwareWizard *>(d);
+        ASSERT_NE(w, nullptr);
+        pageSize = w->pageSize();
+        parent = w->parent();
+        d->reject();
+    });
+    click(command("Upgrade firmware"));
+    EXPECT_EQ(pageSize, 64);
+    EXPECT_EQ(parent, tab);
+    paneltest::drain();
+    EXPECT_TRUE(tab->findChildren<UploadFirmwareWizard *>().isEmpty());
+    EXPECT_TRUE(restartedByButton());
+}
+
+} // namespace
