@@ -83,6 +83,10 @@ void methodFile(const uint8_t *data, size_t size)
     // Spectrum replies of any channel count become blocks the file can hold.
     auto reply = fill<P14_calib_spectrum>(data, size);
     methodcal::MethodFile out = methodcal::MethodFile::shaped(layout);
+    for (QStringList &row : out.values)
+        for (QString &v : row) v = QStringLiteral("0");
+    for (QStringList *l : {&out.correction, &out.detection, &out.alarm})
+        for (QString &v : *l) v = QStringLiteral("0");
     out.spectra[0].flag = 1;
     for (int type = 0; type < 2; ++type) {
         out.spectra[0].blocks[type] = methodcal::fileBlock(reply->spectrum, methodcal::kBlockChannels[type]);
