@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -129,6 +130,27 @@ void enableSpectrumButtons(QWidget *form, int standard, int type, bool enabled)
     for (SpectrumButton kind : {Show, Download})
         if (auto *b = form->findChild<QAbstractButton *>(spectrumButtonName(kind, standard, type)))
             b->setEnabled(enabled);
+}
+
+QAbstractButton *methodButton(QWidget *form, int slot)
+{
+    if (!form || !validSlot(slot)) return nullptr;
+    return form->findChild<QAbstractButton *>(QStringLiteral("btn_method_%1").arg(slot));
+}
+
+void showMethodNames(QWidget *form, const char *firstEntry)
+{
+    const QStringList texts = buttonNames(firstEntry);
+    for (int slot = 1; slot <= kMethodSlots; ++slot)
+        if (QAbstractButton *b = methodButton(form, slot)) b->setText(texts.value(slot - 1));
+    showEditorButtons(form, false);
+}
+
+void showEditorButtons(QWidget *form, bool shown)
+{
+    if (!form) return;
+    for (const char *name : {"btn_save_to_file", "btn_load_from_file", "btn_go_back", "btn_save"})
+        if (auto *b = form->findChild<QAbstractButton *>(QLatin1String(name))) b->setVisible(shown);
 }
 
 QString oneLine(const QString &text)

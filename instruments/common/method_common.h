@@ -54,6 +54,7 @@
 
 #include <cstdint>
 
+class QAbstractButton;
 class QWidget;
 
 namespace methodcal {
@@ -107,6 +108,14 @@ enum SpectrumButton { Upload, Show, Download };
 QString spectrumButtonName(SpectrumButton kind, int standard, int type);
 // Enables (or disables) the Show and Download buttons of one spectrum.
 void enableSpectrumButtons(QWidget *form, int standard, int type, bool enabled);
+
+// The two pages of a dialog. Forms name the six method buttons btn_method_1 to
+// btn_method_6 and the editor's buttons btn_save_to_file, btn_load_from_file,
+// btn_go_back and btn_save.
+QAbstractButton *methodButton(QWidget *form, int slot);
+// The list page: the six buttons named from a names table, the editor's buttons hidden.
+void showMethodNames(QWidget *form, const char *firstEntry);
+void showEditorButtons(QWidget *form, bool shown);
 
 // A text as one line of a file: control characters removed.
 QString oneLine(const QString &text);

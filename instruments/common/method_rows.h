@@ -20,7 +20,8 @@
 //     methodcal::collectRows(cells, this, rows, ui->e_method_name->text());
 //     if (!cells.collected()) refuse;
 //     methodcal::fileFromRows(file, this, rows);                     // a method file's values
-//     methodcal::editorFromFile(this, file);                         // and back into the editor
+//     methodcal::fileNamesToEditor(this, layout, file);              // and back into the editor
+//     methodcal::fileLimitsToEditor(this, layout, file);             // (method_transfer.h)
 //     methodcal::roiFromFile(rows, file);
 //
 // Spectrum blocks (P12_spectrum_data, P14_spectrum_data: channels at 0, the FWHM
@@ -145,10 +146,6 @@ void fileFromRows(MethodFile &file, QWidget *form, const Row *rows)
     file.times[1] = rows[0].calibration_time;
     file.times[2] = rows[0].background_time;
 }
-
-// The editor takes a method file's texts as they stand (they reach the
-// instrument with Save).
-void editorFromFile(QWidget *form, const MethodFile &file);
 
 // A method file's ROI windows into rows 1 to 6.
 template <class Row>

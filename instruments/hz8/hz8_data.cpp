@@ -928,30 +928,26 @@ void HZ8Data::on_btn_read_cores_clicked()
 {
     if (m_frame->busy()) return;
     loadSettings();
-    const QList<QWidget *> cores = {ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores,
-                                    ui->btn_save_cores};
-    storeddata::setButtons(cores, false);
-    storeddata::clearRows(m_core_records);
-    storeddata::resetColumns(ui->table_core_records);
-    StoredDataFrame::Run run;
-    run.list = kCoreList;
-    run.what = tr("core logs");
-    run.label = tr("Retrieving cores log record ");
-    run.cancelLine = tr("Retrieving cores log records canceled by user");
-    m_frame->run(run, [this](int, int id) {
-        if (!m_frame->fetch(P12_KIND_CORE, id, m_core.get())) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        QVector<int> ids;
-        if (!m_frame->fetchIds(P12_KIND_CORE_ASSAYS, id, &ids)) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        const int row = m_core_records->rowCount();
-        storeddata::insertRow(m_core_records, row,
-                              hz8records::coreRecordCells(id, *m_core, ids.size(), m_frame->dateFormat()));
-        storeddata::fitRow(ui->table_core_records, row);
-        storeddata::centreCells(m_core_records, row, 10);
-        return StoredDataFrame::Next;
-    });
-    storeddata::setButtons(cores, true);
+    storeddata::ReadPlan plan;
+    plan.run.list = kCoreList;
+    plan.run.what = tr("core logs");
+    plan.run.label = tr("Retrieving cores log record ");
+    plan.run.cancelLine = tr("Retrieving cores log records canceled by user");
+    plan.records = m_core_records;
+    plan.table = ui->table_core_records;
+    plan.buttons = {ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores, ui->btn_save_cores};
+    plan.centred = 10;
+    storeddata::readTable(
+        m_frame, plan,
+        [this](int id, QStringList *cells, uint32_t *) {
+            if (!m_frame->fetch(P12_KIND_CORE, id, m_core.get())) return false;
+            StoredDataFrame::pump();
+            QVector<int> ids;
+            if (!m_frame->fetchIds(P12_KIND_CORE_ASSAYS, id, &ids)) return false;
+            *cells = hz8records::coreRecordCells(id, *m_core, ids.size(), m_frame->dateFormat());
+            return true;
+        },
+        nullptr);
     if (m_core_records->rowCount() > 0) ui->table_core_records->setCurrentIndex(m_core_records->index(0, 1));
 }
 

@@ -8,6 +8,7 @@
 #include "instruments/common/method_common.h"
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_roi.h"
+#include "instruments/common/method_rows.h"
 #include "instruments/common/method_spectrum_file.h"
 #include "instruments/common/method_transfer.h"
 #include "protocols/hh_protocol.h"
@@ -43,33 +44,13 @@ QString valueLabel(int value, int row)
                     : MethodCalibrationWidget::tr("Value %1, component %2").arg(value).arg(row);
 }
 
-// The counts of a downloaded spectrum, at most the type's channels.
-int countsOf(const P12_spectrum_data &s, int type) { return std::min(P12_spectrum_channels(s), kChannels[type]); }
-
 methodcal::MethodFileLayout fileLayout() { return methodcal::MethodFileLayout(); }
-
-// The records are packed: their counts are copied, never pointed at.
-QVector<uint32_t> countsFrom(const P12_spectrum_data &s, int n)
-{
-    QVector<uint32_t> out(n);
-    if (n > 0)
-        std::memcpy(out.data(), reinterpret_cast<const char *>(&s) + offsetof(P12_spectrum_data, counts),
-                    4 * size_t(n));
-    return out;
-}
-
-void countsInto(P12_spectrum_data &s, const QVector<uint32_t> &counts, int n)
-{
-    n = std::min(n, counts.size());
-    if (n > 0)
-        std::memcpy(reinterpret_cast<char *>(&s) + offsetof(P12_spectrum_data, counts), counts.constData(),
-                    4 * size_t(n));
-}
 
 } // namespace
 
 MethodCalibrationWidget::MethodCalibrationWidget(std::shared_ptr<P12Protocol> p12, QWidget *parent)
-    : QDialog(parent), ui(new Ui_MethodCalibrationWidget), p12(std::move(p12))
+    : MethodDialogBase(kSettingsGroup, methodcal::DashIsUndefined, parent), ui(new Ui_MethodCalibrationWidget),
+      p12(std::move(p12))
 {
     ui->setupUi(this);
     ui->comboBox->addItem(tr("SPECTRUM 1024"));
@@ -98,14 +79,7 @@ void MethodCalibrationWidget::showPage(int page)
             QTimer::singleShot(100, this, &QWidget::hide);
             return;
         }
-        const QStringList texts = methodcal::buttonNames(names.names[0]);
-        QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
-                                  ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
-        for (int i = 0; i < methodcal::kMethodSlots; ++i) buttons[i]->setText(texts.value(i));
-        ui->btn_save_to_file->hide();
-        ui->btn_load_from_file->hide();
-        ui->btn_go_back->hide();
-        ui->btn_save->hide();
+        methodcal::showMethodNames(this, names.names[0]);
         methodcal::fitListPage(this, ui->horizontalLayout);
     } else if (page == 2) {
         readSettings();
@@ -116,54 +90,6 @@ void MethodCalibrationWidget::showPage(int page)
         showMethodsDetails(m_method_index, m_method_name);
     }
 }
-
-void MethodCalibrationWidget::readSettings()
-{
-    const methodcal::MethodChoice c = methodcal::readChoice(QLatin1String(kSettingsGroup));
-    m_method_index = c.index;
-    m_method_name = c.name;
-}
-
-void MethodCalibrationWidget::writeSettings()
-{
-    methodcal::MethodChoice c;
-    c.index = m_method_index;
-    c.name = m_method_name;
-    methodcal::writeChoice(QLatin1String(kSettingsGroup), c);
-}
-
-void MethodCalibrationWidget::showEvent(QShowEvent *) { readSettings(); }
-
-void MethodCalibrationWidget::hideEvent(QHideEvent *) { writeSettings(); }
-
-void MethodCalibrationWidget::chooseMethod(int slot)
-{
-    QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
-                              ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
-    hide();
-    const methodcal::MethodChoice c =
-        methodcal::choiceForButton(slot, buttons[slot - 1]->text(), methodcal::DashIsUndefined);
-    m_method_index = c.index;
-    m_method_name = c.name;
-    writeSettings();
-    emit method_calib(2); // the host may delete this dialog now: nothing follows
-}
-
-void MethodCalibrationWidget::on_btn_method_1_clicked() { chooseMethod(1); }
-void MethodCalibrationWidget::on_btn_method_2_clicked() { chooseMethod(2); }
-void MethodCalibrationWidget::on_btn_method_3_clicked() { chooseMethod(3); }
-void MethodCalibrationWidget::on_btn_method_4_clicked() { chooseMethod(4); }
-void MethodCalibrationWidget::on_btn_method_5_clicked() { chooseMethod(5); }
-void MethodCalibrationWidget::on_btn_method_6_clicked() { chooseMethod(6); }
-
-void MethodCalibrationWidget::on_btn_go_back_clicked()
-{
-    hide();
-    writeSettings();
-    emit method_calib(1);
-}
-
-void MethodCalibrationWidget::on_btn_cancel_clicked() { hide(); }
 
 // ---- The editor ----------------------------------------------------------------------
 
@@ -228,10 +154,7 @@ void MethodCalibrationWidget::showMethodsDetails(int index, QString method_name)
     m_cells.showNumber(ui->edit_virtComp_const3, v.constant3, EditorCells::General, tr("Constant 3"));
     on_comboBox_VirtComp_currentIndexChanged(ui->comboBox_VirtComp->currentIndex());
 
-    ui->btn_save_to_file->show();
-    ui->btn_load_from_file->show();
-    ui->btn_go_back->show();
-    ui->btn_save->show();
+    methodcal::showEditorButtons(this, true);
     ui->widgets->setCurrentWidget(ui->edit_method);
 }
 
@@ -475,54 +398,33 @@ void MethodCalibrationWidget::showSpectrum(int spect_type, int index)
         QMessageBox::critical(this, tr("Database error"), tr("Could not read spectrum!"));
         return;
     }
-    const QVector<uint32_t> stored = countsFrom(s.spectrum, countsOf(s.spectrum, spect_type));
-    QVector<int> counts(stored.size());
-    for (int i = 0; i < counts.size(); ++i) counts[i] = int(stored[i]);
     if (!m_spec) m_spec = new SpecWidget(nullptr);
-    m_spec->loadSpectrum(&counts);
-    m_spec->show();
+    showCounts(m_spec, methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type])));
 }
 
 void MethodCalibrationWidget::downloadSpectrum(int index, int spect_type, QString fileName)
 {
     if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
-    if (fileName.isEmpty())
-        fileName =
-            QFileDialog::getSaveFileName(this, tr("Save a spectrum file"), QString(), tr("Spectrum files (*.spc)"));
+    fileName = spectrumSavePath(fileName);
     if (fileName.isEmpty()) return;
     P12_calib_spectrum s;
     if (!fetchSpectrum(index == methodcal::kLocalBackground ? methodcal::kLocalBackgroundSlot : index, spect_type, s)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not save spectrum!"));
         return;
     }
-    QString why;
-    const QVector<uint32_t> counts = countsFrom(s.spectrum, countsOf(s.spectrum, spect_type));
-    if (!methodcal::writeSpectrumFile(fileName, s.spectrum.live_time, s.spectrum.clock_time, counts.constData(),
-                                      counts.size(), &why)) {
-        Console::log(DeviceUI::DEV_LOG, Console::escape(why));
-        QMessageBox::warning(this, tr("Save spectrum"), tr("Can't save spectrum to file."));
-    }
+    saveSpectrumFile(fileName, s.spectrum.live_time, s.spectrum.clock_time,
+                     methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type])));
 }
 
 void MethodCalibrationWidget::uploadSpectrum(int index, int spect_type, QString fileName)
 {
     if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
-    if (fileName.isEmpty())
-        fileName = QFileDialog::getOpenFileName(this, tr("Upload calib spectrum file"), QString(),
-                                                tr("spectrum files (*.spc)"));
+    fileName = spectrumOpenPath(fileName);
     if (fileName.isEmpty()) return;
     const int n = kChannels[spect_type];
-    methodcal::SpectrumText text;
-    QString message;
-    if (methodcal::readSpectrumFile(fileName, n, methodcal::Lenient, text, &message) != methodcal::SpectrumRead::Ok) {
-        QMessageBox::warning(this, methodcal::spectrumFileErrorTitle(), message);
-        return;
-    }
-    P12_spectrum_data block;
-    std::memset(&block, 0, sizeof block);
-    block.live_time = text.liveTime;
-    block.clock_time = text.clockTime;
-    countsInto(block, text.counts, n);
+    methodcal::MethodFileBlock b;
+    if (!readSpectrumBlock(fileName, n, methodcal::Lenient, &b)) return;
+    P12_spectrum_data block = methodcal::uploadBlock<P12_spectrum_data>(b, n);
     saveSpectTocalibrationMethod(index, &block, spect_type);
 }
 
@@ -639,13 +541,7 @@ bool MethodCalibrationWidget::saveToFile(P12_calibration_methods *method)
         methodcal::fetchFileSpectra(this, file, [this](int set, int type, methodcal::MethodFileBlock &b) {
             P12_calib_spectrum s;
             if (!fetchSpectrum(set < kRows ? set : methodcal::kLocalBackgroundSlot, type, s)) return false;
-            b.liveTime = s.spectrum.live_time;
-            b.clockTime = s.spectrum.clock_time;
-            b.counts = countsFrom(s.spectrum, countsOf(s.spectrum, type));
-            b.fwhm100 = int64_t(s.spectrum.fwhm_cs137) * 100;
-            b.calibration[0] = s.spectrum.calibration[0];
-            b.calibration[1] = s.spectrum.calibration[1];
-            b.calibration[2] = s.spectrum.calibration[2];
+            b = methodcal::fileBlock(s.spectrum, kChannels[type]);
             return true;
         });
     if (!fetched) return false;
@@ -695,11 +591,7 @@ void MethodCalibrationWidget::loadFromFile()
     }
 
     methodcal::uploadFileSpectra(this, file, [this](int set, int type, const methodcal::MethodFileBlock &b) {
-        P12_spectrum_data d;
-        std::memset(&d, 0, sizeof d);
-        d.live_time = b.liveTime;
-        d.clock_time = b.clockTime;
-        countsInto(d, b.counts, kChannels[type]);
+        P12_spectrum_data d = methodcal::uploadBlock<P12_spectrum_data>(b, kChannels[type]);
         // A refusal is told, the next goes on.
         return saveSpectTocalibrationMethod(set < kRows ? set : methodcal::kLocalBackground, &d, type);
     });

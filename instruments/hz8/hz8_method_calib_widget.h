@@ -2,9 +2,9 @@
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_METHOD_CALIB_WIDGET_H
 
 #include "instruments/common/method_cells.h"
+#include "instruments/common/method_dialog.h"
 #include "protocols/p12_records.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <memory>
@@ -25,7 +25,7 @@ class Ui_MethodCalibrationWidget;
 // A call fails when its protocol method returns false (silence, refusal, a
 // non-zero status). A failed read stops the operation before anything is
 // written; a failed save keeps the editor open with the operator's edits.
-class MethodCalibrationWidget : public QDialog {
+class MethodCalibrationWidget : public MethodDialogBase {
     Q_OBJECT
 public:
     MethodCalibrationWidget(std::shared_ptr<P12Protocol> p12, QWidget *parent = nullptr);
@@ -33,13 +33,8 @@ public:
 
     Ui_MethodCalibrationWidget *form() const { return ui; }
     SpecWidget *spectrumWindow() const { return m_spec; }
-    int methodIndex() const { return m_method_index; }
-    QString methodName() const { return m_method_name; }
 
     static const char kSettingsGroup[];
-
-signals:
-    void method_calib(int page);
 
 public slots:
     // 1: the method list, 2: the editor of the chosen method.
@@ -49,8 +44,6 @@ public slots:
     bool saveMethod(bool save_to_file = false);
     // Component `index` (1 to 6).
     void updateROI(int index, QString component);
-    void readSettings();
-    void writeSettings();
 
     // Standards 0 to 6; the local background is 65000 for Show and -1 otherwise.
     void showSpectrum(int spect_type, int index);
@@ -62,19 +55,7 @@ public slots:
     bool saveToFile(P12_calibration_methods *method);
     void loadFromFile();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private slots:
-    void on_btn_method_1_clicked();
-    void on_btn_method_2_clicked();
-    void on_btn_method_3_clicked();
-    void on_btn_method_4_clicked();
-    void on_btn_method_5_clicked();
-    void on_btn_method_6_clicked();
-    void on_btn_go_back_clicked();
-    void on_btn_cancel_clicked();
     void on_btn_save_clicked();
     void on_btn_save_to_file_clicked();
     void on_btn_load_from_file_clicked();
@@ -140,7 +121,6 @@ private slots:
     void on_btn_download_u_bg256_clicked();
 
 private:
-    void chooseMethod(int slot);
     void roiClicked(int component);
     bool readMethod(P12_calibration_methods &m);
     // Reads the editor into `m` (steps of the save); false, with the warning
@@ -154,8 +134,6 @@ private:
     Ui_MethodCalibrationWidget *ui;
     SpecWidget *m_spec = nullptr;
     std::shared_ptr<P12Protocol> p12;
-    QString m_method_name;
-    int m_method_index = -1;
     EditorCells m_cells;
     bool m_virtual_shown = false; // the editor shows the virtual component as read
 };

@@ -4,6 +4,7 @@
 #include "device/p3_protocol.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/common/stored_data_page.h"
 #include "instruments/vn20a/vn20a_records.h"
 #include "protocols/p14_protocol.h"
 #include "ui_vn20a_data.h"
@@ -120,39 +121,40 @@ void VN20AData::on_btn_read_pallets_clicked()
     run.label = tr("Retrieving pallet records ");
     run.cancelLine = tr("Retrieving pallet records canceled by user");
     run.labelBase = 1;
-    m_frame->run(run, [this](int, int id) {
-        if (!m_frame->fetch(P14_KIND_PALLET, id, m_pallet.get())) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        const int row = m_pallets->rowCount();
-        storeddata::insertRow(m_pallets, row, vn20arecords::palletCells(id, *m_pallet));
-        storeddata::fitRow(ui->table_pallets_records, row);
-        StoredDataFrame::pump();
-        storeddata::centreCells(m_pallets, row, kPalletColumns);
-        return StoredDataFrame::Next;
+    readTable(run, m_pallets, ui->table_pallets_records, kPalletColumns, [this](int id, QStringList *cells) {
+        if (!m_frame->fetch(P14_KIND_PALLET, id, m_pallet.get())) return false;
+        *cells = vn20arecords::palletCells(id, *m_pallet);
+        return true;
     });
 }
 
 void VN20AData::on_btn_read_logs_clicked()
 {
     if (m_frame->busy()) return;
-    cleanDataLogs();
-    storeddata::resetColumns(ui->table_logs_records);
     StoredDataFrame::Run run;
     run.list = P14_LIST_LOG;
     run.what = tr("system log records");
     run.label = tr("Retrieving system log record ");
     run.cancelLine = tr("Retrieving system log records canceled by user");
     run.labelBase = 1;
-    m_frame->run(run, [this](int, int id) {
-        if (!m_frame->fetch(P14_KIND_LOG, id, m_log.get())) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        const int row = m_logs->rowCount();
-        storeddata::insertRow(m_logs, row, vn20arecords::logCells(id, *m_log));
-        storeddata::fitRow(ui->table_logs_records, row);
-        StoredDataFrame::pump();
-        storeddata::centreCells(m_logs, row, kLogCentred);
-        return StoredDataFrame::Next;
+    readTable(run, m_logs, ui->table_logs_records, kLogCentred, [this](int id, QStringList *cells) {
+        if (!m_frame->fetch(P14_KIND_LOG, id, m_log.get())) return false;
+        *cells = vn20arecords::logCells(id, *m_log);
+        return true;
     });
+}
+
+void VN20AData::readTable(const StoredDataFrame::Run &run, QStandardItemModel *model, QTableView *table, int centred,
+                          const std::function<bool(int id, QStringList *cells)> &cells)
+{
+    // The frame disables the whole page while the run lasts.
+    storeddata::ReadPlan plan;
+    plan.run = run;
+    plan.records = model;
+    plan.table = table;
+    plan.centred = centred;
+    storeddata::readTable(
+        m_frame, plan, [&cells](int id, QStringList *row, uint32_t *) { return cells(id, row); }, nullptr);
 }
 
 // ---- Deletion ----------------------------------------------------------------------------
@@ -471,35 +473,19 @@ void VN20AData::on_btn_save_logs_clicked()
     plan.serialCount = -1;
     plan.wholeSerialPart = true;
     plan.askOrder = true;
-    const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] { return serial(); });
-    if (!target.ok) return;
-    storeddata::ExportFile logs;
-    if (!logs.open(target.folder + QStringLiteral("logs.dat"))) {
-        StoredDataFrame::say(logs.error());
-        m_frame->critical(tr("Export"), logs.error());
-        return;
-    }
-    logs << QLatin1String(vn20arecords::kLogsHeader) + QLatin1Char('\n');
     StoredDataFrame::Run run;
     run.list = P14_LIST_LOG;
     run.what = tr("system log records");
     run.label = tr("Retrieving system log record ");
     run.cancelLine = tr("Retrieving system log records canceled by user");
     run.labelBase = 1;
-    run.order = target.descending ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
-    run.exporting = true;
-    const StoredDataFrame::Outcome o = m_frame->run(run, [&](int, int id) {
-        if (!m_frame->fetch(P14_KIND_LOG, id, m_log.get())) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        logs << vn20arecords::logLine(id, *m_log) + QLatin1Char('\n');
-        return StoredDataFrame::Next;
-    });
-    if (o.stopped) {
-        logs.discard();
-        return;
-    }
-    if (!logs.commit()) {
-        StoredDataFrame::say(logs.error());
-        m_frame->critical(tr("Export"), logs.error());
-    }
+    storeddata::exportCsv(
+        m_frame, plan, [this] { return serial(); }, QStringLiteral("logs.dat"),
+        [] { return QLatin1String(vn20arecords::kLogsHeader) + QLatin1Char('\n'); }, run, nullptr,
+        [this](int id, const QString &, storeddata::ExportFile &logs) {
+            if (!m_frame->fetch(P14_KIND_LOG, id, m_log.get())) return StoredDataFrame::Failed;
+            StoredDataFrame::pump();
+            logs << vn20arecords::logLine(id, *m_log) + QLatin1Char('\n');
+            return StoredDataFrame::Next;
+        });
 }

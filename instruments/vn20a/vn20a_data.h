@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class P3Protocol;
@@ -65,6 +66,9 @@ private:
     void createLayout();
     void followUserMode();
     QString serial() const;
+    // The rows of a run into a table; `cells` is false for a record not read whole.
+    void readTable(const StoredDataFrame::Run &run, QStandardItemModel *model, QTableView *table, int centred,
+                   const std::function<bool(int id, QStringList *cells)> &cells);
     // The pallets folder ("<chosen>/vn20a_<serial>/pallets/"), after the folder
     // and (for all pallets) the order questions; empty when the export ends there.
     QString choosePalletsFolder(bool askOrder, bool *descending);

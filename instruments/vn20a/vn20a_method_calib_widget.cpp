@@ -10,13 +10,13 @@
 #include "instruments/common/method_roi.h"
 #include "instruments/common/method_rows.h"
 #include "instruments/common/method_spectrum_file.h"
+#include "instruments/common/method_transfer.h"
 #include "protocols/hh_protocol.h"
 #include "protocols/p14_protocol.h"
 #include "wizards/spec_widget.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QTimer>
 #include <QVector>
 
@@ -56,8 +56,8 @@ void databaseError(QWidget *parent, const QString &text)
 } // namespace
 
 VN20AMethodCalibrationWidget::VN20AMethodCalibrationWidget(std::shared_ptr<P14Protocol> protocol, QWidget *parent)
-    : QDialog(parent), ui(new Ui_VN20AMethodCalibrationWidget), m_spec(new SpecWidget(nullptr)),
-      p14(std::move(protocol))
+    : MethodDialogBase(kSettingsGroup, methodcal::DashIsName, parent), ui(new Ui_VN20AMethodCalibrationWidget),
+      m_spec(new SpecWidget(nullptr)), p14(std::move(protocol))
 {
     ui->setupUi(this);
     setWindowOpacity(1.0);
@@ -75,7 +75,7 @@ void VN20AMethodCalibrationWidget::showPage(int page)
 {
     if (page == 1) {
         ui->widgets->setCurrentWidget(ui->select_method);
-        fixListSize();
+        methodcal::fitListPage(this, ui->horizontalLayout);
         P14_calibration_method_name names;
         std::memset(&names, 0, sizeof names);
         int status = -1;
@@ -84,15 +84,8 @@ void VN20AMethodCalibrationWidget::showPage(int page)
             QTimer::singleShot(100, this, &QWidget::hide);
             return;
         }
-        const QStringList texts = methodcal::buttonNames(names.names[0]);
-        QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
-                                  ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
-        for (int i = 0; i < methodcal::kMethodSlots; ++i) buttons[i]->setText(texts.value(i));
-        ui->btn_save_to_file->hide();
-        ui->btn_load_from_file->hide();
-        ui->btn_go_back->hide();
-        ui->btn_save->hide();
-        fixListSize();
+        methodcal::showMethodNames(this, names.names[0]);
+        methodcal::fitListPage(this, ui->horizontalLayout);
     } else if (page == 2) {
         readSettings();
         if (!methodcal::validSlot(m_method_index)) {
@@ -102,63 +95,6 @@ void VN20AMethodCalibrationWidget::showPage(int page)
         showMethodsDetails(m_method_index, m_method_name);
     }
 }
-
-void VN20AMethodCalibrationWidget::fixListSize()
-{
-    // 210 x 300, or what the buttons below the list need in this style.
-    ui->horizontalLayout->invalidate();
-    const QMargins m = layout()->contentsMargins();
-    setMinimumSize(0, 0);
-    setFixedSize(std::max(210, ui->horizontalLayout->minimumSize().width() + m.left() + m.right()), 300);
-}
-
-void VN20AMethodCalibrationWidget::readSettings()
-{
-    const methodcal::MethodChoice c = methodcal::readChoice(QLatin1String(kSettingsGroup));
-    m_method_index = c.index;
-    m_method_name = c.name;
-}
-
-void VN20AMethodCalibrationWidget::writeSettings()
-{
-    methodcal::MethodChoice c;
-    c.index = m_method_index;
-    c.name = m_method_name;
-    methodcal::writeChoice(QLatin1String(kSettingsGroup), c);
-}
-
-void VN20AMethodCalibrationWidget::showEvent(QShowEvent *) { readSettings(); }
-
-void VN20AMethodCalibrationWidget::hideEvent(QHideEvent *) { writeSettings(); }
-
-void VN20AMethodCalibrationWidget::chooseMethod(int slot)
-{
-    QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
-                              ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
-    hide();
-    const methodcal::MethodChoice c =
-        methodcal::choiceForButton(slot, buttons[slot - 1]->text(), methodcal::DashIsName);
-    m_method_index = c.index;
-    m_method_name = c.name;
-    writeSettings();
-    emit method_calib(2); // the host may delete this dialog now: nothing follows
-}
-
-void VN20AMethodCalibrationWidget::on_btn_method_1_clicked() { chooseMethod(1); }
-void VN20AMethodCalibrationWidget::on_btn_method_2_clicked() { chooseMethod(2); }
-void VN20AMethodCalibrationWidget::on_btn_method_3_clicked() { chooseMethod(3); }
-void VN20AMethodCalibrationWidget::on_btn_method_4_clicked() { chooseMethod(4); }
-void VN20AMethodCalibrationWidget::on_btn_method_5_clicked() { chooseMethod(5); }
-void VN20AMethodCalibrationWidget::on_btn_method_6_clicked() { chooseMethod(6); }
-
-void VN20AMethodCalibrationWidget::on_btn_go_back_clicked()
-{
-    hide();
-    writeSettings();
-    emit method_calib(1);
-}
-
-void VN20AMethodCalibrationWidget::on_btn_cancel_clicked() { hide(); }
 
 // ---- The editor --------------------------------------------------------------------------
 
@@ -192,10 +128,7 @@ void VN20AMethodCalibrationWidget::showMethodsDetails(int index, QString method_
     for (int r = 0; r < kRows; ++r) methodcal::enableSpectrumButtons(this, r, 0, rows.row[r].spectra_in_use != 0);
     methodcal::enableSpectrumButtons(this, methodcal::kLocalBackground, 0, m.local_background != 0);
 
-    ui->btn_save_to_file->show();
-    ui->btn_load_from_file->show();
-    ui->btn_go_back->show();
-    ui->btn_save->show();
+    methodcal::showEditorButtons(this, true);
     // The list page fixed the size of its dialog; the editor takes the form's own.
     setMinimumSize(1400, 600);
     setMaximumSize(167715, 167715);
@@ -311,20 +244,13 @@ void VN20AMethodCalibrationWidget::showSpectrum(int spect_type, int index)
         databaseError(this, tr("Could not read spectrum!"));
         return;
     }
-    const QVector<uint32_t> stored =
-        methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type]));
-    QVector<int> counts(stored.size());
-    for (int i = 0; i < counts.size(); ++i) counts[i] = int(stored[i]);
-    m_spec->loadSpectrum(&counts);
-    m_spec->show();
+    showCounts(m_spec, methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type])));
 }
 
 void VN20AMethodCalibrationWidget::downloadSpectrum(int index, int spect_type, QString fileName)
 {
     if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
-    if (fileName.isEmpty())
-        fileName =
-            QFileDialog::getSaveFileName(this, tr("Save a spectrum file"), QString(), tr("Spectrum files (*.spc)"));
+    fileName = spectrumSavePath(fileName);
     if (fileName.isEmpty()) return;
     const bool local = index == methodcal::kLocalBackground;
     P14_calib_spectrum s;
@@ -334,34 +260,18 @@ void VN20AMethodCalibrationWidget::downloadSpectrum(int index, int spect_type, Q
         databaseError(this, tr("Could not save spectrum!"));
         return;
     }
-    QString why;
-    const QVector<uint32_t> counts =
-        methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type]));
-    if (!methodcal::writeSpectrumFile(fileName, s.spectrum.live_time, s.spectrum.clock_time, counts.constData(),
-                                      counts.size(), &why)) {
-        Console::log(DeviceUI::DEV_LOG, Console::escape(why));
-        QMessageBox::warning(this, tr("Save spectrum"), tr("Can't save spectrum to file."));
-    }
+    saveSpectrumFile(fileName, s.spectrum.live_time, s.spectrum.clock_time,
+                     methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type])));
 }
 
 void VN20AMethodCalibrationWidget::uploadSpectrum(int index, int spect_type, QString fileName)
 {
     if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
-    if (fileName.isEmpty())
-        fileName = QFileDialog::getOpenFileName(this, tr("Upload calib spectrum file"), QString(),
-                                                tr("spectrum files (*.spc)"));
+    fileName = spectrumOpenPath(fileName);
     if (fileName.isEmpty()) return;
     const int n = kChannels[spect_type];
-    methodcal::SpectrumText text;
-    QString message;
-    if (methodcal::readSpectrumFile(fileName, n, methodcal::Strict, text, &message) != methodcal::SpectrumRead::Ok) {
-        QMessageBox::warning(this, methodcal::spectrumFileErrorTitle(), message);
-        return;
-    }
     methodcal::MethodFileBlock b;
-    b.liveTime = text.liveTime;
-    b.clockTime = text.clockTime;
-    b.counts = text.counts;
+    if (!readSpectrumBlock(fileName, n, methodcal::Strict, &b)) return;
     P14_spectrum_data block = methodcal::uploadBlock<P14_spectrum_data>(b, n);
     saveSpectTocalibrationMethod(index, &block, spect_type);
 }
@@ -436,39 +346,19 @@ bool VN20AMethodCalibrationWidget::saveToFile(P14_calibration_methods *method)
     methodcal::fileFromRows(file, this, rows.row);
 
     // The spectra come from the instrument before anything is written.
-    struct Job {
-        int set, method, slot;
-    };
-    QVector<Job> jobs;
-    for (int r = 0; r < kRows; ++r) {
-        file.spectra[r].flag = uint16_t(rows.row[r].spectra_in_use);
-        if (file.spectra[r].flag) jobs.append({r, m_method_index, r});
-    }
+    for (int r = 0; r < kRows; ++r) file.spectra[r].flag = uint16_t(rows.row[r].spectra_in_use);
     file.spectra[kRows].flag = uint16_t(method->local_background);
-    if (file.spectra[kRows].flag) jobs.append({kRows, kLocalBackgroundMethod, methodcal::kLocalBackgroundSlot});
-
-    QProgressDialog progress(tr("Reading the method's spectra..."), tr("Cancel"), 0, 2 * jobs.size(), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    int done = 0;
-    for (const Job &job : jobs) {
-        for (int type = 0; type < 2; ++type) {
-            if (progress.wasCanceled()) {
-                QMessageBox::information(this, tr("Save calibration"),
-                                         tr("Saving was cancelled; no file was written."));
-                return false;
-            }
+    const bool fetched =
+        methodcal::fetchFileSpectra(this, file, [this](int set, int type, methodcal::MethodFileBlock &block) {
+            const bool local = set == kRows;
             P14_calib_spectrum s;
-            if (!fetchSpectrum(job.method, job.slot, type, s)) {
-                progress.reset();
-                databaseError(this, tr("Could not read spectrum!"));
+            if (!fetchSpectrum(local ? kLocalBackgroundMethod : m_method_index,
+                               local ? methodcal::kLocalBackgroundSlot : set, type, s))
                 return false;
-            }
-            file.spectra[job.set].blocks[type] = methodcal::fileBlock(s.spectrum, kChannels[type]);
-            progress.setValue(++done);
-        }
-    }
-    progress.reset();
+            block = methodcal::fileBlock(s.spectrum, kChannels[type]);
+            return true;
+        });
+    if (!fetched) return false;
     QString why;
     if (!methodcal::writeMethodFile(path, layout, file, &why)) {
         Console::log(DeviceUI::DEV_LOG, Console::escape(why));
@@ -497,7 +387,8 @@ void VN20AMethodCalibrationWidget::loadFromFile()
         databaseError(this, tr("Could not load method!"));
         return;
     }
-    methodcal::editorFromFile(this, file);
+    methodcal::fileNamesToEditor(this, layout, file);
+    methodcal::fileLimitsToEditor(this, layout, file);
 
     // The ROI windows go into the open method at once; the spectra only after them.
     Rows rows(m);
@@ -509,27 +400,9 @@ void VN20AMethodCalibrationWidget::loadFromFile()
         return;
     }
 
-    int total = 0;
-    for (const methodcal::MethodFileSpectra &sp : file.spectra) total += sp.flag ? 2 : 0;
-    QProgressDialog progress(tr("Uploading the method's spectra..."), tr("Cancel"), 0, total, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    int done = 0;
-    for (int set = 0; set < file.spectra.size(); ++set) {
-        const methodcal::MethodFileSpectra &sp = file.spectra[set];
-        if (!sp.flag) continue;
-        const int index = set < kRows ? set : methodcal::kLocalBackground;
-        for (int type = 0; type < 2; ++type) {
-            if (progress.wasCanceled()) {
-                progress.reset();
-                QMessageBox::information(this, tr("Load calibration"),
-                                         tr("Loading was cancelled after %1 of %2 spectra.").arg(done).arg(total));
-                return;
-            }
-            P14_spectrum_data d = methodcal::uploadBlock<P14_spectrum_data>(sp.blocks[type], kChannels[type]);
-            saveSpectTocalibrationMethod(index, &d, type); // a refusal is told, the next goes on
-            progress.setValue(++done);
-        }
-    }
-    progress.reset();
+    methodcal::uploadFileSpectra(this, file, [this](int set, int type, const methodcal::MethodFileBlock &block) {
+        P14_spectrum_data d = methodcal::uploadBlock<P14_spectrum_data>(block, kChannels[type]);
+        // A refusal is told, the next goes on.
+        return saveSpectTocalibrationMethod(set < kRows ? set : methodcal::kLocalBackground, &d, type);
+    });
 }

@@ -2,9 +2,9 @@
 #define ORVANE_INSTRUMENTS_VN20A_VN20A_METHOD_CALIB_WIDGET_H
 
 #include "instruments/common/method_cells.h"
+#include "instruments/common/method_dialog.h"
 #include "protocols/p14_records.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <memory>
@@ -25,7 +25,7 @@ class Ui_VN20AMethodCalibrationWidget;
 // is not 0. A failed read stops the operation before anything is written; a
 // refused save keeps the editor open with the operator's edits; a field nobody
 // edited keeps the stored bits.
-class VN20AMethodCalibrationWidget : public QDialog {
+class VN20AMethodCalibrationWidget : public MethodDialogBase {
     Q_OBJECT
 public:
     VN20AMethodCalibrationWidget(std::shared_ptr<P14Protocol> protocol, QWidget *parent = nullptr);
@@ -33,13 +33,8 @@ public:
 
     Ui_VN20AMethodCalibrationWidget *form() const { return ui; }
     SpecWidget *spectrumWindow() const { return m_spec; }
-    int methodIndex() const { return m_method_index; }
-    QString methodName() const { return m_method_name; }
 
     static const char kSettingsGroup[];
-
-signals:
-    void method_calib(int index);
 
 public slots:
     // 1: the method list, 2: the editor of the chosen method.
@@ -52,14 +47,8 @@ public slots:
     void updateButtons(int index, int spect_type);
     // Standard `index` 0 to 6, or -1 the local background.
     bool saveSpectTocalibrationMethod(int index, P14_spectrum_data *spect, int spect_type);
-    void readSettings();
-    void writeSettings();
     bool saveToFile(P14_calibration_methods *method);
     void loadFromFile();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private slots:
     // Standards 0 to 6; the local background is 65000 for Show and -1 otherwise.
@@ -67,17 +56,9 @@ private slots:
     void downloadSpectrum(int index, int spect_type, QString fileName = QString());
     void uploadSpectrum(int index, int spect_type, QString fileName = QString());
 
-    void on_btn_method_1_clicked();
-    void on_btn_method_2_clicked();
-    void on_btn_method_3_clicked();
-    void on_btn_method_4_clicked();
-    void on_btn_method_5_clicked();
-    void on_btn_method_6_clicked();
     void on_btn_save_clicked();
     void on_btn_save_to_file_clicked();
     void on_btn_load_from_file_clicked();
-    void on_btn_go_back_clicked();
-    void on_btn_cancel_clicked();
     void on_btn_factory_reset_clicked();
     void on_btn_roi_1_clicked();
     void on_btn_roi2_clicked();
@@ -112,8 +93,6 @@ private slots:
     void on_btn_upload_u_bg_clicked();
 
 private:
-    void fixListSize();
-    void chooseMethod(int slot);
     void roiClicked(int component);
     bool readMethod(P14_calibration_methods &m);
     bool writeMethod(P14_calibration_methods &m);
@@ -127,8 +106,6 @@ private:
     Ui_VN20AMethodCalibrationWidget *ui;
     SpecWidget *m_spec = nullptr;
     std::shared_ptr<P14Protocol> p14;
-    QString m_method_name;
-    int m_method_index = -1;
     EditorCells m_cells;
 };
 

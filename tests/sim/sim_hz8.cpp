@@ -3,6 +3,7 @@
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_methods.h"
 #include "tests/sim/sim_p12_records.h"
+#include "tests/sim/sim_records.h"
 #include "tests/sim/sim_ticker.h"
 
 #include <algorithm>
@@ -21,19 +22,6 @@ const size_t kSpectrum = 4220, kTotal = 50, kPulse = 8220, kKey = 8;
 const int kPulseMax = 2048;
 const int32_t kDefaultSamples = 300;
 const uint32_t kScreenKind = 8, kPrepareCode = 8411;
-
-void putF(Bytes &b, size_t at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    putU32(b, at, v);
-}
-
-void putU64(Bytes &b, size_t at, uint64_t v)
-{
-    putU32(b, at, uint32_t(v));
-    putU32(b, at + 4, uint32_t(v >> 32));
-}
 
 // The counts of one drawn spectrum: a falling continuum and a peak near channel 220
 // of 1024 (55 of 256), both growing with `scale`.
@@ -81,7 +69,7 @@ void ensureHz8(Instrument &in)
 }
 
 // The events of one step.
-std::vector<std::pair<uint16_t, Bytes>> step(Instrument &in)
+StepEvents step(Instrument &in)
 {
     ensureHz8(in);
     Hz8Run &run = hz8Run(in);
@@ -161,17 +149,7 @@ void installHz8(Instrument &in, const Hz8Setup &s)
     installHz8Methods(in, h.records[8345]);
 }
 
-int stepHz8(Simulator &sim, int steps)
-{
-    int pushed = 0;
-    for (int i = 0; i < steps; ++i) {
-        std::vector<std::pair<uint16_t, Bytes>> events;
-        sim.withInstrument([&](Instrument &in) { events = step(in); });
-        for (auto &e : events) sim.pushEvent(e.first, std::move(e.second));
-        pushed += int(events.size());
-    }
-    return pushed;
-}
+int stepHz8(Simulator &sim, int steps) { return pushSteps(sim, steps, step); }
 
 void pushHz8Key(Simulator &sim, uint32_t code) { sim.pushEvent(10003, hz8KeyEvent(code)); }
 
@@ -208,12 +186,12 @@ Bytes hz8Params(const Hz8Setup &s)
     putU32(b, 268, 10);
     putU16(b, 272, 30);
     putU16(b, 274, 1);
-    putF(b, 296, s.hv);
-    putF(b, 300, s.gain);
-    putF(b, 304, s.fwhm);
+    putf(b, 296, s.hv);
+    putf(b, 300, s.gain);
+    putf(b, 304, s.fwhm);
     putU32(b, 320, 4000);
-    putF(b, 324, 1080.0f);
-    putF(b, 328, 1.0f);
+    putf(b, 324, 1080.0f);
+    putf(b, 328, 1.0f);
     putU32(b, 332, 2000);
     putU32(b, 336, 8);
     putU32(b, 340, 100);
@@ -224,10 +202,10 @@ Bytes hz8Params(const Hz8Setup &s)
     putU32(b, 406, 4);
     putU32(b, 410, 3);
     putU16(b, 542, 1);
-    putF(b, 544, 5000.0f); // 5 µSv
+    putf(b, 544, 5000.0f); // 5 µSv
     putU32(b, 548, 4);
     putU16(b, 552, 1);
-    putF(b, 554, 10.0f); // 10 µSv/h
+    putf(b, 554, 10.0f); // 10 µSv/h
     putU32(b, 558, 3);
     putU32(b, 562, 4);
     putU16(b, 832, 60);
@@ -235,19 +213,19 @@ Bytes hz8Params(const Hz8Setup &s)
     putU16(b, 836, 3);
     putU32(b, 950, 1);
     putU32(b, 954, 365u * 86400u);
-    putF(b, 958, 0.5f);
-    putF(b, 966, 1.0f);
-    putF(b, 970, 1000.0f);
+    putf(b, 958, 0.5f);
+    putf(b, 966, 1.0f);
+    putf(b, 970, 1000.0f);
     putU16(b, 974, 1);
     putU32(b, 1114, 60);
     putU32(b, 1118, 600);
     putU32(b, 1122, 3600);
     putU32(b, 1126, 300);
-    putF(b, 1134, 10.0f);
+    putf(b, 1134, 10.0f);
     const float fix[10] = {0, 5, 2, 1, 0.05f, 0.5f, 0, 0, 0, 3};
-    for (int i = 0; i < 10; ++i) putF(b, 1138 + 4 * size_t(i), fix[i]);
-    putF(b, 1250, 1.0f);
-    putF(b, 1258, 0.8f);
+    for (int i = 0; i < 10; ++i) putf(b, 1138 + 4 * size_t(i), fix[i]);
+    putf(b, 1250, 1.0f);
+    putf(b, 1258, 0.8f);
     putU32(b, 1394, s.active_method);
     return b;
 }
@@ -302,8 +280,8 @@ Bytes hz8SpectrumEvent(const Hz8Spectrum &s)
     putU32(b, o + 50, uint32_t(s.act));
     putU32(b, o + 54, uint32_t(s.total));
     putU32(b, o + 102, s.total > 0 && s.act >= s.total ? 1 : 0);
-    putU64(b, o + 106, s.clock);
-    putU64(b, o + 114, s.live);
+    put64(b, o + 106, s.clock);
+    put64(b, o + 114, s.live);
     const std::vector<uint32_t> counts =
         s.counts.empty() ? drawnCounts(n, std::max<uint32_t>(s.scale, 1), 7) : s.counts;
     uint32_t total = 0;

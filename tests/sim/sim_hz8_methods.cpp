@@ -14,12 +14,6 @@ namespace {
 
 const size_t kMethod = 1012, kRow = 142, kRows = 7, kVirtual = 776, kBlock = 4220;
 
-void putU64(Bytes &b, size_t at, uint64_t v)
-{
-    put32(b, at, uint32_t(v));
-    put32(b, at + 4, uint32_t(v >> 32));
-}
-
 // A standard's spectrum: a continuum and a peak that moves with the standard.
 std::vector<uint32_t> standardCounts(int channels, int standard, int type)
 {
@@ -135,8 +129,8 @@ Bytes p12SpectrumBlock(const std::vector<uint32_t> &counts, uint64_t live, uint6
     putU16(b, 4, fwhm);
     if (calibration)
         for (size_t i = 0; i < 3; ++i) putf(b, 30 + 4 * i, calibration[i]);
-    putU64(b, 106, clock);
-    putU64(b, 114, live);
+    put64(b, 106, clock);
+    put64(b, 114, live);
     for (size_t i = 0; i < n; ++i) putU32(b, 124 + 4 * i, counts[i]);
     return b;
 }

@@ -2,6 +2,7 @@
 
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
+#include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
@@ -18,13 +19,6 @@ namespace {
 const size_t kParams = 1408, kVersions = 447, kSpectrumHead = 228, kTotal = 42, kProgress = 20;
 const size_t kMaxChannels = 1024;
 const uint32_t kScreenKind = 8;
-
-void putF(Bytes &b, size_t at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    putU32(b, at, v);
-}
 
 void putBE32(Bytes &b, uint32_t v)
 {
@@ -77,7 +71,7 @@ void ensurePl2(Instrument &in)
     h.store.records.emplace(std::make_pair(int(kScreenKind), 0u), run.screen);
 }
 
-std::vector<std::pair<uint16_t, Bytes>> step(Instrument &in)
+StepEvents step(Instrument &in)
 {
     ensurePl2(in);
     Pl2Run &run = pl2Run(in);
@@ -135,17 +129,7 @@ void installPl2(Instrument &in, const Pl2Setup &s)
     h.store.records[{int(kScreenKind), 0u}] = run.screen;
 }
 
-int stepPl2(Simulator &sim, int steps)
-{
-    int pushed = 0;
-    for (int i = 0; i < steps; ++i) {
-        std::vector<std::pair<uint16_t, Bytes>> events;
-        sim.withInstrument([&](Instrument &in) { events = step(in); });
-        for (auto &e : events) sim.pushEvent(e.first, std::move(e.second));
-        pushed += int(events.size());
-    }
-    return pushed;
-}
+int stepPl2(Simulator &sim, int steps) { return pushSteps(sim, steps, step); }
 
 Bytes pl2Params(const Pl2Setup &s)
 {
@@ -174,14 +158,14 @@ Bytes pl2Params(const Pl2Setup &s)
     putU32(b, 410, 3);
     for (int i = 1; i < 4; ++i) putU32(b, 414 + 4 * size_t(i - 1), gamma[i]);
     putU16(b, 542, 1);
-    putF(b, 544, 5000.0f);                 // 5 µSv
+    putf(b, 544, 5000.0f); // 5 µSv
     putU32(b, 548, 4);
     putU16(b, 552, 1);
-    putF(b, 554, 2500.0f);                 // 2.5 µSv/h
+    putf(b, 554, 2500.0f); // 2.5 µSv/h
     putU32(b, 558, 3);
     putU32(b, 562, 4);
-    for (int i = 0; i < 3; ++i) putF(b, 566 + 4 * size_t(i), 10000.0f * float(i + 2));
-    for (int i = 0; i < 3; ++i) putF(b, 578 + 4 * size_t(i), 5000.0f * float(i + 2));
+    for (int i = 0; i < 3; ++i) putf(b, 566 + 4 * size_t(i), 10000.0f * float(i + 2));
+    for (int i = 0; i < 3; ++i) putf(b, 578 + 4 * size_t(i), 5000.0f * float(i + 2));
     putU16(b, 694, 1);
     putU32(b, 696, 5);
     putU32(b, 700, 10);
@@ -191,15 +175,15 @@ Bytes pl2Params(const Pl2Setup &s)
     putU16(b, 836, 4);
     putU32(b, 950, 1);
     putU32(b, 954, 365);
-    putF(b, 958, 0.5f);
-    putF(b, 962, 2.7f);                    // GM dead time with a fraction
-    putF(b, 966, 1.25f);
-    putF(b, 970, 2500000.0f);              // NaI etalon 2.5 mGy/h
+    putf(b, 958, 0.5f);
+    putf(b, 962, 2.7f); // GM dead time with a fraction
+    putf(b, 966, 1.25f);
+    putf(b, 970, 2500000.0f); // NaI etalon 2.5 mGy/h
     putU16(b, 974, 0);
-    putF(b, 976, 0.25f);
+    putf(b, 976, 0.25f);
     putU32(b, 984, 500);
-    putF(b, 1104, 0.98f);
-    putF(b, 1108, 999.5f);                 // GM etalon 999.5 nSv/h
+    putf(b, 1104, 0.98f);
+    putf(b, 1108, 999.5f); // GM etalon 999.5 nSv/h
     putU16(b, 1112, 1);
     putU32(b, 1114, 60);
     putU32(b, 1118, 600);

@@ -42,6 +42,11 @@ inline void putf(Bytes &b, size_t at, float v)
     std::memcpy(&u, &v, 4);
     put32(b, at, u);
 }
+inline void put64(Bytes &b, size_t at, uint64_t v)
+{
+    put32(b, at, uint32_t(v));
+    put32(b, at + 4, uint32_t(v >> 32));
+}
 inline void putd(Bytes &b, size_t at, double v)
 {
     uint64_t u;

@@ -50,4 +50,16 @@ int runTickers(Simulator &sim, int device_type, long long now_ms)
     return int(due.size());
 }
 
+int pushSteps(Simulator &sim, int steps, const std::function<StepEvents(Instrument &)> &step)
+{
+    int pushed = 0;
+    for (int i = 0; i < steps; ++i) {
+        StepEvents events;
+        sim.withInstrument([&](Instrument &in) { events = step(in); });
+        for (auto &e : events) sim.pushEvent(e.first, std::move(e.second));
+        pushed += int(events.size());
+    }
+    return pushed;
+}
+
 } // namespace orvsim

@@ -9,7 +9,9 @@
 
 #include "tests/sim/sim.h"
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace orvsim {
@@ -23,6 +25,12 @@ public:
 // Runs each ticker of the device type whose period has passed since it last ran
 // (now_ms on a steady clock); returns how many ran.
 int runTickers(Simulator &sim, int device_type, long long now_ms);
+
+// The events of one step of an instrument, in the order they go out.
+using StepEvents = std::vector<std::pair<uint16_t, Bytes>>;
+// `steps` steps: each runs with the instrument locked, its events are pushed once
+// the lock is released. Returns how many events went out.
+int pushSteps(Simulator &sim, int steps, const std::function<StepEvents(Instrument &)> &step);
 
 } // namespace orvsim
 

@@ -4,6 +4,7 @@
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_hz8_methods.h"
 #include "tests/sim/sim_p12_records.h"
+#include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
@@ -22,42 +23,22 @@ const int kPalletList = 12, kLogList = 3, kHoleList = 15, kSurveyList = 16, kAss
 const int kPalletKind = 15, kLogKind = 5, kHoleKind = 16, kSurveyKind = 3, kAssayKind = 11, kSpectrumKind = 17;
 const int32_t kTickerSamples = 60;
 
-void putF(Bytes &b, size_t at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    putU32(b, at, v);
-}
-
-void putU64(Bytes &b, size_t at, uint64_t v)
-{
-    putU32(b, at, uint32_t(v));
-    putU32(b, at + 4, uint32_t(v >> 32));
-}
-
 // The spectrum block of an assay (at 804) or a hole spectrum (at 20).
 void putSpectrum(Bytes &b, size_t at, const Vn20aSpectrum &s)
 {
     putU16(b, at, s.fwhm);
-    for (size_t i = 0; i < 3; ++i) putF(b, at + 26 + 4 * i, s.calibration[i]);
-    putU64(b, at + 102, uint64_t(s.clock));
-    putU64(b, at + 110, uint64_t(s.live));
+    for (size_t i = 0; i < 3; ++i) putf(b, at + 26 + 4 * i, s.calibration[i]);
+    put64(b, at + 102, uint64_t(s.clock));
+    put64(b, at + 110, uint64_t(s.live));
     const size_t n = std::min<size_t>(s.counts.size(), 1024);
     for (size_t i = 0; i < n; ++i) putU32(b, at + 120 + 4 * i, s.counts[i]);
 }
 
 void putElement(Bytes &b, size_t at, const Vn20aElement &e)
 {
-    putF(b, at, e.value);
-    putF(b, at + 4, e.uncertainty);
+    putf(b, at, e.value);
+    putf(b, at + 4, e.uncertainty);
     putU32(b, at + 8, uint32_t(e.below_limit));
-}
-
-// Text cut to its field; a full field has no terminator.
-void putField(Bytes &b, size_t at, size_t width, const std::string &text)
-{
-    std::memset(b.data() + at, 0, width);
-    std::memcpy(b.data() + at, text.data(), std::min(width, text.size()));
 }
 
 std::vector<uint32_t> drawn(uint32_t channels, uint32_t scale, uint32_t seed)
@@ -106,7 +87,7 @@ void ensureVn20a(Instrument &in)
     h.store.list_kinds[kLogList] = {kLogKind};
 }
 
-std::vector<std::pair<uint16_t, Bytes>> step(Instrument &in)
+StepEvents step(Instrument &in)
 {
     ensureVn20a(in);
     Vn20aRun &run = vn20aRun(in);
@@ -191,8 +172,8 @@ Bytes vn20aParams(const Vn20aSetup &s)
     putU32(b, vn20a::kLight1, s.light1);
     putU32(b, vn20a::kLight2, s.light2);
     putU16(b, vn20a::kVolume, s.volume);
-    putF(b, vn20a::kCalib, s.calib);
-    putF(b, vn20a::kEtalon, s.etalon);
+    putf(b, vn20a::kCalib, s.calib);
+    putf(b, vn20a::kEtalon, s.etalon);
     putU16(b, vn20a::kEtalonFamily, s.etalon_family);
     putU32(b, vn20a::kActiveMethod, s.active_method);
     return b;
@@ -225,9 +206,9 @@ Bytes vn20aPalletRecord(const Vn20aPallet &p)
     Bytes b(kPallet, 0);
     putU32(b, 0, uint32_t(p.number));
     putU32(b, 4, p.time);
-    putField(b, 8, 32, p.location);
-    putField(b, 40, 32, p.name);
-    putF(b, 72, p.value_72);
+    putText(b, 8, 32, p.location);
+    putText(b, 40, 32, p.name);
+    putf(b, 72, p.value_72);
     putU32(b, 76, p.rows);
     putU32(b, 80, p.columns);
     return b;
@@ -241,11 +222,11 @@ Bytes vn20aHoleRecord(const Vn20aHole &h)
     putU32(b, 12, h.row);
     putU32(b, 16, h.column);
     putU32(b, 20, uint32_t(h.status));
-    putF(b, 24, h.depth);
+    putf(b, 24, h.depth);
     putU32(b, 64, h.satellites);
-    putF(b, 68, h.latitude);
-    putF(b, 72, h.longitude);
-    putF(b, 76, h.altitude);
+    putf(b, 68, h.latitude);
+    putf(b, 72, h.longitude);
+    putf(b, 76, h.altitude);
     return b;
 }
 
@@ -265,7 +246,7 @@ Bytes vn20aAssayRecord(const Vn20aAssay &a)
     putU32(b, 4, a.time);
     putU32(b, 8, a.measure_time);
     putU32(b, 32, uint32_t(a.hole_key));
-    putF(b, 36, a.depth);
+    putf(b, 36, a.depth);
     putU32(b, 40, uint32_t(a.pallet));
     putElement(b, 176, a.k);
     putElement(b, 208, a.u);
@@ -286,7 +267,7 @@ Bytes vn20aLogRecord(uint32_t time, const std::string &text)
 {
     Bytes b(kLog, 0);
     putU32(b, 4, time);
-    putField(b, 24, 256, text);
+    putText(b, 24, 256, text);
     return b;
 }
 
@@ -443,17 +424,7 @@ Bytes vn20aTotalEvent(int32_t total)
     return b;
 }
 
-int stepVn20a(Simulator &sim, int steps)
-{
-    int pushed = 0;
-    for (int i = 0; i < steps; ++i) {
-        std::vector<std::pair<uint16_t, Bytes>> events;
-        sim.withInstrument([&](Instrument &in) { events = step(in); });
-        for (auto &e : events) sim.pushEvent(e.first, std::move(e.second));
-        pushed += int(events.size());
-    }
-    return pushed;
-}
+int stepVn20a(Simulator &sim, int steps) { return pushSteps(sim, steps, step); }
 
 void addVn20aRun(CommandTable &t)
 {
