@@ -1,6 +1,7 @@
 #include "tests/sim/sim_vn8mk2.h"
 
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_records.h"
 #include "tests/sim/sim_ticker.h"
 #include "tests/sim/sim_vn8mk2_records.h"
 
@@ -10,13 +11,6 @@
 namespace orvsim {
 
 namespace {
-
-void putF(Bytes &b, size_t at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    putU32(b, at, v);
-}
 
 Hz8Setup usageOf(const Vn8Setup &s)
 {
@@ -74,9 +68,9 @@ Bytes vn8Params(const Vn8Setup &s)
     putU32(b, 14, s.model);
     putU32(b, 18, s.options);
     putU32(b, 26, s.library);
-    putF(b, 584, s.hv);
-    putF(b, 596, s.gain);
-    putF(b, 600, s.fwhm);
+    putf(b, 584, s.hv);
+    putf(b, 596, s.gain);
+    putf(b, 600, s.fwhm);
     return b;
 }
 
