@@ -119,7 +119,7 @@ bool VN20AParams::show(QString dev_class)
     hhparams::Outcome outcome;
     // Only a serial that was all letters and digits takes the five characters entered.
     if (master && p3)
-        outcome.masterSerial(*p3, plainSerial(serial) ? serial : QString(), serial.value(0),
+        outcome.masterSerial(*p3, plainSerial(serial) ? serial : QString(), serial.isEmpty() ? QChar() : serial.at(0),
                              rows.value(serialRow).toString());
     outcome.result(QStringLiteral("Parameters set: "), p14->setParams(params), QStringLiteral("the parameters"));
     if (rows.value(timeRow).toUInt() != 0)
