@@ -4,6 +4,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "instruments/common/handheld_tab.h"
 #include "instruments/common/live_layers.h"
 #include "instruments/vn20a/vn20a_data.h"
 #include "instruments/vn20a/vn20a_method_calib_widget.h"
@@ -120,9 +121,7 @@ void VN20ADeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p14) return;
     // A read that failed leaves its row without a value.
-    P14_versions versions;
-    std::memset(&versions, 0, sizeof versions);
-    const bool haveVersion = p14->getVersions(versions);
+    const QString version = handheldtab::firmwareVersion<P14_versions>(*p14);
     const QString serial = p3 ? p3->getSerial() : QString();
     QDateTime time;
     const bool haveTime = p3 && p3->getTime(time) && time.isValid();
@@ -134,8 +133,7 @@ void VN20ADeviceUI::refreshSummary()
     list->clear();
     addSummaryRow(list, tr("Model"), devClass());
     addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
-    addSummaryRow(list, tr("FW version"),
-                  haveVersion ? hh::readText(versions.text, int(sizeof versions.text)) : QString());
+    addSummaryRow(list, tr("FW version"), version);
     addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
     addSummaryRow(list, tr("Stabilized"),
                   haveStatus ? (P14_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
