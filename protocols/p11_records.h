@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #pragma pack(push, 1)
 
@@ -98,6 +99,104 @@ typedef struct P11_identify_entry {
     P11_ident_template templates[P11_IDENTIFY_MAX_TEMPLATES]; // 13936
 } P11_identify_entry;
 
+// First-responder identification (record-store kind 14 of list 8): the three
+// identification records (kind 2) of one measurement.
+typedef struct P11_ident_spect_entry {
+    uint8_t reserved_0[4];      // 0
+    uint32_t time;              // 4: seconds since 1970-01-01 00:00:00 UTC
+    uint32_t sample_id;         // 8
+    uint32_t background_id;     // 12
+    uint32_t calibration_id;    // 16
+    uint8_t reserved_20[6];     // 20
+} P11_ident_spect_entry;
+
+#define P11_SURVEY_MAX_SAMPLES 60
+#define P11_SURVEY_GPS_SLOT 32
+
+// The first 16 bytes of a survey sample's 32-byte GPS slot.
+typedef struct P11_survey_fix {
+    uint32_t satellites;        // 0
+    float latitude;             // 4: degrees, negative = south
+    float longitude;            // 8: degrees, negative = west
+    float altitude;             // 12: metres
+} P11_survey_fix;
+
+// Survey (record-store kind 3 of list 1): one-second samples from the start time.
+// The last GPS slot is cut to 28 bytes by the record's end; read the fixes with
+// P11_survey_fix_at and the count with P11_survey_count.
+typedef struct P11_survey_entry {
+    uint8_t reserved_0[4];      // 0
+    uint32_t time;              // 4: start, seconds since 1970 UTC; sample i at time + i
+    int32_t count;              // 8: samples
+    uint8_t reserved_12[64];    // 12
+    uint32_t note_id[P11_SURVEY_MAX_SAMPLES];     // 76: 0 = no voice note
+    uint32_t flags[P11_SURVEY_MAX_SAMPLES];       // 316
+    uint32_t gamma[P11_SURVEY_MAX_SAMPLES];       // 556: NaI counts
+    uint32_t geiger[P11_SURVEY_MAX_SAMPLES];      // 796
+    uint32_t neutrons[P11_SURVEY_MAX_SAMPLES];    // 1036
+    float dose[P11_SURVEY_MAX_SAMPLES];           // 1276
+    float dose_rate[P11_SURVEY_MAX_SAMPLES];      // 1516
+    uint8_t reserved_1756[4];   // 1756
+    uint8_t gps[1916];          // 1760: P11_SURVEY_GPS_SLOT bytes per sample
+} P11_survey_entry;
+
+#define P11_ALARM_MAX_SAMPLES 240
+
+// Alarm (record-store kind 4 of list 4). Bits 0-15 of `alarms` name the levels.
+typedef struct P11_alarm_entry {
+    uint8_t reserved_0[8];      // 0
+    uint32_t time;              // 8: seconds since 1970 UTC
+    uint32_t alarms;            // 12: bit word
+    uint32_t count;             // 16: samples (see P11_alarm_count)
+    uint32_t note_id;           // 20: 0 = no voice note
+    uint8_t reserved_24[68];    // 24
+    uint32_t gps_satellites;    // 92
+    float latitude;             // 96
+    float longitude;            // 100
+    float altitude;             // 104
+    uint8_t reserved_108[972];  // 108
+    uint32_t gamma[P11_ALARM_MAX_SAMPLES];        // 1080
+    uint32_t geiger[P11_ALARM_MAX_SAMPLES];       // 2040
+    uint32_t neutrons[P11_ALARM_MAX_SAMPLES];     // 3000
+    float dose[P11_ALARM_MAX_SAMPLES];            // 3960
+    float dose_rate[P11_ALARM_MAX_SAMPLES];       // 4920
+    uint8_t reserved_5880[7680];                  // 5880
+} P11_alarm_entry;
+
+#define P11_LOG_TEXT_SIZE 256
+
+// System log line (record-store kind 5 of list 3).
+typedef struct P11_system_log_entry {
+    uint8_t reserved_0[4];      // 0
+    uint32_t time;              // 4: seconds since 1970 UTC
+    uint8_t reserved_8[16];     // 8
+    char text[P11_LOG_TEXT_SIZE];  // 24: UTF-8, unterminated when full
+} P11_system_log_entry;
+
+// Calibration log line (record-store kind 10 of list 7); its time is not aligned:
+// read it with P11_calib_log_time.
+typedef struct P11_calib_log_entry {
+    uint8_t reserved_0[6];      // 0
+    uint8_t time[4];            // 6: seconds since 1970 UTC, little-endian
+    uint8_t reserved_10[16];    // 10
+    char text[P11_LOG_TEXT_SIZE];  // 26
+} P11_calib_log_entry;
+
+#define P11_STAB_BODY_OFFSET 24
+#define P11_STAB_BODY_SIZE 3840
+
+// Stabilisation log entry (record-store kind 9 of list 6). Bytes 24 to 3863 (the
+// body, flags and state included) go unchanged into the stabilisation file.
+typedef struct P11_stab_log_entry {
+    uint8_t reserved_0[4];      // 0
+    uint32_t time;              // 4: seconds since 1970 UTC
+    uint8_t reserved_8[16];     // 8
+    uint32_t flags;             // 24: bit 5 enabled, bits 9-18 events
+    uint8_t reserved_28[2536];  // 28
+    int32_t state;              // 2564: 0 not stable ... 5 stable
+    uint8_t reserved_2568[1296];// 2568
+} P11_stab_log_entry;
+
 #pragma pack(pop)
 
 static_assert(sizeof(P11_users_entry) == 108, "P11_users_entry is 108 bytes");
@@ -137,6 +236,49 @@ static_assert(offsetof(P11_identify_entry, analysis_version) == 13924, "P11_iden
 static_assert(offsetof(P11_identify_entry, templates_version) == 13928, "P11_identify_entry layout");
 static_assert(offsetof(P11_identify_entry, templates_count) == 13932, "P11_identify_entry layout");
 static_assert(offsetof(P11_identify_entry, templates) == 13936, "P11_identify_entry layout");
+static_assert(sizeof(P11_ident_spect_entry) == 26, "P11_ident_spect_entry is 26 bytes");
+static_assert(offsetof(P11_ident_spect_entry, time) == 4, "P11_ident_spect_entry layout");
+static_assert(offsetof(P11_ident_spect_entry, sample_id) == 8, "P11_ident_spect_entry layout");
+static_assert(offsetof(P11_ident_spect_entry, background_id) == 12, "P11_ident_spect_entry layout");
+static_assert(offsetof(P11_ident_spect_entry, calibration_id) == 16, "P11_ident_spect_entry layout");
+static_assert(sizeof(P11_survey_fix) == 16, "P11_survey_fix is 16 bytes");
+static_assert(sizeof(P11_survey_entry) == 3676, "P11_survey_entry is 3676 bytes");
+static_assert(offsetof(P11_survey_entry, time) == 4, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, count) == 8, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, note_id) == 76, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, flags) == 316, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, gamma) == 556, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, geiger) == 796, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, neutrons) == 1036, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, dose) == 1276, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, dose_rate) == 1516, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, gps) == 1760, "P11_survey_entry layout");
+static_assert(offsetof(P11_survey_entry, gps) + (P11_SURVEY_MAX_SAMPLES - 1) * P11_SURVEY_GPS_SLOT +
+                      sizeof(P11_survey_fix) <= sizeof(P11_survey_entry),
+              "every survey fix lies inside the record");
+static_assert(sizeof(P11_alarm_entry) == 13560, "P11_alarm_entry is 13560 bytes");
+static_assert(offsetof(P11_alarm_entry, time) == 8, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, alarms) == 12, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, count) == 16, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, note_id) == 20, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, gps_satellites) == 92, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, altitude) == 104, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, gamma) == 1080, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, geiger) == 2040, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, neutrons) == 3000, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, dose) == 3960, "P11_alarm_entry layout");
+static_assert(offsetof(P11_alarm_entry, dose_rate) == 4920, "P11_alarm_entry layout");
+static_assert(sizeof(P11_system_log_entry) == 280, "P11_system_log_entry is 280 bytes");
+static_assert(offsetof(P11_system_log_entry, time) == 4, "P11_system_log_entry layout");
+static_assert(offsetof(P11_system_log_entry, text) == 24, "P11_system_log_entry layout");
+static_assert(sizeof(P11_calib_log_entry) == 282, "P11_calib_log_entry is 282 bytes");
+static_assert(offsetof(P11_calib_log_entry, time) == 6, "P11_calib_log_entry layout");
+static_assert(offsetof(P11_calib_log_entry, text) == 26, "P11_calib_log_entry layout");
+static_assert(sizeof(P11_stab_log_entry) == 3864, "P11_stab_log_entry is 3864 bytes");
+static_assert(offsetof(P11_stab_log_entry, time) == 4, "P11_stab_log_entry layout");
+static_assert(offsetof(P11_stab_log_entry, flags) == P11_STAB_BODY_OFFSET, "P11_stab_log_entry layout");
+static_assert(offsetof(P11_stab_log_entry, state) == 2564, "P11_stab_log_entry layout");
+static_assert(P11_STAB_BODY_OFFSET + P11_STAB_BODY_SIZE == sizeof(P11_stab_log_entry), "the body ends the entry");
 
 // ---- Records of the protocol (P11Protocol) ------------------------------------------
 
@@ -234,6 +376,33 @@ enum P11_kind { P11_KIND_IDS = 1, P11_KIND_IDENTIFY = 2, P11_KIND_SURVEY = 3, P1
 inline int P11_pulse_count(const P11_pulse_data &p)
 {
     return p.count > P11_PULSE_MAX_SAMPLES ? P11_PULSE_MAX_SAMPLES : int(p.count);
+}
+
+inline int P11_survey_count(const P11_survey_entry &s)
+{
+    return s.count < 0 ? 0 : s.count > P11_SURVEY_MAX_SAMPLES ? P11_SURVEY_MAX_SAMPLES : int(s.count);
+}
+// The fix of sample i (0 to 59).
+inline P11_survey_fix P11_survey_fix_at(const P11_survey_entry &s, int i)
+{
+    P11_survey_fix f;
+    memset(&f, 0, sizeof f);
+    if (i >= 0 && i < P11_SURVEY_MAX_SAMPLES) memcpy(&f, s.gps + size_t(i) * P11_SURVEY_GPS_SLOT, sizeof f);
+    return f;
+}
+inline int P11_alarm_count(const P11_alarm_entry &a)
+{
+    return a.count > P11_ALARM_MAX_SAMPLES ? P11_ALARM_MAX_SAMPLES : int(a.count);
+}
+inline int P11_nuclide_count(const P11_identify_entry &e)
+{
+    return e.nuclides_count > P11_IDENTIFY_MAX_NUCLIDES ? P11_IDENTIFY_MAX_NUCLIDES : int(e.nuclides_count);
+}
+inline uint32_t P11_calib_log_time(const P11_calib_log_entry &e)
+{
+    uint32_t t;
+    memcpy(&t, e.time, sizeof t);
+    return t;
 }
 
 // Clears a user record once a page no longer needs it, so that its password does

@@ -5,23 +5,21 @@
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_page.h"
+#include "instruments/pl2/pl2_records.h"
 #include "protocols/p11_protocol.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 #include "ui_pl2_data.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTableView>
 
+#include <algorithm>
 #include <vector>
-
-namespace {
-
-const QString kDateFormat = QStringLiteral("MM/dd/yyyy");
-
-} // namespace
 
 PL2Data::PL2Data(std::shared_ptr<P3Protocol> p3_, std::shared_ptr<P11Protocol> p11_)
     : QWidget(nullptr), ui(new Ui::PL2Data), p3(std::move(p3_)), p11(std::move(p11_))
@@ -100,12 +98,22 @@ void PL2Data::createLayout()
     // The captions of the record tabs whole, and room for the detail values however
     // narrow the page's share leaves the detail tabs.
     ui->tab_data->setElideMode(Qt::ElideNone);
-    ui->tabWidget_identify->setMinimumWidth(360);
-    ui->tabWidget_alarms->setMinimumWidth(300);
-    ui->tabWidget_ident_spect->setMinimumWidth(360);
+    // All eight record tabs in view down the side, none behind a scroll arrow.
+    ui->tab_data->setMinimumHeight(ui->tab_data->tabBar()->sizeHint().height() + 8);
+    // Every caption of a detail tab bar in view, without scroll buttons.
+    for (QTabWidget *t : {ui->tabWidget_identify, ui->tabWidget_alarms, ui->tabWidget_ident_spect})
+        t->setMinimumWidth(std::max(t == ui->tabWidget_alarms ? 300 : 360, t->tabBar()->sizeHint().width() + 12));
     setSplitterSizes();
 
     connect(ui->tab_data, &QTabWidget::currentChanged, this, [this] { applyUserMode(); });
+    connect(ui->table_identify_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PL2Data::identifyChanged);
+    connect(ui->table_survey_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PL2Data::surveyChanged);
+    connect(ui->table_alarms_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PL2Data::alarmsChanged);
+    connect(ui->table_ident_spect_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PL2Data::identSpectChanged);
 }
 
 void PL2Data::setSplitterSizes()
@@ -140,17 +148,11 @@ void PL2Data::applyUserMode()
 
 // ---- Cells and tables ------------------------------------------------------------------
 
-QString PL2Data::dateCell(uint32_t seconds)
-{
-    return storeddata::dateCell(storeddata::fromSeconds(seconds), kDateFormat);
-}
+QString PL2Data::dateCell(uint32_t seconds) { return pl2records::dateCell(seconds); }
 
-QString PL2Data::timeCell(uint32_t seconds) { return storeddata::timeCell(storeddata::fromSeconds(seconds)); }
+QString PL2Data::timeCell(uint32_t seconds) { return pl2records::timeCell(seconds); }
 
-QString PL2Data::dateTimeField(uint32_t seconds)
-{
-    return storeddata::dateTimeField(storeddata::fromSeconds(seconds), kDateFormat);
-}
+QString PL2Data::dateTimeField(uint32_t seconds) { return pl2records::dateTimeField(seconds); }
 
 QStandardItemModel *PL2Data::modelOf(QTableView *table)
 {
@@ -236,9 +238,11 @@ StoredDataFrame::Outcome PL2Data::readRecords(const Tab &t)
     run.what = t.what;
     run.label = t.readLabel;
     run.cancelLine = t.readCancel;
+    run.indexFailLine = t.indexFailLine;
     run.progressEvents = true;
     o = m_frame->run(run, [&](int, int id) {
-        if (!m_frame->fetch(t.kind, id, record.data(), t.recordSize)) {
+        const bool whole = t.fetch ? t.fetch(id, record.data()) : m_frame->fetch(t.kind, id, record.data(), t.recordSize);
+        if (!whole) {
             StoredDataFrame::say(tr("Record %1 of the %2 did not arrive whole and is not shown.").arg(id).arg(t.what));
             return StoredDataFrame::Failed;
         }
@@ -248,11 +252,13 @@ StoredDataFrame::Outcome PL2Data::readRecords(const Tab &t)
         if (t.cells) cells << t.cells(id, record.data());
         storeddata::insertRow(t.model, row, cells);
         if (t.decorate) t.decorate(row, id, record.data());
+        if (t.wipe) t.wipe(record.data());
         storeddata::fitRow(t.table, row);
         if (t.stretchLast) t.table->horizontalHeader()->setStretchLastSection(true);
         storeddata::centreCells(t.model, row, t.centred);
         return StoredDataFrame::Next;
     });
+    if (t.wipe) t.wipe(record.data());
     for (QWidget *b : t.buttons) b->setEnabled(true);
     return o;
 }
@@ -260,7 +266,7 @@ StoredDataFrame::Outcome PL2Data::readRecords(const Tab &t)
 StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
 {
     StoredDataFrame::Outcome o;
-    if (m_frame->busy() || t.recordSize <= 0 || t.file.isEmpty()) {
+    if (m_frame->busy() || t.recordSize <= 0) {
         o.refused = true;
         return o;
     }
@@ -270,42 +276,52 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
     plan.serialCount = -1;
     plan.subfolder = t.subfolder;
     plan.wholeSerialPart = true;
-    const StoredDataFrame::ExportTarget target =
-        m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
+    m_export_serial.clear();
+    const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] {
+        m_export_serial = p3 ? p3->getSerial() : QString();
+        return m_export_serial;
+    });
     if (!target.ok) {
         o.refused = true;
         return o;
     }
     storeddata::ExportFile file;
-    if (!file.open(target.folder + t.file)) {
+    const bool text = !t.file.isEmpty();
+    if (text && !file.open(target.folder + t.file)) {
         StoredDataFrame::say(file.error());
         m_frame->critical(tr("Export"), file.error());
         o.stopped = true;
         return o;
     }
-    if (!t.header.isEmpty()) file << t.header;
+    if (text && !t.header.isEmpty()) file << t.header;
     std::vector<char> record(size_t(t.recordSize), 0);
     StoredDataFrame::Run run;
     run.list = t.list;
     run.what = t.what;
     run.label = t.saveLabel;
     run.cancelLine = t.saveCancel;
+    run.indexFailLine = t.indexFailLine;
     run.progressEvents = true;
     run.exporting = true;
     o = m_frame->run(run, [&](int, int id) {
-        if (!m_frame->fetch(t.kind, id, record.data(), t.recordSize)) {
+        const bool whole = t.fetch ? t.fetch(id, record.data()) : m_frame->fetch(t.kind, id, record.data(), t.recordSize);
+        if (!whole) {
             StoredDataFrame::say(
                 tr("Record %1 of the %2 did not arrive whole and is not exported.").arg(id).arg(t.what));
             return StoredDataFrame::Failed;
         }
         StoredDataFrame::pump();
-        return t.lines ? t.lines(id, record.data(), file, target.folder) : StoredDataFrame::Next;
+        const StoredDataFrame::Step step =
+            t.lines ? t.lines(id, record.data(), file, target.folder) : StoredDataFrame::Next;
+        if (t.wipe) t.wipe(record.data());
+        return step;
     });
+    if (t.wipe) t.wipe(record.data());
     if (o.stopped) {
         file.discard();
         return o;
     }
-    if (!file.commit()) {
+    if (text && !file.commit()) {
         StoredDataFrame::say(file.error());
         m_frame->critical(tr("Export"), file.error());
         o.stopped = true;

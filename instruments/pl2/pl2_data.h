@@ -15,6 +15,8 @@
 
 class P3Protocol;
 class P11Protocol;
+class QItemSelection;
+class QModelIndex;
 class QStandardItemModel;
 class QTableView;
 class SpecPan;
@@ -58,6 +60,7 @@ public:
         QString readCancel;    // logged on "DEVICES" when a read is cancelled
         QString saveLabel;     // the same for an export
         QString saveCancel;
+        QString indexFailLine;  // on "DEVICES" in place of the frame's own when the id list fails
         QList<QWidget *> buttons;  // disabled while the tab is read
         QTableView *table = nullptr;
         QStandardItemModel *model = nullptr;
@@ -67,11 +70,15 @@ public:
         std::function<QStringList(int id, const char *record)> cells;
         // Then, with the row in the table: its widgets (Play buttons). May be empty.
         std::function<void(int row, int id, const char *record)> decorate;
+        // How one record is downloaded into the zeroed buffer (empty: once, whole).
+        std::function<bool(int id, char *record)> fetch;
+        // Clears the buffer after each record and at the end (a record with a secret).
+        std::function<void(char *record)> wipe;
 
         // Exports: <chosen>/pl2_<serial from serialFrom>[/<subfolder>]/<file>.
         QString subfolder;
         int serialFrom = 4;
-        QString file;
+        QString file;          // empty: no text file, `lines` writes the record's own files
         QString header;        // written first (empty: nothing)
         // What a whole record writes: its lines into `file`, its own files into
         // `folder` (with its final "/"). Returns StoredDataFrame::Next, or
@@ -92,12 +99,33 @@ public:
     // for every whole record; a cancelled export keeps what was written, a failed
     // one leaves no file.
     StoredDataFrame::Outcome exportRecords(const Tab &tab);
+    // The instrument's serial number as the running export read it.
+    const QString &exportSerial() const { return m_export_serial; }
+
+    // The tabs of the eight record lists.
+    Tab identifyTab();
+    Tab surveyTab();
+    Tab alarmsTab();
+    Tab stabTab();
+    Tab logsTab();
+    Tab calibTab();
+    Tab usersTab();
+    Tab firstRespondTab();
 
     // A Play button in a cell that plays the note once per click.
     void addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId);
     // Downloads a note into a file, written whole; false (and a line on
     // "DEVICES") when the note did not arrive whole or could not be written.
     bool downloadNote(int noteId, const QString &fileName, QString *error = nullptr);
+
+    // A spectrum block of an identification into two graph slots of a panel: the
+    // 256 channels into `index_256`, then the 1024 into `index_1024`.
+    void showSpectrum(SpecPan *panel, int index_1024, int index_256, const P11_identify_entry *entry_ident);
+
+    // The user being edited (0: none), and what "Update user" does now.
+    enum UserEdit { UserIdle, UserCreating, UserModifying };
+    int editedUserId() const { return m_edit_user_id; }
+    UserEdit userEdit() const { return m_user_edit; }
 
     // Record times: "MM/dd/yyyy" and "hh:mm:ss" in tables, one field
     // "MM/dd/yyyy hh:mm:ss" in exports, all in UTC.
@@ -127,6 +155,39 @@ public slots:
     void cleanDataLogs();
     void cleanDataStab();
 
+    void on_btn_read_identify_clicked();
+    void on_btn_save_identify_clicked();
+    void on_table_identify_records_clicked(const QModelIndex &index);
+    void identifyChanged(const QItemSelection &selected, const QItemSelection &deselected);
+
+    void on_btn_read_ident_spect_clicked();
+    void on_btn_save_ident_spect_clicked();
+    void on_table_ident_spect_records_clicked(const QModelIndex &index);
+    void identSpectChanged(const QItemSelection &selected, const QItemSelection &deselected);
+
+    void on_btn_read_users_clicked();
+    void on_btn_create_user_clicked();
+    void on_btn_edit_user_clicked();
+    void on_btn_update_user_clicked();
+
+    void on_btn_read_survey_clicked();
+    void on_btn_save_survey_clicked();
+    void on_table_survey_records_clicked(const QModelIndex &index);
+    void surveyChanged(const QItemSelection &selected, const QItemSelection &deselected);
+
+    void on_btn_read_alarms_clicked();
+    void on_btn_save_alarms_clicked();
+    void on_table_alarms_records_clicked(const QModelIndex &index);
+    void alarmsChanged(const QItemSelection &selected, const QItemSelection &deselected);
+
+    void on_btn_read_stab_clicked();
+    void on_btn_save_stab_clicked();
+
+    void on_btn_read_logs_clicked();
+    void on_btn_save_logs_clicked();
+    void on_btn_read_calib_clicked();
+    void on_btn_save_calib_clicked();
+
 private slots:
     void on_btn_delete_identify_clicked();
     void on_btn_delete_all_identify_clicked();
@@ -149,6 +210,32 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Detail views of a list row: one download each, the view unchanged when the
+    // record did not arrive whole.
+    void identifyDetail(int row);
+    void identSpectDetail(int row);
+    void surveyDetail(int row);
+    void alarmDetail(int row);
+    // The selection shows its row; a click shows the row again unless the
+    // selection change of that same click just did.
+    void selectionShows(QTableView *table, void (PL2Data::*detail)(int));
+    void clickShows(QTableView *table, const QModelIndex &index, void (PL2Data::*detail)(int));
+    // The record of a list row into `record` (of `size` bytes); false, told, when
+    // it did not arrive whole.
+    bool fetchRow(QTableView *table, int row, int kind, void *record, int size, const QString &what);
+    // A count series into a graph slot: its first n values, or an empty slot of `empty` channels.
+    void showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty);
+    // Rows of Parameter/Value tables: filled, fitted, the last column stretched.
+    void fillTable(QTableView *table, const QList<QStringList> &rows, bool stretch = true);
+    // Play buttons in the "Note" column (3) of a list for the note id at `noteOffset` of its records.
+    std::function<void(int, int, const char *)> playColumn(QTableView *table, size_t noteOffset);
+    // A record's voice note into "note_<id>.ogg" of the folder; a failure is told at the run's end.
+    void saveNoteOf(const QString &folder, uint32_t noteId);
+    // A stabilisation entry, tried up to three times with the event loop running between.
+    bool fetchStab(int id, char *record, bool exporting);
+    Tab logTab(bool calibration);
+    void setUserEdit(UserEdit state);
+
     void createLayout();
     void setSplitterSizes();
     // The system log's delete buttons only from MASTER on, as the mode is now.
@@ -164,6 +251,14 @@ private:
     SpecPan *m_alarm_pan = nullptr;
     SpecPan *m_ident_spect_pan = nullptr;
     bool m_shown = false;
+
+    // The id of the instrument user being edited.
+    int32_t m_edit_user_id = 0;
+    UserEdit m_user_edit = UserIdle;
+    // The row a selection change showed last, until the click that made it.
+    QTableView *m_selection_table = nullptr;
+    int m_selection_row = -1;
+    QString m_export_serial;
 };
 
 #endif

@@ -145,11 +145,12 @@ protected:
         return QStringLiteral("<none>");
     }
     void select(const char *table, int row) { w<QTableView>(table)->selectRow(row); }
-    // Clicks a row as the operator does (the press selects it, the release clicks).
-    void clickRow(const char *table, int row)
+    // Clicks a row (at a cell of it) as the operator does (the press selects it,
+    // the release clicks).
+    void clickRow(const char *table, int row, int column = 0)
     {
         auto *t = w<QTableView>(table);
-        const QRect r = t->visualRect(t->model()->index(row, 0));
+        const QRect r = t->visualRect(t->model()->index(row, column));
         QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     }
     QStringList tabTitles() const

@@ -14,6 +14,7 @@
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/note_recorder.h"
+#include "tests/instruments/stored_page_probe.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -55,14 +56,14 @@ Bytes logRecord(uint32_t id, uint32_t note = 0, const std::string &text = "entry
 
 QString q(const std::string &s) { return QString::fromStdString(s); }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using storedpagetest::readAll;
 
-class Pl2Data : public pl2test::Pl2Test {
+class Pl2Data : public pl2test::Pl2Test, protected storedpagetest::PageProbe {
 protected:
+    QWidget *probedPage() const override { return page(); }
+    orvsim::Simulator &probedSim() const override { return *sim; }
+    StoredDataFrame *probedFrame() const override { return page()->frame(); }
+
     void SetUp() override
     {
         pl2test::Pl2Test::SetUp();
@@ -84,10 +85,6 @@ protected:
     QPushButton *pb(const char *name) const { return page()->findChild<QPushButton *>(QString::fromLatin1(name)); }
     QTabWidget *dataTabs() const { return page()->findChild<QTabWidget *>("tab_data"); }
     QWidget *logsTab() const { return page()->findChild<QWidget *>("tab_logs"); }
-    void store(const std::function<void(orvsim::HandheldStore &)> &fn)
-    {
-        edit([&](Instrument &in) { fn(orvsim::handheldState(in).store); });
-    }
     void logList(const std::vector<uint32_t> &ids, uint32_t note = 0)
     {
         store([&](orvsim::HandheldStore &s) {
@@ -134,26 +131,6 @@ protected:
         for (int r = 0; r < model(t)->rowCount(); ++r) out << model(t)->index(r, c).data().toString();
         return out;
     }
-    void watchProgress()
-    {
-        QProgressDialog *d = page()->frame()->progressDialog();
-        auto *bar = d->findChild<QProgressBar *>();
-        ASSERT_TRUE(bar);
-        QObject::connect(bar, &QProgressBar::valueChanged, [this, d](int v) {
-            if (v < 0) return;
-            values.push_back(v);
-            labels << d->labelText();
-        });
-    }
-    std::vector<orvsim::HandheldDeletion> deletions()
-    {
-        std::vector<orvsim::HandheldDeletion> d;
-        store([&](orvsim::HandheldStore &s) { d = s.deletions; });
-        return d;
-    }
-
-    std::vector<int> values;
-    QStringList labels;
     std::vector<bool> buttonsDuring;
 };
 

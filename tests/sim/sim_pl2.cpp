@@ -2,6 +2,7 @@
 
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
+#include "tests/sim/sim_pl2_records.h"
 #include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
@@ -69,6 +70,7 @@ void ensurePl2(Instrument &in)
     h.records.emplace(8201, pl2Params(s));
     run.screen = pl2Screen(s.screen_width, s.screen_height, 0);
     h.store.records.emplace(std::make_pair(int(kScreenKind), 0u), run.screen);
+    if (h.store.list_kinds.empty()) pl2::setupStore(h.store);
 }
 
 StepEvents step(Instrument &in)
@@ -111,8 +113,11 @@ StepEvents step(Instrument &in)
 // orvane-sim: one step a second.
 Ticker ticker({11}, 1000, [](Simulator &sim) { stepPl2(sim); });
 
-// orvane-sim: the picture is there from the start.
-SampleRecords samples({11}, [](Instrument &in) { ensurePl2(in); });
+// orvane-sim: the picture and a few records of every kind are there from the start.
+SampleRecords samples({11}, [](Instrument &in) {
+    ensurePl2(in);
+    pl2::addSamples(handheldState(in));
+});
 
 } // namespace
 
@@ -127,6 +132,7 @@ void installPl2(Instrument &in, const Pl2Setup &s)
     h.records[8001] = pl2Versions(s.version);
     run.screen = pl2Screen(s.screen_width, s.screen_height, 0);
     h.store.records[{int(kScreenKind), 0u}] = run.screen;
+    if (h.store.list_kinds.empty()) pl2::setupStore(h.store);
 }
 
 int stepPl2(Simulator &sim, int steps) { return pushSteps(sim, steps, step); }
@@ -310,6 +316,7 @@ Bytes pl2Screen(int width, int height, uint32_t steps)
 
 void addPl2Run(CommandTable &t)
 {
+    pl2::addUserStore(t);
     // The default records are in place before any command is answered.
     beforeEach(t, ensurePl2);
     onAccepted(t, 8307, [](Instrument &in, const Request &r) {

@@ -14,6 +14,8 @@
 // - The event builders below push what the instrument streams (10002, 10005,
 //   10006, 10003, 10012) when a test wants them; a step also pushes single
 //   spectra and totals while the event filter (8016) asks for them.
+// - The record store holds what sim_pl2_records.h builds (its deletion map set
+//   up), 8460 keeps the users; orvane-sim's PL-2 has a few records of every kind.
 // - The purge (8312 with list 0, all, purge) empties the record store; requests
 //   such as 8041, 8306, 8307 and 8021 are in the simulator's request log.
 //
