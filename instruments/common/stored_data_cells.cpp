@@ -1,7 +1,5 @@
 #include "instruments/common/stored_data_cells.h"
 
-#include <QStringList>
-
 #include "spectrum/gps_coords.h"
 
 namespace storeddata {
@@ -68,20 +66,6 @@ QString gpsFlagsCell(int32_t word)
 QString zeroFilled(double value, int width, int decimals)
 {
     return QString::asprintf("%0*.*f", width, decimals, value);
-}
-
-QString alarmLevelsText(uint32_t bits)
-{
-    static const char *const names[16] = {
-        "GAMMA LEVEL 1",     "GAMMA LEVEL 2",     "GAMMA LEVEL 3",     "GAMMA LEVEL 4",
-        "NEUTRON LEVEL 1",   "NEUTRON LEVEL 2",   "NEUTRON LEVEL 3",   "NEUTRON LEVEL 4",
-        "DOSE RATE LEVEL 1", "DOSE RATE LEVEL 2", "DOSE RATE LEVEL 3", "DOSE RATE LEVEL 4",
-        "DOSE LEVEL 1",      "DOSE LEVEL 2",      "DOSE LEVEL 3",      "DOSE LEVEL 4"};
-    static const int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 8, 9, 10, 11};
-    QStringList set;
-    for (int bit : order)
-        if (bits & (1u << bit)) set << QString::fromLatin1(names[bit]);
-    return set.join(QStringLiteral(", "));
 }
 
 } // namespace storeddata

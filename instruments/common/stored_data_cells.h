@@ -18,10 +18,6 @@
 //                                    tables' form: 2 decimals in 4 characters)
 //   zeroFilled                       a number as printf's "%0<width>.<decimals>f":
 //                                    zeros after the sign (-1.5 -> -1.50000000)
-//   alarmLevelsText                  the alarm levels of a handheld's bit word
-//                                    (bits 0-3 gamma, 4-7 neutron, 8-11 dose rate,
-//                                    12-15 dose, levels 1 to 4): gamma, neutron,
-//                                    dose, then dose rate, joined by ", "
 
 #include <QDateTime>
 #include <QString>
@@ -47,8 +43,6 @@ QString gpsStatusCell(int32_t word);
 QString gpsFlagsCell(int32_t word);
 
 QString zeroFilled(double value, int width, int decimals);
-
-QString alarmLevelsText(uint32_t bits);
 
 } // namespace storeddata
 

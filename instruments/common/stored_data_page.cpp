@@ -115,7 +115,7 @@ void saveNoteOf(StoredDataFrame *frame, const QString &folder, uint32_t noteId)
 {
     if (noteId == 0) return;
     QString error;
-    if (!frame->saveNote(int(noteId), QStringLiteral("%1/note_%2.ogg").arg(folder).arg(noteId), &error)) {
+    if (!frame->saveNote(int(noteId), QDir(folder).filePath(QStringLiteral("note_%1.ogg").arg(noteId)), &error)) {
         StoredDataFrame::say(error);
         frame->report(error);
     }

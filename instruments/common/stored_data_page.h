@@ -96,9 +96,9 @@ StoredDataFrame::Outcome exportCsv(StoredDataFrame *frame, const StoredDataFrame
                                    const std::function<QString()> &serial, const QString &file,
                                    const std::function<QString()> &header, StoredDataFrame::Run run,
                                    const std::function<bool(const QString &folder)> &prepare, const ExportBody &body);
-// A record's voice note into "<folder>/note_<id>.ogg" (nothing for id 0); a note
-// that did not arrive whole, or a file that could not be written, is said and
-// told at the run's end.
+// A record's voice note into "<folder>/note_<id>.ogg" (the folder with or without
+// its final "/"; nothing for id 0); a note that did not arrive whole, or a file
+// that could not be written, is said and told at the run's end.
 void saveNoteOf(StoredDataFrame *frame, const QString &folder, uint32_t noteId);
 
 // A `.spc` file of a spectrum block: `times`' live and clock times and FWHM,

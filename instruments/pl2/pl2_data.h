@@ -223,14 +223,10 @@ private:
     // The record of a list row into `record` (of `size` bytes); false, told, when
     // it did not arrive whole.
     bool fetchRow(QTableView *table, int row, int kind, void *record, int size, const QString &what);
-    // A count series into a graph slot: its first n values, or an empty slot of `empty` channels.
-    void showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty);
     // Rows of Parameter/Value tables: filled, fitted, the last column stretched.
-    void fillTable(QTableView *table, const QList<QStringList> &rows, bool stretch = true);
+    void fillTable(QTableView *table, const QList<QStringList> &rows);
     // Play buttons in the "Note" column (3) of a list for the note id at `noteOffset` of its records.
     std::function<void(int, int, const char *)> playColumn(QTableView *table, size_t noteOffset);
-    // A record's voice note into "note_<id>.ogg" of the folder; a failure is told at the run's end.
-    void saveNoteOf(const QString &folder, uint32_t noteId);
     // A stabilisation entry, tried up to three times with the event loop running between.
     bool fetchStab(int id, char *record, bool exporting);
     Tab logTab(bool calibration);

@@ -5,7 +5,9 @@
 #include "app/string_utils.h"
 #include "device/p3_protocol.h"
 #include "instruments/common/stored_data_cells.h"
+#include "instruments/common/stored_data_texts.h"
 #include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_page.h"
 #include "instruments/pl2/pl2_records.h"
 #include "protocols/p11_protocol.h"
 #include "spectrum/spec_graph.h"
@@ -115,26 +117,12 @@ void PL2Data::clickShows(QTableView *table, const QModelIndex &index, void (PL2D
     (this->*detail)(index.row());
 }
 
-void PL2Data::fillTable(QTableView *table, const QList<QStringList> &rows, bool stretch)
+void PL2Data::fillTable(QTableView *table, const QList<QStringList> &rows)
 {
     QStandardItemModel *m = modelOf(table);
     if (!m) return;
-    storeddata::clearRows(m);
-    for (int r = 0; r < rows.size(); ++r) storeddata::insertRow(m, r, rows[r]);
-    table->resizeColumnsToContents();
-    table->horizontalHeader()->setStretchLastSection(stretch);
-}
-
-void PL2Data::showSeries(SpecPan *pan, int slot, const uint32_t *values, int n, int empty)
-{
-    if (n <= 0) {
-        storeddata::emptySlot(pan, slot, empty);
-        return;
-    }
-    std::unique_ptr<TGraphSpectrum> g = zeroed<TGraphSpectrum>();
-    g->channels = n;
-    for (int i = 0; i < n && i < GRAPH_MAX_CHANNELS; ++i) g->data[i] = int32_t(values[i]);
-    pan->graph->showSpectrum(slot, g.get(), nullptr);
+    storeddata::fillTable(m, table, rows);
+    table->horizontalHeader()->setStretchLastSection(true);
 }
 
 void PL2Data::showSpectrum(SpecPan *panel, int index_1024, int index_256, const P11_identify_entry *e)
@@ -166,14 +154,6 @@ std::function<void(int, int, const char *)> PL2Data::playColumn(QTableView *tabl
     return [this, table, noteOffset](int row, int, const char *r) {
         addPlayButton(table, modelOf(table), row, 3, wordAt(r, noteOffset));
     };
-}
-
-void PL2Data::saveNoteOf(const QString &folder, uint32_t noteId)
-{
-    if (noteId == 0) return;
-    QString error;
-    if (!downloadNote(int(noteId), QStringLiteral("%1note_%2.ogg").arg(folder).arg(noteId), &error))
-        m_frame->report(error);
 }
 
 // ---- Identifications ---------------------------------------------------------------------
@@ -260,7 +240,7 @@ void PL2Data::on_btn_save_identify_clicked()
                                       pl2records::spectrum256(*e), pl2records::spcStyle(), &error))
                 return m_frame->stop(error);
         }
-        saveNoteOf(folder, e->note_id);
+        storeddata::saveNoteOf(m_frame, folder, e->note_id);
         return StoredDataFrame::Next;
     };
     exportRecords(t);
@@ -520,9 +500,9 @@ void PL2Data::surveyDetail(int row)
     if (!fetchRow(ui->table_survey_records, row, P11_KIND_SURVEY, s.get(), int(sizeof *s), tr("survey record"))) return;
     const int n = P11_survey_count(*s);
     const int layer = m_survey_pan->currentLayerId();
-    showSeries(m_survey_pan, 0, s->gamma, n, P11_SURVEY_MAX_SAMPLES);
-    showSeries(m_survey_pan, 1, s->geiger, n, P11_SURVEY_MAX_SAMPLES);
-    showSeries(m_survey_pan, 2, s->neutrons, n, P11_SURVEY_MAX_SAMPLES);
+    storeddata::showSeries(m_survey_pan, 0, s->gamma, n, P11_SURVEY_MAX_SAMPLES);
+    storeddata::showSeries(m_survey_pan, 1, s->geiger, n, P11_SURVEY_MAX_SAMPLES);
+    storeddata::showSeries(m_survey_pan, 2, s->neutrons, n, P11_SURVEY_MAX_SAMPLES);
     m_survey_pan->switchToLayer(layer);
 
     QTableView *table = ui->table_info_survey;
@@ -542,7 +522,7 @@ void PL2Data::on_btn_save_survey_clicked()
         const auto s = recordAs<P11_survey_entry>(r);
         for (int i = 0; i < P11_survey_count(*s); ++i) {
             file << pl2records::surveyLine(id, *s, i);
-            saveNoteOf(folder, s->note_id[i]);
+            storeddata::saveNoteOf(m_frame, folder, s->note_id[i]);
         }
         return StoredDataFrame::Next;
     };
@@ -565,7 +545,7 @@ PL2Data::Tab PL2Data::alarmsTab()
     t.header = pl2records::alarmsHeader();
     t.cells = [](int id, const char *r) {
         return dateTimeCells(offsetof(P11_alarm_entry, time))(id, r)
-               << QString() << storeddata::alarmLevelsText(wordAt(r, offsetof(P11_alarm_entry, alarms)));
+               << QString() << storeddata::alarmText(wordAt(r, offsetof(P11_alarm_entry, alarms)));
     };
     t.decorate = playColumn(ui->table_alarms_records, offsetof(P11_alarm_entry, note_id));
     return t;
@@ -591,9 +571,9 @@ void PL2Data::alarmDetail(int row)
     if (!fetchRow(ui->table_alarms_records, row, P11_KIND_ALARM, a.get(), int(sizeof *a), tr("alarm record"))) return;
     const int m = P11_alarm_count(*a);
     const int layer = m_alarm_pan->currentLayerId();
-    showSeries(m_alarm_pan, 0, a->gamma, m, 120);
-    showSeries(m_alarm_pan, 1, a->geiger, m, 120);
-    showSeries(m_alarm_pan, 2, a->neutrons, m, 120);
+    storeddata::showSeries(m_alarm_pan, 0, a->gamma, m, 120);
+    storeddata::showSeries(m_alarm_pan, 1, a->geiger, m, 120);
+    storeddata::showSeries(m_alarm_pan, 2, a->neutrons, m, 120);
     m_alarm_pan->switchToLayer(layer);
     fillTable(ui->table_alarms_gps, pl2records::alarmGpsRows(*a));
 }
@@ -604,7 +584,7 @@ void PL2Data::on_btn_save_alarms_clicked()
     t.lines = [this](int id, const char *r, storeddata::ExportFile &file, const QString &folder) {
         const auto a = recordAs<P11_alarm_entry>(r);
         file << pl2records::alarmLines(id, *a);
-        saveNoteOf(folder, a->note_id);
+        storeddata::saveNoteOf(m_frame, folder, a->note_id);
         return StoredDataFrame::Next;
     };
     exportRecords(t);
@@ -694,7 +674,7 @@ PL2Data::Tab PL2Data::logTab(bool calibration)
     t.saveLabel = t.readLabel;
     t.saveCancel = t.readCancel;
     t.file = calibration ? QStringLiteral("calib.dat") : QStringLiteral("logs.dat");
-    t.header = calibration ? QStringLiteral("ID;Time;Calibration\n") : QStringLiteral("ID;Time;Text\n");
+    t.header = pl2records::logHeader(calibration ? QStringLiteral("Calibration") : QStringLiteral("Text"));
     const auto entry = [calibration](const char *r, uint32_t *time, QString *text) {
         if (calibration) {
             const auto e = recordAs<P11_calib_log_entry>(r);

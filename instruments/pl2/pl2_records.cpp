@@ -1,6 +1,7 @@
 #include "instruments/pl2/pl2_records.h"
 
 #include "instruments/common/stored_data_cells.h"
+#include "instruments/common/stored_data_texts.h"
 #include "protocols/hh_protocol.h"
 #include "spectrum/gps_coords.h"
 
@@ -20,9 +21,9 @@ const QString kSemicolon = QStringLiteral(";");
 QString tr(const char *s) { return QCoreApplication::translate("PL2Data", s); }
 
 // printf's "%<width>.<decimals>f"; adding 0 turns a negative zero into 0.
-QString fixed(double v, int width, int decimals) { return QStringLiteral("%1").arg(v + 0.0, width, 'f', decimals); }
-QString fixed(double v, int decimals) { return QString::number(v + 0.0, 'f', decimals); }
-QString general(double v) { return QString::number(v, 'g', 6); }
+QString fixed(double v, int width, int decimals) { return storeddata::fixedText(v + 0.0, width, decimals); }
+QString fixed(double v, int decimals) { return fixed(v, 0, decimals); }
+QString general(double v) { return storeddata::generalText(v); }
 QString num(uint32_t v) { return QString::number(v); }
 
 QString dateTime(uint32_t seconds) { return storeddata::dateTimeField(storeddata::fromSeconds(seconds), kDateFormat); }
@@ -61,18 +62,19 @@ QList<QStringList> nuclideRows(const P11_identify_entry &e)
     return rows;
 }
 
-QList<QStringList> gpsRows(double latitude, double longitude, double altitude, uint32_t satellites)
+QList<QStringList> gpsRows(double latitude, double longitude, float altitude, uint32_t satellites)
 {
-    const QString none = QStringLiteral("-");
-    return {{QStringLiteral("Latitude"), latitude == 0 ? none : formatGpsCoords(latitude, 1)},
-            {QStringLiteral("Longitude"), longitude == 0 ? none : formatGpsCoords(longitude, 0)},
-            {QStringLiteral("Altitude"), altitude == 0 ? none : general(altitude)},
-            {QStringLiteral("Satellites"), satellites == 0 ? none : num(satellites)}};
+    storeddata::Position p;
+    p.satellites = satellites;
+    p.latitude = latitude;
+    p.longitude = longitude;
+    p.altitude = altitude;
+    return storeddata::gpsRows(p, storeddata::GpsDegreesMinutesSeconds, false);
 }
 
 QList<QStringList> gpsRows(const P11_identify_entry &e)
 {
-    return gpsRows(double(e.latitude), double(e.longitude), double(e.altitude), e.gps_satellites);
+    return gpsRows(double(e.latitude), double(e.longitude), e.altitude, e.gps_satellites);
 }
 
 QList<QStringList> identifyInfoRows(const P11_identify_entry &e)
@@ -228,14 +230,10 @@ QString surveyLine(int id, const P11_survey_entry &s, int i)
 
 QList<QStringList> alarmGpsRows(const P11_alarm_entry &a)
 {
-    return gpsRows(double(a.latitude), double(a.longitude), double(a.altitude), a.gps_satellites);
+    return gpsRows(double(a.latitude), double(a.longitude), a.altitude, a.gps_satellites);
 }
 
-QString alarmsHeader()
-{
-    return QStringLiteral("ID;Time;Type;Note id;Gamma Total;GM total;Neutron;Dose;Dose rate;Latitude;Longitude;"
-                          "Altitude;Satelittes\n");
-}
+QString alarmsHeader() { return storeddata::alarmsCsvHeader(kSemicolon); }
 
 QString alarmLines(int id, const P11_alarm_entry &a)
 {
@@ -327,11 +325,11 @@ Tovin_pl2_stab_record stabFileRecord(const P11_stab_log_entry &e)
 
 QStringList logCells(uint32_t time, const QString &text) { return {dateCell(time), timeCell(time), text}; }
 
+QString logHeader(const QString &last) { return storeddata::logCsvHeader(kSemicolon, last); }
+
 QString logLine(int id, uint32_t time, const QString &text)
 {
-    storeddata::CsvLine line(kSemicolon);
-    line << QString::number(id) << dateTime(time) << text;
-    return line.joined() + QLatin1Char('\n');
+    return storeddata::logCsvLine(id, storeddata::fromSeconds(time), text, kSemicolon, kDateFormat);
 }
 
 // ---- Users -----------------------------------------------------------------------------

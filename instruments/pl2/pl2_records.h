@@ -43,7 +43,7 @@ QString nuclideNames(const P11_identify_entry &e);
 QList<QStringList> nuclideRows(const P11_identify_entry &e);
 // "Latitude", "Longitude", "Altitude", "Satellites": "-" for a zero, else the
 // position in degrees, minutes and seconds, the altitude in 6 significant digits.
-QList<QStringList> gpsRows(double latitude, double longitude, double altitude, uint32_t satellites);
+QList<QStringList> gpsRows(double latitude, double longitude, float altitude, uint32_t satellites);
 QList<QStringList> gpsRows(const P11_identify_entry &e);
 // "Live time", "Clock time", "GM total", "Neutron total", "Dose".
 QList<QStringList> identifyInfoRows(const P11_identify_entry &e);
@@ -99,6 +99,7 @@ Tovin_pl2_stab_record stabFileRecord(const P11_stab_log_entry &e);
 QStringList logCells(uint32_t time, const QString &text);
 // "<id>;<MM/dd/yyyy hh:mm:ss>;<text>" with the text quoted when it holds the
 // delimiter, a quote or a line end.
+QString logHeader(const QString &last);
 QString logLine(int id, uint32_t time, const QString &text);
 
 // ---- Users ----

@@ -3,6 +3,7 @@
 // stabilisation entries with their file records, log lines. Counts and texts stay
 // inside their records whatever the bytes say.
 #include "instruments/common/stored_data_cells.h"
+#include "instruments/common/stored_data_texts.h"
 #include "instruments/pl2/pl2_records.h"
 
 #include "tests/fuzz/fuzz_record.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     auto alarm = fuzzsupport::recordFrom<P11_alarm_entry>(data, size);
-    (void)storeddata::alarmLevelsText(alarm->alarms);
+    (void)storeddata::alarmText(alarm->alarms);
     if (pl2records::alarmGpsRows(*alarm).size() != 4) abort();
     if (pl2records::alarmLines(id, *alarm).count(QLatin1Char('\n')) != 1 + P11_alarm_count(*alarm)) abort();
 

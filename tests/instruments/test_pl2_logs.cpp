@@ -152,6 +152,7 @@ TEST_F(Pl2Logs, SurveySampleCountsAreClampedAndTheDetailShowsEverySample)
 
 TEST_F(Pl2Logs, SurveyExportHasThirteenFieldsALineAndTheNotes)
 {
+    ASSERT_FALSE(orvsim::pl2::sampleNote().empty()) << "sox and oggenc make the note";
     ASSERT_TRUE(openWith(
         [](orvsim::HandheldStore &s) {
             orvsim::pl2::addSurvey(s, 20, walk(kT0, 3));
@@ -194,6 +195,7 @@ TEST_F(Pl2Logs, SurveyExportHasThirteenFieldsALineAndTheNotes)
 
 TEST_F(Pl2Logs, AlarmsListTheirLevelsInOrderAndExportARecordLineAndItsSamples)
 {
+    ASSERT_FALSE(orvsim::pl2::sampleNote().empty()) << "sox and oggenc make the note";
     ASSERT_TRUE(openWith(
         [](orvsim::HandheldStore &s) {
             Alarm a = alarm(kT0, 0x0000F00Fu, 240, 241);

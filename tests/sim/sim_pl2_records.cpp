@@ -1,5 +1,6 @@
 #include "tests/sim/sim_pl2_records.h"
 
+#include "tests/sim/sim_notes.h"
 #include "tests/sim/sim_records.h"
 
 #include <algorithm>
@@ -304,6 +305,13 @@ void addUserStore(CommandTable &table)
         }
         return Reply::ok();
     });
+}
+
+Bytes sampleNote()
+{
+    // Made once a process, so that every copy of it is the same bytes.
+    static const Bytes note = oggNote(0.6, 440);
+    return note;
 }
 
 void addSamples(HandheldState &h)

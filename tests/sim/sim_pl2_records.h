@@ -138,7 +138,8 @@ void addFirstRespond(HandheldStore &s, uint32_t id, uint32_t time, uint32_t samp
                      uint32_t calibration);
 void addNote(HandheldStore &s, uint32_t noteId, const Bytes &ogg);
 
-// A short Ogg Vorbis note (a tone), as the instruments record them.
+// A short Ogg Vorbis note (a tone) as the instruments record them, the same bytes
+// each call (empty without sox and oggenc).
 Bytes sampleNote();
 
 // The user store of command 8460 in a P11 command table.
