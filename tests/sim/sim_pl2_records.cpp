@@ -1,5 +1,6 @@
 #include "tests/sim/sim_pl2_records.h"
 
+#include "tests/sim/sim_hz8_records.h"
 #include "tests/sim/sim_notes.h"
 #include "tests/sim/sim_records.h"
 
@@ -377,14 +378,12 @@ void addSamples(HandheldState &h)
         a.latitude = 51.5007f + 0.001f * float(i);
         a.longitude = -0.1246f;
         a.altitude = 18.0f;
-        for (uint32_t k = 0; k < 120; ++k) {
-            const double peak = std::exp(-((double(k) - 60.0) * (double(k) - 60.0)) / 200.0);
-            a.gamma.push_back(uint32_t(300 + 2500 * peak * (i + 1)));
-            a.gm.push_back(uint32_t(4 + 40 * peak));
-            a.neutrons.push_back(i == 2 ? uint32_t(1 + 9 * peak) : 0);
-            a.dose.push_back(0.01f * float(k));
-            a.doseRate.push_back(float(0.1 + 2.0 * peak));
-        }
+        const hz8::SampleHistory history = hz8::sampleHistory(int(i));
+        a.gamma = history.gamma;
+        a.gm = history.gm;
+        a.neutrons = history.neutron;
+        a.dose = history.dose;
+        a.doseRate = history.doseRate;
         addAlarm(s, 30 + i, a);
     }
 
