@@ -89,7 +89,10 @@ TEST_F(P11Test, EveryWrapperSendsItsCodeSizeAndTimeOut)
     results.clear();
     P11_COMMANDS(P11_CALL)
 #undef P11_CALL
-    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(results[i], names[i] == "tx_buff_get" ? 1 : 0) << names[i];
+    // Refused: tx_buff_get, and modify_user, whose filler bytes name no operation the
+    // instrument knows (0 creates a user, 1 modifies one).
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(results[i], names[i] == "tx_buff_get" || names[i] == "modify_user" ? 1 : 0) << names[i];
     // The prepare wrapper hands back the reply header's result field.
     pl2.edit([](orvsim::HandheldState &h) {
         h.store.faults = {{orvsim::TxStep::Prepare, 0, orvsim::TxFault::ResultField, 0x1234}};
