@@ -7,6 +7,7 @@
 #include "app/console.h"
 #include "instruments/bw3x/bw35_lin_wizard.h"
 #include "instruments/bw3x/bw35_stab_dialog.h"
+#include "instruments/common/lut_linearisation.h"
 #include "spectrum/specpan.h"
 
 #include <QCoreApplication>
@@ -44,59 +45,18 @@ void BW35DeviceUI::stabilization()
 {
     if (!inStandby(this, QStringLiteral("Stabilization")) || !m_graph) return;
     m_panel->switchToLayer(0);
-    auto *dialog = new BW35StabDialog(this, *m_graph, p2, p4, StabDialog::ALL_TYPES);
-    dialog->setWindowFlags(dialog->windowFlags() | Qt::WindowStaysOnTopHint);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QObject::destroyed, this, &BW35DeviceUI::enableAllActions);
-    m_stab = dialog;
-    dialog->show();
-    disableAllActions();
+    openStabilisation(new BW35StabDialog(this, *m_graph, p2, p4, StabDialog::ALL_TYPES));
 }
 
 void BW35DeviceUI::linearization()
 {
     if (!inStandby(this, QStringLiteral("Linearization")) || !m_graph) return;
-    if (QMessageBox::question(this, tr("Device LUT linearization"),
-                              tr("The device LUT will be erased. Do you want to continue?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
-        return;
-    if (!p2 || !p2->linearLUT()) {
-        Console::log(DEV_LOG, tr("Failed to erase LUT!"));
-        return;
-    }
-
-    int stabResult;
-    {
-        BW35StabDialog stab(this, *m_graph, p2, p4, StabDialog::CS137_AM241);
-        stabResult = stab.exec();
-    }
-    // Anything but a calibrated instrument, a cancelled stabilisation too.
-    if (stabResult != QDialog::Accepted &&
-        QMessageBox::warning(this, QString(), tr("Stabilization was not succesfull. Continue with linearization?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes) {
-        refreshSummary();
-        return;
-    }
-
-    bool stabilize = false, test = false;
-    {
-        BW35LinWizard wizard(m_graph, p2, p3, p4, false, this);
-        if (wizard.exec() != QDialog::Accepted) {
-            refreshSummary();
-            return;
-        }
-        stabilize = wizard.needsStabilization();
-        test = wizard.needsTestResults();
-    }
-    if (stabilize) {
-        BW35StabDialog stab(this, *m_graph, p2, p4, StabDialog::CS137_AM241);
-        stab.exec();
-    }
-    if (test) {
-        BW35LinWizard wizard(m_graph, p2, p3, p4, true, this);
-        wizard.exec();
-    }
-    refreshSummary();
+    LutLinearisation steps;
+    steps.stabilise = [this] { return BW35StabDialog(this, *m_graph, p2, p4, StabDialog::CS137_AM241).exec(); };
+    steps.wizard = [this](bool testMode) {
+        return std::make_unique<BW35LinWizard>(m_graph, p2, p3, p4, testMode, this);
+    };
+    if (runLutLinearisation(this, p2.get(), steps)) refreshSummary();
 }
 
 void BW35DeviceUI::testLinearization()
@@ -192,4 +152,9 @@ void BW35DeviceUI::uploadNuclib()
     QMessageBox::critical(this, tr("Communication error!"), tr("Error communicating with device!"));
 }
 
-void BW35DeviceUI::preferences() {}
+void BW35DeviceUI::preferences()
+{
+    runPreferences({DevicePreferences::check(tr("Show peaks during measurement"), QStringLiteral("measure_peaks")),
+                    DevicePreferences::check(tr("Save spectrum every 1s"), QStringLiteral("save_spect1s"))},
+                   true);
+}

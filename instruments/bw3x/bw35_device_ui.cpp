@@ -16,19 +16,14 @@
 #include "instruments/common/p2_params_view.h"
 #include "spectrum/dose_utils.h"
 #include "spectrum/search_peaks_dialog.h"
-#include "spectrum/show_peaks.h"
 #include "spectrum/specpan.h"
 #include "wizards/histogram_dialog.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFrame>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QSettings>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTreeWidget>
@@ -42,13 +37,6 @@ namespace {
 const int kChannels = 1024;
 const float kDefaultFwhm = 8.0f;
 const char *const kSpectraFile = "spectra.dat";
-
-// The preference as the tab reads it: on only for a value that reads as the integer 1.
-bool preferenceOn(const QSettings &s, const QString &key)
-{
-    bool ok = false;
-    return s.value(key, 0).toString().toInt(&ok, 10) == 1 && ok;
-}
 
 // The three rows of one dose value, gray, sievert and roentgen; empty values
 // when there is no dose rate (a negative result).
@@ -69,7 +57,7 @@ void addDoseRows(QTreeWidget *tree, const QString &name, float nGyPerHour, const
 
 BW35DeviceUI::BW35DeviceUI(std::shared_ptr<P2Protocol> p2protocol, std::shared_ptr<P3Protocol> p3protocol,
                            std::shared_ptr<P4Protocol> p4protocol)
-    : P3BaseDeviceUI(std::move(p3protocol)), p2(std::move(p2protocol)), p4(std::move(p4protocol)),
+    : LiveSpectrumTab(std::move(p3protocol)), p2(std::move(p2protocol)), p4(std::move(p4protocol)),
       m_acc(kChannels, kChannels)
 {
     // One signal, two slots in this order: the spectrum is summed before it is summarised.
@@ -82,26 +70,11 @@ BW35DeviceUI::BW35DeviceUI(std::shared_ptr<P2Protocol> p2protocol, std::shared_p
 
 BW35DeviceUI::~BW35DeviceUI()
 {
-    // An open stabilisation stops its measurement and goes before the tab does,
-    // so that its end does not reach a tab half destroyed.
-    if (m_stab) {
-        disconnect(m_stab, nullptr, this, nullptr);
-        m_stab->hide();
-        delete m_stab;
-    }
     if (p2) disconnect(p2.get(), nullptr, this, nullptr);
     writeSettings();
 }
 
 QString BW35DeviceUI::devClass() const { return QStringLiteral("BW-3x"); }
-
-QPushButton *BW35DeviceUI::button(const QString &text) const
-{
-    if (!isFormBuilt()) return nullptr;
-    for (QPushButton *b : ui->commands_box->findChildren<QPushButton *>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
 
 bool BW35DeviceUI::readStandby() const
 {
@@ -115,71 +88,30 @@ QString BW35DeviceUI::spectraFile() const { return LogDir::path(const_cast<BW35D
 void BW35DeviceUI::createUI(DevicePanel &)
 {
     ui->setupUi(this);
-    auto *grid = new QGridLayout(ui->commands_box);
-    QWidget *box = ui->commands_box;
-
-    auto make = [box](const char *text) { return new QPushButton(tr(text), box); };
-    QPushButton *parametersButton = make("Parameters");
-    QPushButton *restartButton = make("Restart");
-    QPushButton *startButton = make("Start measure");
-    QPushButton *stopButton = make("Stop measure");
-    QPushButton *peaksButton = make("Search peaks");
-    QPushButton *histogramButton = make("Spectrum histogram");
-    QPushButton *linButton = make("Linearization");
-    QPushButton *testLinButton = make("Test linearization");
-    QPushButton *stabButton = make("Stabilization");
-    QPushButton *firmwareButton = make("Upload firmware");
-    QPushButton *nuclibButton = make("Upload nuclib");
-    QPushButton *memoryButton = make("Memory management");
-    QPushButton *preferencesButton = make("Preferences");
-    auto *line = new QFrame(box);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-
-    grid->addWidget(parametersButton, 0, 0);
-    grid->addWidget(memoryButton, 0, 1);
-    grid->addWidget(firmwareButton, 1, 0);
-    grid->addWidget(nuclibButton, 1, 1);
-    grid->addWidget(restartButton, 2, 0, 1, 2);
-    grid->addWidget(line, 3, 0, 1, 2);
-    grid->addWidget(startButton, 4, 0);
-    grid->addWidget(stopButton, 4, 1);
-    grid->addWidget(peaksButton, 5, 0);
-    grid->addWidget(histogramButton, 5, 1);
-    grid->addWidget(stabButton, 6, 0, 1, 2);
-    grid->addWidget(linButton, 7, 0);
-    grid->addWidget(testLinButton, 7, 1);
-    grid->addWidget(preferencesButton, 8, 0, 1, 2);
-
-    connect(parametersButton, &QPushButton::clicked, this, &BW35DeviceUI::parameters);
-    connect(memoryButton, &QPushButton::clicked, this, &BW35DeviceUI::memoryManagement);
-    connect(firmwareButton, &QPushButton::clicked, this, &BW35DeviceUI::uploadFirmware);
-    connect(nuclibButton, &QPushButton::clicked, this, &BW35DeviceUI::uploadNuclib);
-    connect(restartButton, &QPushButton::clicked, this, [this] { restart(); });
-    connect(startButton, &QPushButton::clicked, this, &BW35DeviceUI::startMeasure);
-    connect(stopButton, &QPushButton::clicked, this, &BW35DeviceUI::stopMeasure);
-    connect(peaksButton, &QPushButton::clicked, this, &BW35DeviceUI::searchPeaks);
-    connect(histogramButton, &QPushButton::clicked, this, &BW35DeviceUI::spectrumHistogram);
-    connect(stabButton, &QPushButton::clicked, this, &BW35DeviceUI::stabilization);
-    connect(linButton, &QPushButton::clicked, this, &BW35DeviceUI::linearization);
-    connect(testLinButton, &QPushButton::clicked, this, &BW35DeviceUI::testLinearization);
-    connect(preferencesButton, &QPushButton::clicked, this, &BW35DeviceUI::preferences);
-    connect(ui->refresh_button, &QPushButton::clicked, this, &BW35DeviceUI::refreshSummary);
+    placeCommands({
+        {tr("Parameters"), 0, 0, 1, [this] { parameters(); }},
+        {tr("Memory management"), 0, 1, 1, [this] { memoryManagement(); }},
+        {tr("Upload firmware"), 1, 0, 1, [this] { uploadFirmware(); }},
+        {tr("Upload nuclib"), 1, 1, 1, [this] { uploadNuclib(); }},
+        {tr("Restart"), 2, 0, 2, [this] { restart(); }},
+        Command::line(3),
+        {tr("Start measure"), 4, 0, 1, [this] { startMeasure(); }},
+        {tr("Stop measure"), 4, 1, 1, [this] { stopMeasure(); }},
+        {tr("Search peaks"), 5, 0, 1, [this] { searchPeaks(); }},
+        {tr("Spectrum histogram"), 5, 1, 1, [this] { spectrumHistogram(); }},
+        {tr("Stabilization"), 6, 0, 2, [this] { stabilization(); }},
+        {tr("Linearization"), 7, 0, 1, [this] { linearization(); }},
+        {tr("Test linearization"), 7, 1, 1, [this] { testLinearization(); }},
+        {tr("Preferences"), 8, 0, 2, [this] { preferences(); }},
+    });
 
     // The model decides only whether a user nuclide library can be uploaded.
     P3Protocol::Revision rev;
     QString model;
     if (p3->getModelRev(rev)) model = P4Protocol::getModelName(ModelRevision::decode(rev.value).model);
-    nuclibButton->setEnabled(model == QLatin1String("VN-8") || model == QLatin1String("BW-52"));
+    button(tr("Upload nuclib"))->setEnabled(model == QLatin1String("VN-8") || model == QLatin1String("BW-52"));
 
-    m_panel = new SpecPan(nullptr, 1, kChannels, model, false, 2, true);
-    m_panel->addNamedLayer(tr("Accumulated spectrum"), 0, -1, 0, false);
-    m_panel->addNamedLayer(tr("Single spectrum"), 1, -1, 0, false);
-    m_panel->addNamedLayer(tr("Total count distribution"), 2, -1, 0, false);
-    m_panel->addNamedLayer(tr("Total count"), 3, -1, 0, false);
-    m_panel->switchToLayer(tr("Accumulated spectrum"));
-    m_graph = m_panel->graph;
-    ui->splitter->addWidget(m_panel);
+    addSpectrumPanel(kChannels, model, liveLayerNames());
 
     m_data = new BW35Data(p3, p4);
     ui->tab_widget->addTab(m_data, tr("Data"));
@@ -244,14 +176,11 @@ void BW35DeviceUI::appendSpectrum(const Spectrum &s)
 void BW35DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
 {
     if (!spectrum) return;
-    QSettings settings;
-    settings.beginGroup(devClass() + QStringLiteral(" preferences"));
-    if (preferenceOn(settings, QStringLiteral("save_spect1s"))) appendSpectrum(*spectrum);
+    if (DevicePreferences::isOn(devClass(), QStringLiteral("save_spect1s"))) appendSpectrum(*spectrum);
     if (!m_graph) return;
     m_acc.add(*spectrum);
     m_acc.show(*m_graph, *spectrum);
-    if (preferenceOn(settings, QStringLiteral("measure_peaks")) && m_panel->currentLayerId() == 0)
-        ShowPeaks(m_graph, 220, 0).peaks();
+    showPeaksWhenWanted(QStringLiteral("measure_peaks"));
 }
 
 void BW35DeviceUI::gmNeutData(std::shared_ptr<P2_gm_neut_total> gmNeut)

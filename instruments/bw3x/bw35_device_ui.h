@@ -3,27 +3,22 @@
 
 #include "device/p2_protocol.h"
 #include "device/p4_protocol.h"
-#include "deviceui/p3base_device_ui.h"
 #include "instruments/common/live_accumulator.h"
+#include "instruments/common/live_spectrum_tab.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class BW35Data;
 class BW35Display;
-class BW35StabDialog;
-class QPushButton;
-class SpecPan;
-class specGraphWidget;
 
 // The device tab of device type 4, every P4-generation model ("BW-3x"): the
 // slave board (P2) measures the spectra, the master board (P4) keeps the
 // parameters, logs and screen. Beside its commands and the device summary it
 // shows the live spectra in four layers with a dose-rate summary, the stored
 // logs ("Data") and the instrument's screen ("Display").
-class BW35DeviceUI : public P3BaseDeviceUI {
+class BW35DeviceUI : public LiveSpectrumTab {
     Q_OBJECT
 public:
     BW35DeviceUI(std::shared_ptr<P2Protocol> p2, std::shared_ptr<P3Protocol> p3, std::shared_ptr<P4Protocol> p4);
@@ -34,14 +29,9 @@ public:
 
     const std::shared_ptr<P2Protocol> &p2Protocol() const { return p2; }
     const std::shared_ptr<P4Protocol> &p4Protocol() const { return p4; }
-    SpecPan *spectrumPanel() const { return m_panel; }
-    specGraphWidget *graph() const { return m_graph; }
     BW35Data *dataPage() const { return m_data; }
     BW35Display *displayPage() const { return m_display; }
     const LiveAccumulator &accumulator() const { return m_acc; }
-    // The command button with that text (null when there is none).
-    QPushButton *button(const QString &text) const;
-
     // Whether the instrument is in standby now (bit 12 of the status word
     // clear); false when the status cannot be read.
     bool readStandby() const;
@@ -74,15 +64,11 @@ private slots:
 private:
     void appendSpectrum(const Spectrum &s);
 
-    SpecPan *m_panel = nullptr;
-    specGraphWidget *m_graph = nullptr;
     std::shared_ptr<P2Protocol> p2;
     std::shared_ptr<P4Protocol> p4;
     LiveAccumulator m_acc;
     BW35Data *m_data = nullptr;
     BW35Display *m_display = nullptr;
-    // The stabilisation dialog "Stabilization" leaves open.
-    QPointer<BW35StabDialog> m_stab;
     // Loaded at "Start measure".
     float m_dose_calib = 0;
     float m_gm_dose_calib = 0;

@@ -59,13 +59,26 @@ DevicePreferences::DevicePreferences(const QString &deviceClass, const QVector<R
 
 QString DevicePreferences::groupOf(const QString &deviceClass) { return deviceClass + QStringLiteral(" preferences"); }
 
+bool DevicePreferences::readsAsOne(const QVariant &stored)
+{
+    bool ok = false;
+    return stored.toString().toInt(&ok, 10) == 1 && ok;
+}
+
+bool DevicePreferences::isOn(const QString &deviceClass, const QString &key)
+{
+    return readsAsOne(QSettings().value(groupOf(deviceClass) + QLatin1Char('/') + key));
+}
+
 int DevicePreferences::stored(const Row &r) const
 {
     QSettings settings;
+    const QVariant value = settings.value(group() + QLatin1Char('/') + r.key);
+    if (r.kind == Row::Check && r.rule == CheckedWhenOne) return readsAsOne(value) ? 1 : 0;
     bool ok = false;
-    int v = settings.value(group() + QLatin1Char('/') + r.key).toInt(&ok);
+    int v = value.toInt(&ok);
     if (!ok) v = r.defaultValue;
-    if (r.kind == Row::Check) return (r.rule == CheckedWhenOne ? v == 1 : v != 0) ? 1 : 0;
+    if (r.kind == Row::Check) return v != 0 ? 1 : 0;
     return std::clamp(v, r.minimum, r.maximum);
 }
 

@@ -22,6 +22,7 @@
 // StabDialog of the same device class reads. Cancel writes no preference.
 
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 class ParamsDialog;
@@ -52,6 +53,12 @@ public:
 
     // "<device class> preferences".
     static QString groupOf(const QString &deviceClass);
+
+    // The rule the tabs act on, which a CheckedWhenOne box shows: a stored
+    // value that reads as the integer 1 (not 2, not "true").
+    static bool readsAsOne(const QVariant &stored);
+    // Whether the key of the device class's preferences reads as 1, now.
+    static bool isOn(const QString &deviceClass, const QString &key);
     QString group() const { return groupOf(m_class); }
 
     // Shows the dialog modally (titled "Preferences", without parent, Save or

@@ -2,6 +2,7 @@
 
 #include "deviceui/params_tree.h"
 
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -443,10 +444,19 @@ void ParamRows::build(ParamsDialog &dialog)
             break;
         }
         case Kind::Line:
-            if (r.m_validator)
+            if (r.m_validator) {
                 dialog.addParam(r.m_label, r.m_key, v.toString(), *r.m_validator);
-            else
+                // A validator and a mask both: the mask first, then the text again through it.
+                QTreeWidgetItem *at = tree->insertionPoint();
+                QTreeWidgetItem *item = at && at->childCount() ? at->child(at->childCount() - 1) : nullptr;
+                auto *edit = item ? qobject_cast<QLineEdit *>(tree->itemWidget(item, 1)) : nullptr;
+                if (edit && !r.m_mask.isEmpty()) {
+                    edit->setInputMask(r.m_mask);
+                    edit->setText(v.toString());
+                }
+            } else {
                 dialog.addParam(r.m_label, r.m_key, v.toString(), r.m_mask);
+            }
             break;
         default:
             break;

@@ -40,7 +40,7 @@
 // Editors: check (a two-state box, checked for a non-zero value), combo (the
 // item index; a value outside the items shows the first item), spin (integer,
 // the value clamped into the range for display), dspin (floating, with its
-// decimals), line (text, with an optional input mask or validator). Modifiers
+// decimals), line (text, with an optional input mask, validator or both). Modifiers
 // on the row just added: when(), readOnly(), secret() (masked echo, never
 // saved to files), group() (exclusive check boxes), validator(), writable(false)
 // (shown and saved to files, never written into the record), follows(other)

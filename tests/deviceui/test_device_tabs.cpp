@@ -79,13 +79,13 @@ struct TabCase {
 // Every device type that the simulator can play, with the protocols registered
 // (by type code, in order) and the tab built.
 const TabCase kTabCases[] = {
-    {1, "GenericDeviceUI", {1, 3}, "BW-21"},
-    {2, "GenericDeviceUI", {2, 3}, "VN-12"},
+    {1, "BW21DeviceUI", {1, 3}},
+    {2, "VN12DeviceUI", {2, 3}},
     {3, "UnknownDeviceUI", {3}},
     {4, "BW35DeviceUI", {2, 3, 4}},
     {5, "QX03V2DeviceUI", {3, 10}},
     {6, "HZ4DeviceUI", {3, 6}},
-    {8, "GenericDeviceUI", {3, 8}, "VN-3"},
+    {8, "VN3DeviceUI", {3, 8}},
     {9, "VN20DeviceUI", {3, 9}},
     {10, "QX03V2DeviceUI", {3, 10}},
     {11, "PL2DeviceUI", {3, 11}},
@@ -93,7 +93,7 @@ const TabCase kTabCases[] = {
     {13, "QX07DeviceUI", {3, 13}},
     {14, "VN20ADeviceUI", {3, 14}},
     {15, "GenericDeviceUI", {3, 15}, "VN-16"},
-    {16, "GenericDeviceUI", {3, 16}, "VN-14"},
+    {16, "VN14DeviceUI", {3, 16}},
     {17, "F77AV2DeviceUI", {3, 17}},
     {20, "GenericDeviceUI", {3, 20}, "VN-19BG"},
     {21, "GenericDeviceUI", {3, 21}, "VN-17"},

@@ -401,19 +401,23 @@ TEST_F(Bw3xTab, TheOtherButtonsOpenTheirDialogsOrWaitForTheirCommands)
     click(command("Memory management"));
     EXPECT_EQ(memory.seen, 1);
 
-    bw3xtest::ModalLook<ParamsDialog> params([](ParamsDialog *d) { EXPECT_EQ(d->name(), "BW-3x params"); });
-    click(command("Parameters"));
-    EXPECT_EQ(params.seen, 1);
-
-    // The preferences come with their dialog; the calibration commands have
-    // their own tests (test_bw3x_calibration.cpp).
-    const size_t from = mark();
-    for (const char *text : {"Preferences"}) {
-        QPushButton *b = command(text);
-        ASSERT_NE(b, nullptr) << text;
-        b->setEnabled(true);
-        click(b);
+    {
+        bw3xtest::ModalLook<ParamsDialog> params([](ParamsDialog *d) { EXPECT_EQ(d->name(), "BW-3x params"); });
+        click(command("Parameters"));
+        EXPECT_EQ(params.seen, 1);
     }
+
+    // The preferences ask nothing of the instrument; the calibration commands
+    // have their own tests (test_bw3x_calibration.cpp).
+    const size_t from = mark();
+    QString caption;
+    bw3xtest::ModalLook<ParamsDialog> prefs([&](ParamsDialog *d) {
+        EXPECT_EQ(d->name(), "BW-3x preferences");
+        caption = d->windowTitle();
+    });
+    click(command("Preferences"));
+    EXPECT_EQ(prefs.seen, 1);
+    EXPECT_EQ(caption, "Preferences");
     paneltest::drain();
     EXPECT_TRUE(codesSince(from).empty());
 

@@ -20,10 +20,29 @@ Bytes p16SpectrumEvent(float fwhm, uint32_t clock, uint32_t live, uint32_t total
     return b;
 }
 
+Bytes p16Status(const P16StatusFields &f)
+{
+    Bytes b = pattern(120, 133);
+    put32(b, 24, f.flash_state);
+    put32(b, 28, f.flash_size);
+    put32(b, 44, f.fpga_config);
+    put32(b, 48, f.gpp_state);
+    put32(b, 52, f.gpp_signature);
+    put32(b, 56, f.gpp_revision);
+    put32(b, 60, f.gpp_info);
+    put32(b, 64, f.power);
+    put32(b, 76, f.lut1024);
+    put32(b, 80, f.lut256);
+    for (int i = 0; i < 5; ++i) putf(b, 84 + 4 * size_t(i), f.voltages[i]);
+    putf(b, 104, f.high_voltage);
+    putf(b, 108, f.aux_voltage);
+    return b;
+}
+
 P16Records::P16Records()
 {
     replies[8201] = pattern(328, 132);
-    replies[8203] = pattern(120, 133);
+    replies[8203] = p16Status();
     replies[8013] = lef(812.5f);
     replies[8015] = lef(1.0625f);
     replies[8106] = pattern(12, 134);

@@ -25,6 +25,25 @@ struct P16Records : RecordStore {
     double hv_exponent = 7.0;    // its gain grows as the voltage to this power
 };
 
+// The status (8203) by field, at its offsets; the bytes no field names keep a
+// pattern. The defaults are a probe in good order.
+struct P16StatusFields {
+    uint32_t flash_state = 1;  // 24; 0 is an error, as for the other states
+    uint32_t flash_size = 8388608;
+    uint32_t fpga_config = 1;  // 44
+    uint32_t gpp_state = 1;    // 48
+    uint32_t gpp_signature = 0x47505031;
+    uint32_t gpp_revision = 0x00020105;
+    uint32_t gpp_info = 0x002a;
+    uint32_t power = 1;        // 64
+    uint32_t lut1024 = 1;      // 76; non-zero: linearised
+    uint32_t lut256 = 0;
+    float voltages[5] = {1049.6f, 1801.2f, 2498.7f, 3302.4f, 6010.5f}; // 84, mV
+    float high_voltage = 812.54f;  // 104, V
+    float aux_voltage = 11.98f;
+};
+Bytes p16Status(const P16StatusFields &f = P16StatusFields());
+
 // Where the gain and the high voltage put the detector's lines now.
 DetectorPlacement p16Placement(const P16Records &s);
 

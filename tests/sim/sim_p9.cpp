@@ -1,8 +1,14 @@
 #include "tests/sim/sim_p9.h"
 
+#include "tests/sim/sim_ticker.h"
+
 #include <algorithm>
 
 namespace orvsim {
+
+namespace {
+const int kP9Channels = 512;
+}
 
 P9Records::P9Records()
 {
@@ -22,7 +28,22 @@ Bytes p9SpectrumEvent(uint32_t total, uint32_t live_us, uint32_t clock_us, uint1
     return b;
 }
 
+int stepP9(Simulator &sim)
+{
+    Bytes b;
+    sim.withInstrument([&](Instrument &in) {
+        P9Records &s = in.state<P9Records>();
+        const uint32_t seq = ++s.sequence;
+        b = p9SpectrumEvent(0, 985000, 1000000, 0);
+        put32(b, 0, putCounts16(b, 12, detectorSecond(s.detector, DetectorPlacement(), kP9Channels, seq)));
+    });
+    sim.pushEvent(8601, std::move(b));
+    return 1;
+}
+
 namespace {
+
+Ticker ticker({8}, 1000, [](Simulator &sim) { stepP9(sim); });
 
 Reply withCount(size_t n, Bytes payload = {})
 {

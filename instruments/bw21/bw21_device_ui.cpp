@@ -1,0 +1,195 @@
+#include "instruments/bw21/bw21_device_ui.h"
+
+#include "app/console.h"
+#include "app/device_panel.h"
+#include "app/upg_firmware_wizard.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/bw21/bw21_params.h"
+#include "instruments/bw21/bw21_stab_dialog.h"
+#include "spectrum/search_peaks_dialog.h"
+#include "spectrum/specpan.h"
+
+#include <QMessageBox>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+const int kChannels = 256;
+const char *const kMeasurePeaks = "Measure peaks";
+
+// A reading as a row value: empty when the read failed.
+template <class F>
+QString reading(bool ok, F &&format)
+{
+    return ok ? format() : QString();
+}
+
+} // namespace
+
+BW21DeviceUI::BW21DeviceUI(std::shared_ptr<P1Protocol> p1protocol, std::shared_ptr<P3Protocol> p3protocol)
+    : LiveSpectrumTab(std::move(p3protocol)), p1(std::move(p1protocol)), m_acc(kChannels, kChannels)
+{
+    // One signal, two slots in this order: the spectrum is summed before it is summarised.
+    if (p1) {
+        connect(p1.get(), &P1Protocol::spectrumData, this, &BW21DeviceUI::spectrumData);
+        connect(p1.get(), &P1Protocol::spectrumData, this, &BW21DeviceUI::refreshSpectrumSummary);
+    }
+}
+
+BW21DeviceUI::~BW21DeviceUI()
+{
+    if (p1) disconnect(p1.get(), nullptr, this, nullptr);
+    writeSettings();
+}
+
+QString BW21DeviceUI::devClass() const { return QStringLiteral("BW-21"); }
+
+void BW21DeviceUI::createUI(DevicePanel &panel)
+{
+    ui->setupUi(this);
+    placeCommands({
+        {tr("Backlight test"), 0, 0, 2, [this] { backlightTest(); }},
+        {tr("Buzzer test"), 1, 0, 2, [this] { buzzerTest(); }},
+        Command::line(2),
+        {tr("Parameters"), 3, 0, 2, [this] { parameters(); }},
+        {tr("Firmware upload"), 4, 0, 2, [this] { firmwareUpload(); }},
+        {tr("Stabilization"), 5, 0, 2, [this] { stabilization(); }},
+        {tr("Search peaks"), 6, 0, 2, [this] { searchPeaks(); }},
+        {tr("Preferences"), 7, 0, 2, [this] { preferences(); }},
+        Command::line(8),
+        {tr("Start measure"), 9, 0, 1, [this] { startMeasure(); }},
+        {tr("Stop measure"), 9, 1, 1, [this] { stopMeasure(); }},
+    });
+    addSpectrumPanel(kChannels, devClass(), liveLayerNames());
+    m_conn = panel.connString();
+    refreshSummary();
+    readSettings();
+}
+
+void BW21DeviceUI::refreshSummary()
+{
+    if (!isFormBuilt()) return;
+    const QString fw = p1 ? p1->getFwVersion() : QString();
+    float temperature = 0;
+    short voltage = 0, current = 0, accum = 0, hv = 0;
+    short v[4] = {0, 0, 0, 0};
+    const bool tOk = p1 && p1->getTemperature(temperature);
+    const bool vOk = p1 && p1->getVoltage(voltage);
+    const bool cOk = p1 && p1->getCurrent(current);
+    const bool aOk = p1 && p1->getAccumCurrent(accum);
+    const bool hOk = p1 && p1->getHighVoltage(hv);
+    const bool fourOk = p1 && p1->get4Voltage(v[0], v[1], v[2], v[3]);
+
+    auto with = [](bool ok, short value, const char *unit) {
+        return reading(ok, [&] { return QString::number(value) + QLatin1String(unit); });
+    };
+    QTreeWidget *t = ui->device_summary;
+    t->clear();
+    addSummaryRow(t, tr("Model"), devClass());
+    addSummaryRow(t, tr("Serial number"), usbSerialPart(m_conn));
+    addSummaryRow(t, tr("SW revision"), fw);
+    addSummaryRow(t, tr("Temperature"), reading(tOk, [&] { return QString::number(double(temperature), 'f', 1); }));
+    addSummaryRow(t, tr("Voltage"), with(vOk, voltage, " mV"));
+    addSummaryRow(t, tr("Current"), with(cOk, current, " mA"));
+    addSummaryRow(t, tr("Accum current"), with(aOk, accum, " mAh"));
+    addSummaryRow(t, tr("High voltage"), with(hOk, hv, " V"));
+    addSummaryRow(t, tr("+3 VAM"), with(fourOk, v[0], " mV"));
+    addSummaryRow(t, tr("-3 VAM"), with(fourOk, v[1], " mV"));
+    addSummaryRow(t, tr("+4 VM"), with(fourOk, v[2], " mV"));
+    addSummaryRow(t, tr("External Power"), with(fourOk, v[3], " mV"));
+    resizeSummaryColumns(t);
+}
+
+void BW21DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!spectrum || !m_graph) return;
+    m_acc.add(*spectrum);
+    m_acc.show(*m_graph, *spectrum);
+    showPeaksWhenWanted(QLatin1String(kMeasurePeaks));
+}
+
+void BW21DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!isFormBuilt()) return;
+    QTreeWidget *t = ui->spectrum_summary;
+    t->clear();
+    if (!spectrum) return;
+    const Spectrum &acc = m_acc.accumulated();
+    addSummaryRow(t, tr("Live time"), QStringLiteral("%1 [ms]").arg(m_acc.liveTime() / 1000));
+    addSummaryRow(t, tr("Clock time"), QStringLiteral("%1 [ms]").arg(m_acc.clockTime() / 1000));
+    addSummaryRow(t, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.deadTime()), 0, 'f', 2));
+    addSummaryRow(t, tr("Total count"), QString::number(m_acc.totalCount()));
+    addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
+    addSummaryRow(t, tr("Number of channels"), QString::number(acc.size()));
+    resizeSummaryColumns(t);
+}
+
+void BW21DeviceUI::startMeasure()
+{
+    m_acc.reset();
+    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
+    const bool ok = p1 && p1->startMeas(0, true);
+    Console::log(DEV_LOG, ok ? tr("Measure started.\n") : tr("FAILED to start measure.\n"));
+}
+
+void BW21DeviceUI::stopMeasure()
+{
+    const bool ok = p1 && p1->stopMeas();
+    Console::log(DEV_LOG, ok ? tr("Measure stopped.\n") : tr("FAILED to stop measure.\n"));
+}
+
+void BW21DeviceUI::backlightTest()
+{
+    const bool on = p1 && p1->backlightTest(1);
+    // The operator watches the backlight for a second; the instrument is not asked meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const bool off = p1 && p1->backlightTest(0);
+    Console::log(DEV_LOG, devClass() + (on && off ? tr(": backlight test succeeded") : tr(": backlight test failed.")));
+}
+
+void BW21DeviceUI::buzzerTest()
+{
+    const bool ok = p1 && p1->buzzerTest();
+    Console::log(DEV_LOG, devClass() + (ok ? tr(": buzzer test succeeded.") : tr(": buzzer test failed.")));
+}
+
+void BW21DeviceUI::searchPeaks()
+{
+    if (!m_graph) return;
+    P1_param params;
+    std::memset(&params, 0, sizeof params);
+    if (!p1 || !p1->getParams(params)) {
+        QMessageBox::critical(this, tr("Search peaks error"), tr("Can't get device parameters!"), QMessageBox::Ok);
+        return;
+    }
+    SearchPeaksDialog(m_graph, m_panel->currentLayerId(), false, float(params.fwhmCs) / 10.0f, this).exec();
+}
+
+void BW21DeviceUI::stabilization()
+{
+    if (!m_graph) return;
+    m_panel->switchToLayer(0);
+    openStabilisation(new BW21StabDialog(this, *m_graph, p1, 1));
+}
+
+void BW21DeviceUI::parameters()
+{
+    BW21Params page(p1, perm());
+    page.show(devClass());
+}
+
+void BW21DeviceUI::firmwareUpload()
+{
+    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("bw21.mfw"), 4, 64000, devClass(), 0, 64);
+    wizard->exec();
+    delete wizard;
+}
+
+void BW21DeviceUI::preferences()
+{
+    runPreferences({DevicePreferences::check(tr("Show peaks during measurement"), QLatin1String(kMeasurePeaks))}, true);
+}

@@ -1,0 +1,181 @@
+#include "instruments/vn12/vn12_device_ui.h"
+
+#include "app/console.h"
+#include "app/device_panel.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/common/lut_linearisation.h"
+#include "instruments/common/p2_params_view.h"
+#include "instruments/vn12/vn12_lin_wizard.h"
+#include "instruments/vn12/vn12_params.h"
+#include "instruments/vn12/vn12_stab_dialog.h"
+#include "spectrum/search_peaks_dialog.h"
+#include "spectrum/specpan.h"
+#include "wizards/histogram_dialog.h"
+#include "wizards/stab_dialog.h"
+
+#include <QTreeWidget>
+
+#include <cstring>
+
+namespace {
+
+const int kChannels = 1024;
+const float kDefaultFwhm = 8.0f;
+const char *const kMeasurePeaks = "Measure peaks";
+
+} // namespace
+
+VN12DeviceUI::VN12DeviceUI(std::shared_ptr<P2Protocol> p2protocol, std::shared_ptr<P3Protocol> p3protocol)
+    : LiveSpectrumTab(std::move(p3protocol)), p2(std::move(p2protocol)), m_acc(kChannels, kChannels)
+{
+    // One signal, two slots in this order: the spectrum is summed before it is summarised.
+    if (p2) {
+        connect(p2.get(), &P2Protocol::spectrumData, this, &VN12DeviceUI::spectrumData);
+        connect(p2.get(), &P2Protocol::spectrumData, this, &VN12DeviceUI::refreshSpectrumSummary);
+    }
+}
+
+VN12DeviceUI::~VN12DeviceUI()
+{
+    if (p2) disconnect(p2.get(), nullptr, this, nullptr);
+    writeSettings();
+}
+
+QString VN12DeviceUI::devClass() const { return QStringLiteral("VN-12"); }
+
+void VN12DeviceUI::createUI(DevicePanel &panel)
+{
+    ui->setupUi(this);
+    placeCommands({
+        {tr("Parameters"), 0, 0, 2, [this] { parameters(); }},
+        {tr("Preferences"), 1, 0, 2, [this] { preferences(); }},
+        Command::line(3),
+        {tr("Start measure"), 4, 0, 1, [this] { startMeasure(); }},
+        {tr("Stop measure"), 4, 1, 1, [this] { stopMeasure(); }},
+        {tr("Search peaks"), 5, 0, 1, [this] { searchPeaks(); }},
+        {tr("Spectrum histogram"), 5, 1, 1, [this] { spectrumHistogram(); }},
+        {tr("Stabilization"), 6, 0, 2, [this] { stabilization(); }},
+        {tr("Linearization"), 7, 0, 1, [this] { linearization(); }},
+        {tr("Test linearization"), 7, 1, 1, [this] { testLinearization(); }},
+    });
+    addSpectrumPanel(kChannels, devClass(), liveLayerNames());
+    m_conn = panel.connString();
+    refreshSummary();
+    readSettings();
+}
+
+void VN12DeviceUI::refreshSummary()
+{
+    if (!isFormBuilt()) return;
+    float temperature = 0, hv = 0, plus3 = 0, minus3 = 0;
+    const bool tOk = p2 && p2->getTemperature(temperature);
+    const QString fw = p2 ? p2->getFWVersion() : QString();
+    const bool vOk = p2 && p2->get3Voltage(hv, plus3, minus3);
+
+    auto volts = [vOk](float v) { return vOk ? QStringLiteral("%1 V").arg(double(v), 0, 'f', 2) : QString(); };
+    QTreeWidget *t = ui->device_summary;
+    t->clear();
+    addSummaryRow(t, tr("Model"), devClass());
+    addSummaryRow(t, tr("Serial number"), serialPart());
+    addSummaryRow(t, tr("SW revision"), fw);
+    addSummaryRow(t, tr("Temperature"), tOk ? QString::number(double(temperature), 'f', 1) : QString());
+    addSummaryRow(t, tr("+3V"), volts(plus3));
+    addSummaryRow(t, tr("-3V"), volts(minus3));
+    addSummaryRow(t, tr("High voltage"), volts(hv));
+    resizeSummaryColumns(t);
+}
+
+void VN12DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!spectrum || !m_graph) return;
+    m_acc.add(*spectrum);
+    // Slot 0 too carries the live spectrum's FWHM, as on the BW-3x.
+    m_acc.show(*m_graph, *spectrum);
+    showPeaksWhenWanted(QLatin1String(kMeasurePeaks));
+}
+
+void VN12DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!isFormBuilt()) return;
+    QTreeWidget *t = ui->spectrum_summary;
+    t->clear();
+    if (!spectrum) return;
+    const Spectrum &acc = m_acc.accumulated();
+    addSummaryRow(t, tr("Live time"), QStringLiteral("%1 [ms]").arg(m_acc.liveTime() / 1000));
+    addSummaryRow(t, tr("Clock time"), QStringLiteral("%1 [ms]").arg(m_acc.clockTime() / 1000));
+    addSummaryRow(t, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.deadTime()), 0, 'f', 2));
+    addSummaryRow(t, tr("Total count"), QString::number(m_acc.totalCount()));
+    addSummaryRow(t, tr("Spec count"), QString::number(m_acc.channelSum()));
+    addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
+    addSummaryRow(t, tr("Number of channels"), QString::number(acc.size()));
+    resizeSummaryColumns(t);
+}
+
+void VN12DeviceUI::startMeasure()
+{
+    m_acc.reset();
+    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
+    const bool ok = p2 && p2->startMeas(0);
+    Console::log(DEV_LOG, ok ? tr("Measure started.\n") : tr("FAILED to start measure.\n"));
+}
+
+void VN12DeviceUI::stopMeasure()
+{
+    const bool ok = p2 && p2->stopMeas();
+    Console::log(DEV_LOG, ok ? tr("Measure stopped.\n") : tr("FAILED to stop measure.\n"));
+}
+
+void VN12DeviceUI::searchPeaks()
+{
+    if (!m_graph) return;
+    float fwhm = kDefaultFwhm;
+    P2_param_all params;
+    std::memset(&params, 0, sizeof params);
+    if (p2 && p2->getParams(params)) fwhm = p2params::fwhmPercent(params);
+    SearchPeaksDialog(m_graph, m_panel->currentLayerId(), false, fwhm, this).exec();
+}
+
+void VN12DeviceUI::spectrumHistogram()
+{
+    HistogramDialog dialog(20, this);
+    QMetaObject::Connection c;
+    if (p2)
+        c = connect(p2.get(), &P2Protocol::spectrumData, &dialog,
+                    qOverload<std::shared_ptr<Spectrum>>(&HistogramDialog::spectrumData));
+    dialog.exec();
+    disconnect(c);
+}
+
+void VN12DeviceUI::stabilization()
+{
+    if (!m_graph) return;
+    m_panel->switchToLayer(0);
+    openStabilisation(new VN12StabDialog(this, *m_graph, p2, StabDialog::ALL_TYPES));
+}
+
+void VN12DeviceUI::linearization()
+{
+    if (!m_graph) return;
+    LutLinearisation steps;
+    steps.stabilise = [this] { return VN12StabDialog(this, *m_graph, p2, StabDialog::CS137_AM241).exec(); };
+    steps.wizard = [this](bool testMode) { return std::make_unique<VN12LinWizard>(m_graph, p2, p3, testMode, this); };
+    runLutLinearisation(this, p2.get(), steps);
+}
+
+void VN12DeviceUI::testLinearization()
+{
+    if (!m_graph) return;
+    VN12LinWizard wizard(m_graph, p2, p3, true, this);
+    wizard.exec();
+}
+
+void VN12DeviceUI::parameters()
+{
+    VN12Params page(p2, perm());
+    page.show(devClass(), serialPart());
+}
+
+void VN12DeviceUI::preferences()
+{
+    runPreferences({DevicePreferences::check(tr("Show peaks during measurement"), QLatin1String(kMeasurePeaks))}, true);
+}

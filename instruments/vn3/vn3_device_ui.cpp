@@ -1,0 +1,174 @@
+#include "instruments/vn3/vn3_device_ui.h"
+
+#include "app/console.h"
+#include "app/device_panel.h"
+#include "app/upg_firmware_wizard.h"
+#include "deviceui/item_model_utils.h"
+#include "device/p3_protocol.h"
+#include "instruments/vn3/vn3_params.h"
+#include "spectrum/search_peaks_dialog.h"
+#include "spectrum/specpan.h"
+#include "wizards/histogram_dialog.h"
+
+#include <QDateTime>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+const int kChannels = P9_SPECTRUM_CHANNELS;
+const int kDistribution = 1024;
+const char *const kMeasurePeaks = "Measure peaks";
+
+} // namespace
+
+const char *const VN3DeviceUI::ACC_SPEC_NAME = "Accumulated spectrum";
+const char *const VN3DeviceUI::SINGLE_SPEC_NAME = "Single spectrum";
+const char *const VN3DeviceUI::COUNT_DISTIB_NAME = "Total count distribution";
+const char *const VN3DeviceUI::COUNT_HISTOGRAM_NAME = "Total count";
+
+VN3DeviceUI::VN3DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P9Protocol> p9protocol)
+    : LiveSpectrumTab(std::move(p3protocol)), p9(std::move(p9protocol)), m_acc(kChannels, kDistribution)
+{
+    // One signal, two slots in this order: the record is summed before it is summarised.
+    if (p9) {
+        connect(p9.get(), &P9Protocol::spectrumData, this, &VN3DeviceUI::spectrumData);
+        connect(p9.get(), &P9Protocol::spectrumData, this, &VN3DeviceUI::refreshSpectrumSummary);
+    }
+}
+
+VN3DeviceUI::~VN3DeviceUI()
+{
+    if (p9) disconnect(p9.get(), nullptr, this, nullptr);
+    writeSettings();
+}
+
+QString VN3DeviceUI::devClass() const { return QStringLiteral("VN-3"); }
+
+Spectrum VN3DeviceUI::toSpectrum(const P9_mca_spect &r)
+{
+    QVector<int> counts(kChannels);
+    for (int i = 0; i < kChannels; ++i) counts[i] = r.counts[i];
+    return Spectrum(counts, r.live_time, r.clock_time, r.total_count, 0, 0.0f);
+}
+
+void VN3DeviceUI::createUI(DevicePanel &)
+{
+    ui->setupUi(this);
+    placeCommands({
+        Command::iconButton(QStringLiteral(":/icons/settings.png"), 0, 0, [this] { parameters(); }),
+        Command::iconButton(QStringLiteral(":/icons/restart.png"), 0, 1, [this] { restart(); }),
+        {tr("Preferences"), 1, 0, 2, [this] { preferences(); }},
+        Command::line(2),
+        Command::iconButton(QStringLiteral(":/icons/measure.png"), 3, 0, [this] { startMeasure(); }),
+        Command::iconButton(QStringLiteral(":/icons/stop_measure.png"), 3, 1, [this] { stopMeasure(); }),
+        {tr("Search peaks"), 4, 0, 1, [this] { searchPeaks(); }},
+        {tr("Spectrum histogram"), 4, 1, 1, [this] { spectrumHistogram(); }},
+    });
+    addSpectrumPanel(kChannels, devClass(),
+                     {tr(ACC_SPEC_NAME), tr(SINGLE_SPEC_NAME), tr(COUNT_DISTIB_NAME), tr(COUNT_HISTOGRAM_NAME)});
+    m_graph->spect[0].channels = kChannels;
+    m_graph->spect[1].channels = kChannels;
+    m_graph->spect[2].channels = kDistribution;
+    refreshSummary();
+    readSettings();
+}
+
+void VN3DeviceUI::refreshSummary()
+{
+    if (!isFormBuilt()) return;
+    const QString serial = p3->getSerial();
+    const QString fw = p3->getFWVersion();
+    P3Protocol::Revision rev;
+    const bool revOk = p3->getModelRev(rev);
+    QDateTime time;
+    const bool timeOk = p3->getTime(time);
+
+    QTreeWidget *t = ui->device_summary;
+    t->clear();
+    addSummaryRow(t, tr("Serial no."), serial);
+    addSummaryRow(t, tr("FW version"), fw);
+    // The generation has one model.
+    addSummaryRow(t, tr("Model"), P9Protocol::getModelName(revOk ? rev.byte(0) : 0));
+    addSummaryRow(t, tr("Time"), timeOk ? time.toString(Qt::TextDate) : QString());
+    resizeSummaryColumns(t);
+}
+
+void VN3DeviceUI::spectrumData(std::shared_ptr<P9_mca_spect> record)
+{
+    if (!record || !m_graph || !m_measuring) return;
+    const Spectrum s = toSpectrum(*record);
+    m_acc.addSpectrum(s);
+    // The record's total is a signed count.
+    m_acc.addTotal(int32_t(record->total_count));
+    m_acc.show(*m_graph, s);
+    showPeaksWhenWanted(QLatin1String(kMeasurePeaks));
+}
+
+void VN3DeviceUI::refreshSpectrumSummary(std::shared_ptr<P9_mca_spect> record)
+{
+    if (!isFormBuilt() || !record || !m_measuring) return;
+    QTreeWidget *t = ui->spectrum_summary;
+    t->clear();
+    const unsigned long long live = m_acc.liveTime(), clock = m_acc.clockTime();
+    addSummaryRow(t, tr("Live time"), QStringLiteral("%1 [ms]").arg(live / 1000));
+    addSummaryRow(t, tr("Clock time"), QStringLiteral("%1 [ms]").arg(clock / 1000));
+    // No clock time yet: no dead time.
+    addSummaryRow(t, tr("Dead time"),
+                  clock ? QStringLiteral("%1 [%]").arg(double((1.0f - float(live) / float(clock)) * 100.0f), 0, 'f', 2)
+                        : QString());
+    addSummaryRow(t, tr("Total count"), QString::number(m_acc.totalCount()));
+    addSummaryRow(t, tr("Spec count"), QString::number(m_acc.channelSum()));
+    resizeSummaryColumns(t);
+}
+
+void VN3DeviceUI::startMeasure()
+{
+    m_measuring = true;
+    m_acc.reset();
+    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
+    Console::log(DEV_LOG, tr("Measure started.\n"));
+}
+
+void VN3DeviceUI::stopMeasure()
+{
+    m_measuring = false;
+    Console::log(DEV_LOG, tr("Measure stopped.\n"));
+}
+
+void VN3DeviceUI::searchPeaks()
+{
+    if (!m_graph) return;
+    SearchPeaksDialog(m_graph, m_panel->currentLayerId(), false, this).exec();
+}
+
+void VN3DeviceUI::spectrumHistogram()
+{
+    HistogramDialog dialog(20);
+    QMetaObject::Connection c;
+    if (p9)
+        c = connect(p9.get(), &P9Protocol::spectrumData, &dialog,
+                    qOverload<std::shared_ptr<P9_mca_spect>>(&HistogramDialog::spectrumData));
+    dialog.exec();
+    disconnect(c);
+}
+
+void VN3DeviceUI::parameters()
+{
+    VN3Params page(p3, p9, perm());
+    page.show(devClass());
+}
+
+void VN3DeviceUI::uploadFirmware()
+{
+    auto *wizard = new UploadFirmwareWizard(this, p3, QStringLiteral("vn3.mfw"), 7, 262144, devClass(), 1, 64);
+    wizard->exec();
+    delete wizard;
+}
+
+void VN3DeviceUI::preferences()
+{
+    runPreferences({DevicePreferences::check(tr("Show peaks during measurement"), QLatin1String(kMeasurePeaks))},
+                   false);
+}

@@ -1,0 +1,3 @@
+orvane_test(test_instruments_bw21
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bw21_tab.cpp ${CMAKE_CURRENT_LIST_DIR}/console_fixture.h
+            LIBS orvane_instruments orvane_app orvane_sim QT)
