@@ -1,3 +1,9 @@
 orvane_test(test_instruments_bw21
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bw21_tab.cpp ${CMAKE_CURRENT_LIST_DIR}/console_fixture.h
             LIBS orvane_instruments orvane_app orvane_sim QT)
+orvane_test(test_instruments_vn12
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn12_tab.cpp ${CMAKE_CURRENT_LIST_DIR}/console_fixture.h
+            LIBS orvane_instruments orvane_app orvane_sim QT)
+orvane_test(test_instruments_vn3
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn3_tab.cpp ${CMAKE_CURRENT_LIST_DIR}/console_fixture.h
+            LIBS orvane_instruments orvane_app orvane_sim QT)
