@@ -66,8 +66,8 @@ int LiveAccumulator::graphTime(unsigned long long t) { return t > unsigned(INT_M
 
 void LiveAccumulator::show(specGraphWidget &graph, const Spectrum &latest, const Slots &where) const
 {
-    const int live = graphTime(m_acc.liveTime());
-    const int clock = graphTime(m_acc.clockTime());
+    const int live = graphTime(where.latestTimes ? latest.liveTime() : m_acc.liveTime());
+    const int clock = graphTime(where.latestTimes ? latest.clockTime() : m_acc.clockTime());
     if (where.accumulated >= 0) graph.liveData(live, clock, m_acc.data(), where.accumulated);
     if (where.single >= 0)
         graph.liveData(graphTime(latest.liveTime()), graphTime(latest.clockTime()), latest.data(), where.single);

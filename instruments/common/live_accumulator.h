@@ -39,6 +39,9 @@ public:
         int single = 1;
         int distribution = 2;
         int series = 3;
+        // Every layer drawn with the latest spectrum's times (a tab whose
+        // instrument reports each second on its own), not the summed ones.
+        bool latestTimes = false;
     };
 
     // `channels` of the sum; totals 0 to distributionSize - 1 are counted; the
@@ -81,7 +84,8 @@ public:
 
     // Draws the sum, the latest spectrum, the distribution and the series into
     // their slots: the latest with its own times, the others with the summed
-    // times; slots 0 and 1 get the latest spectrum's FWHM.
+    // times (or the latest's, see Slots); slots 0 and 1 get the latest
+    // spectrum's FWHM.
     void show(specGraphWidget &graph, const Spectrum &latest, const Slots &where) const;
     void show(specGraphWidget &graph, const Spectrum &latest) const { show(graph, latest, Slots()); }
 

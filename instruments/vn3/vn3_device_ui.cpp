@@ -102,7 +102,10 @@ void VN3DeviceUI::spectrumData(std::shared_ptr<P9_mca_spect> record)
     m_acc.addSpectrum(s);
     // The record's total is a signed count.
     m_acc.addTotal(int32_t(record->total_count));
-    m_acc.show(*m_graph, s);
+    // Each layer carries the latest record's times; the summary has the sums.
+    LiveAccumulator::Slots where;
+    where.latestTimes = true;
+    m_acc.show(*m_graph, s, where);
     showPeaksWhenWanted(QLatin1String(kMeasurePeaks));
 }
 

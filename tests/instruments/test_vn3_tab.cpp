@@ -112,6 +112,11 @@ TEST_F(Vn3Tab, OnlyRecordsInsideTheWindowCount)
     push({orvsim::p9SpectrumEvent(1023, 1000000, 2000000, 1), orvsim::p9SpectrumEvent(1024, 2000000, 2000000, 2)});
     EXPECT_EQ(slotData(1)[10], 2 + 10) << "the latest record";
     EXPECT_EQ(slotData(0)[10], 1 + 10 + 2 + 10) << "the sum";
+    // Every layer carries the latest record's times; only the summary sums them.
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(tab->graph()->spect[slot].liveTime, 2000000) << slot;
+        EXPECT_EQ(tab->graph()->spect[slot].clockTime, 2000000) << slot;
+    }
     const std::vector<int> distribution = slotData(2);
     ASSERT_EQ(distribution.size(), 1024u);
     EXPECT_EQ(distribution[1023], 1);
