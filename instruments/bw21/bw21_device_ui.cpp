@@ -119,10 +119,7 @@ void BW21DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     t->clear();
     if (!spectrum) return;
     const Spectrum &acc = m_acc.accumulated();
-    addSummaryRow(t, tr("Live time"), QStringLiteral("%1 [ms]").arg(m_acc.liveTime() / 1000));
-    addSummaryRow(t, tr("Clock time"), QStringLiteral("%1 [ms]").arg(m_acc.clockTime() / 1000));
-    addSummaryRow(t, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.deadTime()), 0, 'f', 2));
-    addSummaryRow(t, tr("Total count"), QString::number(m_acc.totalCount()));
+    addSumRows(t, m_acc);
     addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
     addSummaryRow(t, tr("Number of channels"), QString::number(acc.size()));
     resizeSummaryColumns(t);

@@ -56,11 +56,6 @@ bool BW21Params::show(QString dev_class)
     rows.check(QStringLiteral("Backlight enabled"), QStringLiteral("backlight_enabled"))
         .field(flags.bits(P1_FLAG_BACKLIGHT_ENABLED));
 
-    ParamsDialog dialog(parampage::title(dev_class), parampage::defaultFile(dev_class, QString(), false),
-                        ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON);
-    dialog.setCaption(parampage::title(dev_class));
-    rows.build(dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    rows.writeBack();
+    if (!parampage::run(rows, dev_class, parampage::defaultFile(dev_class, QString(), false))) return false;
     return parampage::reportWrite(p1->setParams(block), dev_class);
 }

@@ -35,7 +35,6 @@
 namespace {
 
 const int kChannels = 1024;
-const float kDefaultFwhm = 8.0f;
 const char *const kSpectraFile = "spectra.dat";
 
 // The three rows of one dose value, gray, sievert and roentgen; empty values
@@ -201,10 +200,7 @@ void BW35DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     long long newSum = 0;
     for (int v : spectrum->data()) newSum += v;
 
-    addSummaryRow(t, tr("Live time"), QStringLiteral("%1 [ms]").arg(m_acc.liveTime() / 1000));
-    addSummaryRow(t, tr("Clock time"), QStringLiteral("%1 [ms]").arg(m_acc.clockTime() / 1000));
-    addSummaryRow(t, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.deadTime()), 0, 'f', 2));
-    addSummaryRow(t, tr("Total count"), QString::number(m_acc.totalCount()));
+    addSumRows(t, m_acc);
     addSummaryRow(t, tr("Spec count"), QString::number(m_acc.channelSum()));
     addSummaryRow(t, tr("Average total count"), QString::number(m_acc.averageTotal()));
     addSummaryRow(t, tr("Counts per second"), QString::number(newSum));
@@ -260,22 +256,13 @@ void BW35DeviceUI::searchPeaks()
     P3Protocol::Revision rev;
     const bool bgo =
         p3->getModelRev(rev) && P4Protocol::modelHasFeature(ModelRevision::decode(rev.value).model, P4Protocol::FeatureBGO);
-    float fwhm = kDefaultFwhm;
-    P2_param_all slave;
-    std::memset(&slave, 0, sizeof slave);
-    if (p2 && p2->getParams(slave)) fwhm = p2params::fwhmPercent(slave);
+    const float fwhm = p2params::searchFwhm(p2.get());
     SearchPeaksDialog(m_graph, m_panel->currentLayerId(), bgo, fwhm, this).exec();
 }
 
 void BW35DeviceUI::spectrumHistogram()
 {
-    HistogramDialog dialog(20, this);
-    QMetaObject::Connection c;
-    if (p2)
-        c = connect(p2.get(), &P2Protocol::spectrumData, &dialog,
-                    qOverload<std::shared_ptr<Spectrum>>(&HistogramDialog::spectrumData));
-    dialog.exec();
-    disconnect(c);
+    runHistogram(p2.get(), &P2Protocol::spectrumData, this);
 }
 
 void BW35DeviceUI::uploadFirmware()

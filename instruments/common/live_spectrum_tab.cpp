@@ -1,6 +1,8 @@
 #include "instruments/common/live_spectrum_tab.h"
 
 #include "app/device_panel.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/common/live_accumulator.h"
 #include "spectrum/show_peaks.h"
 #include "spectrum/specpan.h"
 
@@ -11,6 +13,7 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTreeWidget>
 
 LiveSpectrumTab::LiveSpectrumTab(std::shared_ptr<P3Protocol> p3protocol) : P3BaseDeviceUI(std::move(p3protocol)) {}
 
@@ -109,4 +112,12 @@ void LiveSpectrumTab::openStabilisation(QDialog *dialog)
 void LiveSpectrumTab::runPreferences(const QVector<DevicePreferences::Row> &rows, bool stabilisation) const
 {
     DevicePreferences(devClass(), rows, stabilisation).exec();
+}
+
+void LiveSpectrumTab::addSumRows(QTreeWidget *summary, const LiveAccumulator &acc)
+{
+    addSummaryRow(summary, tr("Live time"), QStringLiteral("%1 [ms]").arg(acc.liveTime() / 1000));
+    addSummaryRow(summary, tr("Clock time"), QStringLiteral("%1 [ms]").arg(acc.clockTime() / 1000));
+    addSummaryRow(summary, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.accumulated().deadTime()), 0, 'f', 2));
+    addSummaryRow(summary, tr("Total count"), QString::number(acc.totalCount()));
 }

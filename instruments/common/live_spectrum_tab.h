@@ -18,6 +18,7 @@
 
 #include "deviceui/p3base_device_ui.h"
 #include "instruments/common/device_preferences.h"
+#include "wizards/histogram_dialog.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -29,7 +30,9 @@
 #include <memory>
 #include <vector>
 
+class LiveAccumulator;
 class QPushButton;
+class QTreeWidget;
 class SpecPan;
 class specGraphWidget;
 
@@ -87,6 +90,24 @@ protected:
     // "Stabilization": shown on top of the tab without blocking it, deleted when
     // closed; the commands stay disabled until it is gone.
     void openStabilisation(QDialog *dialog);
+
+    // "Spectrum histogram": a modal dialog of 20 table rows listing every
+    // record that `signal` of `sender` delivers while it is open.
+    template <class Sender, class Record>
+    static void runHistogram(Sender *sender, void (Sender::*signal)(std::shared_ptr<Record>), QWidget *parent)
+    {
+        HistogramDialog dialog(20, parent);
+        QMetaObject::Connection c;
+        if (sender)
+            c = QObject::connect(sender, signal, &dialog,
+                                 qOverload<std::shared_ptr<Record>>(&HistogramDialog::spectrumData));
+        dialog.exec();
+        QObject::disconnect(c);
+    }
+
+    // The first rows of a spectrum summary, of the sum: "Live time" and "Clock
+    // time" in milliseconds, "Dead time" with two decimals, "Total count".
+    static void addSumRows(QTreeWidget *summary, const LiveAccumulator &acc);
 
     // The preferences dialog of the device class.
     void runPreferences(const QVector<DevicePreferences::Row> &rows, bool stabilisation) const;

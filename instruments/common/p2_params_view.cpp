@@ -1,5 +1,7 @@
 #include "instruments/common/p2_params_view.h"
 
+#include "device/p2_protocol.h"
+
 #include <QRegularExpression>
 
 #include <cstring>
@@ -48,5 +50,12 @@ QString lutChecksumText(uint16_t checksum)
 }
 
 float fwhmPercent(const P2_param_all &p) { return float(p.actual.fwhmCs137) / 100.0f; }
+
+float searchFwhm(const P2Protocol *p2)
+{
+    P2_param_all params;
+    std::memset(&params, 0, sizeof params);
+    return p2 && p2->getParams(params) ? fwhmPercent(params) : 8.0f;
+}
 
 } // namespace p2params

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class P2Protocol;
+
 namespace p2params {
 
 enum Block { Defaults = 0, Actual = 1 };
@@ -46,6 +48,8 @@ uint16_t lutChecksum(const P2_param_all &p);
 QString lutChecksumText(uint16_t checksum);
 // The actual block's FWHM at Cs-137 in percent (record byte 96, hundredths).
 float fwhmPercent(const P2_param_all &p);
+// The FWHM a peak search offers: the board's, or 8 % when its parameters cannot be read.
+float searchFwhm(const P2Protocol *p2);
 
 } // namespace p2params
 

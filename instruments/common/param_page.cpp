@@ -3,6 +3,8 @@
 #include "app/console.h"
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
+#include "deviceui/params_dialog.h"
+#include "instruments/common/param_rows.h"
 
 namespace parampage {
 
@@ -22,6 +24,16 @@ bool reportWrite(bool ok, const QString &devClass)
                                                        : QStringLiteral("Error in setting params for ") + devClass +
                                                              QStringLiteral(".\n")));
     return ok;
+}
+
+bool run(ParamRows &rows, const QString &devClass, const QString &file)
+{
+    ParamsDialog dialog(title(devClass), file, ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON);
+    dialog.setCaption(title(devClass));
+    rows.build(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    rows.writeBack();
+    return true;
 }
 
 } // namespace parampage

@@ -9,6 +9,8 @@
 
 class ParamsDialog;
 
+class ParamRows;
+
 namespace parampage {
 
 // dev_class + " params".
@@ -21,6 +23,10 @@ void readError();
 // dev_class + " params set correctly.\n" or "Error in setting params for " +
 // dev_class + ".\n" on "DEVICES"; returns ok.
 bool reportWrite(bool ok, const QString &devClass);
+// The page's dialog over `rows` (title(), the file name `file`, Save and Load
+// for every user) run modally; on OK the rows are written into their record.
+// True when it was accepted.
+bool run(ParamRows &rows, const QString &devClass, const QString &file);
 
 } // namespace parampage
 

@@ -20,7 +20,6 @@
 namespace {
 
 const int kChannels = 1024;
-const float kDefaultFwhm = 8.0f;
 const char *const kMeasurePeaks = "Measure peaks";
 
 } // namespace
@@ -101,10 +100,7 @@ void VN12DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     t->clear();
     if (!spectrum) return;
     const Spectrum &acc = m_acc.accumulated();
-    addSummaryRow(t, tr("Live time"), QStringLiteral("%1 [ms]").arg(m_acc.liveTime() / 1000));
-    addSummaryRow(t, tr("Clock time"), QStringLiteral("%1 [ms]").arg(m_acc.clockTime() / 1000));
-    addSummaryRow(t, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.deadTime()), 0, 'f', 2));
-    addSummaryRow(t, tr("Total count"), QString::number(m_acc.totalCount()));
+    addSumRows(t, m_acc);
     addSummaryRow(t, tr("Spec count"), QString::number(m_acc.channelSum()));
     addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
     addSummaryRow(t, tr("Number of channels"), QString::number(acc.size()));
@@ -128,22 +124,13 @@ void VN12DeviceUI::stopMeasure()
 void VN12DeviceUI::searchPeaks()
 {
     if (!m_graph) return;
-    float fwhm = kDefaultFwhm;
-    P2_param_all params;
-    std::memset(&params, 0, sizeof params);
-    if (p2 && p2->getParams(params)) fwhm = p2params::fwhmPercent(params);
+    const float fwhm = p2params::searchFwhm(p2.get());
     SearchPeaksDialog(m_graph, m_panel->currentLayerId(), false, fwhm, this).exec();
 }
 
 void VN12DeviceUI::spectrumHistogram()
 {
-    HistogramDialog dialog(20, this);
-    QMetaObject::Connection c;
-    if (p2)
-        c = connect(p2.get(), &P2Protocol::spectrumData, &dialog,
-                    qOverload<std::shared_ptr<Spectrum>>(&HistogramDialog::spectrumData));
-    dialog.exec();
-    disconnect(c);
+    runHistogram(p2.get(), &P2Protocol::spectrumData, this);
 }
 
 void VN12DeviceUI::stabilization()

@@ -74,12 +74,7 @@ bool VN12Params::show(QString dev_class, QString serial)
     }
     const int asDefaultRow = rows.check(QStringLiteral("Set as default"), ParamsDialog::DONT_SAVE).value(0u).id();
 
-    ParamsDialog dialog(parampage::title(dev_class), parampage::defaultFile(dev_class, serial),
-                        ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON);
-    dialog.setCaption(parampage::title(dev_class));
-    rows.build(dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    rows.writeBack();
+    if (!parampage::run(rows, dev_class, parampage::defaultFile(dev_class, serial))) return false;
 
     if (guru && codeWritable && rows.changed(codeRow) &&
         !p2params::setMakerCode(record, rows.value(codeRow).toString()))

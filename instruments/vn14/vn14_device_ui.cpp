@@ -152,11 +152,7 @@ void VN14DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     QTreeWidget *t = ui->spectrum_summary;
     t->clear();
     if (!spectrum || spectrum->size() != kFine) return;
-    const Spectrum &acc = m_acc1024.accumulated();
-    addSummaryRow(t, tr("Live time"), QStringLiteral("%1 [ms]").arg(m_acc1024.liveTime() / 1000));
-    addSummaryRow(t, tr("Clock time"), QStringLiteral("%1 [ms]").arg(m_acc1024.clockTime() / 1000));
-    addSummaryRow(t, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.deadTime()), 0, 'f', 2));
-    addSummaryRow(t, tr("Total count"), QString::number(m_acc1024.totalCount()));
+    addSumRows(t, m_acc1024);
     addSummaryRow(t, tr("Spec count"), QString::number(m_acc1024.channelSum()));
     addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
     addSummaryRow(t, tr("Timer"), QString::number(m_ticks));

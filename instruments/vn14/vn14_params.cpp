@@ -136,12 +136,7 @@ bool VN14Params::show(QString dev_class, QString)
     rows.check(QStringLiteral("Enabled"), QStringLiteral("enabled")).field(PARAM_FIELD(P16_params, enabled));
     rows.up();
 
-    ParamsDialog dialog(parampage::title(dev_class), parampage::defaultFile(dev_class, serial),
-                        ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON);
-    dialog.setCaption(parampage::title(dev_class));
-    rows.build(dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    rows.writeBack();
+    if (!parampage::run(rows, dev_class, parampage::defaultFile(dev_class, serial))) return false;
 
     if (master && serialWritable && rows.changed(serialRow)) {
         const QString entered = rows.value(serialRow).toString();

@@ -148,13 +148,7 @@ void VN3DeviceUI::searchPeaks()
 
 void VN3DeviceUI::spectrumHistogram()
 {
-    HistogramDialog dialog(20);
-    QMetaObject::Connection c;
-    if (p9)
-        c = connect(p9.get(), &P9Protocol::spectrumData, &dialog,
-                    qOverload<std::shared_ptr<P9_mca_spect>>(&HistogramDialog::spectrumData));
-    dialog.exec();
-    disconnect(c);
+    runHistogram(p9.get(), &P9Protocol::spectrumData, nullptr);
 }
 
 void VN3DeviceUI::parameters()

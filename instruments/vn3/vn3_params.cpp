@@ -64,12 +64,7 @@ bool VN3Params::show(QString dev_class)
         rows.check(QStringLiteral("Save as defaults"), QStringLiteral("Save as defaults")).value(0u).id();
     rows.up();
 
-    ParamsDialog dialog(parampage::title(dev_class), parampage::defaultFile(dev_class, serial),
-                        ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON);
-    dialog.setCaption(parampage::title(dev_class));
-    rows.build(dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    rows.writeBack();
+    if (!parampage::run(rows, dev_class, parampage::defaultFile(dev_class, serial))) return false;
 
     if (master && serialWritable && rows.changed(serialRow)) {
         const QString entered = rows.value(serialRow).toString();

@@ -10,6 +10,7 @@
 #include "instruments/bw21/bw21_stab_dialog.h"
 #include "spectrum/specpan.h"
 #include "tests/app/box_answerer.h"
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/sim/sim_p1.h"
 
 #include <QComboBox>
@@ -47,30 +48,14 @@ TEST_F(Bw21Tab, CommandsSitInTheirCellsAndTheLayersOnTheirSlots)
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(tab->devClass(), "BW-21");
-    auto *grid = qobject_cast<QGridLayout *>(tab->form()->commands_box->layout());
-    ASSERT_NE(grid, nullptr);
-    const struct {
-        const char *text;
-        int row, column, span;
-    } cells[] = {{"Backlight test", 0, 0, 2},  {"Buzzer test", 1, 0, 2},   {"Parameters", 3, 0, 2},
-                 {"Firmware upload", 4, 0, 2}, {"Stabilization", 5, 0, 2}, {"Search peaks", 6, 0, 2},
-                 {"Preferences", 7, 0, 2},     {"Start measure", 9, 0, 1}, {"Stop measure", 9, 1, 1}};
-    for (const auto &c : cells) {
-        QPushButton *b = command(c.text);
-        ASSERT_NE(b, nullptr) << c.text;
-        EXPECT_TRUE(b->icon().isNull()) << c.text;
-        int row, column, rowSpan, columnSpan;
-        grid->getItemPosition(grid->indexOf(b), &row, &column, &rowSpan, &columnSpan);
-        EXPECT_EQ(row, c.row) << c.text;
-        EXPECT_EQ(column, c.column) << c.text;
-        EXPECT_EQ(columnSpan, c.span) << c.text;
-    }
-    EXPECT_EQ(tab->form()->commands_box->findChildren<QPushButton *>().size(), 9);
-    for (int row : {2, 8}) {
-        auto *line = qobject_cast<QFrame *>(grid->itemAtPosition(row, 0)->widget());
-        ASSERT_NE(line, nullptr) << row;
-        EXPECT_EQ(line->frameShape(), QFrame::HLine);
-    }
+    EXPECT_EQ(handheldtest::commandGrid(tab->form()->commands_box),
+              (std::vector<handheldtest::Cell>{{0, 0, 2, "Backlight test"}, {1, 0, 2, "Buzzer test"}, {2, 0, 2, "line"},
+                                               {3, 0, 2, "Parameters"}, {4, 0, 2, "Firmware upload"},
+                                               {5, 0, 2, "Stabilization"}, {6, 0, 2, "Search peaks"},
+                                               {7, 0, 2, "Preferences"}, {8, 0, 2, "line"}, {9, 0, 1, "Start measure"},
+                                               {9, 1, 1, "Stop measure"}}));
+    for (QPushButton *b : tab->form()->commands_box->findChildren<QPushButton *>())
+        EXPECT_TRUE(b->icon().isNull()) << b->text().toStdString();
     SpecPan *p = tab->spectrumPanel();
     EXPECT_EQ(p->label(), "BW-21");
     EXPECT_EQ(p->currentLayerName(), "Accumulated spectrum");

@@ -14,6 +14,7 @@
 #include "spectrum/specpan.h"
 #include "tests/app/box_answerer.h"
 #include "tests/app/modal_driver.h"
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "wizards/histogram_dialog.h"
 
@@ -52,29 +53,14 @@ TEST_F(Bw3xTab, CommandsSitInTheirCellsWithTheTwoPages)
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(tab->devClass(), "BW-3x");
-    auto *grid = qobject_cast<QGridLayout *>(tab->form()->commands_box->layout());
-    ASSERT_NE(grid, nullptr);
-    const struct {
-        const char *text;
-        int row, column, span;
-    } cells[] = {{"Parameters", 0, 0, 1},       {"Memory management", 0, 1, 1}, {"Upload firmware", 1, 0, 1},
-                 {"Upload nuclib", 1, 1, 1},    {"Restart", 2, 0, 2},           {"Start measure", 4, 0, 1},
-                 {"Stop measure", 4, 1, 1},     {"Search peaks", 5, 0, 1},      {"Spectrum histogram", 5, 1, 1},
-                 {"Stabilization", 6, 0, 2},    {"Linearization", 7, 0, 1},     {"Test linearization", 7, 1, 1},
-                 {"Preferences", 8, 0, 2}};
-    for (const auto &c : cells) {
-        QPushButton *b = command(c.text);
-        ASSERT_NE(b, nullptr) << c.text;
-        int row, column, rowSpan, columnSpan;
-        grid->getItemPosition(grid->indexOf(b), &row, &column, &rowSpan, &columnSpan);
-        EXPECT_EQ(row, c.row) << c.text;
-        EXPECT_EQ(column, c.column) << c.text;
-        EXPECT_EQ(columnSpan, c.span) << c.text;
-    }
-    EXPECT_EQ(tab->form()->commands_box->findChildren<QPushButton *>().size(), 13);
-    auto *line = qobject_cast<QFrame *>(grid->itemAtPosition(3, 0)->widget());
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->frameShape(), QFrame::HLine);
+    EXPECT_EQ(handheldtest::commandGrid(tab->form()->commands_box),
+              (std::vector<handheldtest::Cell>{{0, 0, 1, "Parameters"}, {0, 1, 1, "Memory management"},
+                                               {1, 0, 1, "Upload firmware"}, {1, 1, 1, "Upload nuclib"},
+                                               {2, 0, 2, "Restart"}, {3, 0, 2, "line"}, {4, 0, 1, "Start measure"},
+                                               {4, 1, 1, "Stop measure"}, {5, 0, 1, "Search peaks"},
+                                               {5, 1, 1, "Spectrum histogram"}, {6, 0, 2, "Stabilization"},
+                                               {7, 0, 1, "Linearization"}, {7, 1, 1, "Test linearization"},
+                                               {8, 0, 2, "Preferences"}}));
 
     QTabWidget *pages = tab->form()->tab_widget;
     EXPECT_EQ(pages->tabText(pages->indexOf(tab->dataPage())), "Data");

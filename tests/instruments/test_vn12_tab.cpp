@@ -10,6 +10,7 @@
 #include "instruments/vn12/vn12_params.h"
 #include "instruments/vn12/vn12_stab_dialog.h"
 #include "spectrum/specpan.h"
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/sim/sim_p2.h"
 #include "wizards/histogram_dialog.h"
 
@@ -51,28 +52,13 @@ TEST_F(Vn12Tab, CommandsSitInTheirCells)
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(tab->devClass(), "VN-12");
-    auto *grid = qobject_cast<QGridLayout *>(tab->form()->commands_box->layout());
-    ASSERT_NE(grid, nullptr);
-    const struct {
-        const char *text;
-        int row, column, span;
-    } cells[] = {{"Parameters", 0, 0, 2},    {"Preferences", 1, 0, 2},        {"Start measure", 4, 0, 1},
-                 {"Stop measure", 4, 1, 1},  {"Search peaks", 5, 0, 1},       {"Spectrum histogram", 5, 1, 1},
-                 {"Stabilization", 6, 0, 2}, {"Linearization", 7, 0, 1},      {"Test linearization", 7, 1, 1}};
-    for (const auto &c : cells) {
-        QPushButton *b = command(c.text);
-        ASSERT_NE(b, nullptr) << c.text;
-        int row, column, rowSpan, columnSpan;
-        grid->getItemPosition(grid->indexOf(b), &row, &column, &rowSpan, &columnSpan);
-        EXPECT_EQ(row, c.row) << c.text;
-        EXPECT_EQ(column, c.column) << c.text;
-        EXPECT_EQ(columnSpan, c.span) << c.text;
-    }
-    EXPECT_EQ(tab->form()->commands_box->findChildren<QPushButton *>().size(), 9);
-    EXPECT_EQ(grid->itemAtPosition(2, 0), nullptr) << "row 2 stays empty";
-    auto *line = qobject_cast<QFrame *>(grid->itemAtPosition(3, 0)->widget());
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->frameShape(), QFrame::HLine);
+    // Row 2 stays empty.
+    EXPECT_EQ(handheldtest::commandGrid(tab->form()->commands_box),
+              (std::vector<handheldtest::Cell>{{0, 0, 2, "Parameters"}, {1, 0, 2, "Preferences"}, {3, 0, 2, "line"},
+                                               {4, 0, 1, "Start measure"}, {4, 1, 1, "Stop measure"},
+                                               {5, 0, 1, "Search peaks"}, {5, 1, 1, "Spectrum histogram"},
+                                               {6, 0, 2, "Stabilization"}, {7, 0, 1, "Linearization"},
+                                               {7, 1, 1, "Test linearization"}}));
     EXPECT_EQ(tab->spectrumPanel()->label(), "VN-12");
     EXPECT_EQ(tab->spectrumPanel()->layerId("Total count"), 3);
     EXPECT_EQ(tab->spectrumPanel()->currentLayerName(), "Accumulated spectrum");

@@ -10,6 +10,7 @@
 #include "instruments/vn14/vn14_params.h"
 #include "instruments/vn14/vn14_stab_dialog.h"
 #include "spectrum/specpan.h"
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/sim/sim_p16.h"
 #include "tests/sim/sim_p3.h"
 #include "tests/support/temp_dir.h"
@@ -100,27 +101,11 @@ TEST_F(Vn14Tab, CommandsLayersAndNoPreferences)
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(tab->devClass(), "VN-14 new");
-    auto *grid = qobject_cast<QGridLayout *>(tab->form()->commands_box->layout());
-    ASSERT_NE(grid, nullptr);
-    const struct {
-        const char *text;
-        int row, column, span;
-    } cells[] = {{"Restart", 0, 0, 2},       {"Parameters", 1, 0, 2},   {"Upload firmware", 2, 0, 2},
-                 {"Stabilization", 3, 0, 2}, {"Start measure", 5, 0, 1}, {"Stop measure", 5, 1, 1},
-                 {"Script_ON", 6, 0, 1},     {"Script_OFF", 6, 1, 1}};
-    for (const auto &c : cells) {
-        QPushButton *b = command(c.text);
-        ASSERT_NE(b, nullptr) << c.text;
-        int row, column, rowSpan, columnSpan;
-        grid->getItemPosition(grid->indexOf(b), &row, &column, &rowSpan, &columnSpan);
-        EXPECT_EQ(row, c.row) << c.text;
-        EXPECT_EQ(column, c.column) << c.text;
-        EXPECT_EQ(columnSpan, c.span) << c.text;
-    }
-    EXPECT_EQ(tab->form()->commands_box->findChildren<QPushButton *>().size(), 8) << "no Preferences";
-    auto *line = qobject_cast<QFrame *>(grid->itemAtPosition(4, 0)->widget());
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->frameShape(), QFrame::HLine);
+    // No "Preferences".
+    EXPECT_EQ(handheldtest::commandGrid(tab->form()->commands_box),
+              (std::vector<handheldtest::Cell>{{0, 0, 2, "Restart"}, {1, 0, 2, "Parameters"}, {2, 0, 2, "Upload firmware"},
+                                               {3, 0, 2, "Stabilization"}, {4, 0, 2, "line"}, {5, 0, 1, "Start measure"},
+                                               {5, 1, 1, "Stop measure"}, {6, 0, 1, "Script_ON"}, {6, 1, 1, "Script_OFF"}}));
 
     SpecPan *p = tab->spectrumPanel();
     EXPECT_EQ(p->label(), "VN-14 new");
