@@ -24,6 +24,7 @@
 #include "instruments/qx07/qx07_device_ui.h"
 #include "instruments/vn12/vn12_device_ui.h"
 #include "instruments/vn14/vn14_device_ui.h"
+#include "instruments/vn19bg/vn19bg_device_ui.h"
 #include "instruments/vn20/vn20_device_ui.h"
 #include "instruments/vn20a/vn20a_device_ui.h"
 #include "instruments/vn3/vn3_device_ui.h"
@@ -32,6 +33,7 @@
 #include "protocols/p12_protocol.h"
 #include "protocols/p14_protocol.h"
 #include "protocols/p22_protocol.h"
+#include "protocols/p25_protocol.h"
 
 // One line per family: the device type, the tab and its protocols in the order
 // they are registered with the device.
@@ -53,4 +55,5 @@ void registerInstrumentTabs()
     DeviceUI::registerTabMaker(17, tabMaker<F77AV2DeviceUI, P3Protocol, P17Protocol>());
     DeviceUI::registerTabMaker(23, tabMaker<VN8MK2DeviceUI, P3Protocol, P22Protocol>());
     DeviceUI::registerTabMaker(72, tabMaker<Orv485DeviceUI, P3Protocol, P19Protocol>());
+    DeviceUI::registerTabMaker(20, tabMaker<VN19BGDeviceUI, P3Protocol, P25Protocol>());
 }

@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
@@ -106,13 +105,6 @@ Conversion etalonUnit(int valueField)
 void log(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
 
 QString result(bool ok) { return ok ? QStringLiteral("OK\n") : QStringLiteral("FAILED\n"); }
-
-// A serial number a new tail may be put into: eight ASCII letters or digits.
-bool isMasterSerial(const QString &serial)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]{8}$"));
-    return re.match(serial).hasMatch();
-}
 
 // Overwrites memory that held a secret, in a way the compiler keeps.
 void wipe(void *p, size_t n)
@@ -334,7 +326,7 @@ bool PL2Params::show(QString dev_class)
 
     if (master) {
         const QString entered = rows.value(serialRow).toString();
-        if (entered.size() != 5 || !isMasterSerial(serial)) {
+        if (entered.size() != 5 || !paramrows::isMasterSerial(serial)) {
             log(QStringLiteral("Invalid Master serial number!\n"));
         } else if (p3->getSerial().mid(3, 5) != entered) {
             QString changed = serial;

@@ -16,6 +16,7 @@
 #include "app/permissions.h"
 #include "deviceui/device_ui.h"
 #include "device/p3_protocol.h"
+#include "instruments/common/row_clicks.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/vn16/vn16_records.h"
@@ -43,35 +44,6 @@
 #include <vector>
 
 namespace instruments_detail {
-
-// A click on a record row shows it unless the press before it selected the row:
-// the selection has shown it then, and a row is read once per showing.
-class RowClicks : public QObject {
-public:
-    explicit RowClicks(QTableView *table) : QObject(table), table_(table)
-    {
-        table->viewport()->installEventFilter(this);
-    }
-    bool wanted(int row)
-    {
-        const int before = pressedOn_;
-        pressedOn_ = kNone;
-        return before == kNone || before == row;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
-            pressedOn_ = storeddata::selectedRows(table_).value(0, -1);
-        return false;
-    }
-
-private:
-    static const int kNone = -2;
-    QTableView *table_;
-    int pressedOn_ = kNone;
-};
 
 // One log of the page: where its ids and records come from, its widgets and texts.
 struct VNLog {

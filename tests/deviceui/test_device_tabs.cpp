@@ -95,7 +95,7 @@ const TabCase kTabCases[] = {
     {15, "GenericDeviceUI", {3, 15}, "VN-16"},
     {16, "VN14DeviceUI", {3, 16}},
     {17, "F77AV2DeviceUI", {3, 17}},
-    {20, "GenericDeviceUI", {3, 20}, "VN-19BG"},
+    {20, "VN19BGDeviceUI", {3, 20}},
     {21, "GenericDeviceUI", {3, 21}, "VN-17"},
     {23, "VN8MK2DeviceUI", {3, 23}},
     {72, "Orv485DeviceUI", {3, 72}},

@@ -162,15 +162,18 @@ protected:
     }
     void showTab(const char *pageName) { w<QTabWidget>("tab_data")->setCurrentWidget(w(pageName)); }
 
-    // Transfers of a record kind the simulator prepared (8411 requests), from the
-    // `from`th request on.
+    // The code that prepares a record-store transfer: 8411, or the generation's own.
+    virtual int prepareCode() const { return 8411; }
+
+    // Transfers of a record kind the simulator prepared (prepareCode() requests),
+    // from the `from`th request on.
     std::vector<uint32_t> prepared(uint32_t kind, size_t from = 0) const
     {
         std::vector<uint32_t> ids;
         const auto all = probedSim().requests();
         for (size_t i = from; i < all.size(); ++i) {
             const auto &r = all[i];
-            if (r.code == 8411 && r.payload.size() >= 12 && orvsim::getU32(r.payload, 0) == kind)
+            if (r.code == prepareCode() && r.payload.size() >= 12 && orvsim::getU32(r.payload, 0) == kind)
                 ids.push_back(orvsim::getU32(r.payload, 8));
         }
         return ids;
@@ -179,7 +182,7 @@ protected:
     uint32_t listCount(uint32_t list) const
     {
         for (const auto &r : probedSim().requests())
-            if (r.code == 8411 && r.payload.size() >= 16 && orvsim::getU32(r.payload, 0) == 1 &&
+            if (r.code == prepareCode() && r.payload.size() >= 16 && orvsim::getU32(r.payload, 0) == 1 &&
                 orvsim::getU32(r.payload, 8) == list)
                 return orvsim::getU32(r.payload, 12);
         return 0;

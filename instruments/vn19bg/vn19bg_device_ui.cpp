@@ -1,0 +1,168 @@
+#include "instruments/vn19bg/vn19bg_device_ui.h"
+
+#include "app/device_panel.h"
+#include "device/p3_protocol.h"
+#include "deviceui/item_model_utils.h"
+#include "instruments/vn19bg/vn19bg_data.h"
+#include "instruments/vn19bg/vn19bg_params.h"
+#include "protocols/hh_protocol.h"
+#include "spectrum/spec_graph.h"
+#include "spectrum/specpan.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVector>
+
+#include <cstring>
+
+VN19BGDeviceUI::VN19BGDeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P25Protocol> p25protocol)
+    : P3BaseDeviceUI(std::move(p3protocol)), p25(std::move(p25protocol))
+{
+}
+
+VN19BGDeviceUI::~VN19BGDeviceUI()
+{
+    if (p25) disconnect(p25.get(), nullptr, this, nullptr);
+    writeSettings();
+    delete m_panel;
+    m_panel = nullptr;
+    m_graph = nullptr;
+}
+
+void VN19BGDeviceUI::createUI(DevicePanel &panel)
+{
+    auto *grid = new QGridLayout();
+    ui->setupUi(this);
+    ui->commands_box->setLayout(grid);
+    const struct {
+        QString text;
+        void (VN19BGDeviceUI::*slot)();
+    } buttons[] = {
+        {tr("Parameters"), &VN19BGDeviceUI::parameters},
+        {tr("Restart"), nullptr},
+        {tr("Delete database"), &VN19BGDeviceUI::deleteDatabase},
+    };
+    int row = 0;
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(b.text, ui->commands_box);
+        grid->addWidget(button, row++, 0, 1, 2);
+        if (b.slot)
+            connect(button, &QPushButton::clicked, this, b.slot);
+        else
+            connect(button, &QPushButton::clicked, this, [this] { restart(); });
+    }
+    connect(ui->refresh_button, &QPushButton::clicked, this, &VN19BGDeviceUI::refreshSummary);
+
+    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
+    for (int k = 0; k < P25_DETECTORS; ++k)
+        m_panel->addNamedLayer(tr("Spectrum %1").arg(QChar(QLatin1Char(char('A' + k)))), k, 1024, 0, false);
+    m_panel->switchToLayer(0);
+    connect(m_panel, &SpecPan::layersButton, this, &VN19BGDeviceUI::specPanButtons);
+    connect(m_panel, &SpecPan::currentLayerChanged, this, &VN19BGDeviceUI::currentLayerChanged);
+    m_graph = m_panel->graph;
+    ui->splitter->addWidget(m_panel);
+
+    m_data = new VN19BGData(p3, p25);
+    ui->tab_widget->addTab(m_data, tr("Stored data"));
+
+    m_conn_string = panel.connString();
+    connect(ui->tab_widget, &QTabWidget::currentChanged, this, &VN19BGDeviceUI::tabSwitched);
+
+    ui->summary_tab_widget->removeTab(1);
+
+    refreshSummary();
+    readSettings();
+
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->setMaximum(1);
+    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+    ui->meas_progress->hide();
+
+    if (p25) connect(p25.get(), &P25Protocol::spectraData, this, &VN19BGDeviceUI::spectraData);
+}
+
+// ---- Summary ---------------------------------------------------------------------------
+
+void VN19BGDeviceUI::refreshSummary()
+{
+    if (!isFormBuilt()) return;
+    const QString serial = p3 ? p3->getSerial() : QString();
+    P25_versions versions;
+    std::memset(&versions, 0, sizeof versions);
+    // The text ends at its first zero byte, or with the record.
+    const QString version = p25 && p25->getVersions(versions) ? hh::readText(versions.text, int(sizeof versions.text))
+                                                               : QString();
+    QDateTime time;
+    const bool haveTime = p3 && p3->getTime(time) && time.isValid();
+    P25_memory_usage memory;
+    std::memset(&memory, 0, sizeof memory);
+    const bool haveMemory = p25 && p25->getMemoryUsage(memory);
+    auto records = [&](int stored, int capacity) {
+        return haveMemory ? QStringLiteral("%1/%2").arg(memory.words[stored]).arg(memory.words[capacity]) : QString();
+    };
+
+    QTreeWidget *list = ui->device_summary;
+    list->clear();
+    addSummaryRow(list, tr("Model"), devClass());
+    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
+    addSummaryRow(list, tr("FW version"), version);
+    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
+    addSummaryRow(list, tr("Survey rec."), records(10, 0));
+    addSummaryRow(list, tr("Stab rec."), records(11, 1));
+    addSummaryRow(list, tr("Log rec."), records(12, 2));
+    resizeSummaryColumns(list);
+    fitSummaryWidth(list);
+}
+
+// ---- Live spectra ----------------------------------------------------------------------
+
+void VN19BGDeviceUI::spectraData(std::shared_ptr<P25_spectra> spectra)
+{
+    if (!m_graph || !spectra) return;
+    for (int k = 0; k < P25_DETECTORS; ++k) {
+        const P25_spectrum &d = spectra->detectors[k];
+        QVector<int> counts(1024);
+        for (int i = 0; i < 1024; ++i) {
+            uint16_t v;
+            std::memcpy(&v, reinterpret_cast<const char *>(d.counts) + 2 * i, sizeof v);
+            counts[i] = v;
+        }
+        m_graph->liveData(int(d.live_time), int(d.clock_time), counts, k);
+    }
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void VN19BGDeviceUI::parameters()
+{
+    auto *page = new VN19BGParams(p3, p25, perm());
+    if (page->show(devClass())) QTimer::singleShot(1000, this, &VN19BGDeviceUI::refreshSummary);
+    delete page;
+}
+
+void VN19BGDeviceUI::deleteDatabase()
+{
+    if (QMessageBox::critical(this, tr("Delete database"), tr("Do you really want to delete records?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+        return;
+    // The restart is asked for only once the instrument has deleted its records.
+    if (!p25 || !p25->deleteRecord(0, 0, 1, 0)) {
+        QMessageBox::critical(this, tr("Delete database"), tr("Could not delete records!"), QMessageBox::Ok);
+        return;
+    }
+    QMessageBox::critical(this, tr("Data write protection"), tr("Unit restart is required!"), QMessageBox::Ok);
+}
+
+void VN19BGDeviceUI::uploadFirmware() {}
+void VN19BGDeviceUI::preferences() {}
+void VN19BGDeviceUI::specPanButtons(int, int) {}
+void VN19BGDeviceUI::currentLayerChanged(int) {}
+void VN19BGDeviceUI::tabSwitched(int) {}
