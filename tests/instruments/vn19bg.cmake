@@ -7,3 +7,8 @@ orvane_test(test_instruments_vn19bg_params
 orvane_test(test_instruments_vn19bg_data
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn19bg_data.cpp ${CMAKE_CURRENT_LIST_DIR}/vn19bg_fixture.h
             LIBS orvane_instruments orvane_app orvane_sim QT)
+orvane_test(test_instruments_vn19bg_exports
+            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn19bg_exports.cpp ${CMAKE_CURRENT_LIST_DIR}/vn19bg_fixture.h
+            LIBS orvane_instruments orvane_app orvane_sim QT)
+target_compile_definitions(test_instruments_vn19bg_exports PRIVATE
+                           ORVANE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden/vn19bg_export")
