@@ -170,14 +170,6 @@ QStringList withMicro(const QStringList &items)
     return out;
 }
 
-bool isMasterSerial(const QString &serial)
-{
-    if (serial.size() != 8) return false;
-    for (QChar c : serial)
-        if (c.unicode() > 0x7F || !c.isLetterOrNumber()) return false;
-    return true;
-}
-
 QByteArray utf8Prefix(const QString &text, int maxBytes)
 {
     QByteArray bytes = text.toUtf8();

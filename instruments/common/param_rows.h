@@ -238,9 +238,6 @@ Conversion hexBytes(QChar separator);
 // Unit list items with "%1" standing for the micro sign (U+00B5): "%1Sv/hr".
 QStringList withMicro(const QStringList &items);
 
-// A serial number a new Master tail may be put into: eight ASCII letters or digits.
-bool isMasterSerial(const QString &serial);
-
 // The UTF-8 bytes of `text`, at most maxBytes of them, cut before a character
 // that would not fit whole.
 QByteArray utf8Prefix(const QString &text, int maxBytes);

@@ -5,6 +5,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
+#include "instruments/common/master_serial.h"
 #include "instruments/common/param_rows.h"
 #include "protocols/p11_protocol.h"
 
@@ -324,17 +325,7 @@ bool PL2Params::show(QString dev_class)
     }
     if (!accepted) return false;
 
-    if (master) {
-        const QString entered = rows.value(serialRow).toString();
-        if (entered.size() != 5 || !paramrows::isMasterSerial(serial)) {
-            log(QStringLiteral("Invalid Master serial number!\n"));
-        } else if (p3->getSerial().mid(3, 5) != entered) {
-            QString changed = serial;
-            changed.replace(3, 5, entered);
-            changed.replace(1, 2, QStringLiteral("00"));
-            log(QStringLiteral("Master serial number set: ") + result(p3->setSerial(changed)));
-        }
-    }
+    if (master) applyMasterSerial(p3.get(), serial, rows.value(serialRow).toString());
     log(QStringLiteral("Parameters set: ") + result(p11->setParams(params)));
     if (rows.value(timeRow).toUInt() != 0)
         log(QStringLiteral("Time: ") + result(p3->setTime(QDateTime::currentDateTime())));

@@ -19,6 +19,7 @@
 #include "instruments/common/row_clicks.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/common/stored_rows.h"
 #include "instruments/vn16/vn16_records.h"
 #include "protocols/p24_records.h"
 #include "spectrum/spec_graph.h"
@@ -383,26 +384,13 @@ public:
     template <class Rec, class Cells>
     void readLog(const VNLog &l, Cells cells)
     {
-        if (frame->busy()) return;
-        QPointer<W> alive(w_);
-        for (QPushButton *b : l.buttons) b->setEnabled(false);
-        storeddata::clearRows(l.model);
-        storeddata::resetColumns(l.table);
-        auto rec = zeroedRecord<Rec>();
-        const StoredDataFrame::Outcome o = frame->run(runOf(l, false), [&](int, int id) {
-            if (!fetch(l, id, rec.get())) return StoredDataFrame::Failed;
-            StoredDataFrame::pump();
-            if (!alive) return StoredDataFrame::Stop;
-            // The row is drawn once, whole, by the frame's pass of events after it.
-            const int row = l.model->rowCount();
-            storeddata::insertRow(l.model, row, cells(id, *rec));
-            storeddata::fitRow(l.table, row);
-            storeddata::centreCells(l.model, row, l.centred);
-            return StoredDataFrame::Next;
-        });
-        if (!alive) return;
+        StoredDataFrame::Outcome o;
+        if (!storeddata::readRows<Rec>(
+                w_, frame, runOf(l, false), l.model, l.table, l.buttons, l.centred,
+                [&](int id, Rec *rec) { return fetch(l, id, rec); },
+                [&](int id, const Rec &rec) { return QStringList(cells(id, rec)); }, &o))
+            return;
         indexFailed(l, o);
-        for (QPushButton *b : l.buttons) b->setEnabled(true);
     }
 
     // ---- Exporting a log ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "instruments/common/row_clicks.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/common/stored_rows.h"
 #include "instruments/vn19bg/vn19bg_records.h"
 #include "protocols/p25_protocol.h"
 #include "spectrum/spec_graph.h"
@@ -241,26 +242,14 @@ template <class Rec, class Cells>
 void VN19BGData::readLog(const Log &l, Cells cells)
 {
     if (m_frame->busy()) return;
-    QPointer<VN19BGData> alive(this);
     loadSettings();
-    for (QPushButton *b : l.buttons) b->setEnabled(false);
-    storeddata::clearRows(l.model);
-    storeddata::resetColumns(l.table);
-    auto rec = zeroed<Rec>();
-    const StoredDataFrame::Run run = runOf(l.what, l.readLabel, l.readCancel, l.list, l.indexFailed, false);
-    const StoredDataFrame::Outcome o = m_frame->run(run, [&](int, int id) {
-        if (!m_frame->fetch(l.kind, id, rec.get())) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        if (!alive) return StoredDataFrame::Stop;
-        const int row = l.model->rowCount();
-        storeddata::insertRow(l.model, row, cells(id, *rec));
-        storeddata::fitRow(l.table, row);
-        storeddata::centreCells(l.model, row, l.centred);
-        return StoredDataFrame::Next;
-    });
-    if (!alive) return;
+    StoredDataFrame::Outcome o;
+    if (!storeddata::readRows<Rec>(
+            this, m_frame, runOf(l.what, l.readLabel, l.readCancel, l.list, l.indexFailed, false), l.model, l.table,
+            l.buttons, l.centred, [this, &l](int id, Rec *rec) { return m_frame->fetch(l.kind, id, rec); },
+            [&](int id, const Rec &rec) { return QStringList(cells(id, rec)); }, &o))
+        return;
     logIndexFailure(o, l.indexFailed);
-    for (QPushButton *b : l.buttons) b->setEnabled(true);
 }
 
 void VN19BGData::on_btn_read_survey_clicked()

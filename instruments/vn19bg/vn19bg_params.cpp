@@ -5,6 +5,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
+#include "instruments/common/master_serial.h"
 #include "instruments/common/param_rows.h"
 #include "protocols/p25_protocol.h"
 
@@ -96,18 +97,7 @@ bool VN19BGParams::show(QString dev_class)
     }
     if (!accepted) return false;
 
-    if (master) {
-        const QString entered = rows.value(serialRow).toString();
-        // A new tail goes only into a serial number read whole at opening.
-        if (entered.size() != 5 || !paramrows::isMasterSerial(serial)) {
-            log(QStringLiteral("Invalid Master serial number!\n"));
-        } else if (p3->getSerial().mid(3, 5) != entered) {
-            QString changed = serial;
-            changed.replace(3, 5, entered);
-            changed.replace(1, 2, QStringLiteral("00"));
-            log(QStringLiteral("Master serial number set: ") + result(p3->setSerial(changed)));
-        }
-    }
+    if (master) applyMasterSerial(p3.get(), serial, rows.value(serialRow).toString());
     log(QStringLiteral("Parameters set: ") + result(p25->setParams(params)));
     if (rows.value(timeRow).toUInt() != 0)
         log(QStringLiteral("Set time: ") + result(p3->setTime(QDateTime::currentDateTime())));
