@@ -53,7 +53,7 @@ void registerInstrumentTabs()
     DeviceUI::registerTabMaker(14, tabMaker<VN20ADeviceUI, P3Protocol, P14Protocol>());
     DeviceUI::registerTabMaker(16, tabMaker<VN14DeviceUI, P3Protocol, P16Protocol>());
     DeviceUI::registerTabMaker(17, tabMaker<F77AV2DeviceUI, P3Protocol, P17Protocol>());
+    DeviceUI::registerTabMaker(20, tabMaker<VN19BGDeviceUI, P3Protocol, P25Protocol>());
     DeviceUI::registerTabMaker(23, tabMaker<VN8MK2DeviceUI, P3Protocol, P22Protocol>());
     DeviceUI::registerTabMaker(72, tabMaker<Orv485DeviceUI, P3Protocol, P19Protocol>());
-    DeviceUI::registerTabMaker(20, tabMaker<VN19BGDeviceUI, P3Protocol, P25Protocol>());
 }
