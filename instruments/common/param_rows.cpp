@@ -391,6 +391,17 @@ QVariant ParamRows::shownValue(const Row &r) const
     return stored;
 }
 
+bool ParamRows::runDialog(const QString &title, const QString &fileName, int flags,
+                          const std::function<void()> &closing)
+{
+    ParamsDialog dialog(title, fileName, flags, nullptr);
+    build(dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) writeBack();
+    if (closing) closing();
+    return accepted;
+}
+
 void ParamRows::build(ParamsDialog &dialog)
 {
     ParamsTree *tree = dialog.tree();

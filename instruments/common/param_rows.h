@@ -321,6 +321,11 @@ public:
     void build(ParamsDialog &dialog);
     // See the top of this file. Call once, after the dialog was accepted.
     QVector<int> writeBack();
+    // Runs a parameter dialog (title, default file, Save/Load flags, no parent)
+    // modally over the rows and writes them back when it is accepted; `closing`
+    // runs before the dialog goes, accepted or not. True when accepted.
+    bool runDialog(const QString &title, const QString &fileName, int flags,
+                   const std::function<void()> &closing = {});
 
     bool shown(int id) const;
     // Whether the row's editor shows something else than it showed at first.

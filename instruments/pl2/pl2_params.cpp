@@ -313,17 +313,12 @@ bool PL2Params::show(QString dev_class)
     rows.up();
 
     const QString fileName = (dev_class + "_" + safeFileNamePart(serial.mid(4, 4)) + "_params.txt").toLower();
-    bool accepted = false;
-    {
-        ParamsDialog dialog(dev_class + " params", fileName,
-                            master ? ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON : 0, nullptr);
-        rows.build(dialog);
-        accepted = dialog.exec() == QDialog::Accepted;
-        if (accepted) rows.writeBack();
-        // The passphrase leaves the editor before the dialog goes.
-        if (auto *edit = qobject_cast<QLineEdit *>(rows.editor(passphraseRow))) edit->clear();
-    }
-    if (!accepted) return false;
+    // The passphrase leaves the editor before the dialog goes.
+    if (!rows.runDialog(dev_class + " params", fileName,
+                        master ? ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON : 0, [&] {
+                            if (auto *edit = qobject_cast<QLineEdit *>(rows.editor(passphraseRow))) edit->clear();
+                        }))
+        return false;
 
     if (master) applyMasterSerial(p3.get(), serial, rows.value(serialRow).toString());
     log(QStringLiteral("Parameters set: ") + result(p11->setParams(params)));

@@ -19,7 +19,7 @@
 #include "instruments/common/row_clicks.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
-#include "instruments/common/stored_rows.h"
+#include "instruments/common/stored_lists.h"
 #include "instruments/vn16/vn16_records.h"
 #include "protocols/p24_records.h"
 #include "spectrum/spec_graph.h"
@@ -46,26 +46,9 @@
 
 namespace instruments_detail {
 
-// One log of the page: where its ids and records come from, its widgets and texts.
-struct VNLog {
-    int list = 0, kind = 0;
-    QStandardItemModel *model = nullptr;
-    QTableView *table = nullptr;
-    QList<QPushButton *> buttons;  // disabled while the log is read
-    QString what;                  // "survey records"
-    QString readLabel, readCancel, saveLabel, saveCancel;
-    QString indexFailed;           // the line for a list that cannot be read (also under "DEV_LOG")
-    bool progressEvents = false;
-    int maxIds = StoredDataFrame::kMaxIds;
-    int tries = 1;                 // downloads of a record before it counts as failed
-    int centred = 3;               // the cells centred in a row
-    bool stretchLast = false;
-};
-
-struct VNExport {
-    QString subfolder, file, header;
-    bool askOrder = false;
-};
+// One log of the page and the list file of its export.
+using VNLog = storeddata::StoredList;
+using VNExport = storeddata::ListExport;
 
 template <class T>
 std::unique_ptr<T> zeroedRecord()
@@ -326,6 +309,7 @@ public:
         l.saveLabel = tr("Retrieving 1s spectra record ");
         l.saveCancel = tr("Retrieving 1s spectra records canceled by user");
         l.progressEvents = true;
+        l.exportProgressEvents = false;
         l.maxIds = P24_1S_LIST_COUNT;
         l.tries = 3;
         l.centred = 9;
@@ -346,118 +330,56 @@ public:
 
     // ---- Reading a log --------------------------------------------------------------------
 
-    // Downloads a record, up to the log's tries; a record that never arrives whole
-    // is told when the log tries more than once.
     template <class Rec>
     bool fetch(const VNLog &l, int id, Rec *rec)
     {
-        for (int t = 0; t < l.tries; ++t)
-            if (frame->fetch(l.kind, id, rec)) return true;
-        if (l.tries > 1)
-            StoredDataFrame::say(tr("Record %1 of the %2 did not arrive whole in %3 tries and was skipped.")
-                                     .arg(vn16records::idText(id), l.what)
-                                     .arg(l.tries));
-        return false;
+        return storeddata::fetchRecord(frame, l, id, rec);
     }
 
-    StoredDataFrame::Run runOf(const VNLog &l, bool exporting) const
-    {
-        StoredDataFrame::Run r;
-        r.list = l.list;
-        r.what = l.what;
-        r.label = exporting ? l.saveLabel : l.readLabel;
-        r.cancelLine = exporting ? l.saveCancel : l.readCancel;
-        r.progressEvents = l.progressEvents && (exporting ? l.kind != P24_KIND_1S_SPECTRUM : true);
-        r.exporting = exporting;
-        r.maxIds = l.maxIds;
-        r.indexFailLine = l.indexFailed;
-        r.warnIndexFailure = true;
-        return r;
-    }
-
-    void indexFailed(const VNLog &l, const StoredDataFrame::Outcome &o)
-    {
-        // The instrument's own log name, which no console channel shows.
-        if (o.indexFailed && !l.indexFailed.isEmpty()) Console::log("DEV_LOG", l.indexFailed);
-    }
+    StoredDataFrame::Run runOf(const VNLog &l, bool exporting) const { return storeddata::runOf(l, exporting); }
 
     template <class Rec, class Cells>
     void readLog(const VNLog &l, Cells cells)
     {
-        StoredDataFrame::Outcome o;
-        if (!storeddata::readRows<Rec>(
-                w_, frame, runOf(l, false), l.model, l.table, l.buttons, l.centred,
-                [&](int id, Rec *rec) { return fetch(l, id, rec); },
-                [&](int id, const Rec &rec) { return QStringList(cells(id, rec)); }, &o))
-            return;
-        indexFailed(l, o);
+        storeddata::readList<Rec>(w_, frame, l, cells);
     }
 
     // ---- Exporting a log ------------------------------------------------------------------
 
-    StoredDataFrame::ExportTarget beginExport(const QString &subfolder, bool askOrder)
+    StoredDataFrame::ExportPlan exportPlan() const
     {
         StoredDataFrame::ExportPlan plan;
         plan.prefix = QLatin1String(R::kPrefix);
         plan.serialFrom = 4;
         plan.serialCount = -1;
+        plan.wholeSerialPart = true;
+        return plan;
+    }
+
+    std::function<QString()> serial() const
+    {
+        std::shared_ptr<P3Protocol> p3 = p3_;
+        return [p3] { return p3 ? p3->getSerial() : QString(); };
+    }
+
+    StoredDataFrame::ExportTarget beginExport(const QString &subfolder, bool askOrder)
+    {
+        StoredDataFrame::ExportPlan plan = exportPlan();
         plan.subfolder = subfolder;
         plan.askOrder = askOrder;
-        plan.wholeSerialPart = true;
-        std::shared_ptr<P3Protocol> p3 = p3_;
-        return frame->beginExport(plan, [p3] { return p3 ? p3->getSerial() : QString(); });
+        return frame->beginExport(plan, serial());
     }
 
-    bool open(storeddata::ExportFile &f, const QString &path)
-    {
-        if (f.open(path)) return true;
-        tellFile(f);
-        return false;
-    }
+    bool open(storeddata::ExportFile &f, const QString &path) { return storeddata::openTold(frame, f, path); }
 
-    void tellFile(const storeddata::ExportFile &f)
-    {
-        StoredDataFrame::say(f.error());
-        frame->critical(tr("Export"), f.error());
-    }
-
-    // Ends an export's file: a stopped export leaves it unwritten, any other is
-    // committed (a cancelled one with the records written so far).
-    void finish(storeddata::ExportFile &f, const StoredDataFrame::Outcome &o)
-    {
-        if (o.stopped || o.refused) {
-            f.discard();
-            return;
-        }
-        if (!f.commit()) tellFile(f);
-    }
+    void finish(storeddata::ExportFile &f, const StoredDataFrame::Outcome &o) { storeddata::finishExport(frame, f, o); }
 
     // `write(folder, id, record, file)` adds the record's lines and files; it
     // returns an error text when a file could not be written.
     template <class Rec, class Write>
     void exportLog(const VNLog &l, const VNExport &e, Write write)
     {
-        if (frame->busy()) return;
-        QPointer<W> alive(w_);
-        const StoredDataFrame::ExportTarget target = beginExport(e.subfolder, e.askOrder);
-        if (!target.ok || !alive) return;
-        storeddata::ExportFile file;
-        if (!open(file, target.folder + e.file)) return;
-        file << e.header;
-        auto rec = zeroedRecord<Rec>();
-        StoredDataFrame::Run run = runOf(l, true);
-        run.order = e.askOrder && !target.descending ? StoredDataFrame::FromStart : StoredDataFrame::FromEnd;
-        const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
-            if (!fetch(l, id, rec.get())) return StoredDataFrame::Failed;
-            StoredDataFrame::pump();
-            if (!alive) return StoredDataFrame::Stop;
-            const QString error = write(target.folder, id, *rec, file);
-            if (!error.isEmpty()) return frame->stop(error);
-            return StoredDataFrame::Next;
-        });
-        if (!alive) return;
-        indexFailed(l, o);
-        finish(file, o);
+        storeddata::exportList<Rec>(w_, frame, l, e, exportPlan(), serial(), write);
     }
 
     // The .spc writer: live time, clock time, the counts, "FWHM/100 a0 a1 a2".

@@ -7,7 +7,7 @@
 #include "instruments/common/row_clicks.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
-#include "instruments/common/stored_rows.h"
+#include "instruments/common/stored_lists.h"
 #include "instruments/vn19bg/vn19bg_records.h"
 #include "protocols/p25_protocol.h"
 #include "spectrum/spec_graph.h"
@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
@@ -65,18 +64,6 @@ QString writeWhole(const QString &path, const QString &text)
 }
 
 } // namespace
-
-// One list of the page: where its ids and records come from, its widgets and texts.
-struct VN19BGData::Log {
-    int list = 0, kind = 0;
-    QStandardItemModel *model = nullptr;
-    QTableView *table = nullptr;
-    QList<QPushButton *> buttons;  // disabled while the list is read
-    QString what;
-    QString readLabel, readCancel, saveLabel, saveCancel;
-    QString indexFailed;           // the line for a list that cannot be read
-    int centred = 3;               // the cells centred in a row
-};
 
 VN19BGData::VN19BGData(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P25Protocol> p25protocol)
     : QWidget(nullptr), ui(new Ui_VN19BGData), p3(std::move(p3protocol)), p25(std::move(p25protocol))
@@ -163,9 +150,10 @@ void VN19BGData::stabResults(int entry_result, int entry_pattern, QString &resul
 
 // ---- The lists --------------------------------------------------------------------------
 
-VN19BGData::Log VN19BGData::surveyLog() const
+storeddata::StoredList VN19BGData::surveyLog() const
 {
-    Log l;
+    storeddata::StoredList l;
+    l.labelBase = 1;  // the records done so far
     l.list = P25_LIST_SURVEY;
     l.kind = P25_KIND_SURVEY;
     l.model = m_survey_records;
@@ -180,9 +168,10 @@ VN19BGData::Log VN19BGData::surveyLog() const
     return l;
 }
 
-VN19BGData::Log VN19BGData::stabLog() const
+storeddata::StoredList VN19BGData::stabLog() const
 {
-    Log l;
+    storeddata::StoredList l;
+    l.labelBase = 1;  // the records done so far
     l.list = P25_LIST_STAB;
     l.kind = P25_KIND_STAB;
     l.model = m_stab_records;
@@ -198,9 +187,10 @@ VN19BGData::Log VN19BGData::stabLog() const
     return l;
 }
 
-VN19BGData::Log VN19BGData::systemLog() const
+storeddata::StoredList VN19BGData::systemLog() const
 {
-    Log l;
+    storeddata::StoredList l;
+    l.labelBase = 1;  // the records done so far
     l.list = P25_LIST_LOG;
     l.kind = P25_KIND_LOG;
     l.model = m_log_records;
@@ -212,63 +202,26 @@ VN19BGData::Log VN19BGData::systemLog() const
     return l;
 }
 
-namespace {
-
-StoredDataFrame::Run runOf(const QString &what, const QString &label, const QString &cancel, int list,
-                           const QString &indexFailed, bool exporting)
-{
-    StoredDataFrame::Run r;
-    r.list = list;
-    r.what = what;
-    r.label = label;
-    r.cancelLine = cancel;
-    r.labelBase = 1;
-    r.exporting = exporting;
-    r.indexFailLine = indexFailed;
-    r.warnIndexFailure = true;
-    return r;
-}
-
-// The failed list under the instrument's own log name as well, which no console
-// channel shows.
-void logIndexFailure(const StoredDataFrame::Outcome &o, const QString &line)
-{
-    if (o.indexFailed && !line.isEmpty()) Console::log("DEV_LOG", line);
-}
-
-} // namespace
-
-template <class Rec, class Cells>
-void VN19BGData::readLog(const Log &l, Cells cells)
-{
-    if (m_frame->busy()) return;
-    loadSettings();
-    StoredDataFrame::Outcome o;
-    if (!storeddata::readRows<Rec>(
-            this, m_frame, runOf(l.what, l.readLabel, l.readCancel, l.list, l.indexFailed, false), l.model, l.table,
-            l.buttons, l.centred, [this, &l](int id, Rec *rec) { return m_frame->fetch(l.kind, id, rec); },
-            [&](int id, const Rec &rec) { return QStringList(cells(id, rec)); }, &o))
-        return;
-    logIndexFailure(o, l.indexFailed);
-}
-
 void VN19BGData::on_btn_read_survey_clicked()
 {
-    readLog<P25_survey_entry>(surveyLog(), [this](int id, const P25_survey_entry &e) {
+    loadSettings();
+    storeddata::readList<P25_survey_entry>(this, m_frame, surveyLog(), [this](int id, const P25_survey_entry &e) {
         return vn19bgrecords::surveyCells(id, e, m_frame->dateFormat());
     });
 }
 
 void VN19BGData::on_btn_read_stab_clicked()
 {
-    readLog<P25_stab_log_entry>(stabLog(), [this](int id, const P25_stab_log_entry &e) {
+    loadSettings();
+    storeddata::readList<P25_stab_log_entry>(this, m_frame, stabLog(), [this](int id, const P25_stab_log_entry &e) {
         return vn19bgrecords::stabCells(id, e, m_frame->dateFormat());
     });
 }
 
 void VN19BGData::on_btn_read_logs_clicked()
 {
-    readLog<P25_log_entry>(systemLog(), [this](int id, const P25_log_entry &e) {
+    loadSettings();
+    storeddata::readList<P25_log_entry>(this, m_frame, systemLog(), [this](int id, const P25_log_entry &e) {
         return vn19bgrecords::logCells(id, e, m_frame->dateFormat());
     });
 }
@@ -394,57 +347,18 @@ bool VN19BGData::saveSpectrum(const QString &path, int clockTime, int liveTime, 
     return e.isEmpty();
 }
 
-void VN19BGData::tellFile(const QString &error)
-{
-    StoredDataFrame::say(error);
-    m_frame->critical(tr("Export"), error);
-}
-
-// `write(folder, id, record, file)` adds the record's lines and files; it returns
-// an error text when a file could not be written, which ends the export.
 template <class Rec, class Write>
-void VN19BGData::exportLog(const Log &l, const QString &subfolder, const QString &fileName, const QString &header,
-                           Write write)
+void VN19BGData::exportLog(const storeddata::StoredList &l, const QString &subfolder, const QString &fileName,
+                           const QString &header, Write write)
 {
-    if (m_frame->busy()) return;
-    QPointer<VN19BGData> alive(this);
     StoredDataFrame::ExportPlan plan;
     plan.prefix = QStringLiteral("vn19bg");
     plan.serialFrom = 4;
     plan.serialCount = -1;
     plan.wholeSerialPart = true;
-    plan.subfolder = subfolder;
-    plan.askOrder = true;
     std::shared_ptr<P3Protocol> serial = p3;
-    const StoredDataFrame::ExportTarget target =
-        m_frame->beginExport(plan, [serial] { return serial ? serial->getSerial() : QString(); });
-    if (!target.ok || !alive) return;
-    storeddata::ExportFile file;
-    if (!file.open(target.folder + fileName)) {
-        tellFile(file.error());
-        return;
-    }
-    file << header;
-    auto rec = zeroed<Rec>();
-    StoredDataFrame::Run run = runOf(l.what, l.saveLabel, l.saveCancel, l.list, l.indexFailed, true);
-    run.order = target.descending ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
-    const StoredDataFrame::Outcome o = m_frame->run(run, [&](int, int id) {
-        if (!m_frame->fetch(l.kind, id, rec.get())) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        if (!alive) return StoredDataFrame::Stop;
-        const QString error = write(target.folder, id, *rec, file);
-        if (!error.isEmpty()) return m_frame->stop(error);
-        return StoredDataFrame::Next;
-    });
-    if (!alive) return;
-    logIndexFailure(o, l.indexFailed);
-    // A stopped export leaves its list unwritten; a cancelled one keeps the
-    // records written so far.
-    if (o.stopped || o.refused) {
-        file.discard();
-        return;
-    }
-    if (!file.commit()) tellFile(file.error());
+    storeddata::exportList<Rec>(this, m_frame, l, {subfolder, fileName, header, true}, plan,
+                                [serial] { return serial ? serial->getSerial() : QString(); }, write);
 }
 
 void VN19BGData::on_btn_save_logs_clicked()

@@ -20,6 +20,9 @@ class Ui_VN19BGData;
 namespace instruments_detail {
 class RowClicks;
 }
+namespace storeddata {
+struct StoredList;
+}
 
 // The VN-19BG tab's "Stored data" page: the survey records (five detector spectra,
 // beta, dose rates and a position each), the stabilisation log and the system log,
@@ -79,18 +82,17 @@ private slots:
     void stabChanged(const QItemSelection &selected, const QItemSelection &deselected);
 
 private:
-    struct Log;
     void createLayout();
     void followUserMode();
-    Log surveyLog() const;
-    Log stabLog() const;
-    Log systemLog() const;
-    template <class Rec, class Cells>
-    void readLog(const Log &l, Cells cells);
+    storeddata::StoredList surveyLog() const;
+    storeddata::StoredList stabLog() const;
+    storeddata::StoredList systemLog() const;
+    // `write(folder, id, record, file)` adds the record's lines and files; it
+    // returns an error text when a file could not be written, which ends the export.
     template <class Rec, class Write>
-    void exportLog(const Log &l, const QString &subfolder, const QString &file, const QString &header, Write write);
+    void exportLog(const storeddata::StoredList &l, const QString &subfolder, const QString &file,
+                   const QString &header, Write write);
     void stabView(int row);
-    void tellFile(const QString &error);
 
     Ui_VN19BGData *ui;
     std::shared_ptr<P3Protocol> p3;

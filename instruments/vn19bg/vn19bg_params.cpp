@@ -87,15 +87,9 @@ bool VN19BGParams::show(QString dev_class)
     }
 
     const QString fileName = (dev_class + "_" + safeFileNamePart(serial.mid(3, 5)) + "_params.txt").toLower();
-    bool accepted = false;
-    {
-        ParamsDialog dialog(dev_class + " params", fileName,
-                            master ? ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON : 0, nullptr);
-        rows.build(dialog);
-        accepted = dialog.exec() == QDialog::Accepted;
-        if (accepted) rows.writeBack();
-    }
-    if (!accepted) return false;
+    if (!rows.runDialog(dev_class + " params", fileName,
+                        master ? ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON : 0))
+        return false;
 
     if (master) applyMasterSerial(p3.get(), serial, rows.value(serialRow).toString());
     log(QStringLiteral("Parameters set: ") + result(p25->setParams(params)));

@@ -1,5 +1,6 @@
 #include "instruments/vn19bg/vn19bg_records.h"
 
+#include "instruments/common/stab_texts.h"
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "protocols/hh_protocol.h"
@@ -51,34 +52,8 @@ QString idText(int id) { return QString::number(uint32_t(id)); }
 
 void stabResults(int result, int pattern, QString &results, QString &patternText)
 {
-    results.clear();
-    patternText.clear();
-    switch (result) {
-    case 0: results = tr("Ok"); break;
-    case -1: results = tr("HV changed"); break;
-    case -2: results = tr("Spurious peak found"); break;
-    case -3: results = tr("No pattern identified"); break;
-    case -4: results = tr("No peaks found"); break;
-    case -5: results = tr("Calib error"); break;
-    case -6: results = tr("Timeout"); break;
-    case -7: results = tr("Temperature recovery"); break;
-    case -8: results = tr("Device started"); break;
-    case -9: results = tr("External change"); break;
-    case -10: results = tr("Restored gamma gain from backup"); break;
-    default: break;
-    }
-    static const struct {
-        uint32_t bit;
-        const char *first;
-        const char *later;
-    } bits[] = {{0x001, "found U Th", "- found U Th"}, {0x002, "found Th", "- found Th"},
-                {0x004, "found U", "- found U"},       {0x008, "found CS", "- found CS"},
-                {0x010, "found K", "- found K"},       {0x020, "stab TH", "- stab Th"},
-                {0x040, "stab U", "- stab U"},         {0x080, "stab CS", "- stab CS"},
-                {0x100, "stab K", "- stab K"},         {0x200, "found FU", "- found FU"},
-                {0x400, "stab FU", "- stab FU"}};
-    for (const auto &b : bits)
-        if (uint32_t(pattern) & b.bit) patternText += QLatin1String(patternText.isEmpty() ? b.first : b.later);
+    results = stabtexts::resultText(result, true, "VN19BGData");
+    patternText = stabtexts::patternText(pattern, "found U Th", "- ");
 }
 
 QString detectorName(uint32_t detector)

@@ -15,6 +15,8 @@
 #include "tests/sim/sim_handheld.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,10 +32,58 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace storedpagetest {
+
+// A time zone for the files and cells written in local time, for one scope.
+class FixedZone {
+public:
+    explicit FixedZone(const char *zone)
+    {
+        const char *tz = std::getenv("TZ");
+        had_ = tz != nullptr;
+        if (had_) old_ = tz;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~FixedZone()
+    {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    FixedZone(const FixedZone &) = delete;
+    FixedZone &operator=(const FixedZone &) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+// A text's lines, without the empty one after its last line end.
+inline QStringList lines(const QByteArray &text)
+{
+    QStringList out = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    return out;
+}
+
+// The files of a folder, with their paths under it, sorted.
+inline QStringList filesUnder(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
 
 inline QByteArray readAll(const QString &path)
 {

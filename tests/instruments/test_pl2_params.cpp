@@ -7,6 +7,7 @@
 #include "instruments/pl2/pl2_params.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
+#include "tests/instruments/master_serial_cases.h"
 #include "tests/instruments/params_dialog_driver.h"
 #include "tests/sim/sim_p3.h"
 #include "tests/support/temp_dir.h"
@@ -222,20 +223,7 @@ TEST_F(Pl2Params, EtalonValuesShowInTheirScaleAndOfferNineUnits)
 TEST_F(Pl2Params, TheMasterSerialNumberTakesFiveCharactersOfAnEightCharacterSerial)
 {
     orvsim::useWrittenSerial(*sim);
-    const struct {
-        const char *name;
-        std::string serial;
-        QString entered;  // empty: untouched
-        std::string sent; // empty: nothing sent
-        QString line;     // empty: no serial line
-    } cases[] = {
-        {"untouched", "B0012345", "", "", ""},
-        {"a new tail", "B7712345", "98765", "B0098765", "Master serial number set: OK"},
-        {"too short", "B0012345", "987", "", "Invalid Master serial number!"},
-        {"not eight characters", "B00123", "98765", "", "Invalid Master serial number!"},
-        {"not letters or digits", "B0/12345", "98765", "", "Invalid Master serial number!"},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : masterSerialCases('B', false)) {
         SCOPED_TRACE(c.name);
         edit([&](Instrument &in) {
             orvsim::p3State(in).serial = c.serial;
@@ -245,17 +233,7 @@ TEST_F(Pl2Params, TheMasterSerialNumberTakesFiveCharactersOfAnEightCharacterSeri
         ASSERT_TRUE(run(Permissions::MASTER, [&](ParamsDialog *d) {
             if (!c.entered.isEmpty()) set(d, "Serial number", c.entered);
         }));
-        const auto serials = sent(8104);
-        if (c.sent.empty()) {
-            EXPECT_TRUE(serials.empty());
-        } else {
-            ASSERT_EQ(serials.size(), 1u);
-            EXPECT_EQ(std::string(serials[0].begin(), serials[0].end()), c.sent);
-        }
-        QStringList want;
-        if (!c.line.isEmpty()) want << c.line;
-        want << "Parameters set: OK";
-        EXPECT_EQ(devices(), want);
+        expectMasterSerial(c, sent(8104), devices());
     }
 }
 

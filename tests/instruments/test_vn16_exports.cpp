@@ -27,48 +27,15 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 // A zone one hour east of UTC for the files written in local time.
-class EastZone {
+class EastZone : public storedpagetest::FixedZone {
 public:
-    EastZone()
-    {
-        const char *tz = getenv("TZ");
-        had_ = tz != nullptr;
-        if (had_) old_ = tz;
-        setenv("TZ", "CET-1", 1);
-        tzset();
-    }
-    ~EastZone()
-    {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
+    EastZone() : FixedZone("CET-1") {}
 };
 
 QString golden(const QString &name) { return QStringLiteral(ORVANE_GOLDEN_DIR "/") + name; }
 
-QStringList lines(const QByteArray &text)
-{
-    QStringList out = QString::fromUtf8(text).split(QLatin1Char('\n'));
-    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
-    return out;
-}
-
-// The files of a folder, with their paths under it.
-QStringList filesUnder(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
+using storedpagetest::filesUnder;
+using storedpagetest::lines;
 
 class Vn16Export : public DataPage {
 protected:

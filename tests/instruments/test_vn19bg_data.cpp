@@ -32,22 +32,18 @@ class Vn19bgData : public Vn19bgTest {
 protected:
     void SetUp() override
     {
-        oldTz = qgetenv("TZ");
-        qputenv("TZ", "EST5");
-        tzset();
+        zone = std::make_unique<storedpagetest::FixedZone>("EST5");
         Vn19bgTest::SetUp();
     }
     void TearDown() override
     {
         Vn19bgTest::TearDown();
         setMode(1);
-        if (oldTz.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", oldTz);
-        tzset();
+        zone.reset();
     }
     const TGraphSpectrum &surveySlot(int i) const { return page->surveyPanel()->graph->spect[i]; }
     const TGraphSpectrum &stabSlot(int i) const { return page->stabPanel()->graph->spect[i]; }
-    QByteArray oldTz;
+    std::unique_ptr<storedpagetest::FixedZone> zone;
 };
 
 TEST_F(Vn19bgData, TheSurveyListIsReadFromItsEndWithMillisecondTimes)

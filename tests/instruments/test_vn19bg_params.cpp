@@ -4,6 +4,7 @@
 #include "tests/instruments/vn19bg_fixture.h"
 
 #include "instruments/vn19bg/vn19bg_params.h"
+#include "tests/instruments/master_serial_cases.h"
 #include "tests/instruments/params_dialog_driver.h"
 #include "tests/support/temp_dir.h"
 
@@ -171,22 +172,7 @@ TEST_F(Vn19bgParams, CancelAndAFailedReadSendNothing)
 TEST_F(Vn19bgParams, TheMasterSerialNumberGoesOnlyIntoAWholeSerial)
 {
     orvsim::useWrittenSerial(*sim);
-    const struct {
-        const char *name;
-        std::string serial;
-        bool failFirstRead;
-        QString entered;   // empty: untouched
-        std::string sent;  // empty: nothing sent
-        QString line;      // empty: no serial line
-    } cases[] = {
-        {"untouched", "G0012345", false, "", "", ""},
-        {"a new tail", "G7712345", false, "98765", "G0098765", "Master serial number set: OK"},
-        {"too short", "G0012345", false, "987", "", "Invalid Master serial number!"},
-        {"not eight characters", "G00123", false, "98765", "", "Invalid Master serial number!"},
-        {"not letters or digits", "G0/12345", false, "98765", "", "Invalid Master serial number!"},
-        {"the first read failed", "G0012345", true, "98765", "", "Invalid Master serial number!"},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : masterSerialCases('G', true)) {
         SCOPED_TRACE(c.name);
         edit([&](Instrument &in) {
             orvsim::p3State(in).serial = c.serial;
@@ -197,17 +183,7 @@ TEST_F(Vn19bgParams, TheMasterSerialNumberGoesOnlyIntoAWholeSerial)
             if (c.failFirstRead) EXPECT_EQ(shown(d, "Serial number"), "");
             if (!c.entered.isEmpty()) set(d, "Serial number", c.entered);
         }));
-        const auto serials = sent(8104);
-        if (c.sent.empty()) {
-            EXPECT_TRUE(serials.empty());
-        } else {
-            ASSERT_EQ(serials.size(), 1u);
-            EXPECT_EQ(std::string(serials[0].begin(), serials[0].end()), c.sent);
-        }
-        QStringList want;
-        if (!c.line.isEmpty()) want << c.line;
-        want << "Parameters set: OK";
-        EXPECT_EQ(devices(), want);
+        expectMasterSerial(c, sent(8104), devices());
     }
 }
 
