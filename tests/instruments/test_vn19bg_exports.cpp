@@ -30,29 +30,14 @@ namespace {
 
 QString golden(const QString &name) { return QStringLiteral(ORVANE_GOLDEN_DIR "/") + name; }
 
-QStringList lines(const QByteArray &text)
-{
-    QStringList out = QString::fromUtf8(text).split(QLatin1Char('\n'));
-    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
-    return out;
-}
-
-QStringList filesUnder(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
+using storedpagetest::filesUnder;
+using storedpagetest::lines;
 
 class Vn19bgExport : public Vn19bgTest {
 protected:
     void SetUp() override
     {
-        oldTz = qgetenv("TZ");
-        qputenv("TZ", "EST5");
-        tzset();
+        zone = std::make_unique<storedpagetest::FixedZone>("EST5");
         Vn19bgTest::SetUp();
         dir = std::make_unique<testsupport::TempDir>();
         QDir().mkpath(chosen());
@@ -61,9 +46,7 @@ protected:
     {
         Vn19bgTest::TearDown();
         dir.reset();
-        if (oldTz.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", oldTz);
-        tzset();
+        zone.reset();
     }
     QString chosen() const { return QString::fromStdString(dir->path()) + QStringLiteral("/chosen"); }
     QString root() const { return chosen() + QStringLiteral("/vn19bg_4567"); }
@@ -109,7 +92,7 @@ protected:
         vn19bg::addSurvey(h.store, 13, third);
     }
 
-    QByteArray oldTz;
+    std::unique_ptr<storedpagetest::FixedZone> zone;
     std::unique_ptr<testsupport::TempDir> dir;
     QStringList boxes;
 };
@@ -261,6 +244,56 @@ TEST_F(Vn19bgExport, ARefusedRecordIsNotExportedAndIsTold)
     EXPECT_EQ(boxes, QStringList{"1 of 2 stabilization records could not be read whole and were not exported."});
     EXPECT_EQ(lines(file("stab/stab.csv")).size(), 2);
     EXPECT_EQ(filesUnder(root() + "/stab"), (QStringList{"spectrum_1500_id_31.spc", "spectrum_350_id_31.spc", "stab.csv"}));
+}
+
+TEST_F(Vn19bgExport, EveryExportKeepsTheFolderChosen)
+{
+    ASSERT_TRUE(open(goldenRecords));
+    const std::pair<const char *, const char *> exports[] = {
+        {"tab_survey", "btn_save_survey"}, {"tab_stab", "btn_save_stab"}, {"tab_logs", "btn_save_logs"}};
+    for (const auto &e : exports) {
+        SCOPED_TRACE(e.second);
+        QSettings().setValue("LastSaveLoadDir", "/elsewhere");
+        showData(e.first);
+        save(e.second);
+        EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), chosen());
+    }
+}
+
+// An id list the instrument refuses is told on "DEVICES" and in a box, by every
+// read and every export.
+TEST_F(Vn19bgExport, AFailedIdListIsToldByEveryReadAndExport)
+{
+    ASSERT_TRUE(open(goldenRecords));
+    const QString logLine = QStringLiteral("Could not read the list of system log records from the instrument!");
+    const struct {
+        const char *tab, *button;
+        bool exporting;
+        QString line;
+    } cases[] = {
+        {"tab_survey", "btn_read_survey", false, "Download survey indices failed!"},
+        {"tab_stab", "btn_read_stab", false, "Download stab indices failed!"},
+        {"tab_logs", "btn_read_logs", false, logLine},
+        {"tab_survey", "btn_save_survey", true, "Download survey indices failed!"},
+        {"tab_stab", "btn_save_stab", true, "Download stab indices failed!"},
+        {"tab_logs", "btn_save_logs", true, logLine},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        showData(c.tab);
+        log->clear();
+        store([](orvsim::HandheldStore &s) { s.faults.push_back({TxStep::Info, 0, TxFault::Refuse, 0}); });
+        if (c.exporting) {
+            save(c.button);
+        } else {
+            testsupport::ModalDriver driver;
+            click(c.button);
+            boxes = driver.texts();
+        }
+        EXPECT_TRUE(devices().contains(c.line)) << devices().join("|").toStdString();
+        EXPECT_EQ(boxes, QStringList{c.line});
+        store([](orvsim::HandheldStore &s) { EXPECT_TRUE(s.faults.empty()); });
+    }
 }
 
 TEST_F(Vn19bgExport, EmptyListsDescendingOrderAndCancel)
