@@ -14,6 +14,16 @@
 
 namespace storeddata {
 
+QString writeExportText(const QString &path, const QString &text)
+{
+    ExportFile f;
+    if (f.open(path)) {
+        f << text;
+        if (f.commit()) return QString();
+    }
+    return f.error();
+}
+
 namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("StoredData", text); }

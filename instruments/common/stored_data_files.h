@@ -80,6 +80,10 @@ private:
     std::unique_ptr<QTextStream> out_;
 };
 
+// Writes `text` whole to `path` through an ExportFile: the error text, empty
+// when the file was written.
+QString writeExportText(const QString &path, const QString &text);
+
 class CsvLine {
 public:
     explicit CsvLine(QString delimiter) : delimiter_(std::move(delimiter)) {}

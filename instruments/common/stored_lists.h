@@ -36,22 +36,22 @@ struct StoredList {
     int list = 0, kind = 0;
     QStandardItemModel *model = nullptr;
     QTableView *table = nullptr;
-    QList<QPushButton *> buttons;  // disabled while the list is read
-    QString what;                  // "survey records"
+    QList<QPushButton *> buttons; // disabled while the list is read
+    QString what;                 // "survey records"
     QString readLabel, readCancel, saveLabel, saveCancel;
-    QString indexFailed;           // the line for an id list that cannot be read
-    bool progressEvents = false;   // the frame's progress signals while reading
-    bool exportProgressEvents = true;  // ... and while exporting, when progressEvents
+    QString indexFailed;              // the line for an id list that cannot be read
+    bool progressEvents = false;      // the frame's progress signals while reading
+    bool exportProgressEvents = true; // ... and while exporting, when progressEvents
     int maxIds = StoredDataFrame::kMaxIds;
-    int tries = 1;                 // downloads of a record before it counts as failed
-    int centred = 3;               // the cells centred in a row
-    int labelBase = 0;             // after the record at position i the label counts i + labelBase
+    int tries = 1;     // downloads of a record before it counts as failed
+    int centred = 3;   // the cells centred in a row
+    int labelBase = 0; // after the record at position i the label counts i + labelBase
 };
 
 // The list file of an export, below the export folder and its subfolder.
 struct ListExport {
     QString subfolder, file, header;
-    bool askOrder = false;         // else the list is written from its end
+    bool askOrder = false; // else the list is written from its end
 };
 
 StoredDataFrame::Run runOf(const StoredList &l, bool exporting);

@@ -701,15 +701,9 @@ public:
         return {vn16records::idText(id), vn16records::dateCell(time), vn16records::timeCell(time)};
     }
 
-    // Writes a file whole; the error text when it could not be written.
     static QString writeWhole(const QString &path, const QString &text)
     {
-        storeddata::ExportFile f;
-        if (f.open(path)) {
-            f << text;
-            if (f.commit()) return QString();
-        }
-        return f.error();
+        return storeddata::writeExportText(path, text);
     }
 
     void readSurvey()

@@ -52,17 +52,6 @@ void showCounts(SpecPan *pan, int slot, const uint16_t *counts, int used, int ch
     pan->graph->showSpectrum(slot, g.get(), nullptr);
 }
 
-// Writes a file whole; the error text when it could not be written.
-QString writeWhole(const QString &path, const QString &text)
-{
-    storeddata::ExportFile f;
-    if (f.open(path)) {
-        f << text;
-        if (f.commit()) return QString();
-    }
-    return f.error();
-}
-
 } // namespace
 
 VN19BGData::VN19BGData(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P25Protocol> p25protocol)
@@ -104,13 +93,13 @@ void VN19BGData::createLayout()
     };
     const QString id = tr("Id"), date = tr("Date"), time = tr("Time");
     m_survey_records = table(ui->table_survey_records, {id, date, time});
-    m_survey_info = table(ui->table_info_survey,
-                          {tr("Beta"), tr("Dose rate left"), tr("Dose rate middle"), tr("Dose rate right"),
-                           tr("Latitude"), tr("Longitude"), tr("Altitude"), tr("Satellites"), tr("Flags")});
+    m_survey_info =
+        table(ui->table_info_survey, {tr("Beta"), tr("Dose rate left"), tr("Dose rate middle"), tr("Dose rate right"),
+                                      tr("Latitude"), tr("Longitude"), tr("Altitude"), tr("Satellites"), tr("Flags")});
     m_log_records = table(ui->table_logs_records, {id, date, time, tr("Text")});
-    m_stab_records = table(ui->table_stab_records,
-                           {id, date, time, tr("Type"), tr("Result"), tr("Pattern"), tr("Selected peak"),
-                            tr("Found peak"), tr("HV old"), tr("HV new"), tr("Gain old"), tr("Gain new")});
+    m_stab_records =
+        table(ui->table_stab_records, {id, date, time, tr("Type"), tr("Result"), tr("Pattern"), tr("Selected peak"),
+                                       tr("Found peak"), tr("HV old"), tr("HV new"), tr("Gain old"), tr("Gain new")});
     ui->table_logs_records->horizontalHeader()->setStretchLastSection(true);
 
     const int h = height(), w = width();
@@ -153,7 +142,7 @@ void VN19BGData::stabResults(int entry_result, int entry_pattern, QString &resul
 storeddata::StoredList VN19BGData::surveyLog() const
 {
     storeddata::StoredList l;
-    l.labelBase = 1;  // the records done so far
+    l.labelBase = 1; // the records done so far
     l.list = P25_LIST_SURVEY;
     l.kind = P25_KIND_SURVEY;
     l.model = m_survey_records;
@@ -171,7 +160,7 @@ storeddata::StoredList VN19BGData::surveyLog() const
 storeddata::StoredList VN19BGData::stabLog() const
 {
     storeddata::StoredList l;
-    l.labelBase = 1;  // the records done so far
+    l.labelBase = 1; // the records done so far
     l.list = P25_LIST_STAB;
     l.kind = P25_KIND_STAB;
     l.model = m_stab_records;
@@ -190,7 +179,7 @@ storeddata::StoredList VN19BGData::stabLog() const
 storeddata::StoredList VN19BGData::systemLog() const
 {
     storeddata::StoredList l;
-    l.labelBase = 1;  // the records done so far
+    l.labelBase = 1; // the records done so far
     l.list = P25_LIST_LOG;
     l.kind = P25_KIND_LOG;
     l.model = m_log_records;
@@ -322,12 +311,12 @@ std::function<void()> cleanUpOf(VN19BGData *page, int type)
 
 } // namespace
 
-void VN19BGData::deleteItem(QTableView *table, int type) { m_frame->deleteSelected(table, type, cleanUpOf(this, type)); }
-
-void VN19BGData::deleteAllItems(QTableView *table, int type)
+void VN19BGData::deleteItem(QTableView *table, int type)
 {
-    m_frame->deleteAll(table, type, cleanUpOf(this, type));
+    m_frame->deleteSelected(table, type, cleanUpOf(this, type));
 }
+
+void VN19BGData::deleteAllItems(QTableView *table, int type) { m_frame->deleteAll(table, type, cleanUpOf(this, type)); }
 
 void VN19BGData::on_btn_delete_survey_clicked() { deleteItem(ui->table_survey_records, P25_LIST_SURVEY); }
 void VN19BGData::on_btn_delete_stab_clicked() { deleteItem(ui->table_stab_records, P25_LIST_STAB); }
@@ -341,8 +330,8 @@ void VN19BGData::on_btn_delete_all_logs_clicked() { deleteAllItems(ui->table_log
 bool VN19BGData::saveSpectrum(const QString &path, int clockTime, int liveTime, const unsigned short *counts,
                               int channels, float fwhm, QString *error)
 {
-    const QString e = writeWhole(path, vn19bgrecords::spectrumText(uint32_t(liveTime), uint32_t(clockTime), counts,
-                                                                   channels, fwhm));
+    const QString e = storeddata::writeExportText(
+        path, vn19bgrecords::spectrumText(uint32_t(liveTime), uint32_t(clockTime), counts, channels, fwhm));
     if (error) *error = e;
     return e.isEmpty();
 }
@@ -357,8 +346,9 @@ void VN19BGData::exportLog(const storeddata::StoredList &l, const QString &subfo
     plan.serialCount = -1;
     plan.wholeSerialPart = true;
     std::shared_ptr<P3Protocol> serial = p3;
-    storeddata::exportList<Rec>(this, m_frame, l, {subfolder, fileName, header, true}, plan,
-                                [serial] { return serial ? serial->getSerial() : QString(); }, write);
+    storeddata::exportList<Rec>(
+        this, m_frame, l, {subfolder, fileName, header, true}, plan,
+        [serial] { return serial ? serial->getSerial() : QString(); }, write);
 }
 
 void VN19BGData::on_btn_save_logs_clicked()
@@ -380,9 +370,11 @@ void VN19BGData::on_btn_save_stab_clicked()
         stabLog(), QStringLiteral("stab"), QStringLiteral("stab.csv"), vn19bgrecords::stabHeader(d),
         [this](const QString &folder, int id, const P25_stab_log_entry &e, storeddata::ExportFile &f) {
             f << vn19bgrecords::stabLine(id, e, m_frame->delimiter(), m_frame->dateFormat());
-            QString error = writeWhole(folder + vn19bgrecords::stabLinearName(id), vn19bgrecords::stabLinearSpc(e));
+            QString error = storeddata::writeExportText(folder + vn19bgrecords::stabLinearName(id),
+                                                        vn19bgrecords::stabLinearSpc(e));
             if (error.isEmpty())
-                error = writeWhole(folder + vn19bgrecords::stabCompressedName(id), vn19bgrecords::stabCompressedSpc(e));
+                error = storeddata::writeExportText(folder + vn19bgrecords::stabCompressedName(id),
+                                                    vn19bgrecords::stabCompressedSpc(e));
             return error;
         });
 }
@@ -401,8 +393,8 @@ void VN19BGData::on_btn_save_survey_clicked()
             if (!QDir().mkpath(records))
                 return tr("Could not create the folder %1.").arg(QDir::toNativeSeparators(records));
             for (int k = 0; k < P25_DETECTORS; ++k) {
-                const QString error =
-                    writeWhole(records + vn19bgrecords::surveySpcName(k), vn19bgrecords::surveySpc(e.detectors[k]));
+                const QString error = storeddata::writeExportText(records + vn19bgrecords::surveySpcName(k),
+                                                                  vn19bgrecords::surveySpc(e.detectors[k]));
                 if (!error.isEmpty()) return error;
             }
             return QString();

@@ -25,8 +25,7 @@
 
 VN19BGDeviceUI::VN19BGDeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P25Protocol> p25protocol)
     : P3BaseDeviceUI(std::move(p3protocol)), p25(std::move(p25protocol))
-{
-}
+{}
 
 VN19BGDeviceUI::~VN19BGDeviceUI()
 {
@@ -98,8 +97,8 @@ void VN19BGDeviceUI::refreshSummary()
     P25_versions versions;
     std::memset(&versions, 0, sizeof versions);
     // The text ends at its first zero byte, or with the record.
-    const QString version = p25 && p25->getVersions(versions) ? hh::readText(versions.text, int(sizeof versions.text))
-                                                               : QString();
+    const QString version =
+        p25 && p25->getVersions(versions) ? hh::readText(versions.text, int(sizeof versions.text)) : QString();
     QDateTime time;
     const bool haveTime = p3 && p3->getTime(time) && time.isValid();
     P25_memory_usage memory;

@@ -21,8 +21,16 @@ namespace conv = paramrows::conv;
 // Offsets of the fields of the parameter record the page shows.
 namespace at {
 enum : int {
-    recording = 0, dose_units = 4, dr_k = 8, dr_a = 28, dr_b = 48, dr_c = 68, max_cps = 88, gps_time_sync = 92,
-    timezone = 96, ident_time = 100,
+    recording = 0,
+    dose_units = 4,
+    dr_k = 8,
+    dr_a = 28,
+    dr_b = 48,
+    dr_c = 68,
+    max_cps = 88,
+    gps_time_sync = 92,
+    timezone = 96,
+    ident_time = 100,
 };
 } // namespace at
 
@@ -37,8 +45,7 @@ QString result(bool ok) { return ok ? QStringLiteral("OK\n") : QStringLiteral("F
 
 VN19BGParams::VN19BGParams(std::shared_ptr<P3Protocol> p3_, std::shared_ptr<P25Protocol> p25_, const Permissions &perm_)
     : p3(std::move(p3_)), p25(std::move(p25_)), perm(perm_)
-{
-}
+{}
 
 VN19BGParams::~VN19BGParams() = default;
 

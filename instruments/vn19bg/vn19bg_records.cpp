@@ -116,8 +116,8 @@ QString logLine(int id, const P25_log_entry &e, const QString &delimiter, const 
 QString stabHeader(const QString &delimiter)
 {
     storeddata::CsvLine l(delimiter);
-    for (const char *h : {"ID", "Time", "Result", "Pattern", "Selected peak", "Found peak", "HV old", "HV new",
-                          "Gain old", "Gain new"})
+    for (const char *h :
+         {"ID", "Time", "Result", "Pattern", "Selected peak", "Found peak", "HV old", "HV new", "Gain old", "Gain new"})
         l << QLatin1String(h);
     return l.joined() + QLatin1Char('\n');
 }
@@ -139,7 +139,7 @@ QString betaText(double beta)
     // Rounded to six significant digits first: the exponent is the rounded one's.
     const QString e = QString::asprintf("%.5e", beta);
     const int at = e.indexOf(QLatin1Char('e'));
-    if (at < 0) return e;  // not a finite number
+    if (at < 0) return e; // not a finite number
     const int exponent = e.mid(at + 1).toInt();
     if (exponent < -4 || exponent > 6) {
         const QString exp = e.mid(at + 1);

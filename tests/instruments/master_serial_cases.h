@@ -23,10 +23,10 @@ namespace paramstest {
 struct MasterSerialCase {
     const char *name;
     std::string serial;
-    bool failFirstRead;  // the serial read when the page opens is refused
-    QString entered;     // empty: untouched
-    std::string sent;    // empty: nothing sent
-    QString line;        // empty: no serial line
+    bool failFirstRead; // the serial read when the page opens is refused
+    QString entered;    // empty: untouched
+    std::string sent;   // empty: nothing sent
+    QString line;       // empty: no serial line
 };
 
 // `model` is the serial's first character; `failedRead` adds the case of a

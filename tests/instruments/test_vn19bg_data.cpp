@@ -124,7 +124,7 @@ TEST_F(Vn19bgData, ASurveyRowShowsItsFiveSpectraAndItsInfoOnceAClick)
     vn19bg::Survey s = survey(kT0);
     s.detectors[1].doseRate = 1000;
     s.detectors[2].doseRate = 2000;
-    s.detectors[2].unit = 1;  // added as it is, in B's unit
+    s.detectors[2].unit = 1; // added as it is, in B's unit
     s.detectors[3].doseRate = 500;
     ASSERT_TRUE(open([&](orvsim::HandheldState &h) {
         vn19bg::addSurvey(h.store, 11, s);

@@ -84,10 +84,10 @@ protected:
         other.fwhm = 99.5f;
         vn19bg::addStab(h.store, 32, other);
         vn19bg::addSurvey(h.store, 11, survey(kT0));
-        vn19bg::addSurvey(h.store, 12, survey(kT0 + 1000));  // the same dose rates: flag 0
+        vn19bg::addSurvey(h.store, 12, survey(kT0 + 1000)); // the same dose rates: flag 0
         vn19bg::Survey third = survey(kT0 + 2000, 0.0000125f, false);
         third.beta = 12345678.0f;
-        third.detectors[4].unit = 2;  // the unit column takes E's
+        third.detectors[4].unit = 2; // the unit column takes E's
         third.detectors[2].unit = 1;
         vn19bg::addSurvey(h.store, 13, third);
     }
@@ -126,10 +126,10 @@ TEST_P(Vn19bgGolden, TheThreeExportsWriteTheGoldenFiles)
     const QString d = delimiter == 0 ? ";" : ",";
     const QStringList survey = lines(file("survey/survey.csv"));
     ASSERT_EQ(survey.size(), 4);
-    EXPECT_EQ(survey[0], QStringList({"Record_ID", "Time", "Flags", "Beta", "Dose rate A", "Dose rate B", "Dose rate C",
-                                      "Dose rate D", "Dose rate E", "nGy/hr", "Latitude", "Longitude", "Altitude",
-                                      "Satellites"})
-                             .join(d));
+    EXPECT_EQ(survey[0],
+              QStringList({"Record_ID", "Time", "Flags", "Beta", "Dose rate A", "Dose rate B", "Dose rate C",
+                           "Dose rate D", "Dose rate E", "nGy/hr", "Latitude", "Longitude", "Altitude", "Satellites"})
+                  .join(d));
     EXPECT_TRUE(survey[1].endsWith(d));
     EXPECT_EQ(survey[2].split(d).value(2), "0");
     EXPECT_EQ(survey[1].split(d).value(2), "1");
@@ -243,7 +243,8 @@ TEST_F(Vn19bgExport, ARefusedRecordIsNotExportedAndIsTold)
     save("btn_save_stab");
     EXPECT_EQ(boxes, QStringList{"1 of 2 stabilization records could not be read whole and were not exported."});
     EXPECT_EQ(lines(file("stab/stab.csv")).size(), 2);
-    EXPECT_EQ(filesUnder(root() + "/stab"), (QStringList{"spectrum_1500_id_31.spc", "spectrum_350_id_31.spc", "stab.csv"}));
+    EXPECT_EQ(filesUnder(root() + "/stab"),
+              (QStringList{"spectrum_1500_id_31.spc", "spectrum_350_id_31.spc", "stab.csv"}));
 }
 
 TEST_F(Vn19bgExport, EveryExportKeepsTheFolderChosen)

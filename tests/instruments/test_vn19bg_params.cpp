@@ -23,9 +23,9 @@ using namespace vn19bgtest;
 using namespace paramstest;
 using orvsim::FaultKind;
 using orvsim::Instrument;
-using testsupport::ModalDriver;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::ModalDriver;
 
 namespace {
 
@@ -192,7 +192,7 @@ TEST_F(Vn19bgParams, SetCurrentTimeSendsTheClockOnlyWhenChecked)
     ASSERT_TRUE(run(Permissions::USER, [](ParamsDialog *d) { set(d, "Set current time", true); }));
     EXPECT_EQ(sent(8003).size(), 1u);
     EXPECT_EQ(devices(), (QStringList{"Parameters set: OK", "Set time: OK"}));
-    ASSERT_TRUE(run(Permissions::USER, [](ParamsDialog *d) { 
+    ASSERT_TRUE(run(Permissions::USER, [](ParamsDialog *d) {
         auto *box = qobject_cast<QCheckBox *>(editorOf(d, "Set current time"));
         ASSERT_NE(box, nullptr);
         EXPECT_FALSE(box->isChecked());
@@ -210,15 +210,18 @@ TEST_F(Vn19bgParams, SaveAndLoadRoundTripWithoutTheSerialOrTheClock)
     testsupport::TempDir dir;
     const QString file = QString::fromStdString(dir.file("vn19bg.txt"));
     QStringList offered;
-    EXPECT_FALSE(run(Permissions::MASTER, [&](ParamsDialog *d) {
-        set(d, "Ident Time", 321);
-        set(d, "DR b", 4.75, "Detector 2");
-        set(d, "Set current time", true);
-        ModalDriver save;
-        save.files = {file};
-        pressButton(d, "Save");
-        offered = save.offered;
-    }, false));
+    EXPECT_FALSE(run(
+        Permissions::MASTER,
+        [&](ParamsDialog *d) {
+            set(d, "Ident Time", 321);
+            set(d, "DR b", 4.75, "Detector 2");
+            set(d, "Set current time", true);
+            ModalDriver save;
+            save.files = {file};
+            pressButton(d, "Save");
+            offered = save.offered;
+        },
+        false));
     EXPECT_EQ(offered, QStringList{"vn-19bg_34567_params.txt"});
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -78,7 +78,8 @@ TEST_F(Vn19bgTab, TheSummaryShowsTheRecordWordsOfTheThreeLogs)
     EXPECT_EQ(summaryValue("Log rec."), "56/3000");
     QStringList labels;
     for (const auto &r : summary()) labels << r.first;
-    EXPECT_EQ(labels, (QStringList{"Model", "Serial no.", "FW version", "Time", "Survey rec.", "Stab rec.", "Log rec."}));
+    EXPECT_EQ(labels,
+              (QStringList{"Model", "Serial no.", "FW version", "Time", "Survey rec.", "Stab rec.", "Log rec."}));
 
     // Refused queries leave their cells empty.
     sim->addFault({FaultKind::Refuse, 1, 8221});

@@ -39,7 +39,7 @@ namespace vn19bgtest {
 using orvsim::Bytes;
 namespace vn19bg = orvsim::vn19bg;
 
-const int64_t kT0 = 1710408413250;  // 2024-03-14 09:26:53.250 UTC
+const int64_t kT0 = 1710408413250; // 2024-03-14 09:26:53.250 UTC
 
 inline std::vector<uint16_t> ramp(int n, int step, int offset)
 {

@@ -178,7 +178,7 @@ void addStab(HandheldStore &s, uint32_t id, const Stab &r) { addTo(s, 3, 3, id, 
 void addSamples(HandheldState &h)
 {
     setupStore(h.store);
-    const int64_t t0 = 1710408413250;  // 2024-03-14 09:26:53.250 UTC
+    const int64_t t0 = 1710408413250; // 2024-03-14 09:26:53.250 UTC
     for (uint32_t i = 0; i < 4; ++i) {
         Survey s;
         s.flags = i;

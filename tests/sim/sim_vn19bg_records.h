@@ -41,13 +41,13 @@ struct Detector {
     uint32_t clock = 0, live = 0;
     float doseRate = 0;
     int32_t unit = 0;
-    std::vector<uint16_t> counts;  // at most 1024 are written
+    std::vector<uint16_t> counts; // at most 1024 are written
 };
 Bytes detectorBlock(const Detector &d, uint8_t seed = 0x3D);
 
 struct Survey {
     uint32_t flags = 0;
-    int64_t time = 0;  // milliseconds since 1970
+    int64_t time = 0; // milliseconds since 1970
     float beta = 0;
     std::array<Detector, 5> detectors;
     uint32_t satellites = 0;
@@ -72,8 +72,8 @@ struct Stab {
     float gainOld = 0, gainNew = 0;
     float fwhm = 0;
     uint32_t clock = 0, live = 0;
-    std::vector<uint16_t> linear;      // at most 1500 are written
-    std::vector<uint16_t> compressed;  // at most 375 are written
+    std::vector<uint16_t> linear;     // at most 1500 are written
+    std::vector<uint16_t> compressed; // at most 375 are written
 };
 Bytes stabRecord(const Stab &s);
 
