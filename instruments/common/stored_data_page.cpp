@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -59,6 +60,8 @@ StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan,
                                    const std::function<void(int)> &play)
 {
     if (frame->busy()) return StoredDataFrame::Outcome();
+    // The page (and the frame with it) may go while events run.
+    QPointer<StoredDataFrame> alive(frame);
     setButtons(plan.buttons, false);
     frame->loadSettings();
     clearRows(plan.records);
@@ -68,6 +71,7 @@ StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan,
         uint32_t note = 0;
         if (!cells(id, &row, &note)) return StoredDataFrame::Failed;
         StoredDataFrame::pump();
+        if (!alive) return StoredDataFrame::Stop;
         const int r = plan.records->rowCount();
         insertRow(plan.records, r, row);
         if (note != 0 && plan.noteColumn >= 0 && play)
@@ -76,6 +80,7 @@ StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan,
         centreCells(plan.records, r, plan.centred);
         return StoredDataFrame::Next;
     });
+    if (!alive) return o;
     setButtons(plan.buttons, true);
     return o;
 }
@@ -86,29 +91,46 @@ StoredDataFrame::Outcome exportCsv(StoredDataFrame *frame, const StoredDataFrame
                                    const std::function<bool(const QString &)> &prepare, const ExportBody &body)
 {
     StoredDataFrame::Outcome none;
+    // The page (and the frame with it) may go during the dialogs and the run.
+    QPointer<StoredDataFrame> alive(frame);
     const StoredDataFrame::ExportTarget target = frame->beginExport(plan, serial);
-    if (!target.ok) return none;
+    if (!alive || !target.ok) return none;
     const QString folder = target.folder.left(target.folder.size() - 1);
     if (prepare && !prepare(folder)) return none;
     ExportFile csv;
-    if (!csv.open(target.folder + file)) {
-        StoredDataFrame::say(csv.error());
-        frame->critical(tr("Export"), csv.error());
-        return none;
-    }
+    if (!openTold(frame, csv, target.folder + file)) return none;
     if (header) csv << header();
     if (plan.askOrder) run.order = target.descending ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
     run.exporting = true;
-    const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) { return body(id, folder, csv); });
-    if (o.stopped || o.refused) {
-        csv.discard();
-        return o;
-    }
-    if (!csv.commit()) {
-        StoredDataFrame::say(csv.error());
-        frame->critical(tr("Export"), csv.error());
-    }
+    const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
+        const StoredDataFrame::Step step = body(id, folder, csv);
+        return alive ? step : StoredDataFrame::Stop;
+    });
+    if (!alive) return o;
+    finishExport(frame, csv, o);
     return o;
+}
+
+void tellFile(StoredDataFrame *frame, const ExportFile &f)
+{
+    StoredDataFrame::say(f.error());
+    frame->critical(tr("Export"), f.error());
+}
+
+bool openTold(StoredDataFrame *frame, ExportFile &f, const QString &path)
+{
+    if (f.open(path)) return true;
+    tellFile(frame, f);
+    return false;
+}
+
+void finishExport(StoredDataFrame *frame, ExportFile &f, const StoredDataFrame::Outcome &o)
+{
+    if (o.stopped || o.refused) {
+        f.discard();
+        return;
+    }
+    if (!f.commit()) tellFile(frame, f);
 }
 
 void saveNoteOf(StoredDataFrame *frame, const QString &folder, uint32_t noteId)

@@ -96,6 +96,14 @@ StoredDataFrame::Outcome exportCsv(StoredDataFrame *frame, const StoredDataFrame
                                    const std::function<QString()> &serial, const QString &file,
                                    const std::function<QString()> &header, StoredDataFrame::Run run,
                                    const std::function<bool(const QString &folder)> &prepare, const ExportBody &body);
+// Tells a file's error on "DEVICES" and in a box titled "Export".
+void tellFile(StoredDataFrame *frame, const ExportFile &f);
+// Opens an export file; a failure is told.
+bool openTold(StoredDataFrame *frame, ExportFile &f, const QString &path);
+// Ends an export's file: a stopped or refused export leaves it unwritten, any
+// other is committed (a cancelled one with the records written so far); a
+// failed commit is told.
+void finishExport(StoredDataFrame *frame, ExportFile &f, const StoredDataFrame::Outcome &o);
 // A record's voice note into "<folder>/note_<id>.ogg" (the folder with or without
 // its final "/"; nothing for id 0); a note that did not arrive whole, or a file
 // that could not be written, is said and told at the run's end.

@@ -41,26 +41,4 @@ bool fetchTold(StoredDataFrame *frame, const StoredList &l, int id, void *rec, i
     return false;
 }
 
-void tellFile(StoredDataFrame *frame, const ExportFile &f)
-{
-    StoredDataFrame::say(f.error());
-    frame->critical(QCoreApplication::translate("StoredDataFrame", "Export"), f.error());
-}
-
-bool openTold(StoredDataFrame *frame, ExportFile &f, const QString &path)
-{
-    if (f.open(path)) return true;
-    tellFile(frame, f);
-    return false;
-}
-
-void finishExport(StoredDataFrame *frame, ExportFile &f, const StoredDataFrame::Outcome &o)
-{
-    if (o.stopped || o.refused) {
-        f.discard();
-        return;
-    }
-    if (!f.commit()) tellFile(frame, f);
-}
-
 } // namespace storeddata

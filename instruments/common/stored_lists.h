@@ -3,13 +3,13 @@
 
 // One numbered list of an instrument's record store as a stored-data page shows
 // it (its ids and record kind, its table and buttons, its progress and cancel
-// texts), read into its table and exported record by record through the page's
-// StoredDataFrame.
+// texts), read into its table (storeddata::readTable) and exported record by
+// record (storeddata::exportCsv) through the page's StoredDataFrame.
 //
 //     storeddata::StoredList l;
 //     l.list = 2; l.kind = 4; l.model = logs; l.table = ui->table_logs; ...
-//     storeddata::readList<Rec>(this, frame, l, [](int id, const Rec &r) { return cells(id, r); });
-//     storeddata::exportList<Rec>(this, frame, l, {QString(), "logs.csv", header, true}, plan, serial,
+//     storeddata::readList<Rec>(frame, l, [](int id, const Rec &r) { return cells(id, r); });
+//     storeddata::exportList<Rec>(frame, l, {QString(), "logs.csv", header, true}, plan, serial,
 //         [](const QString &folder, int id, const Rec &r, storeddata::ExportFile &f) { f << line(id, r); return QString(); });
 //
 // A record that did not arrive whole (in the list's tries) is neither a row nor
@@ -18,7 +18,7 @@
 
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
-#include "instruments/common/stored_rows.h"
+#include "instruments/common/stored_data_page.h"
 
 #include <QList>
 #include <QPointer>
@@ -68,58 +68,55 @@ bool fetchRecord(StoredDataFrame *frame, const StoredList &l, int id, Rec *rec)
     return fetchTold(frame, l, id, rec, int(sizeof(Rec)));
 }
 
-// Tells a file's error on "DEVICES" and in a box titled "Export".
-void tellFile(StoredDataFrame *frame, const ExportFile &f);
-// Opens an export file; a failure is told.
-bool openTold(StoredDataFrame *frame, ExportFile &f, const QString &path);
-// Ends an export's file: a stopped or refused export leaves it unwritten, any
-// other is committed (a cancelled one with the records written so far).
-void finishExport(StoredDataFrame *frame, ExportFile &f, const StoredDataFrame::Outcome &o);
-
-// Reads the list into its table (storeddata::readRows).
+// Reads the list into its table.
 template <class Rec, class Cells>
-void readList(QWidget *page, StoredDataFrame *frame, const StoredList &l, Cells cells)
+void readList(StoredDataFrame *frame, const StoredList &l, Cells cells)
 {
-    StoredDataFrame::Outcome o;
-    if (!readRows<Rec>(
-            page, frame, runOf(l, false), l.model, l.table, l.buttons, l.centred,
-            [&](int id, Rec *rec) { return fetchRecord(frame, l, id, rec); },
-            [&](int id, const Rec &rec) { return QStringList(cells(id, rec)); }, &o))
-        return;
+    ReadPlan plan;
+    plan.run = runOf(l, false);
+    plan.records = l.model;
+    plan.table = l.table;
+    for (QPushButton *b : l.buttons) plan.buttons << b;
+    plan.centred = l.centred;
+    std::unique_ptr<Rec> rec(new Rec());
+    const StoredDataFrame::Outcome o = readTable(frame, plan,
+                                                 [&](int id, QStringList *row, uint32_t *) {
+                                                     if (!fetchRecord(frame, l, id, rec.get())) return false;
+                                                     *row = QStringList(cells(id, *rec));
+                                                     return true;
+                                                 },
+                                                 {});
     logIndexFailure(l, o);
 }
 
 // Exports the list: the folder of `plan` (with e.subfolder) and the list file
 // are made before any download, then every record is downloaded and handed to
-// `write(folder, id, record, file)`, which adds its lines and files and returns
-// an error text when a file could not be written (that ends the export).
+// `write(folder, id, record, file)` (the folder with its final "/"), which adds
+// its lines and files and returns an error text when a file could not be written
+// (that ends the export).
 template <class Rec, class Write>
-void exportList(QWidget *page, StoredDataFrame *frame, const StoredList &l, const ListExport &e,
-                StoredDataFrame::ExportPlan plan, const std::function<QString()> &serial, Write write)
+void exportList(StoredDataFrame *frame, const StoredList &l, const ListExport &e, StoredDataFrame::ExportPlan plan,
+                const std::function<QString()> &serial, Write write)
 {
     if (frame->busy()) return;
-    QPointer<QWidget> alive(page);
     plan.subfolder = e.subfolder;
     plan.askOrder = e.askOrder;
-    const StoredDataFrame::ExportTarget target = frame->beginExport(plan, serial);
-    if (!target.ok || !alive) return;
-    ExportFile file;
-    if (!openTold(frame, file, target.folder + e.file)) return;
-    file << e.header;
-    std::unique_ptr<Rec> rec(new Rec());
     StoredDataFrame::Run run = runOf(l, true);
-    run.order = e.askOrder && !target.descending ? StoredDataFrame::FromStart : StoredDataFrame::FromEnd;
-    const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
-        if (!fetchRecord(frame, l, id, rec.get())) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        if (!alive) return StoredDataFrame::Stop;
-        const QString error = write(target.folder, id, *rec, file);
-        if (!error.isEmpty()) return frame->stop(error);
-        return StoredDataFrame::Next;
-    });
-    if (!alive) return;
+    run.order = StoredDataFrame::FromEnd; // without the operator's order
+    std::unique_ptr<Rec> rec(new Rec());
+    QPointer<StoredDataFrame> alive(frame);
+    const QString header = e.header;
+    const StoredDataFrame::Outcome o = exportCsv(
+        frame, plan, serial, e.file, [header] { return header; }, run, nullptr,
+        [&](int id, const QString &folder, ExportFile &file) {
+            if (!fetchRecord(frame, l, id, rec.get())) return StoredDataFrame::Failed;
+            StoredDataFrame::pump();
+            if (!alive) return StoredDataFrame::Stop;
+            const QString error = write(folder + QLatin1Char('/'), id, *rec, file);
+            if (!error.isEmpty()) return frame->stop(error);
+            return StoredDataFrame::Next;
+        });
     logIndexFailure(l, o);
-    finishExport(frame, file, o);
 }
 
 } // namespace storeddata

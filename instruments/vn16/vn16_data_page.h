@@ -341,7 +341,7 @@ public:
     template <class Rec, class Cells>
     void readLog(const VNLog &l, Cells cells)
     {
-        storeddata::readList<Rec>(w_, frame, l, cells);
+        storeddata::readList<Rec>(frame, l, cells);
     }
 
     // ---- Exporting a log ------------------------------------------------------------------
@@ -379,7 +379,7 @@ public:
     template <class Rec, class Write>
     void exportLog(const VNLog &l, const VNExport &e, Write write)
     {
-        storeddata::exportList<Rec>(w_, frame, l, e, exportPlan(), serial(), write);
+        storeddata::exportList<Rec>(frame, l, e, exportPlan(), serial(), write);
     }
 
     // The .spc writer: live time, clock time, the counts, "FWHM/100 a0 a1 a2".

@@ -1,7 +1,6 @@
 #include "instruments/vn16/vn16_records.h"
 
 #include "analysis/nucname.h"
-#include "instruments/common/stab_texts.h"
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "spectrum/dose_utils.h"
@@ -265,8 +264,31 @@ QString calibLine(int id, const P15_calibration_log_entry &e)
 
 void stabResults(int result, int pattern, QString &results, QString &patternText)
 {
-    results = stabtexts::resultText(result, false, "VN16Data");
-    patternText = stabtexts::patternText(pattern, "found U,Th", ", ");
+    results.clear();
+    patternText.clear();
+    switch (result) {
+    case 0: results = tr("Ok"); break;
+    case -1: results = tr("HV changed"); break;
+    case -2: results = tr("Spurious peak found"); break;
+    case -3: results = tr("No pattern identified"); break;
+    case -4: results = tr("No peaks found"); break;
+    case -5: results = tr("Calib error"); break;
+    case -6: results = tr("Timeout"); break;
+    case -7: results = tr("Temperature recovery"); break;
+    case -8: results = tr("Device started"); break;
+    case -9: results = tr("External change"); break;
+    default: break;
+    }
+    static const struct {
+        uint32_t bit;
+        const char *first;
+        const char *later;
+    } bits[] = {{0x1, "found U,Th", ", found U,Th"}, {0x2, "found Th", ", found Th"}, {0x4, "found U", ", found U"},
+                {0x8, "found CS", ", found CS"},     {0x10, "found K", ", found K"},  {0x20, "stab TH", ", stab Th"},
+                {0x40, "stab U", ", stab U"},        {0x80, "stab CS", ", stab CS"},  {0x100, "stab K", ", stab K"},
+                {0x200, "found FU", ", found FU"},   {0x400, "stab FU", ", stab FU"}};
+    for (const auto &b : bits)
+        if (uint32_t(pattern) & b.bit) patternText += QLatin1String(patternText.isEmpty() ? b.first : b.later);
 }
 
 QStringList stabCells(int id, const P15_stab_log_entry &e)

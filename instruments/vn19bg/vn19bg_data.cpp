@@ -72,24 +72,20 @@ VN19BGData::~VN19BGData()
 
 void VN19BGData::createLayout()
 {
-    m_survey_pan = new SpecPan(this, 0, 60, QString(), false, 2, true);
+    m_survey_pan = storeddata::addPanel(this, 60, ui->layout_survey);
     for (int k = 0; k < 5; ++k)
         m_survey_pan->addNamedLayer(tr("Spectrum %1").arg(QChar(QLatin1Char(char('A' + k)))), k, 1500, 0, true);
     m_survey_pan->switchToLayer(0);
-    ui->layout_survey->addWidget(m_survey_pan);
 
-    m_stab_pan = new SpecPan(this, 0, 1500, QString(), false, 2, true);
+    m_stab_pan = storeddata::addPanel(this, 1500, ui->layout_stab);
     m_stab_pan->addNamedLayer(tr("Linear spectrum"), 0, 1500, 0, false);
     m_stab_pan->addNamedLayer(tr("Compressed spectrum"), 1, 375, 0, false);
     m_stab_pan->switchToLayer(0);
-    ui->layout_stab->addWidget(m_stab_pan);
 
     followUserMode();
 
     auto table = [this](QTableView *view, const QStringList &headers) {
-        auto *m = new QStandardItemModel(0, headers.size(), this);
-        storeddata::prepareTable(view, m, headers);
-        return m;
+        return storeddata::addTable(this, view, headers);
     };
     const QString id = tr("Id"), date = tr("Date"), time = tr("Time");
     m_survey_records = table(ui->table_survey_records, {id, date, time});
@@ -193,24 +189,21 @@ storeddata::StoredList VN19BGData::systemLog() const
 
 void VN19BGData::on_btn_read_survey_clicked()
 {
-    loadSettings();
-    storeddata::readList<P25_survey_entry>(this, m_frame, surveyLog(), [this](int id, const P25_survey_entry &e) {
+    storeddata::readList<P25_survey_entry>(m_frame, surveyLog(), [this](int id, const P25_survey_entry &e) {
         return vn19bgrecords::surveyCells(id, e, m_frame->dateFormat());
     });
 }
 
 void VN19BGData::on_btn_read_stab_clicked()
 {
-    loadSettings();
-    storeddata::readList<P25_stab_log_entry>(this, m_frame, stabLog(), [this](int id, const P25_stab_log_entry &e) {
+    storeddata::readList<P25_stab_log_entry>(m_frame, stabLog(), [this](int id, const P25_stab_log_entry &e) {
         return vn19bgrecords::stabCells(id, e, m_frame->dateFormat());
     });
 }
 
 void VN19BGData::on_btn_read_logs_clicked()
 {
-    loadSettings();
-    storeddata::readList<P25_log_entry>(this, m_frame, systemLog(), [this](int id, const P25_log_entry &e) {
+    storeddata::readList<P25_log_entry>(m_frame, systemLog(), [this](int id, const P25_log_entry &e) {
         return vn19bgrecords::logCells(id, e, m_frame->dateFormat());
     });
 }
@@ -347,7 +340,7 @@ void VN19BGData::exportLog(const storeddata::StoredList &l, const QString &subfo
     plan.wholeSerialPart = true;
     std::shared_ptr<P3Protocol> serial = p3;
     storeddata::exportList<Rec>(
-        this, m_frame, l, {subfolder, fileName, header, true}, plan,
+        m_frame, l, {subfolder, fileName, header, true}, plan,
         [serial] { return serial ? serial->getSerial() : QString(); }, write);
 }
 

@@ -1,8 +1,8 @@
 #include "instruments/vn19bg/vn19bg_records.h"
 
-#include "instruments/common/stab_texts.h"
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_texts.h"
 #include "protocols/hh_protocol.h"
 #include "spectrum/dose_utils.h"
 #include "spectrum/spec_graph.h"
@@ -52,8 +52,7 @@ QString idText(int id) { return QString::number(uint32_t(id)); }
 
 void stabResults(int result, int pattern, QString &results, QString &patternText)
 {
-    results = stabtexts::resultText(result, true, "VN19BGData");
-    patternText = stabtexts::patternText(pattern, "found U Th", "- ");
+    storeddata::stabResults(result, pattern, results, patternText);
 }
 
 QString detectorName(uint32_t detector)
