@@ -3,16 +3,15 @@
 #include "app/device_panel.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "instruments/common/handheld_tab.h"
 #include "instruments/vn19bg/vn19bg_data.h"
 #include "instruments/vn19bg/vn19bg_params.h"
-#include "protocols/hh_protocol.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -94,11 +93,7 @@ void VN19BGDeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
     const QString serial = p3 ? p3->getSerial() : QString();
-    P25_versions versions;
-    std::memset(&versions, 0, sizeof versions);
-    // The text ends at its first zero byte, or with the record.
-    const QString version =
-        p25 && p25->getVersions(versions) ? hh::readText(versions.text, int(sizeof versions.text)) : QString();
+    const QString version = p25 ? handheldtab::firmwareVersion<P25_versions>(*p25) : QString();
     QDateTime time;
     const bool haveTime = p3 && p3->getTime(time) && time.isValid();
     P25_memory_usage memory;
@@ -149,15 +144,8 @@ void VN19BGDeviceUI::parameters()
 
 void VN19BGDeviceUI::deleteDatabase()
 {
-    if (QMessageBox::critical(this, tr("Delete database"), tr("Do you really want to delete records?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
-        return;
-    // The restart is asked for only once the instrument has deleted its records.
-    if (!p25 || !p25->deleteRecord(0, 0, 1, 0)) {
-        QMessageBox::critical(this, tr("Delete database"), tr("Could not delete records!"), QMessageBox::Ok);
-        return;
-    }
-    QMessageBox::critical(this, tr("Data write protection"), tr("Unit restart is required!"), QMessageBox::Ok);
+    handheldtab::deleteRecords(this, tr("Delete database"), tr("Do you really want to delete records?"),
+                               [this] { return p25 && p25->deleteRecord(0, 0, 1, 0); });
 }
 
 void VN19BGDeviceUI::uploadFirmware() {}
