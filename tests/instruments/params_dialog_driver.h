@@ -106,6 +106,18 @@ inline void finish(ParamsDialog *d, bool accept)
     clickButton(bb->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel));
 }
 
+// A ModalDriver handler for a parameter page's dialog: `fill` edits it (when
+// given), then OK or Cancel closes it.
+inline std::function<void(QDialog *)> answerParams(const std::function<void(ParamsDialog *)> &fill, bool accept)
+{
+    return [fill, accept](QDialog *d) {
+        auto *pd = qobject_cast<ParamsDialog *>(d);
+        ASSERT_NE(pd, nullptr);
+        if (fill) fill(pd);
+        finish(pd, accept);
+    };
+}
+
 } // namespace paramstest
 
 #endif

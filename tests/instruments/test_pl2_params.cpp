@@ -60,12 +60,7 @@ protected:
     {
         PL2Params page(tab->p3Protocol(), tab->p11Protocol(), Permissions(mode));
         ModalDriver driver;
-        driver.handlers = {[&](QDialog *d) {
-            auto *pd = qobject_cast<ParamsDialog *>(d);
-            ASSERT_NE(pd, nullptr);
-            if (edit) edit(pd);
-            finish(pd, accept);
-        }};
+        driver.handlers = {answerParams(edit, accept)};
         from = mark();
         return page.show("PL-2");
     }

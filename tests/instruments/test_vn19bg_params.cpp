@@ -51,12 +51,7 @@ protected:
     {
         VN19BGParams page(tab->p3Protocol(), tab->p25Protocol(), Permissions(mode));
         ModalDriver driver;
-        driver.handlers = {[&](QDialog *d) {
-            auto *pd = qobject_cast<ParamsDialog *>(d);
-            ASSERT_NE(pd, nullptr);
-            if (fill) fill(pd);
-            finish(pd, accept);
-        }};
+        driver.handlers = {answerParams(fill, accept)};
         from = mark();
         log->clear();
         return page.show("VN-19BG");
