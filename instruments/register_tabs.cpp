@@ -24,6 +24,8 @@
 #include "instruments/qx07/qx07_device_ui.h"
 #include "instruments/vn12/vn12_device_ui.h"
 #include "instruments/vn14/vn14_device_ui.h"
+#include "instruments/vn16/vn16_device_ui.h"
+#include "instruments/vn16/vn17_device_ui.h"
 #include "instruments/vn19bg/vn19bg_device_ui.h"
 #include "instruments/vn20/vn20_device_ui.h"
 #include "instruments/vn20a/vn20a_device_ui.h"
@@ -32,7 +34,9 @@
 #include "protocols/p11_protocol.h"
 #include "protocols/p12_protocol.h"
 #include "protocols/p14_protocol.h"
+#include "protocols/p15_protocol.h"
 #include "protocols/p22_protocol.h"
+#include "protocols/p24_protocol.h"
 #include "protocols/p25_protocol.h"
 
 // One line per family: the device type, the tab and its protocols in the order
@@ -51,9 +55,11 @@ void registerInstrumentTabs()
     DeviceUI::registerTabMaker(12, tabMaker<HZ8DeviceUI, P3Protocol, P12Protocol>());
     DeviceUI::registerTabMaker(13, tabMaker<QX07DeviceUI, P3Protocol, P13Protocol>());
     DeviceUI::registerTabMaker(14, tabMaker<VN20ADeviceUI, P3Protocol, P14Protocol>());
+    DeviceUI::registerTabMaker(15, tabMaker<VN16DeviceUI, P3Protocol, P15Protocol>());
     DeviceUI::registerTabMaker(16, tabMaker<VN14DeviceUI, P3Protocol, P16Protocol>());
     DeviceUI::registerTabMaker(17, tabMaker<F77AV2DeviceUI, P3Protocol, P17Protocol>());
     DeviceUI::registerTabMaker(20, tabMaker<VN19BGDeviceUI, P3Protocol, P25Protocol>());
+    DeviceUI::registerTabMaker(21, tabMaker<VN17DeviceUI, P3Protocol, P24Protocol>());
     DeviceUI::registerTabMaker(23, tabMaker<VN8MK2DeviceUI, P3Protocol, P22Protocol>());
     DeviceUI::registerTabMaker(72, tabMaker<Orv485DeviceUI, P3Protocol, P19Protocol>());
 }

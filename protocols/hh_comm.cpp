@@ -226,12 +226,17 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
 
 int HH_delete_record(int conn, const HH_command_set *set, int list, int id, int all, int purge)
 {
+    return HH_delete_record_status(conn, set, list, id, all, purge, nullptr);
+}
+
+int HH_delete_record_status(int conn, const HH_command_set *set, int list, int id, int all, int purge, int *status)
+{
     HH_delete_request req{};
     req.list = uint32_t(list);
     req.id = uint32_t(id);
     req.all = uint16_t(all);
     req.purge = uint16_t(purge);
-    return HH_send(conn, HH_command(set, HH_CMD_DELETE_RECORD_ID), &req, nullptr, nullptr, nullptr, 1);
+    return HH_send(conn, HH_command(set, HH_CMD_DELETE_RECORD_ID), &req, nullptr, status, nullptr, 1);
 }
 
 // ---- Spectrum events ------------------------------------------------------------

@@ -294,6 +294,8 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
                         int capacity, int *bytes);
 // One deletion request (list, id, all and purge cut to 16 bits).
 int HH_delete_record(int conn, const HH_command_set *set, int list, int id, int all, int purge);
+// The same, giving the reply's status word through *status (when not null).
+int HH_delete_record_status(int conn, const HH_command_set *set, int list, int id, int all, int purge, int *status);
 // Checks one chunk reply of `length` bytes for an offset and a capacity: 0 with
 // *data_len for good data (0 = end of data), or one of the HH_TX_CHUNK_ and
 // HH_TX_OVERFLOW codes.

@@ -19,6 +19,7 @@ public:
     using Base::clearAccumulatedSpectrum;
     using Base::connectWifi;
     using Base::deleteRecord;
+    using Base::deleteRecordChecked;
     using Base::getCalibMethods;
     using Base::getCalibrationMethodNames;
     using Base::getDateTime;

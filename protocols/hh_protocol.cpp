@@ -288,6 +288,12 @@ bool HHCommands::deleteRecord(int list, int id, int all, int purge) const
     return HH_delete_record(hhConn(), m_set, list, id, all, purge) == PXX_RESULT_OK;
 }
 
+bool HHCommands::deleteRecordChecked(int list, int id, int all, int purge) const
+{
+    int status = -1;
+    return HH_delete_record_status(hhConn(), m_set, list, id, all, purge, &status) == PXX_RESULT_OK && status == 0;
+}
+
 bool HHCommands::setLeds(int v) const
 {
     uint32_t w = 0x001u | (uint32_t(v & 2) << 5) | (uint32_t(v & 1) << 9);

@@ -220,6 +220,8 @@ public:
     bool txBuffDownload(int kind, unsigned option, int id, int count, int aux1, int aux2, int *itemCount,
                         int *counter2, int *counter3, char *buf, int capacity, int *bytes) const;
     bool deleteRecord(int list, int id, int all, int purge) const;
+    // True only when the instrument answered with status 0.
+    bool deleteRecordChecked(int list, int id, int all, int purge) const;
 
 protected:
     // Methods that several generations have with the same packing.

@@ -36,7 +36,8 @@ void addUsageRows(QTreeWidget *list, const P12_memory_usage *memory, bool identi
     }
 }
 
-bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove)
+bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove,
+                   const QString &restartNote)
 {
     if (QMessageBox::critical(parent, title, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
@@ -44,7 +45,8 @@ bool deleteRecords(QWidget *parent, const QString &title, const QString &questio
         QMessageBox::critical(parent, title, tr("Could not delete records!"), QMessageBox::Ok);
         return false;
     }
-    QMessageBox::critical(parent, tr("Data write protection"), tr("Unit restart is required!"), QMessageBox::Ok);
+    QMessageBox::critical(parent, tr("Data write protection"),
+                          restartNote.isEmpty() ? tr("Unit restart is required!") : restartNote, QMessageBox::Ok);
     return true;
 }
 

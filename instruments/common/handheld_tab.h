@@ -1,8 +1,8 @@
 #ifndef ORVANE_INSTRUMENTS_COMMON_HANDHELD_TAB_H
 #define ORVANE_INSTRUMENTS_COMMON_HANDHELD_TAB_H
 
-// What the device tabs of the handheld gamma spectrometers of the P12 layouts (the
-// HZ-8 and the VN-8 Mk2 family) show and ask alike: the summary's numbers and its
+// What the device tabs of the handheld gamma spectrometers (the HZ-8, the VN-8 Mk2
+// family, the VN-16 and VN-17) show and ask alike: the summary's numbers and its
 // record-list rows, the firmware version text, and the deletion of the record
 // database with its restart note.
 
@@ -40,10 +40,12 @@ QString firmwareVersion(const Protocol &protocol)
 }
 
 // Asks `question` in a critical box titled `title`; on Yes runs `remove`. Only
-// when the instrument accepted it comes "Unit restart is required!"; a refusal or
+// when the instrument accepted it comes the restart note ("Unit restart is
+// required!" unless the model names its own) under "Data write protection"; a refusal or
 // silence shows "Could not delete records!" under the question's title. True when
 // the records were deleted.
-bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove);
+bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove,
+                   const QString &restartNote = QString());
 
 } // namespace handheldtab
 

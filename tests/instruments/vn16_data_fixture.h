@@ -4,7 +4,7 @@
 // The VN-16 and VN-17 "Stored data" pages on a simulated instrument: a DevicePanel
 // identifies the VN-16 (type 15) or the VN-17 (type 21), the page takes its
 // protocols from the factory's tab and stands at index 1 of a tab widget wired to
-// its tabSwitched, as the device tab will hold it. Every test runs once per model:
+// its tabSwitched, as the device tab holds its own. Every test runs once per model:
 //
 //     class MyTest : public vn16test::DataPage {};
 //     TEST_P(MyTest, Reads) {
@@ -18,7 +18,9 @@
 #include "device/p3_protocol.h"
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/vn16/vn16_data.h"
+#include "instruments/vn16/vn16_device_ui.h"
 #include "instruments/vn16/vn17_data.h"
+#include "instruments/vn16/vn17_device_ui.h"
 #include "protocols/p15_protocol.h"
 #include "protocols/p24_protocol.h"
 #include "tests/instruments/instrument_fixture.h"
@@ -216,12 +218,14 @@ protected:
         });
         panel = std::make_unique<DevicePanel>();
         ASSERT_TRUE(paneltest::connectPanel(*panel, *sim));
-        auto *generic = qobject_cast<GenericDeviceUI *>(panel->deviceUI());
-        ASSERT_TRUE(generic) << "the factory builds the shared tab for these types";
-        p3 = generic->p3Protocol();
-        for (const auto &p : generic->protocols()) {
-            if (auto p15p = std::dynamic_pointer_cast<P15Protocol>(p)) p15 = p15p;
-            if (auto p24p = std::dynamic_pointer_cast<P24Protocol>(p)) p24 = p24p;
+        // The protocols of the family's tab; the page under test stands beside its own.
+        if (auto *t = qobject_cast<VN16DeviceUI *>(panel->deviceUI())) {
+            p3 = t->p3Protocol();
+            p15 = t->p15Protocol();
+        }
+        if (auto *t = qobject_cast<VN17DeviceUI *>(panel->deviceUI())) {
+            p3 = t->p3Protocol();
+            p24 = t->p24Protocol();
         }
         ASSERT_TRUE(p3 && (vn17() ? bool(p24) : bool(p15)));
     }

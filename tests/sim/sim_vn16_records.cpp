@@ -33,6 +33,42 @@ void addTo(HandheldStore &s, int list, int kind, uint32_t id, Bytes bytes)
     s.records[{kind, id}] = std::move(bytes);
 }
 
+void putIdentifyResults(Bytes &b, size_t res, const Identify &r)
+{
+    putValue<uint32_t>(b, res, uint32_t(r.peakCount >= 0 ? r.peakCount : int64_t(r.peaks.size())));
+    putValue<uint32_t>(b, res + 4, uint32_t(r.nuclideCount >= 0 ? r.nuclideCount : int64_t(r.nuclides.size())));
+    for (size_t k = 0; k < r.peaks.size() && k < 25; ++k) {
+        const size_t at = res + 8 + 37 * k;
+        const Peak &p = r.peaks[k];
+        putValue<float>(b, at + 0, p.position);
+        putValue<float>(b, at + 4, p.amplitude);
+        putValue<float>(b, at + 8, p.energy);
+        putValue<float>(b, at + 12, p.area);
+        putValue<float>(b, at + 16, p.fwhm);
+        putValue<float>(b, at + 20, p.fwhmPercent);
+        putValue<uint16_t>(b, at + 24, p.left);
+        putValue<uint16_t>(b, at + 26, p.right);
+    }
+    for (size_t k = 0; k < r.nuclides.size() && k < 10; ++k) {
+        putValue<int32_t>(b, res + 933 + 45 * k, r.nuclides[k]);
+    }
+}
+
+void putAssayResults(Bytes &b, size_t res, const Assay &a)
+{
+    putValue<uint16_t>(b, res, uint16_t(a.count >= 0 ? a.count : int64_t(a.components.size())));
+    putText(b, res + 2, 34, a.method);
+    for (size_t k = 0; k < a.components.size() && k < 20; ++k) {
+        const size_t at = res + 36 + 32 * k;
+        const Component &c = a.components[k];
+        putText(b, at, 8, c.name);
+        putText(b, at + 8, 8, c.unit);
+        putValue<float>(b, at + 16, c.value);
+        putValue<float>(b, at + 20, c.sd);
+        putValue<int32_t>(b, at + 24, c.flag);
+    }
+}
+
 } // namespace
 
 Bytes block(const Block &b, uint8_t s)
@@ -73,22 +109,7 @@ Bytes identifyRecord(uint32_t id, const Identify &r)
     putValue<int32_t>(b, 24, r.unit);
     putBytes(b, 88, block(r.s1024, 0x43));
     putBytes(b, 4308, block(r.s256, 0x44));
-    const size_t res = 8528;
-    putValue<uint32_t>(b, res, uint32_t(r.peakCount >= 0 ? r.peakCount : int64_t(r.peaks.size())));
-    putValue<uint32_t>(b, res + 4, uint32_t(r.nuclideCount >= 0 ? r.nuclideCount : int64_t(r.nuclides.size())));
-    for (size_t k = 0; k < r.peaks.size() && k < 25; ++k) {
-        const size_t at = res + 8 + 37 * k;
-        const Peak &p = r.peaks[k];
-        putValue<float>(b, at + 0, p.position);
-        putValue<float>(b, at + 4, p.amplitude);
-        putValue<float>(b, at + 8, p.energy);
-        putValue<float>(b, at + 12, p.area);
-        putValue<float>(b, at + 16, p.fwhm);
-        putValue<float>(b, at + 20, p.fwhmPercent);
-        putValue<uint16_t>(b, at + 24, p.left);
-        putValue<uint16_t>(b, at + 26, p.right);
-    }
-    for (size_t k = 0; k < r.nuclides.size() && k < 10; ++k) putValue<int32_t>(b, res + 933 + 45 * k, r.nuclides[k]);
+    putIdentifyResults(b, 8528, r);
     return b;
 }
 
@@ -118,18 +139,7 @@ Bytes assayRecord(uint32_t id, const Assay &a)
     putValue<float>(b, 16, a.dose);
     putValue<float>(b, 20, a.doseRate);
     putValue<int32_t>(b, 24, a.unit);
-    const size_t res = 88;
-    putValue<uint16_t>(b, res, uint16_t(a.count >= 0 ? a.count : int64_t(a.components.size())));
-    putText(b, res + 2, 34, a.method);
-    for (size_t k = 0; k < a.components.size() && k < 20; ++k) {
-        const size_t at = res + 36 + 32 * k;
-        const Component &c = a.components[k];
-        putText(b, at, 8, c.name);
-        putText(b, at + 8, 8, c.unit);
-        putValue<float>(b, at + 16, c.value);
-        putValue<float>(b, at + 20, c.sd);
-        putValue<int32_t>(b, at + 24, c.flag);
-    }
+    putAssayResults(b, 88, a);
     putBytes(b, 764, block(a.s1024, 0x72));
     putBytes(b, 4984, block(a.s256, 0x73));
     return b;
@@ -326,6 +336,84 @@ namespace {
 SampleRecords vn16Samples({15}, [](Instrument &in) { addSamples(handheldState(in), false); });
 SampleRecords vn17Samples({21}, [](Instrument &in) { addSamples(handheldState(in), true); });
 } // namespace
+
+// ---- What the tab reads live --------------------------------------------------------------
+
+Bytes tabParams(const TabParams &t)
+{
+    Bytes b = params(t.store1s);
+    b[12] = t.detector;
+    b[13] = uint8_t((b[13] & ~1u) | (t.identification ? 1u : 0u));
+    putValue<float>(b, 162, t.hv);
+    putValue<float>(b, 166, t.gain);
+    putValue<float>(b, 170, t.fwhm);
+    putValue<int32_t>(b, 486, t.method);
+    return b;
+}
+
+Bytes status(const Status &s)
+{
+    Bytes b(kStatusSize, 0);
+    seed(b, 0, kStatusSize, 0xD1);
+    putValue<uint32_t>(b, 12, s.battery);
+    putValue<uint32_t>(b, 16, s.charging);
+    putValue<uint32_t>(b, 20, s.dcPlugged);
+    putValue<uint32_t>(b, 24, s.gps);
+    putValue<float>(b, 28, s.hv);
+    putValue<float>(b, 32, s.gain);
+    putValue<uint32_t>(b, 36, s.energyLogging);
+    b[48] = uint8_t((b[48] & ~1u) | (s.stabilised ? 1u : 0u));
+    putValue<uint32_t>(b, 102, s.bgStab);
+    putValue<uint32_t>(b, 158, s.gpsValid);
+    putValue<uint32_t>(b, 162, s.gpsTime);
+    return b;
+}
+
+Bytes versions(const std::string &text)
+{
+    Bytes b(kVersionsSize, 0);
+    putText(b, 0, kVersionsSize, text);
+    return b;
+}
+
+Bytes memoryUsage(const std::vector<std::pair<uint32_t, uint32_t>> &roomAndStored)
+{
+    Bytes b(kMemorySize, 0);
+    for (size_t k = 0; k < roomAndStored.size() && k < 14; ++k) {
+        putValue<uint32_t>(b, 4 * k, roomAndStored[k].first);
+        putValue<uint32_t>(b, 56 + 4 * k, roomAndStored[k].second);
+    }
+    return b;
+}
+
+Bytes totalEvent(int32_t first, int32_t second)
+{
+    Bytes b(kTotalSize, 0);
+    seed(b, 0, kTotalSize, 0xE1);
+    putValue<int32_t>(b, 2, first);
+    putValue<int32_t>(b, 6, second);
+    return b;
+}
+
+Bytes identifyResults(const Identify &r)
+{
+    Bytes b(kIdentifyResultsSize, 0);
+    putIdentifyResults(b, 0, r);
+    for (size_t k = 0; k < r.peaks.size() && k < 25; ++k) {
+        putValue<float>(b, 8 + 37 * k + 28, r.peaks[k].bgA0);
+        putValue<float>(b, 8 + 37 * k + 32, r.peaks[k].bgA1);
+    }
+    for (size_t k = 0; k < r.nuclides.size() && k < 10 && k < r.activities.size(); ++k)
+        putValue<float>(b, 933 + 45 * k + 12, r.activities[k]);
+    return b;
+}
+
+Bytes assayResults(const Assay &a)
+{
+    Bytes b(kAssayResultsSize, 0);
+    putAssayResults(b, 0, a);
+    return b;
+}
 
 } // namespace vn16
 } // namespace orvsim

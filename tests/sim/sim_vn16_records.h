@@ -20,6 +20,7 @@
 #include "tests/sim/sim_hz8_records.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvsim {
@@ -36,6 +37,12 @@ enum {
     kOneSecondSize = 10388,
     kEnergySize = 49200,
     kParamsSize = 522,
+    kStatusSize = 200,
+    kVersionsSize = 383,
+    kMemorySize = 112,
+    kTotalSize = 62,
+    kIdentifyResultsSize = 1383,
+    kAssayResultsSize = 676,
 };
 
 // A 4220-byte spectrum block (the same block as the HZ-8's): count slots past the
@@ -58,6 +65,7 @@ Bytes surveyRecord(uint32_t id, const Survey &s);
 struct Peak {
     float position = 0, amplitude = 0, energy = 0, area = 0, fwhm = 0, fwhmPercent = 0;
     uint16_t left = 0, right = 0;
+    float bgA0 = 0, bgA1 = 0;  // written by identifyResults only
 };
 struct Identify {
     uint32_t time = 0, identifyTime = 0, flags = 0;
@@ -66,6 +74,7 @@ struct Identify {
     Block s1024, s256;
     std::vector<Peak> peaks;          // at most 25 are written
     std::vector<int32_t> nuclides;    // codes, at most 10 are written
+    std::vector<float> activities;    // Bq, beside the codes (identifyResults only)
     int64_t peakCount = -1, nuclideCount = -1;  // the counts written (-1: the vectors')
 };
 Bytes identifyRecord(uint32_t id, const Identify &r);
@@ -139,6 +148,38 @@ Bytes energyRecord(uint32_t id, const Energy &e);
 
 // The 522-byte parameter record with "Store 1s spectra" (the word at 24).
 Bytes params(uint32_t store1s);
+
+// ---- What the tabs read and the instrument streams ----------------------------------
+//
+//     sim->pushEvent(10002, orvsim::hz8SpectrumEvent(spectrum));  // the same block layout
+//     sim->pushEvent(10005, vn16::totalEvent(120, 7));
+//     sim->pushEvent(10007, vn16::status(s));
+//     sim->pushEvent(10009, vn16::identifyResults(r));  10014: assayResults(a)
+//     sim->pushEvent(10015, hh 32-bit result)
+struct TabParams {
+    uint8_t detector = 0;       // byte 12: 0 NaI (3x3), 1 NaI S, 2 BGO S, 3 BGO
+    bool identification = false; // bit 0 of byte 13
+    uint32_t store1s = 0;       // 24
+    float hv = 700.5f, gain = 1.25f, fwhm = 7.5f;  // 162, 166, 170
+    int32_t method = 0;         // 486: 1-based into the method names
+};
+Bytes tabParams(const TabParams &t);  // 8201, 522 bytes, the rest seeded
+
+struct Status {
+    uint32_t battery = 80, charging = 0, dcPlugged = 1, gps = 2;
+    float hv = 701.25f, gain = 1.5f;
+    uint32_t energyLogging = 0;  // 36: 2 running
+    bool stabilised = true;      // bit 0 of 48
+    uint32_t bgStab = 0;         // 102
+    uint32_t gpsValid = 1, gpsTime = 1600000000;  // 158, 162
+};
+Bytes status(const Status &s);  // 8203 and event 10007, 200 bytes
+Bytes versions(const std::string &text);  // 8001, 383 bytes
+// 8319: per record kind (0 to 13) its room and the records stored.
+Bytes memoryUsage(const std::vector<std::pair<uint32_t, uint32_t>> &roomAndStored);
+Bytes totalEvent(int32_t first, int32_t second);  // 10005, 62 bytes
+Bytes identifyResults(const Identify &r);          // 10009, 1383 bytes
+Bytes assayResults(const Assay &a);                // 10014, 676 bytes
 
 // The deletion map (1 -> 3, 2 -> 2, 3 -> 5, 6 -> 9, 7 -> 10, 8 -> 11, 14 -> 19,
 // 15 -> 20) and progress events (10012: 0, 50 and 100 percent) while the index of
