@@ -11,6 +11,7 @@
 #include "instruments/vn16/vn16_records.h"
 #include "instruments/vn16/vn16_stab_dialog.h"
 #include "instruments/vn16/vn16_tab_link.h"
+#include "instruments/vn16/vn16_user_nuclib_widget.h"
 #include "protocols/hh_protocol.h"
 #include "protocols/p15_protocol.h"
 #include "spectrum/search_peaks_dialog.h"
@@ -166,7 +167,8 @@ void VN16TabBase::buildCommands()
     };
     const bool vn16 = m_model == VN16;
 
-    wide(tr("Parameters"), &VN16TabBase::parameters);
+    // The parameter page is not part of this console yet: the button shows it.
+    wide(tr("Parameters"), &VN16TabBase::parameters)->setEnabled(false);
     pair(StartSurvey, tr("Start Survey"), &VN16TabBase::surveyStart, StopSurvey, tr("Stop Survey"),
          &VN16TabBase::surveyStop);
     pair(StartAssay, tr("Start Assay"), &VN16TabBase::assayStart, StopAssay, tr("Stop Assay"), &VN16TabBase::assayStop);
@@ -182,7 +184,7 @@ void VN16TabBase::buildCommands()
     }
     wide(tr("Upgrade firmware"), &VN16TabBase::uploadFirmware);
     wide(tr("Method calibration"), &VN16TabBase::methodCalibrations);
-    QPushButton *nuclib = wide(tr("User nuclide library"), &VN16TabBase::userNuclib);
+    wide(tr("User nuclide library"), &VN16TabBase::userNuclib);
     wide(tr("Upload effi lookup table"), &VN16TabBase::effi_table);
     line();
     wide(tr("Search peaks"), &VN16TabBase::searchPeaks);
@@ -190,8 +192,6 @@ void VN16TabBase::buildCommands()
         pair(BgStabOn, tr("BG stab ON"), &VN16TabBase::bgStabOn, BgStabOff, tr("BG stab OFF"), &VN16TabBase::bgStabOff);
     wide(tr("CS stabilization"), &VN16TabBase::csStab);
     wide(tr("Delete whole database"), &VN16TabBase::deleteDB);
-    // Not in this console yet.
-    nuclib->setEnabled(false);
     connect(ui->refresh_button, &QPushButton::clicked, this, &VN16TabBase::refreshSummary);
 }
 
@@ -607,7 +607,12 @@ void VN16TabBase::bgStabOff()
 
 void VN16TabBase::parameters() {}
 
-void VN16TabBase::userNuclib() {}
+void VN16TabBase::userNuclib()
+{
+    UserNuclibDialog *dialog = newNuclibDialog();
+    dialog->execute();
+    delete dialog;
+}
 
 void VN16TabBase::uploadFirmware()
 {
@@ -734,3 +739,5 @@ void VN16DeviceUI::connectDataPage(QWidget *page)
 VN16MethodDialog *VN16DeviceUI::newMethodDialog() { return new VN16MethodCalibrationWidget(p15, this); }
 
 QDialog *VN16DeviceUI::newStabDialog() { return new VN16StabDialog(this, link()); }
+
+UserNuclibDialog *VN16DeviceUI::newNuclibDialog() { return new VN16UserNuclibWidget(p3, p15, perm(), nullptr); }

@@ -17,6 +17,7 @@ class QPushButton;
 class QWidget;
 class SpecPan;
 class Spectrum;
+class UserNuclibDialog;
 class VN16MethodDialog;
 
 namespace instruments_detail {
@@ -82,6 +83,7 @@ protected:
     virtual VN16MethodDialog *newMethodDialog() = 0;
     virtual void connectDataPage(QWidget *page) = 0;
     virtual QDialog *newStabDialog() = 0;
+    virtual UserNuclibDialog *newNuclibDialog() = 0;
 
     const instruments_detail::VN16Link &link() const { return *m_link; }
 
@@ -156,6 +158,7 @@ protected:
     VN16MethodDialog *newMethodDialog() override;
     void connectDataPage(QWidget *page) override;
     QDialog *newStabDialog() override;
+    UserNuclibDialog *newNuclibDialog() override;
 
 private:
     std::shared_ptr<P15Protocol> p15;

@@ -5,6 +5,7 @@
 #include "instruments/vn16/vn16_tab_link.h"
 #include "instruments/vn16/vn17_data.h"
 #include "instruments/vn16/vn17_method_calib_widget.h"
+#include "instruments/vn16/vn17_user_nuclib_widget.h"
 #include "protocols/p24_protocol.h"
 
 #include <QTabWidget>
@@ -28,3 +29,5 @@ void VN17DeviceUI::connectDataPage(QWidget *page)
 VN16MethodDialog *VN17DeviceUI::newMethodDialog() { return new VN17MethodCalibrationWidget(p24, this); }
 
 QDialog *VN17DeviceUI::newStabDialog() { return new VN17StabDialog(this, link()); }
+
+UserNuclibDialog *VN17DeviceUI::newNuclibDialog() { return new VN17UserNuclibWidget(p3, p24, perm(), nullptr); }

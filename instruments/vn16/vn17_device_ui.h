@@ -21,6 +21,7 @@ protected:
     VN16MethodDialog *newMethodDialog() override;
     void connectDataPage(QWidget *page) override;
     QDialog *newStabDialog() override;
+    UserNuclibDialog *newNuclibDialog() override;
 
 private:
     std::shared_ptr<P24Protocol> p24;

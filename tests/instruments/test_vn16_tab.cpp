@@ -2,6 +2,8 @@
 // the summary and live status, the measurement state machine driven by clicks
 // and pushed events, results, totals, deletion, the method dialog, the
 // efficiency table and the Cs-137 stabilisation. Every test runs once per model.
+#include "analysis/nuclib.h"
+#include "instruments/common/user_nuclib_dialog.h"
 #include "instruments/vn16/vn16_device_ui.h"
 #include "instruments/vn16/vn16_method_dialog.h"
 #include "instruments/vn16/vn16_stab_dialog.h"
@@ -12,6 +14,7 @@
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_hz8_methods.h"
+#include "tests/sim/sim_nuclib.h"
 #include "tests/sim/sim_vn16_records.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSettings>
@@ -179,6 +183,8 @@ TEST_P(Vn16Tab, OpeningAsksForEveryEventAndStartsIdle)
     ASSERT_TRUE(open());
     EXPECT_EQ(wordsSince(0, 8016), std::vector<uint32_t>{0xffff});
     EXPECT_EQ(enabledMeasures(), idle());
+    // Not offered until the parameter page exists.
+    EXPECT_FALSE(command("Parameters")->isEnabled());
     // The graph's layers: five, slot 0 current.
     EXPECT_EQ(tab->graph()->currentSpect, 0);
     EXPECT_EQ(tab->series(0).size(), 1024);
@@ -693,6 +699,87 @@ TEST_P(Vn16Tab, CsStabilisationDialog)
     for (int code : codesSince(from))
         if (code == 8304 || code == 8305) stab.push_back(code);
     EXPECT_EQ(stab, (std::vector<int>{8304, 8305, 8304, 8305, 8304, 8305}));
+}
+
+TEST_P(Vn16Tab, UserLibrariesThroughTheTab)
+{
+    std::vector<char> out(64000);
+    int length = 0;
+    ASSERT_EQ(nuclib_compress(&def_nuclide_lib_u, NUCLIB_FIXED_SIZE, out.data(), int(out.size()), &length), 0);
+    const QByteArray packed(out.data(), length);
+    Bytes fixed(NUCLIB_FIXED_SIZE, 0);
+    ASSERT_EQ(nuclib_uncompress(packed.constData(), int(packed.size()), fixed.data(), int(fixed.size())), 0);
+    Bytes paramsRecord = vn16::tabParams(params);
+    orvsim::putU32(paramsRecord, 20, 6);
+    ASSERT_TRUE(open([&](orvsim::Instrument &in) {
+        auto &h = orvsim::handheldState(in);
+        h.records[8201] = paramsRecord;
+        orvsim::addUserLibrary(h, "One", fixed, 5);
+        orvsim::addUserLibrary(h, "Two", fixed, 6);
+    }));
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString(dir.file("lab.dat"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(packed);
+    }
+    QSettings().setValue("LastSaveLoadDir", QString::fromStdString(dir.path()));
+    const size_t from = mark();
+    ModalDriver driver;
+    QStringList texts, rowsBefore, rowsAfter;
+    Bytes written;
+    // The steps run in the dialog's own event loop, where the driver answers the
+    // file and name dialogs they open.
+    std::function<void(QDialog *)> steps = [&](QDialog *d) {
+        auto *dialog = qobject_cast<UserNuclibDialog *>(d);
+        ASSERT_NE(dialog, nullptr);
+        for (const char *name : {"btn_upload", "btn_delete", "btn_download"})
+            texts << dialog->findChild<QPushButton *>(name)->text();
+        auto *list = dialog->findChild<QListWidget *>("list");
+        const auto rows = [&] {
+            QStringList r;
+            for (int i = 0; i < list->count(); ++i) r << list->item(i)->text();
+            return r;
+        };
+        rowsBefore = rows();
+        // Deleting a library that is not the active one leaves the parameters alone.
+        list->setCurrentRow(0);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btn_delete"), Qt::LeftButton);
+        QTest::qWaitFor([&] { return rows() == QStringList{"Two"}; }, 3000);
+        EXPECT_TRUE(requestsSince(from, 8202).empty());
+        // The active one: the record goes back with only its word at byte 20 cleared.
+        list->setCurrentRow(0);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btn_delete"), Qt::LeftButton);
+        const auto sets = requestsSince(from, 8202);
+        if (!sets.empty()) written = sets.back().payload;
+        QTest::qWaitFor([&] { return list->count() == 0; }, 3000);
+        // An upload names the library and lists it again.
+        driver.files = {file};
+        driver.inputs = {"Lab"};
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btn_upload"), Qt::LeftButton);
+        QTest::qWaitFor([&] { return list->count() == 1; }, 3000);
+        rowsAfter = rows();
+        // And downloads back as the same packed file.
+        driver.files = {QString::fromStdString(dir.file("back.dat"))};
+        list->setCurrentRow(0);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btn_download"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btn_close"), Qt::LeftButton);
+    };
+    driver.handlers.push_back([&](QDialog *d) { QTimer::singleShot(0, d, [&, d] { steps(d); }); });
+    click(command("User nuclide library"));
+    EXPECT_EQ(texts, (QStringList{"Upload library to " + model(), "Delete library from " + model(),
+                                  "Download library from " + model()}));
+    EXPECT_EQ(rowsBefore, (QStringList{"One", "Two"}));
+    Bytes expected = paramsRecord;
+    orvsim::putU32(expected, 20, 0);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(requestsSince(from, 8202).size(), 1u);
+    EXPECT_EQ(rowsAfter, QStringList{"Lab"});
+    EXPECT_EQ(requestsSince(from, 8481).size(), 1u);
+    QFile back(QString::fromStdString(dir.file("back.dat")));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), packed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Vn16Tab, ::testing::Values(15, 21), modelName);
