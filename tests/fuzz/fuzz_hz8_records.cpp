@@ -53,17 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)hz8records::coreCsvHead(*core, n, d);
     (void)hz8records::corePlotTitle(*core, date);
 
-    auto alarm = fill<P12_alarm_entry>(data, size);
-    auto alarmNew = fill<P12_alarm_entry_new>(data, size);
+    auto alarm = fuzzsupport::recordFrom<P12_alarm_entry>(data, size);
+    auto alarmNew = fuzzsupport::recordFrom<P12_alarm_entry_new>(data, size);
     (void)hz8records::alarmText(alarm->alarm_type);
     if (hz8records::alarmGpsRows(hz8records::positionOf(*alarm, alarmNew.get()), format).size() != 6) abort();
     const QString lines =
         hz8records::alarmCsvLines(1, *alarm, hz8records::alarmExportPosition(*alarm, *alarmNew), d, date);
     if (lines.count(QLatin1Char('\n')) > 1 + P12_ALARM_MAX_SAMPLES) abort();
 
-    auto survey = fill<P12_survey_entry>(data, size);
-    auto precise = fill<P12_survey_precise_entry>(data, size);
-    auto onfly = fill<P12_onfly_assays>(data, size);
+    auto survey = fuzzsupport::recordFrom<P12_survey_entry>(data, size);
+    auto precise = fuzzsupport::recordFrom<P12_survey_precise_entry>(data, size);
+    auto onfly = fuzzsupport::recordFrom<P12_onfly_assays>(data, size);
     const int points = P12_survey_point_count(*survey);
     for (int p = 0; p < points; ++p) {
         const hz8records::Position pos = hz8records::surveyPosition(*survey, p % 2 ? precise.get() : nullptr, p);
@@ -78,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (hz8records::onflyRow(onfly->entries[r], header.size() - 1).size() > header.size()) abort();
     (void)hz8records::onflyFile(*onfly, points, d);
 
-    auto stab = fill<P12_stab_entry>(data, size);
+    auto stab = fuzzsupport::recordFrom<P12_stab_entry>(data, size);
     if (hz8records::stabRecordCells(1, *stab, date).size() != 11) abort();
     (void)hz8records::stabCsvLine(1, *stab, d, date);
 
-    auto log = fill<P12_log_entry>(data, size);
-    auto calib = fill<P12_calib_log_entry>(data, size);
+    auto log = fuzzsupport::recordFrom<P12_log_entry>(data, size);
+    auto calib = fuzzsupport::recordFrom<P12_calib_log_entry>(data, size);
     (void)hz8records::logCsvLine(1, log->time, hz8records::logText(log->text), d, date);
     (void)hz8records::logCsvLine(1, P12_calib_log_time(*calib), hz8records::logText(calib->text), d, date);
 

@@ -6,6 +6,7 @@
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_rows.h"
 #include "instruments/vn20a/vn20a_records.h"
+#include "tests/fuzz/fuzz_record.h"
 
 #include <QBuffer>
 
@@ -17,43 +18,35 @@
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> fill(const uint8_t *data, size_t size)
-{
-    std::unique_ptr<T> r(new T());
-    std::memcpy(r.get(), data, size < sizeof(T) ? size : sizeof(T));
-    return r;
-}
-
 void records(const uint8_t *data, size_t size)
 {
     using namespace vn20arecords;
-    auto pallet = fill<P14_pallet_entry>(data, size);
+    auto pallet = fuzzsupport::recordFrom<P14_pallet_entry>(data, size);
     if (palletCells(1, *pallet).size() != 7) abort();
     (void)palletLine(1, *pallet);
     const QString folder = palletFolder(*pallet);
     if (folder.contains('/') || folder.contains('\\') || folder.contains(QLatin1String(".."))) abort();
 
-    auto log = fill<P14_log_entry>(data, size);
+    auto log = fuzzsupport::recordFrom<P14_log_entry>(data, size);
     if (logCells(2, *log).size() != 4 || logText(*log).size() > 256) abort();
     (void)logLine(2, *log);
 
-    auto hole = fill<P14_hole_entry>(data, size);
+    auto hole = fuzzsupport::recordFrom<P14_hole_entry>(data, size);
     (void)holeLine(3, *hole, palletLocation(*pallet), palletName(*pallet));
     if (holeFolder(*hole).contains('/')) abort();
     (void)holeCell(*hole);
 
-    auto survey = fill<P14_survey_entry>(data, size);
+    auto survey = fuzzsupport::recordFrom<P14_survey_entry>(data, size);
     int count = 0;
     if (surveyLines(4, *survey, qint64(survey->start_time), &count).size() > P14_SURVEY_SAMPLES) abort();
 
-    auto assay = fill<P14_assay_entry>(data, size);
+    auto assay = fuzzsupport::recordFrom<P14_assay_entry>(data, size);
     (void)mainRow(5, *assay, palletLocation(*pallet), palletName(*pallet), holeCell(*hole), hole->depth);
     (void)depthText(*assay);
     if (depthSpectrumFile(*assay).contains('/')) abort();
     if (spectrumText(assay->spectrum).count('\n') != 1027) abort();
 
-    auto spectrum = fill<P14_hole_spectrum_entry>(data, size);
+    auto spectrum = fuzzsupport::recordFrom<P14_hole_spectrum_entry>(data, size);
     SpectrumSum sum;
     sum.add(spectrum->spectrum);
     sum.add(assay->spectrum);
@@ -81,7 +74,7 @@ void methodFile(const uint8_t *data, size_t size)
             }
     }
     // Spectrum replies of any channel count become blocks the file can hold.
-    auto reply = fill<P14_calib_spectrum>(data, size);
+    auto reply = fuzzsupport::recordFrom<P14_calib_spectrum>(data, size);
     methodcal::MethodFile out = methodcal::MethodFile::shaped(layout);
     for (QStringList &row : out.values)
         for (QString &v : row) v = QStringLiteral("0");
