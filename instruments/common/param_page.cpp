@@ -28,12 +28,8 @@ bool reportWrite(bool ok, const QString &devClass)
 
 bool run(ParamRows &rows, const QString &devClass, const QString &file)
 {
-    ParamsDialog dialog(title(devClass), file, ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON);
-    dialog.setCaption(title(devClass));
-    rows.build(dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    rows.writeBack();
-    return true;
+    return rows.runDialog(title(devClass), file, ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON, {},
+                          title(devClass));
 }
 
 } // namespace parampage

@@ -392,9 +392,10 @@ QVariant ParamRows::shownValue(const Row &r) const
 }
 
 bool ParamRows::runDialog(const QString &title, const QString &fileName, int flags,
-                          const std::function<void()> &closing)
+                          const std::function<void()> &closing, const QString &caption)
 {
     ParamsDialog dialog(title, fileName, flags, nullptr);
+    if (!caption.isEmpty()) dialog.setCaption(caption);
     build(dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted) writeBack();

@@ -323,9 +323,10 @@ public:
     QVector<int> writeBack();
     // Runs a parameter dialog (title, default file, Save/Load flags, no parent)
     // modally over the rows and writes them back when it is accepted; `closing`
-    // runs before the dialog goes, accepted or not. True when accepted.
+    // runs before the dialog goes, accepted or not; a `caption` is shown above
+    // the tree. True when accepted.
     bool runDialog(const QString &title, const QString &fileName, int flags,
-                   const std::function<void()> &closing = {});
+                   const std::function<void()> &closing = {}, const QString &caption = QString());
 
     bool shown(int id) const;
     // Whether the row's editor shows something else than it showed at first.
