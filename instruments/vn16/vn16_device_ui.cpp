@@ -8,6 +8,7 @@
 #include "instruments/common/handheld_tab.h"
 #include "instruments/vn16/vn16_data.h"
 #include "instruments/vn16/vn16_method_calib_widget.h"
+#include "instruments/vn16/vn16_params.h"
 #include "instruments/vn16/vn16_records.h"
 #include "instruments/vn16/vn16_stab_dialog.h"
 #include "instruments/vn16/vn16_tab_link.h"
@@ -167,8 +168,7 @@ void VN16TabBase::buildCommands()
     };
     const bool vn16 = m_model == VN16;
 
-    // The parameter page is not part of this console yet: the button shows it.
-    wide(tr("Parameters"), &VN16TabBase::parameters)->setEnabled(false);
+    wide(tr("Parameters"), &VN16TabBase::parameters);
     pair(StartSurvey, tr("Start Survey"), &VN16TabBase::surveyStart, StopSurvey, tr("Stop Survey"),
          &VN16TabBase::surveyStop);
     pair(StartAssay, tr("Start Assay"), &VN16TabBase::assayStart, StopAssay, tr("Stop Assay"), &VN16TabBase::assayStop);
@@ -605,7 +605,11 @@ void VN16TabBase::bgStabOff()
 
 // ---- Commands --------------------------------------------------------------------------
 
-void VN16TabBase::parameters() {}
+void VN16TabBase::parameters()
+{
+    QString address;
+    if (showParams(&address) && !address.isEmpty()) updateEthernetIp(address);
+}
 
 void VN16TabBase::userNuclib()
 {
@@ -741,3 +745,9 @@ VN16MethodDialog *VN16DeviceUI::newMethodDialog() { return new VN16MethodCalibra
 QDialog *VN16DeviceUI::newStabDialog() { return new VN16StabDialog(this, link()); }
 
 UserNuclibDialog *VN16DeviceUI::newNuclibDialog() { return new VN16UserNuclibWidget(p3, p15, perm(), nullptr); }
+
+bool VN16DeviceUI::showParams(QString *ip)
+{
+    VN16Params page(p3, p15, perm());
+    return page.show(devClass(), ip);
+}

@@ -84,6 +84,8 @@ protected:
     virtual void connectDataPage(QWidget *page) = 0;
     virtual QDialog *newStabDialog() = 0;
     virtual UserNuclibDialog *newNuclibDialog() = 0;
+    // Runs the model's parameter page; `ip` as the page hands it back.
+    virtual bool showParams(QString *ip) = 0;
 
     const instruments_detail::VN16Link &link() const { return *m_link; }
 
@@ -159,6 +161,7 @@ protected:
     void connectDataPage(QWidget *page) override;
     QDialog *newStabDialog() override;
     UserNuclibDialog *newNuclibDialog() override;
+    bool showParams(QString *ip) override;
 
 private:
     std::shared_ptr<P15Protocol> p15;

@@ -1,6 +1,7 @@
 #include "instruments/vn16/vn17_device_ui.h"
 
 #include "app/device_panel.h"
+#include "instruments/vn16/vn16_params.h"
 #include "instruments/vn16/vn16_stab_dialog.h"
 #include "instruments/vn16/vn16_tab_link.h"
 #include "instruments/vn16/vn17_data.h"
@@ -31,3 +32,9 @@ VN16MethodDialog *VN17DeviceUI::newMethodDialog() { return new VN17MethodCalibra
 QDialog *VN17DeviceUI::newStabDialog() { return new VN17StabDialog(this, link()); }
 
 UserNuclibDialog *VN17DeviceUI::newNuclibDialog() { return new VN17UserNuclibWidget(p3, p24, perm(), nullptr); }
+
+bool VN17DeviceUI::showParams(QString *ip)
+{
+    VN17Params page(p3, p24, perm());
+    return page.show(devClass(), ip);
+}

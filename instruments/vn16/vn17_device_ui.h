@@ -22,6 +22,7 @@ protected:
     void connectDataPage(QWidget *page) override;
     QDialog *newStabDialog() override;
     UserNuclibDialog *newNuclibDialog() override;
+    bool showParams(QString *ip) override;
 
 private:
     std::shared_ptr<P24Protocol> p24;

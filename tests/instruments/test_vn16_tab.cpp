@@ -183,8 +183,8 @@ TEST_P(Vn16Tab, OpeningAsksForEveryEventAndStartsIdle)
     ASSERT_TRUE(open());
     EXPECT_EQ(wordsSince(0, 8016), std::vector<uint32_t>{0xffff});
     EXPECT_EQ(enabledMeasures(), idle());
-    // Not offered until the parameter page exists.
-    EXPECT_FALSE(command("Parameters")->isEnabled());
+    // The parameter page is offered from the start.
+    EXPECT_TRUE(command("Parameters")->isEnabled());
     // The graph's layers: five, slot 0 current.
     EXPECT_EQ(tab->graph()->currentSpect, 0);
     EXPECT_EQ(tab->series(0).size(), 1024);
