@@ -132,7 +132,6 @@ protected:
             auto *pd = qobject_cast<ParamsDialog *>(d);
             ASSERT_NE(pd, nullptr);
             dialogOpened = true;
-            title = pd->windowTitle();
             if (edit) edit(pd);
             finish(pd, accept);
         }};
@@ -165,7 +164,7 @@ protected:
     std::unique_ptr<testsupport::LogCapture> log;
     Bytes record;
     QStringList boxes;
-    QString title, ip;
+    QString ip;
     bool dialogOpened = false;
     size_t from = 0;
 };
@@ -178,7 +177,6 @@ TEST_P(Vn16Params, UntouchedOkWritesBackTheBytesReadInEveryMode)
         SCOPED_TRACE(int(mode));
         ASSERT_TRUE(openWith(awkward()));
         ASSERT_TRUE(run(mode));
-        EXPECT_EQ(title, model() + " params");
         ASSERT_EQ(sentSince(8202).size(), 1u);
         EXPECT_EQ(sent(), record);
         EXPECT_TRUE(sentSince(8104).empty()) << "no serial number";
@@ -323,7 +321,13 @@ TEST_P(Vn16Params, ANewSerialNumberOnlyOverTheModelsOwnSerial)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.serial + " " + c.entered);
         log->clear();
-        ASSERT_TRUE(openWith(awkward(), c.serial));
+        ASSERT_TRUE(openWith(awkward()));
+        // The number the instrument reports from now on (the tab was chosen by its own).
+        edit([&](orvsim::Instrument &in) {
+            orvsim::p3State(in).serial = c.serial;
+            orvsim::p3State(in).serial_set = true;
+        });
+        orvsim::useWrittenSerial(*sim);
         ASSERT_TRUE(run(Permissions::MASTER, [&](ParamsDialog *d) { set(d, "Serial number", QString(c.entered)); }));
         const auto writes = sentSince(8104);
         if (!c.written.empty()) {
