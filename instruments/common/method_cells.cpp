@@ -91,13 +91,13 @@ float EditorCells::number(QLineEdit *e)
 {
     if (!e) return 0;
     if (!edited(e)) return find(e)->stored.value<float>();
-    double v = 0;
+    float v = 0;
     // Beyond the single-precision range there is no value to store.
-    if (!methodcal::parseNumber(e->text(), &v) || (std::isfinite(v) && std::fabs(v) > double(FLT_MAX))) {
+    if (!methodcal::parseFloat(e->text(), &v)) {
         fail(e, e->text());
         return 0;
     }
-    return float(v);
+    return v;
 }
 
 uint32_t EditorCells::count(QLineEdit *e)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -107,6 +108,20 @@ bool parseNumber(const QString &text, double *out)
     const double v = text.trimmed().toDouble(&ok);
     if (ok && out) *out = v;
     return ok;
+}
+
+bool parseFloat(const QString &text, float *out)
+{
+    double v = 0;
+    if (!parseNumber(text, &v)) return false;
+    if (std::isfinite(v) && std::fabs(v) > double(FLT_MAX)) {
+        // Half a unit in the last place above FLT_MAX rounds to infinity.
+        const double limit = double(FLT_MAX) + std::ldexp(1.0, 127 - 24);
+        if (std::fabs(v) >= limit) return false;
+        v = std::copysign(double(FLT_MAX), v);
+    }
+    if (out) *out = float(v);
+    return true;
 }
 
 QString spectrumButtonName(SpectrumButton kind, int standard, int type)

@@ -102,6 +102,9 @@ QString general(double v);
 QString fixed2(double v);
 // False when the text is not a number; *out is untouched then.
 bool parseNumber(const QString &text, double *out);
+// As parseNumber, for a single-precision field: false beyond its range too. The
+// shortest text of FLT_MAX reads back a little above it and is taken as FLT_MAX.
+bool parseFloat(const QString &text, float *out);
 
 enum SpectrumButton { Upload, Show, Download };
 // `type` 0: 1024 channels, 1: 256 channels; `standard` -1 is the local background.

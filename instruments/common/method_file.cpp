@@ -34,11 +34,8 @@ public:
     bool real(float &out, const char *what)
     {
         QString line;
-        double v = 0;
         if (!next(line, what)) return false;
-        if (!parseNumber(line, &v) || (std::isfinite(v) && std::fabs(v) > double(FLT_MAX)))
-            return fail(what, "not a number");
-        out = float(v);
+        if (!parseFloat(line, &out)) return fail(what, "not a number");
         return true;
     }
     bool u32(uint32_t &out, const char *what)
@@ -64,12 +61,8 @@ public:
         bool ok = false;
         b.fwhm100 = f[0].toLongLong(&ok);
         if (!ok) return fail("trailer", "FWHM not an integer");
-        for (int i = 0; i < 3; ++i) {
-            double v = 0;
-            if (!parseNumber(f[i + 1], &v) || (std::isfinite(v) && std::fabs(v) > double(FLT_MAX)))
-                return fail("trailer", "calibration not a number");
-            b.calibration[i] = float(v);
-        }
+        for (int i = 0; i < 3; ++i)
+            if (!parseFloat(f[i + 1], &b.calibration[i])) return fail("trailer", "calibration not a number");
         return true;
     }
     // Only empty lines may follow.

@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using testsupport::ModalDriver;
 
@@ -499,6 +502,34 @@ TEST(MethodFile, FloatsTakeTheDefaultFormWhenItReadsBackElseTheDigitsThatDo)
     for (const auto &c : cases) {
         EXPECT_EQ(methodcal::number(c.v), c.text);
         EXPECT_EQ(bitsOf(methodcal::number(c.v).toFloat()), bitsOf(c.v)) << c.text;
+    }
+}
+
+TEST(MethodFile, SinglePrecisionExtremesReadBackAndValuesBeyondAreRefused)
+{
+    // The shortest text of FLT_MAX reads as a double a little above it.
+    const methodcal::MethodFileLayout hz8;
+    methodcal::MethodFile extremes = sampleFile(hz8);
+    addSpectra(extremes, 0);
+    const float values[3] = {-FLT_MAX, FLT_MAX, std::numeric_limits<float>::denorm_min()};
+    std::memcpy(extremes.spectra[0].blocks[0].calibration, values, sizeof values);
+    extremes.roiHigh[0][0] = FLT_MAX;
+    methodcal::MethodFile back;
+    ASSERT_TRUE(readText(methodcal::methodFileText(hz8, extremes), hz8, back));
+    EXPECT_TRUE(sameFile(back, extremes));
+
+    const struct {
+        const char *text;
+        bool ok;
+        float value;
+    } cases[] = {{"3.4028235e+38", true, FLT_MAX},   {"-3.4028235e+38", true, -FLT_MAX},
+                 {"3.40282356e+38", true, FLT_MAX}, {"3.4028236e+38", false, 0},
+                 {"1e39", false, 0},                {"-1e300", false, 0},
+                 {"nan", true, 0},                  {"0.5", true, 0.5f}};
+    for (const auto &c : cases) {
+        float v = 0;
+        EXPECT_EQ(methodcal::parseFloat(c.text, &v), c.ok) << c.text;
+        if (c.ok && !std::isnan(v)) EXPECT_EQ(v, c.value) << c.text;
     }
 }
 
