@@ -3,16 +3,18 @@
 
 // What the device tabs of the handheld gamma spectrometers (the HZ-8, the VN-8 Mk2
 // family, the VN-16 and VN-17) show and ask alike: the summary's numbers and its
-// record-list rows, the firmware version text, and the deletion of the record
-// database with its restart note.
+// record-list rows, the firmware version text, the deletion of the record
+// database with its restart note, and the assay-method dialog they hold.
 
 #include "protocols/hh_protocol.h"
 #include "protocols/p12_records.h"
 
+#include <QMessageBox>
 #include <QString>
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 class QTreeWidget;
 class QWidget;
@@ -46,6 +48,61 @@ QString firmwareVersion(const Protocol &protocol)
 // the records were deleted.
 bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove,
                    const QString &restartNote = QString());
+
+// The tab's assay-method dialog: one at a time, each page in a fresh dialog from
+// `make` (which connects its method_calib signal to the tab's page slot). The
+// held dialog is deleted with the host.
+template <class Dialog>
+class MethodDialogHost {
+public:
+    explicit MethodDialogHost(std::function<Dialog *()> make) : m_make(std::move(make)) {}
+    ~MethodDialogHost() { delete m_dialog; }
+    MethodDialogHost(const MethodDialogHost &) = delete;
+    MethodDialogHost &operator=(const MethodDialogHost &) = delete;
+
+    Dialog *dialog() const { return m_dialog; }
+
+    // The method list, once the names table reads (on silence as on a non-zero
+    // status the tab says so and the new dialog stays hidden).
+    template <class Names, class Protocol>
+    void openList(QWidget *tab, Protocol *protocol)
+    {
+        Dialog *d = renew();
+        Names names;
+        std::memset(static_cast<void *>(&names), 0, sizeof names);
+        int status = 0;
+        if (!protocol || !protocol->getCalibrationMethodNames(names, status)) {
+            QMessageBox::critical(tab, QObject::tr("Database error"),
+                                  QObject::tr("Could not read from unit!\n Please wait..."), QMessageBox::Ok);
+            return;
+        }
+        d->showPage(1);
+        d->show();
+    }
+    // Page `page` in a fresh dialog.
+    void openPage(int page)
+    {
+        Dialog *d = renew();
+        d->showPage(page);
+        d->show();
+    }
+
+private:
+    Dialog *renew()
+    {
+        if (m_dialog) {
+            // The dialog may be the sender whose handler is still running.
+            m_dialog->disconnect();
+            m_dialog->hide();
+            m_dialog->deleteLater();
+        }
+        m_dialog = m_make();
+        return m_dialog;
+    }
+
+    std::function<Dialog *()> m_make;
+    Dialog *m_dialog = nullptr;
+};
 
 } // namespace handheldtab
 

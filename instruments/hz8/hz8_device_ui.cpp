@@ -49,15 +49,19 @@ QString detectorName(int detector)
 } // namespace
 
 HZ8DeviceUI::HZ8DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P12Protocol> p12protocol)
-    : P3BaseDeviceUI(std::move(p3protocol)), p12(std::move(p12protocol)), m_model(QStringLiteral("HZ-8"))
+    : P3BaseDeviceUI(std::move(p3protocol)), p12(std::move(p12protocol)),
+      m_methods([this] {
+          auto *d = new MethodCalibrationWidget(p12, this);
+          connect(d, &MethodCalibrationWidget::method_calib, this, &HZ8DeviceUI::method_calib_page);
+          return d;
+      }),
+      m_model(QStringLiteral("HZ-8"))
 {}
 
 HZ8DeviceUI::~HZ8DeviceUI()
 {
     for (const QMetaObject::Connection &c : m_protocol_connections) disconnect(c);
     writeSettings();
-    delete m_method_dialog;
-    m_method_dialog = nullptr;
     delete m_layers;
     m_layers = nullptr;
     delete m_panel;
@@ -398,47 +402,9 @@ void HZ8DeviceUI::deleteCloudRecords()
 
 void HZ8DeviceUI::preferences() {}
 
-MethodCalibrationWidget *HZ8DeviceUI::newMethodDialog()
-{
-    m_method_dialog = new MethodCalibrationWidget(p12, this);
-    connect(m_method_dialog, &MethodCalibrationWidget::method_calib, this, &HZ8DeviceUI::method_calib_page);
-    return m_method_dialog;
-}
+void HZ8DeviceUI::methodCalibrations() { m_methods.openList<P12_calibration_method_name>(this, p12.get()); }
 
-void HZ8DeviceUI::releaseMethodDialog()
-{
-    if (!m_method_dialog) return;
-    // The dialog may be the sender whose handler is still running.
-    m_method_dialog->disconnect(this);
-    m_method_dialog->hide();
-    m_method_dialog->deleteLater();
-    m_method_dialog = nullptr;
-}
-
-void HZ8DeviceUI::methodCalibrations()
-{
-    releaseMethodDialog();
-    MethodCalibrationWidget *dialog = newMethodDialog();
-    P12_calibration_method_name names;
-    std::memset(&names, 0, sizeof names);
-    int status = 0;
-    // The call fails on silence as on a non-zero status.
-    if (!p12 || !p12->getCalibrationMethodNames(names, status)) {
-        QMessageBox::critical(this, tr("Database error"), tr("Could not read from unit!\n Please wait..."),
-                              QMessageBox::Ok);
-        return;
-    }
-    dialog->showPage(1);
-    dialog->show();
-}
-
-void HZ8DeviceUI::method_calib_page(int page)
-{
-    releaseMethodDialog();
-    MethodCalibrationWidget *dialog = newMethodDialog();
-    dialog->showPage(page);
-    dialog->show();
-}
+void HZ8DeviceUI::method_calib_page(int page) { m_methods.openPage(page); }
 
 void HZ8DeviceUI::userNuclib()
 {

@@ -2,6 +2,7 @@
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DEVICE_UI_H
 
 #include "deviceui/p3base_device_ui.h"
+#include "instruments/common/handheld_tab.h"
 #include "protocols/p12_protocol.h"
 
 #include <QMetaObject>
@@ -40,7 +41,7 @@ public:
     LiveLayers *liveLayers() const { return m_layers; }
     HZ8Data *storedData() const { return m_data; }
     HZ8LiveScreen *liveScreen() const { return m_live_screen; }
-    MethodCalibrationWidget *methodDialog() const { return m_method_dialog; }
+    MethodCalibrationWidget *methodDialog() const { return m_methods.dialog(); }
 
     // The model name of a parameter record: "HZ-8" for branding word 0, else
     // "BW-73" for detector byte 0 and "BW-74" for any other.
@@ -89,15 +90,12 @@ private:
     // The question, then the deletion; the restart note only after the instrument
     // accepted it.
     void deleteRecords(const QString &title, const QString &question, int purge);
-    // Drops the open method dialog once control is back in the event loop.
-    void releaseMethodDialog();
-    MethodCalibrationWidget *newMethodDialog();
 
     SpecPan *m_panel = nullptr;
     specGraphWidget *m_graph = nullptr;
     std::shared_ptr<P12Protocol> p12;
     LiveLayers *m_layers = nullptr;
-    MethodCalibrationWidget *m_method_dialog = nullptr;
+    handheldtab::MethodDialogHost<MethodCalibrationWidget> m_methods;
     QString m_model;
     QPushButton *m_bg_on = nullptr;
     QPushButton *m_bg_off = nullptr;

@@ -9,6 +9,7 @@
 #include "instruments/common/live_layers.h"
 #include "instruments/vn8mk2/vn8mk2_data.h"
 #include "instruments/vn8mk2/vn8mk2_live_screen.h"
+#include "instruments/vn8mk2/vn8mk2_method_calib_widget.h"
 #include "instruments/vn8mk2/vn8mk2_params.h"
 #include "instruments/vn8mk2/vn8mk2_user_nuclib_widget.h"
 #include "spectrum/search_peaks_dialog.h"
@@ -37,7 +38,11 @@ const int kSummaryDelayMs = 1000;
 } // namespace
 
 VN8MK2DeviceUI::VN8MK2DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P22Protocol> p22protocol)
-    : P3BaseDeviceUI(std::move(p3protocol)), p22(std::move(p22protocol))
+    : P3BaseDeviceUI(std::move(p3protocol)), p22(std::move(p22protocol)), m_methods([this] {
+          auto *d = new VN8MK2MethodCalibrationWidget(p22, this);
+          connect(d, &VN8MK2MethodCalibrationWidget::method_calib, this, &VN8MK2DeviceUI::method_calib_page);
+          return d;
+      })
 {}
 
 VN8MK2DeviceUI::~VN8MK2DeviceUI()
@@ -88,6 +93,9 @@ void VN8MK2DeviceUI::createUI(DevicePanel &)
     auto *peaksButton = new QPushButton(tr("Search peaks"), box);
     auto *nuclibButton = new QPushButton(tr("User nuclide library"), box);
     auto *deleteButton = new QPushButton(tr("Delete database"), box);
+    // Made as the other commands are, but not offered.
+    m_method_button = new QPushButton(tr("Method calibration"), box);
+    m_method_button->hide();
     auto *line = new QFrame(box);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -110,6 +118,7 @@ void VN8MK2DeviceUI::createUI(DevicePanel &)
     connect(peaksButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::searchPeaks);
     connect(nuclibButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::userNuclib);
     connect(deleteButton, &QPushButton::clicked, this, &VN8MK2DeviceUI::deleteDatabase);
+    connect(m_method_button, &QPushButton::clicked, this, &VN8MK2DeviceUI::methodCalibrations);
     connect(ui->refresh_button, &QPushButton::clicked, this, &VN8MK2DeviceUI::refreshSummary);
 
     m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
@@ -293,6 +302,10 @@ void VN8MK2DeviceUI::tabSwitched(int)
 }
 
 // ---- Commands -----------------------------------------------------------------------------
+
+void VN8MK2DeviceUI::methodCalibrations() { m_methods.openList<P22_calibration_method_name>(this, p22.get()); }
+
+void VN8MK2DeviceUI::method_calib_page(int page) { m_methods.openPage(page); }
 
 void VN8MK2DeviceUI::parameters()
 {

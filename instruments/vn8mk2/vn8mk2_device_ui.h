@@ -2,6 +2,7 @@
 #define ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_DEVICE_UI_H
 
 #include "deviceui/p3base_device_ui.h"
+#include "instruments/common/handheld_tab.h"
 #include "protocols/p22_protocol.h"
 
 #include <QMetaObject>
@@ -15,6 +16,7 @@ class QPushButton;
 class SpecPan;
 class VN8MK2Data;
 class VN8MK2LiveScreen;
+class VN8MK2MethodCalibrationWidget;
 class specGraphWidget;
 
 // The device tab of device type 23, the VN-8 Mk2 family (VN-5, VN-6, VN-8, HZ-5 and
@@ -22,7 +24,8 @@ class specGraphWidget;
 // (five layers), the "Stored data" page and the "Live screen" page; its commands
 // open the parameter page, the user nuclide library dialog (instruments with the
 // identification option), the firmware wizard and the peak search, and delete the
-// record database.
+// record database. It holds the assay-method dialog too, but no control of the tab
+// opens it (methodCalibrations() does).
 class VN8MK2DeviceUI : public P3BaseDeviceUI {
     Q_OBJECT
 public:
@@ -39,12 +42,19 @@ public:
     LiveLayers *liveLayers() const { return m_layers; }
     VN8MK2Data *storedData() const { return m_data; }
     VN8MK2LiveScreen *liveScreen() const { return m_live_screen; }
+    VN8MK2MethodCalibrationWidget *methodDialog() const { return m_methods.dialog(); }
+    // The "Method calibration" button, made but not placed among the commands.
+    QPushButton *methodButton() const { return m_method_button; }
 
     // The model name of a model code: "VN-5 Mk2" ... "HZ-6 Mk2"; empty for another.
     static QString modelName(uint32_t code);
 
 public slots:
     void parameters();
+    // The method list, when the instrument's names table reads.
+    void methodCalibrations();
+    // Page `page` of the method dialog, in a fresh dialog.
+    void method_calib_page(int page);
 
 private slots:
     void accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum);
@@ -80,6 +90,8 @@ private:
     VN8MK2Data *m_data = nullptr;
     VN8MK2LiveScreen *m_live_screen = nullptr;
     QVector<QMetaObject::Connection> m_protocol_connections;
+    handheldtab::MethodDialogHost<VN8MK2MethodCalibrationWidget> m_methods;
+    QPushButton *m_method_button = nullptr;
 };
 
 #endif

@@ -32,41 +32,9 @@ using testsupport::ModalDriver;
 
 namespace {
 
-const size_t kRow = 142;
-size_t rowAt(int r) { return 16 + kRow * size_t(r); }
+using namespace methodtest;
 
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-std::string textAt(const Bytes &b, size_t at, size_t width)
-{
-    std::string s;
-    for (size_t i = at; i < at + width && i < b.size() && b[i]; ++i) s.push_back(char(b[i]));
-    return s;
-}
-
-void putText(Bytes &b, size_t at, size_t width, const std::string &s)
-{
-    std::memset(b.data() + at, 0, width);
-    std::memcpy(b.data() + at, s.data(), std::min(width, s.size()));
-}
-
-void putF(Bytes &b, size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
-float getF(const Bytes &b, size_t at)
-{
-    float f;
-    std::memcpy(&f, b.data() + at, 4);
-    return f;
-}
-uint16_t getU16(const Bytes &b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-
-QStringList fileLines(const std::string &path)
-{
-    QStringList l = q(testsupport::readFile(path)).split('\n');
-    if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
-    return l;
-}
-
-class Hz8Methods : public methodtest::MethodStoreTest<hz8test::Hz8Test> {
+class Hz8Methods : public methodtest::MethodDialogTest<hz8test::Hz8Test, MethodCalibrationWidget> {
 protected:
     void SetUp() override
     {
@@ -74,26 +42,12 @@ protected:
         QSettings().remove(QLatin1String(MethodCalibrationWidget::kSettingsGroup));
     }
 
-    MethodCalibrationWidget *dialog() const { return tab->methodDialog(); }
-    static QString page(const MethodCalibrationWidget *d)
-    {
-        auto *w = d ? d->findChild<QStackedWidget *>("widgets") : nullptr;
-        return w && w->currentWidget() ? w->currentWidget()->objectName() : QString();
-    }
-    template <class W = QWidget>
-    W *widget(const QString &name) const
-    {
-        return dialog() ? dialog()->findChild<W *>(name) : nullptr;
-    }
-    QPushButton *button(const QString &name) const { return widget<QPushButton>(name); }
-    QLineEdit *line(const QString &name) const { return widget<QLineEdit>(name); }
-
     MethodCalibrationWidget *openList()
     {
         click(command("Method calibration"));
         return dialog();
     }
-    MethodCalibrationWidget *openEditor(int slot)
+    MethodCalibrationWidget *openEditor(int slot) override
     {
         openList();
         click(button(QStringLiteral("btn_method_%1").arg(slot)));
@@ -109,7 +63,11 @@ protected:
         return dir.file(file);
     }
 
-    void setVersion(const std::string &text)
+    void reinstall() override
+    {
+        edit([](orvsim::Instrument &in) { orvsim::installHz8(in); });
+    }
+    void setVersion(const std::string &text) override
     {
         edit([&](orvsim::Instrument &in) { orvsim::handheldState(in).records[8001] = orvsim::hz8Versions(text); });
     }
@@ -120,12 +78,6 @@ protected:
             if (count >= 0) orvsim::putU32(t, 0, uint32_t(count));
             orvsim::handheldState(in).records[8345] = t;
         });
-    }
-    static QStringList titles(const QList<BoxSeen> &boxes)
-    {
-        QStringList out;
-        for (const BoxSeen &b : boxes) out << b.title + " / " + b.text;
-        return out;
     }
 };
 
@@ -307,32 +259,6 @@ Bytes awkwardMethod()
     return b;
 }
 
-// What an untouched save writes for `read`: only the fields the editor always sets.
-Bytes untouchedSave(Bytes b, const std::string &name, const std::string &rowName)
-{
-    putText(b, 0, 16, name);
-    const Bytes row0(b.begin() + long(rowAt(0)), b.begin() + long(rowAt(1)));
-    for (int r = 0; r < 7; ++r) {
-        const size_t o = rowAt(r);
-        std::memset(b.data() + o, 0, 15);
-        std::memcpy(b.data() + o, rowName.data(), std::min<size_t>(15, rowName.size()));
-        std::memcpy(b.data() + o + 60, row0.data() + 60, 12);  // the three times
-        std::memcpy(b.data() + o + 140, row0.data() + 140, 2); // the spectrum choice
-        if (r == 0) {
-            putF(b, o + 80, 1.0f);
-            b[o + 74] = 1;
-            b[o + 75] = 0;
-        } else {
-            const uint8_t used = b[o + 16] ? 1 : 0;
-            for (size_t f : {74, 76, 78}) {
-                b[o + f] = used;
-                b[o + f + 1] = 0;
-            }
-        }
-    }
-    return b;
-}
-
 TEST_F(Hz8Methods, AnUntouchedSaveWritesBackWhatWasReadButTheFieldsSaveSets)
 {
     ASSERT_TRUE(open());
@@ -399,53 +325,7 @@ TEST_F(Hz8Methods, EditedCellsAreParsedAndANonNumberRefusesTheSave)
 TEST_F(Hz8Methods, TheFirmwareGateDecidesTheVirtualComponentOnSaveAndDeleteNeverOnAFile)
 {
     ASSERT_TRUE(open());
-    testsupport::TempDir dir;
-    const struct {
-        const char *version;
-        bool sent;
-    } cases[] = {{"0.49", false}, {"0.5", true}, {"0.50", true}, {"0.110", true}, {"1.0", true}};
-    int file = 0;
-    for (const auto &c : cases) {
-        edit([](orvsim::Instrument &in) { orvsim::installHz8(in); });
-        setVersion(c.version);
-        ModalDriver driver;
-        driver.answers = {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Ok};
-
-        // Save to a file: no instrument write at all.
-        openEditor(1);
-        size_t from = mark();
-        driver.files = {q(dir.file("m" + std::to_string(++file) + ".txt"))};
-        click(button("btn_save_to_file"));
-        EXPECT_EQ(count(8349, from), 0u) << c.version;
-        EXPECT_EQ(count(8561, from), 0u) << c.version;
-        EXPECT_EQ(count(8001, from), 0u) << c.version;
-
-        // Writes the method and, past the gate, the virtual component `expected`.
-        const auto writes = [&](const char *b, const Bytes &expected) {
-            const size_t at = mark();
-            click(button(b));
-            EXPECT_EQ(count(8349, at), 1u) << c.version << " " << b;
-            ASSERT_EQ(count(8561, at), c.sent ? 1u : 0u) << c.version << " " << b;
-            if (c.sent) EXPECT_EQ(last(8561, at), expected) << c.version << " " << b;
-        };
-        const Bytes read = orvsim::p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.25f, 3e-4f);
-        // Save: the virtual component as edited, bytes 80 to 91 cleared.
-        line("edit_virtComp_const2")->setText("0.75");
-        Bytes saved = orvsim::p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.75f, 3e-4f);
-        std::memset(saved.data() + 80, 0, 12);
-        writes("btn_save", saved);
-        // Delete: enabled 0 and cleared from byte 44 to 91, the rest as read.
-        openEditor(1);
-        Bytes deleted = read;
-        orvsim::putU32(deleted, 32, 0);
-        std::memset(deleted.data() + 44, 0, 48);
-        writes("btn_delete_method", deleted);
-        const QStringList boxes = {
-            "Calibration / Calibration saved.", "Calibration / Calibration saved.",
-            "Method / Do you really want to delete this measure method?\nThis action is not recoverable!!!\n",
-            "Calibration / Calibration deleted."};
-        EXPECT_EQ(titles(driver.boxes), boxes) << c.version;
-    }
+    expectFirmwareGate({{"0.49", false}, {"0.5", true}, {"0.50", true}, {"0.110", true}, {"1.0", true}});
 }
 
 TEST_F(Hz8Methods, TheVirtualComponentGoesOnlyWhenItWasReadAndDisablingKeepsItsFields)

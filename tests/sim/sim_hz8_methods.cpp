@@ -12,7 +12,7 @@ namespace orvsim {
 
 namespace {
 
-const size_t kMethod = 1012, kRow = 142, kRows = 7, kVirtual = 776, kBlock = 4220;
+const size_t kMethod = 1012, kP22Method = 1154, kRow = 142, kRows = 7, kVirtual = 776, kBlock = 4220;
 
 // A standard's spectrum: a continuum and a peak that moves with the standard.
 std::vector<uint32_t> standardCounts(int channels, int standard, int type)
@@ -27,37 +27,51 @@ std::vector<uint32_t> standardCounts(int channels, int standard, int type)
     return c;
 }
 
+void putRow(Bytes &b, size_t o, const SimMethodRow &row)
+{
+    putText(b, o, 16, row.method_name);
+    putText(b, o + 16, 8, row.component);
+    putText(b, o + 24, 8, row.unit);
+    std::memcpy(b.data() + o + 32, row.reserved_32.data(), std::min<size_t>(4, row.reserved_32.size()));
+    for (size_t j = 0; j < 6; ++j) putf(b, o + 36 + 4 * j, row.values[j]);
+    putU32(b, o + 60, row.measure_time);
+    putU32(b, o + 64, row.calibration_time);
+    putU32(b, o + 68, row.background_time);
+    std::memcpy(b.data() + o + 72, row.reserved_72.data(), std::min<size_t>(2, row.reserved_72.size()));
+    putU16(b, o + 74, uint16_t(row.in_use));
+    putU16(b, o + 76, uint16_t(row.spectra_in_use));
+    putU16(b, o + 78, uint16_t(row.in_use_2));
+    putf(b, o + 80, row.correction);
+    for (size_t j = 0; j < 6; ++j) {
+        putf(b, o + 84 + 4 * j, row.roi_low[j]);
+        putf(b, o + 108 + 4 * j, row.roi_high[j]);
+    }
+    putf(b, o + 132, row.detection);
+    putf(b, o + 136, row.alarm);
+    putU16(b, o + 140, row.spectrum_choice);
+}
+
 } // namespace
 
 Bytes p12MethodRecord(const SimMethod &m)
 {
     Bytes b(kMethod, 0);
     putText(b, 0, 16, m.name);
-    for (size_t r = 0; r < kRows; ++r) {
-        const SimMethodRow &row = m.rows[r];
-        const size_t o = 16 + kRow * r;
-        putText(b, o, 16, row.method_name);
-        putText(b, o + 16, 8, row.component);
-        putText(b, o + 24, 8, row.unit);
-        std::memcpy(b.data() + o + 32, row.reserved_32.data(), std::min<size_t>(4, row.reserved_32.size()));
-        for (size_t j = 0; j < 6; ++j) putf(b, o + 36 + 4 * j, row.values[j]);
-        putU32(b, o + 60, row.measure_time);
-        putU32(b, o + 64, row.calibration_time);
-        putU32(b, o + 68, row.background_time);
-        std::memcpy(b.data() + o + 72, row.reserved_72.data(), std::min<size_t>(2, row.reserved_72.size()));
-        putU16(b, o + 74, uint16_t(row.in_use));
-        putU16(b, o + 76, uint16_t(row.spectra_in_use));
-        putU16(b, o + 78, uint16_t(row.in_use_2));
-        putf(b, o + 80, row.correction);
-        for (size_t j = 0; j < 6; ++j) {
-            putf(b, o + 84 + 4 * j, row.roi_low[j]);
-            putf(b, o + 108 + 4 * j, row.roi_high[j]);
-        }
-        putf(b, o + 132, row.detection);
-        putf(b, o + 136, row.alarm);
-        putU16(b, o + 140, row.spectrum_choice);
-    }
+    for (size_t r = 0; r < kRows; ++r) putRow(b, 16 + kRow * r, m.rows[r]);
     putU16(b, 1010, uint16_t(m.local_background));
+    return b;
+}
+
+Bytes p22MethodRecord(const SimMethod &m)
+{
+    Bytes b(kP22Method, 0);
+    putText(b, 0, 16, m.name);
+    for (size_t r = 0; r < kRows; ++r) putRow(b, 16 + kRow * r, m.rows[r]);
+    SimMethodRow last = m.rows[0];
+    last.spectra_in_use = m.local_background;
+    last.reserved_32 = Bytes{0x17, 0x29, 0x3b, 0x4d};
+    putRow(b, 16 + kRow * kRows, last);
+    putU16(b, 1152, m.tail);
     return b;
 }
 
@@ -102,6 +116,7 @@ SimMethod hz8DefinedMethod(const std::string &name)
         row.roi_high[1] = 3000;
     }
     m.local_background = 1;
+    m.tail = 0xa55a;
     return m;
 }
 
@@ -135,7 +150,7 @@ Bytes p12SpectrumBlock(const std::vector<uint32_t> &counts, uint64_t live, uint6
     return b;
 }
 
-void installHz8Methods(Instrument &in, const Bytes &table)
+void installHz8Methods(Instrument &in, const Bytes &table, Bytes (*record)(const SimMethod &))
 {
     HandheldState &h = handheldState(in);
     h.methods.clear();
@@ -146,7 +161,7 @@ void installHz8Methods(Instrument &in, const Bytes &table)
         if (name.empty()) continue;
         const bool defined = name.rfind("Not Defined", 0) != 0;
         const SimMethod m = defined ? hz8DefinedMethod(name) : hz8UndefinedMethod(slot);
-        h.methods[name] = p12MethodRecord(m);
+        h.methods[name] = record(m);
         if (defined) {
             for (int standard = 0; standard <= 3; ++standard)
                 for (int type = 0; type < 2; ++type)

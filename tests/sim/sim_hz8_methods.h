@@ -39,10 +39,15 @@ struct SimMethod {
     std::string name;
     SimMethodRow rows[7];
     int16_t local_background = 0;
+    uint16_t tail = 0; // the last word of a P22 record
 };
 
 // P12_calibration_methods, 1012 bytes.
 Bytes p12MethodRecord(const SimMethod &m);
+// P22_calibration_methods, 1154 bytes: rows 0 to 6 as above, then row 7, row 0
+// again but for its flag word 1 (the local background's spectra are stored) and
+// bytes 32 to 35 (17 29 3b 4d), then the tail word.
+Bytes p22MethodRecord(const SimMethod &m);
 // A deleted method: "Not Defined n" in every row, times 300, 600 and 300 s.
 SimMethod hz8UndefinedMethod(int slot);
 // A method of three components (K, U, Th) whose standards 0 to 3 and local
@@ -58,8 +63,8 @@ Bytes p12SpectrumBlock(const std::vector<uint32_t> &counts, uint64_t live, uint6
                        const float calibration[3] = nullptr);
 
 // The six methods of a names table (8345, 324 bytes) with their spectra and
-// virtual components, also as the factory set.
-void installHz8Methods(Instrument &in, const Bytes &namesTable);
+// virtual components, also as the factory set; the records made by `record`.
+void installHz8Methods(Instrument &in, const Bytes &namesTable, Bytes (*record)(const SimMethod &) = p12MethodRecord);
 
 } // namespace orvsim
 

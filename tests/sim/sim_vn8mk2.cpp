@@ -1,6 +1,7 @@
 #include "tests/sim/sim_vn8mk2.h"
 
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8_methods.h"
 #include "tests/sim/sim_records.h"
 #include "tests/sim/sim_ticker.h"
 #include "tests/sim/sim_vn8mk2_records.h"
@@ -29,7 +30,8 @@ void put(HandheldState &h, const Vn8Setup &s, bool overwrite)
     const std::pair<int, Bytes> records[] = {{8201, vn8Params(s)},
                                              {8203, hz8Status(s.stabilised, 0)},
                                              {8001, hz8Versions(s.version)},
-                                             {8319, vn8MemoryUsage(s)}};
+                                             {8319, vn8MemoryUsage(s)},
+                                             {8345, hz8MethodNames(s.methods)}};
     for (const auto &r : records) {
         if (overwrite)
             h.records[r.first] = r.second;
@@ -38,8 +40,18 @@ void put(HandheldState &h, const Vn8Setup &s, bool overwrite)
     }
 }
 
+void putMethods(Instrument &in, bool overwrite)
+{
+    HandheldState &h = handheldState(in);
+    if (overwrite || h.methods.empty()) installHz8Methods(in, h.records[8345], p22MethodRecord);
+}
+
 // The defaults, where a test placed nothing of its own.
-void defaults(Instrument &in) { put(handheldState(in), Vn8Setup(), false); }
+void defaults(Instrument &in)
+{
+    put(handheldState(in), Vn8Setup(), false);
+    putMethods(in, false);
+}
 
 [[maybe_unused]] const bool registered = (setRunDefaults(23, defaults), true);
 
@@ -56,6 +68,7 @@ void installVn8(Instrument &in, const Vn8Setup &s)
 {
     hz8Run(in).installed = true;
     put(handheldState(in), s, true);
+    putMethods(in, true);
 }
 
 Bytes vn8Params(const Vn8Setup &s)

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvsim {
 
@@ -45,10 +46,13 @@ struct Vn8Setup {
     // Non-zero: every byte the fields above leave is pseudo-random (never zero), so
     // that one that comes back changed is seen.
     uint32_t pattern = 0;
+    // The names table (8345) and its six methods (sim_hz8_methods.h, as P22 records).
+    std::vector<std::string> methods = {"Soil KUTh", "-", "Ore", "Not Defined 4", "Not Defined 5", "Not Defined 6"};
     Hz8Usage ident{12, 500}, survey{340, 10000}, stab{5, 200}, alarm{3, 500}, log{120, 2000}, assay{7, 500};
 };
 
-// Writes the records of `setup` over whatever the instrument holds.
+// Writes the records of `setup` over whatever the instrument holds, its methods
+// included.
 void installVn8(Instrument &in, const Vn8Setup &setup = Vn8Setup());
 
 Bytes vn8Params(const Vn8Setup &setup);      // 8201, 2146 bytes
