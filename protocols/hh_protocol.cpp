@@ -218,8 +218,9 @@ bool HHCommands::hhCalibSpect(int id, uint16_t first, const QString *name, uint1
 bool HHCommands::hhUploadCalibSpect(const void *spectrumData, size_t spectrumSize, const QString &name, int slot,
                                     int layout, int &status) const
 {
-    // The spectrum block: channel count at 0, clock and live time at 106 to 121,
-    // counts from 124; in the request the block starts at 50.
+    // The spectrum block: channel count at 0, FWHM at 4 (0 where the dialog has
+    // none), clock and live time at 106 to 121, counts from 124; in the request the
+    // block starts at 50.
     const size_t kBlock = 4220, kAt = 50;
     const HH_cmd *c = HH_command(m_set, HH_CMD_UPLOAD_CALIBRATION_SPECTRUM);
     if (!c || !spectrumData || spectrumSize != kBlock || c->request != int(kAt + kBlock)) return false;
@@ -236,6 +237,7 @@ bool HHCommands::hhUploadCalibSpect(const void *spectrumData, size_t spectrumSiz
     hh::putText(r + 2, 16, name);
     HH_put_u32(r + 18, uint32_t(layout));
     HH_put_u32(r + kAt, n);
+    std::memcpy(r + kAt + 4, s + 4, 2);
     std::memcpy(r + kAt + 106, s + 106, 16);
     std::memcpy(r + kAt + 124, s + 124, 4 * size_t(n));
     return hhRun(HH_CMD_UPLOAD_CALIBRATION_SPECTRUM, r, nullptr, &status);

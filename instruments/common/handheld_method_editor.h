@@ -19,6 +19,7 @@
 //         static uint16_t localBackground(const Method &); // its spectra are stored
 //         static void deleteLocalBackground(Method &);     // what a deletion does to it
 //         static methodcal::MethodFileLayout fileLayout();
+//         static constexpr bool kSendsFwhm;  // uploads carry the FWHM of their file
 //     };
 //
 // Every instrument call fails when it returns false (silence, refusal, a

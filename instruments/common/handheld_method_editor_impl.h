@@ -435,8 +435,10 @@ void HandheldMethodEditor<R>::uploadSpectrum(int index, int spect_type, QString 
     if (fileName.isEmpty()) return;
     const int n = kMethodChannels[spect_type];
     methodcal::MethodFileBlock b;
-    if (!readSpectrumBlock(fileName, n, methodcal::Lenient, &b)) return;
+    QStringList trailer;
+    if (!readSpectrumBlock(fileName, n, methodcal::Lenient, &b, &trailer)) return;
     Spectrum block = methodcal::uploadBlock<Spectrum>(b, n);
+    if (R::kSendsFwhm && trailer.size() == 4) block.fwhm_cs137 = methodcal::trailerFwhm(trailer[0]);
     uploadStandard(index, &block, spect_type);
 }
 
@@ -564,6 +566,8 @@ void HandheldMethodEditor<R>::loadFromFile()
 
     methodcal::uploadFileSpectra(this, file, [this](int set, int type, const methodcal::MethodFileBlock &b) {
         Spectrum d = methodcal::uploadBlock<Spectrum>(b, kMethodChannels[type]);
+        // The file holds the FWHM times 100.
+        if (R::kSendsFwhm) d.fwhm_cs137 = uint16_t(std::min<int64_t>(65535, std::max<int64_t>(0, b.fwhm100 / 100)));
         // A refusal is told, the next goes on.
         return uploadStandard(set < kMethodRows ? set : methodcal::kLocalBackground, &d, type);
     });

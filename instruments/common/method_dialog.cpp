@@ -84,7 +84,7 @@ void MethodDialogBase::saveSpectrumFile(const QString &path, uint64_t liveTime, 
 }
 
 bool MethodDialogBase::readSpectrumBlock(const QString &path, int channels, methodcal::NumberRule rule,
-                                         methodcal::MethodFileBlock *block)
+                                         methodcal::MethodFileBlock *block, QStringList *trailer)
 {
     methodcal::SpectrumText text;
     QString message;
@@ -96,6 +96,7 @@ bool MethodDialogBase::readSpectrumBlock(const QString &path, int channels, meth
     block->liveTime = text.liveTime;
     block->clockTime = text.clockTime;
     block->counts = text.counts;
+    if (trailer) *trailer = text.trailer;
     return true;
 }
 

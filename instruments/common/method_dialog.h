@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
@@ -52,9 +53,9 @@ protected:
     // Counts to a spectrum file after its live and clock times; a failure is told.
     void saveSpectrumFile(const QString &path, uint64_t liveTime, uint64_t clockTime, const QVector<uint32_t> &counts);
     // A spectrum file of `channels` channels as a block to upload; false, told with the
-    // file's rule, when it is none.
+    // file's rule, when it is none. Its trailer line's fields go to `trailer`.
     bool readSpectrumBlock(const QString &path, int channels, methodcal::NumberRule rule,
-                           methodcal::MethodFileBlock *block);
+                           methodcal::MethodFileBlock *block, QStringList *trailer = nullptr);
     // Counts in the spectrum window, shown.
     static void showCounts(SpecWidget *window, const QVector<uint32_t> &counts);
 

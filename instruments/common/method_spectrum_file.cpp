@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 namespace methodcal {
 
 namespace {
@@ -17,6 +20,15 @@ const qint64 kMaxLine = 64 * 1024;
 } // namespace
 
 QString spectrumFileErrorTitle() { return tr("File open error"); }
+
+uint16_t trailerFwhm(const QString &field)
+{
+    bool ok = false;
+    double v = field.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return 0;
+    if (v / 100 >= 0.1) v /= 100;
+    return uint16_t(std::min(65535.0, std::max(0.0, std::trunc(v))));
+}
 
 QString lineCountMessage(int channels)
 {

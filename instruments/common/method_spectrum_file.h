@@ -77,6 +77,11 @@ bool parseU64(const QString &text, uint64_t *out);
 bool parseU32(const QString &text, uint32_t *out);
 bool parseCount(const QString &text, uint32_t *out);
 
+// The FWHM a trailer's first field gives where the upload carries it (VN-8MK2): the
+// number v itself below 10, else v / 100 (the method file's FWHM times 100), cut to
+// a whole number; 0 for a text that is no number, and within 0 to 65535.
+uint16_t trailerFwhm(const QString &field);
+
 // One line of a spectrum or method file, without its "\n" or "\r\n" (UTF-8); false
 // at the end of the device. A line longer than 64 KiB is cut there (the rest of
 // it is passed over).

@@ -29,6 +29,8 @@ struct Hz8MethodRecords {
     static uint16_t localBackground(const Method &m) { return uint16_t(m.local_background_in_use); }
     static void deleteLocalBackground(Method &m) { m.local_background_in_use = 0; }
     static methodcal::MethodFileLayout fileLayout() { return methodcal::MethodFileLayout(); }
+    // Its uploads carry counts and times only.
+    static constexpr bool kSendsFwhm = false;
 };
 } // namespace instruments_detail
 

@@ -48,6 +48,8 @@ struct Vn8MethodRecords {
         l.localBackground = false;
         return l;
     }
+    // An upload carries the FWHM of its spectrum file's trailer or method-file block.
+    static constexpr bool kSendsFwhm = true;
 };
 
 #define ORVANE_SAME_FIELD(p22, p12)                                                                              \

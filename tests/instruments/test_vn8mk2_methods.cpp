@@ -429,6 +429,38 @@ TEST_F(Vn8Methods, EachSpectrumButtonReachesItsSlotAndType)
     EXPECT_TRUE(driver.boxes.isEmpty()) << titles(driver.boxes).join("; ").toStdString();
 }
 
+TEST_F(Vn8Methods, AnUploadCarriesTheFwhmOfItsFilesTrailer)
+{
+    ASSERT_TRUE(open());
+    testsupport::TempDir dir;
+    ModalDriver driver;
+    openEditor(1);
+    const struct {
+        const char *trailer; // after the 256 counts; nullptr: none (a Download file)
+        uint16_t fwhm;
+    } cases[] = {
+        {nullptr, 0},           {"750 0.5 2.98 1e-05", 7}, {"7.5 0 0 0", 7}, {"9.99 0 0 0", 9},
+        {"10 0 0 0", 0},        {"1234 0 0 0", 12},        {"712 0 0", 0},    {"abc 0 0 0", 0},
+        {"-500 0 0 0", 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        std::string text = "7\n8\n";
+        for (int i = 0; i < 256; ++i) text += std::to_string(i + 1) + "\n";
+        if (c.trailer) text += std::string(c.trailer) + "\n";
+        const std::string path = dir.file("t" + std::to_string(++n) + ".spc");
+        ASSERT_TRUE(testsupport::writeFile(path, text));
+        driver.files = {q(path)};
+        const size_t from = mark();
+        click(button("btn_upload256_4"));
+        const Bytes up = last(8352, from);
+        ASSERT_EQ(up.size(), 4270u) << (c.trailer ? c.trailer : "none");
+        EXPECT_EQ(getU16(up, 54), c.fwhm) << (c.trailer ? c.trailer : "none");
+        EXPECT_EQ(orvsim::getU32(up, 50 + 124 + 4 * 255), 256u) << "the last channel";
+    }
+    EXPECT_TRUE(driver.boxes.isEmpty()) << titles(driver.boxes).join("; ").toStdString();
+}
+
 // ---- Method text files ------------------------------------------------------------------
 
 TEST_F(Vn8Methods, TheMethodFileHasSevenFlagsAndLoadsIntoAnotherMethod)
@@ -473,6 +505,8 @@ TEST_F(Vn8Methods, TheMethodFileHasSevenFlagsAndLoadsIntoAnotherMethod)
             EXPECT_TRUE(std::equal(a.begin() + 106, a.begin() + 122, b.begin() + 106)) << slot;
             EXPECT_TRUE(std::equal(a.begin() + 124, a.begin() + 124 + long(n), b.begin() + 124)) << slot;
         }
+    // The FWHM of each block (stored 712, written 71200) goes up with it.
+    for (const auto &r : requestsSince(from, 8352)) EXPECT_EQ(getU16(r.payload, 54), 712);
     EXPECT_EQ(line("e_comp_name1")->text(), "ABCDEFGH");
     EXPECT_EQ(line("e_value4_2")->text(), "0.12345679");
     EXPECT_EQ(line("e_meas_time")->text(), "120");

@@ -171,6 +171,7 @@ TEST_F(P12Commands, MethodRequestsByteForByte)
     std::memcpy(upload.data() + 2, "Uranium", 7);
     upload[18] = 1;  // layout 1
     upload[50] = 3;
+    upload[54] = upload[55] = 0x77; // the FWHM, at its place
     std::memcpy(upload.data() + 156, &spectrum.clock_time, 8);
     std::memcpy(upload.data() + 164, &spectrum.live_time, 8);
     upload[174] = 10, upload[178] = 20, upload[182] = 30;
