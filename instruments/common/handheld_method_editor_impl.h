@@ -514,31 +514,17 @@ bool HandheldMethodEditor<R>::writeMethodFile(Method *method)
             return true;
         });
     if (!fetched) return false;
-    QString why;
-    if (!methodcal::writeMethodFile(path, layout, file, &why)) {
-        Console::log(DeviceUI::DEV_LOG, Console::escape(why));
-        QMessageBox::warning(this, tr("Save calibration"), tr("Can't save calibration to file."));
-        return false;
-    }
-    return true;
+    return methodcal::saveMethodFile(this, path, layout, file);
 }
 
 template <class R>
 void HandheldMethodEditor<R>::loadFromFile()
 {
     using namespace instruments_detail;
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Load calib from file"), QString(), tr("calib files (*.txt)"));
-    if (path.isEmpty()) return;
     const methodcal::MethodFileLayout layout = R::fileLayout();
     methodcal::MethodFile file;
-    QString why;
+    if (!methodcal::openMethodFile(this, layout, file)) return;
     Method m;
-    if (!methodcal::readMethodFile(path, layout, file, &why)) {
-        Console::log(DeviceUI::DEV_LOG, Console::escape(tr("Method file %1 not loaded: %2").arg(path, why)));
-        QMessageBox::critical(this, tr("Database error"), tr("Could not load method!"));
-        return;
-    }
     if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not load method!"));
         return;

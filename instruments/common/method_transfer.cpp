@@ -1,7 +1,11 @@
 #include "instruments/common/method_transfer.h"
 
+#include "app/console.h"
+#include "deviceui/device_ui.h"
+
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QLayout>
 #include <QLineEdit>
@@ -39,6 +43,27 @@ void fitListPage(QDialog *dialog, QLayout *buttonRow)
     buttonRow->invalidate();
     const QMargins m = dialog->layout() ? dialog->layout()->contentsMargins() : QMargins();
     dialog->setFixedSize(std::max(210, buttonRow->minimumSize().width() + m.left() + m.right()), 300);
+}
+
+bool saveMethodFile(QWidget *parent, const QString &path, const MethodFileLayout &layout, const MethodFile &file)
+{
+    QString why;
+    if (writeMethodFile(path, layout, file, &why)) return true;
+    Console::log(DeviceUI::DEV_LOG, Console::escape(why));
+    QMessageBox::warning(parent, tr("Save calibration"), tr("Can't save calibration to file."));
+    return false;
+}
+
+bool openMethodFile(QWidget *parent, const MethodFileLayout &layout, MethodFile &file)
+{
+    const QString path =
+        QFileDialog::getOpenFileName(parent, tr("Load calib from file"), QString(), tr("calib files (*.txt)"));
+    if (path.isEmpty()) return false;
+    QString why;
+    if (readMethodFile(path, layout, file, &why)) return true;
+    Console::log(DeviceUI::DEV_LOG, Console::escape(tr("Method file %1 not loaded: %2").arg(path, why)));
+    QMessageBox::critical(parent, tr("Database error"), tr("Could not load method!"));
+    return false;
 }
 
 void editorNamesToFile(const QWidget *form, const MethodFileLayout &layout, MethodFile &file)

@@ -53,6 +53,13 @@ typedef std::function<bool(int set, int type, MethodFileBlock &block)> FetchSpec
 typedef std::function<bool(int set, int type, const MethodFileBlock &block)> UploadSpectrum;
 
 bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fetch);
+// Writes the method file whole; false, the reason on "DEVICES" and "Can't save
+// calibration to file." shown, when it cannot.
+bool saveMethodFile(QWidget *parent, const QString &path, const MethodFileLayout &layout, const MethodFile &file);
+// Asks for a method file ("Load calib from file") and reads and checks it whole;
+// false when the operator gave up, or, with the reason on "DEVICES" and
+// "Could not load method!" shown, when it is none.
+bool openMethodFile(QWidget *parent, const MethodFileLayout &layout, MethodFile &file);
 // False when the operator cancelled.
 bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpectrum &upload,
                        const std::function<int(int set)> &pauseMs = {},

@@ -586,29 +586,15 @@ bool MethodEditor<M>::saveToFile(Method *method)
         return true;
     });
     if (!fetched) return false;
-    QString why;
-    if (!methodcal::writeMethodFile(path, layout, file, &why)) {
-        Console::log(DeviceUI::DEV_LOG, Console::escape(why));
-        QMessageBox::warning(d, QStringLiteral("Save calibration"), QStringLiteral("Can't save calibration to file."));
-        return false;
-    }
-    return true;
+    return methodcal::saveMethodFile(d, path, layout, file);
 }
 
 template <class M>
 void MethodEditor<M>::loadFromFile()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(d, tr("Load calib from file"), QString(), tr("calib files (*.txt)"));
-    if (path.isEmpty()) return;
     const methodcal::MethodFileLayout layout = fileLayout();
     methodcal::MethodFile file;
-    QString why;
-    if (!methodcal::readMethodFile(path, layout, file, &why)) {
-        Console::log(DeviceUI::DEV_LOG, Console::escape(tr("Method file %1 not loaded: %2").arg(path, why)));
-        QMessageBox::critical(d, tr("Database error"), tr("Could not load method!"));
-        return;
-    }
+    if (!methodcal::openMethodFile(d, layout, file)) return;
 
     // The names and values go into the editor as they stand; they reach the
     // instrument with Save.

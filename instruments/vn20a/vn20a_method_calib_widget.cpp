@@ -359,29 +359,15 @@ bool VN20AMethodCalibrationWidget::saveToFile(P14_calibration_methods *method)
             return true;
         });
     if (!fetched) return false;
-    QString why;
-    if (!methodcal::writeMethodFile(path, layout, file, &why)) {
-        Console::log(DeviceUI::DEV_LOG, Console::escape(why));
-        QMessageBox::warning(this, tr("Save calibration"), tr("Can't save calibration to file."));
-        return false;
-    }
-    return true;
+    return methodcal::saveMethodFile(this, path, layout, file);
 }
 
 void VN20AMethodCalibrationWidget::loadFromFile()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Load calib from file"), QString(), tr("calib files (*.txt)"));
-    if (path.isEmpty()) return;
     // The whole file is read and checked before anything reaches the editor or the instrument.
     const methodcal::MethodFileLayout layout;
     methodcal::MethodFile file;
-    QString why;
-    if (!methodcal::readMethodFile(path, layout, file, &why)) {
-        Console::log(DeviceUI::DEV_LOG, Console::escape(tr("Method file %1 not loaded: %2").arg(path, why)));
-        databaseError(this, tr("Could not load method!"));
-        return;
-    }
+    if (!methodcal::openMethodFile(this, layout, file)) return;
     P14_calibration_methods m;
     if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
         databaseError(this, tr("Could not load method!"));
