@@ -91,18 +91,12 @@ template <class R>
 void HandheldMethodEditor<R>::showPage(int page)
 {
     if (page == 1) {
-        ui->widgets->setCurrentWidget(ui->select_method);
-        methodcal::fitListPage(this, ui->horizontalLayout);
         typename R::Names names;
         std::memset(static_cast<void *>(&names), 0, sizeof names);
         int status = 0;
-        if (!m_protocol || !m_protocol->getCalibrationMethodNames(names, status)) {
-            QMessageBox::critical(this, tr("Database error"), tr("Could not read from unit!"));
-            QTimer::singleShot(100, this, &QWidget::hide);
-            return;
-        }
-        methodcal::showMethodNames(this, names.names[0]);
-        methodcal::fitListPage(this, ui->horizontalLayout);
+        const bool read = m_protocol && m_protocol->getCalibrationMethodNames(names, status);
+        methodcal::showListPage(this, ui->widgets, ui->select_method, ui->horizontalLayout,
+                                read ? names.names[0] : nullptr);
     } else if (page == 2) {
         readSettings();
         if (!methodcal::validSlot(m_method_index)) {

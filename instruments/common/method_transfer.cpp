@@ -1,5 +1,7 @@
 #include "instruments/common/method_transfer.h"
 
+#include "instruments/common/method_common.h"
+
 #include "app/console.h"
 #include "deviceui/device_ui.h"
 
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QStackedWidget>
 #include <QStringList>
 #include <QTimer>
 
@@ -43,6 +46,20 @@ void fitListPage(QDialog *dialog, QLayout *buttonRow)
     buttonRow->invalidate();
     const QMargins m = dialog->layout() ? dialog->layout()->contentsMargins() : QMargins();
     dialog->setFixedSize(std::max(210, buttonRow->minimumSize().width() + m.left() + m.right()), 300);
+}
+
+void showListPage(QDialog *dialog, QStackedWidget *pages, QWidget *list, QLayout *buttonRow, const char *firstEntry)
+{
+    if (!dialog || !pages || !list) return;
+    pages->setCurrentWidget(list);
+    fitListPage(dialog, buttonRow);
+    if (!firstEntry) {
+        QMessageBox::critical(dialog, tr("Database error"), tr("Could not read from unit!"));
+        QTimer::singleShot(100, dialog, &QWidget::hide);
+        return;
+    }
+    showMethodNames(dialog, firstEntry);
+    fitListPage(dialog, buttonRow);
 }
 
 bool saveMethodFile(QWidget *parent, const QString &path, const MethodFileLayout &layout, const MethodFile &file)

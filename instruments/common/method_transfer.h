@@ -38,11 +38,17 @@
 
 class QDialog;
 class QLayout;
+class QStackedWidget;
 class QWidget;
 
 namespace methodcal {
 
 void fitListPage(QDialog *dialog, QLayout *buttonRow);
+// The list page `list` of `pages`: the six method buttons named from the names
+// table whose first entry is `firstEntry`, the editor's buttons hidden, the page
+// fitted. A null `firstEntry` (the table did not read) shows "Could not read from
+// unit!" and hides the dialog 100 ms later.
+void showListPage(QDialog *dialog, QStackedWidget *pages, QWidget *list, QLayout *buttonRow, const char *firstEntry);
 
 void editorNamesToFile(const QWidget *form, const MethodFileLayout &layout, MethodFile &file);
 void fileNamesToEditor(QWidget *form, const MethodFileLayout &layout, const MethodFile &file);

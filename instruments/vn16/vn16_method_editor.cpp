@@ -163,23 +163,10 @@ template <class M>
 void MethodEditor<M>::showPage(int page)
 {
     if (page == 1) {
-        ui->widgets->setCurrentWidget(ui->select_method);
-        methodcal::fitListPage(d, ui->horizontalLayout_buttons);
         Names names;
-        if (!readNames(names)) {
-            QMessageBox::critical(d, tr("Database error"), tr("Could not read from unit!"));
-            QTimer::singleShot(100, d, &QWidget::hide);
-            return;
-        }
-        const QStringList texts = methodcal::buttonNames(names.names[0]);
-        QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
-                                  ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
-        for (int i = 0; i < methodcal::kMethodSlots; ++i) buttons[i]->setText(texts.value(i));
-        ui->btn_save_to_file->hide();
-        ui->btn_load_from_file->hide();
-        ui->btn_go_back->hide();
-        ui->btn_save->hide();
-        methodcal::fitListPage(d, ui->horizontalLayout_buttons);
+        const bool read = readNames(names);
+        methodcal::showListPage(d, ui->widgets, ui->select_method, ui->horizontalLayout_buttons,
+                                read ? names.names[0] : nullptr);
     } else if (page == 2) {
         readSettings();
         showMethodsDetails(m_index, m_name);

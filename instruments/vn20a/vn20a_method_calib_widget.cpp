@@ -74,18 +74,12 @@ VN20AMethodCalibrationWidget::~VN20AMethodCalibrationWidget()
 void VN20AMethodCalibrationWidget::showPage(int page)
 {
     if (page == 1) {
-        ui->widgets->setCurrentWidget(ui->select_method);
-        methodcal::fitListPage(this, ui->horizontalLayout);
         P14_calibration_method_name names;
         std::memset(&names, 0, sizeof names);
         int status = -1;
-        if (!p14 || !p14->getCalibrationMethodNames(names, status) || status != 0) {
-            databaseError(this, tr("Could not read from unit!"));
-            QTimer::singleShot(100, this, &QWidget::hide);
-            return;
-        }
-        methodcal::showMethodNames(this, names.names[0]);
-        methodcal::fitListPage(this, ui->horizontalLayout);
+        const bool read = p14 && p14->getCalibrationMethodNames(names, status) && status == 0;
+        methodcal::showListPage(this, ui->widgets, ui->select_method, ui->horizontalLayout,
+                                read ? names.names[0] : nullptr);
     } else if (page == 2) {
         readSettings();
         if (!methodcal::validSlot(m_method_index)) {

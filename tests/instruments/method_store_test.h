@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QString>
 #include <QStringList>
@@ -97,11 +98,26 @@ inline QStringList fileLines(const std::string &path)
 template <class Base, class Dialog>
 class MethodDialogTest : public MethodStoreTest<Base> {
 protected:
-    // The family's own steps: the editor of method `slot`, the firmware version
-    // text, the instrument's records as they were at the start.
-    virtual Dialog *openEditor(int slot) = 0;
+    // Each test starts without a chosen method.
+    void SetUp() override
+    {
+        Base::SetUp();
+        QSettings().remove(QLatin1String(Dialog::kSettingsGroup));
+    }
+
+    // The family's own steps: the method list as the tab opens it, the firmware
+    // version text, the instrument's records as they were at the start.
+    virtual Dialog *openList() = 0;
     virtual void setVersion(const std::string &text) = 0;
     virtual void reinstall() = 0;
+
+    // The editor of method `slot`, chosen on the list.
+    Dialog *openEditor(int slot)
+    {
+        openList();
+        this->click(button(QStringLiteral("btn_method_%1").arg(slot)));
+        return dialog();
+    }
 
     struct GateCase {
         const char *version;

@@ -36,21 +36,9 @@ using namespace methodtest;
 
 class Hz8Methods : public methodtest::MethodDialogTest<hz8test::Hz8Test, MethodCalibrationWidget> {
 protected:
-    void SetUp() override
-    {
-        hz8test::Hz8Test::SetUp();
-        QSettings().remove(QLatin1String(MethodCalibrationWidget::kSettingsGroup));
-    }
-
-    MethodCalibrationWidget *openList()
+    MethodCalibrationWidget *openList() override
     {
         click(command("Method calibration"));
-        return dialog();
-    }
-    MethodCalibrationWidget *openEditor(int slot) override
-    {
-        openList();
-        click(button(QStringLiteral("btn_method_%1").arg(slot)));
         return dialog();
     }
 

@@ -39,22 +39,9 @@ using namespace methodtest;
 
 class Vn8Methods : public methodtest::MethodDialogTest<vn8tabtest::Vn8Test, VN8MK2MethodCalibrationWidget> {
 protected:
-    void SetUp() override
-    {
-        vn8tabtest::Vn8Test::SetUp();
-        QSettings().remove(QLatin1String(VN8MK2MethodCalibrationWidget::kSettingsGroup));
-    }
-
-
-    VN8MK2MethodCalibrationWidget *openList()
+    VN8MK2MethodCalibrationWidget *openList() override
     {
         tab->methodCalibrations();
-        return dialog();
-    }
-    VN8MK2MethodCalibrationWidget *openEditor(int slot) override
-    {
-        openList();
-        click(button(QStringLiteral("btn_method_%1").arg(slot)));
         return dialog();
     }
     void reinstall() override
