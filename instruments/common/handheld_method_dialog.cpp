@@ -2,12 +2,33 @@
 
 #include "instruments/common/method_common.h"
 
+#include <QFontMetrics>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
+#include <QStyle>
 
 #include <algorithm>
+
+void HandheldMethodDialog::fitEditorCells()
+{
+    ensurePolished();
+    const auto *cell = findChild<QLineEdit *>(QStringLiteral("e_value1_1"));
+    const QFontMetrics fm(cell ? cell->font() : font());
+    // The text, a line edit's two 2-pixel margins, its frame and the cursor.
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4 + 2;
+    const int number = fm.horizontalAdvance(QStringLiteral("0.123457")) + frame;
+    const int name = fm.horizontalAdvance(QStringLiteral("ABCDEFGH")) + frame;
+    for (QLineEdit *e : findChildren<QLineEdit *>()) {
+        const QString n = e->objectName();
+        if (n.startsWith(QLatin1String("e_value")) || n.startsWith(QLatin1String("e_corr_")) ||
+            n.startsWith(QLatin1String("e_det_limit")) || n.startsWith(QLatin1String("e_alarm_limit")))
+            e->setMinimumWidth(std::max(e->minimumWidth(), number));
+        else if (n.startsWith(QLatin1String("e_comp_name")) || n.startsWith(QLatin1String("e_unit")))
+            e->setMinimumWidth(std::max(e->minimumWidth(), name));
+    }
+}
 
 void HandheldMethodDialog::showEvent(QShowEvent *event)
 {
@@ -51,12 +72,14 @@ void HandheldMethodDialog::on_btn_factory_reset_clicked()
     hide();
 }
 
-void HandheldMethodDialog::on_comboBox_VirtComp_currentIndexChanged(int index)
+void HandheldMethodDialog::enableVirtualEdits(int index)
 {
     for (const char *name : {"edit_virtComp_name", "edit_virtComp_units", "edit_virtComp_const1",
                              "edit_virtComp_const2", "edit_virtComp_const3"})
         if (auto *e = findChild<QLineEdit *>(QLatin1String(name))) e->setEnabled(index == 1);
 }
+
+void HandheldMethodDialog::on_comboBox_VirtComp_currentIndexChanged(int index) { enableVirtualEdits(index); }
 
 void HandheldMethodDialog::roiClicked(int component)
 {

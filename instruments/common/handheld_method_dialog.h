@@ -34,6 +34,11 @@ public slots:
 protected:
     using MethodDialogBase::MethodDialogBase;
     void showEvent(QShowEvent *event) override;
+    // Once the form is set up: the editor's cells wide enough for what they
+    // commonly show (a 6-digit value, a full 8-character name).
+    void fitEditorCells();
+    // The five virtual-component edits take input only when `index` is 1 (enabled).
+    void enableVirtualEdits(int index);
 
 private slots:
     void on_btn_save_clicked();

@@ -13,7 +13,7 @@
 //         typedef ..._calibration_method_name Names;  typedef ..._calib_spectrum CalibSpectrum;
 //         typedef ..._spectrum_data Spectrum;  typedef ..._virtual_components Virtual;
 //         typedef ..._versions Versions;
-//         static const char kSettingsGroup[];
+//         static constexpr char kSettingsGroup[] = "...";
 //         static P12_calibration_standard readRow(const Method &, int r);   // rows 0 to 6
 //         static void writeRow(Method &, int r, const P12_calibration_standard &);
 //         static uint16_t localBackground(const Method &); // its spectra are stored
@@ -50,6 +50,9 @@ public:
     typedef typename R::Virtual Virtual;
 
     ~HandheldMethodEditor() override;
+
+    // The settings group that carries the chosen method from page to page.
+    static constexpr const char *kSettingsGroup = R::kSettingsGroup;
 
     Form *form() const { return ui; }
     SpecWidget *spectrumWindow() const { return m_spec; }

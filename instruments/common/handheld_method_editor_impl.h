@@ -19,14 +19,9 @@
 #include "wizards/spec_widget.h"
 
 #include <QFileDialog>
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QStyle>
-#include <QTimer>
-#include <QVector>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -60,22 +55,7 @@ HandheldMethodEditor<R>::HandheldMethodEditor(std::shared_ptr<Protocol> protocol
     ui->comboBox->addItem(tr("SPECTRUM 1024"));
     ui->comboBox->addItem(tr("SPECTRUM 256"));
     setWindowOpacity(1.0);
-    // Cells wide enough for what they commonly show: a 6-digit value ("0.123457")
-    // and a full 8-character name.
-    ensurePolished();
-    const QFontMetrics fm(ui->e_value1_1->font());
-    // The text, a line edit's two 2-pixel margins, its frame and the cursor.
-    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4 + 2;
-    const int number = fm.horizontalAdvance(QStringLiteral("0.123457")) + frame;
-    const int name = fm.horizontalAdvance(QStringLiteral("ABCDEFGH")) + frame;
-    for (QLineEdit *e : findChildren<QLineEdit *>()) {
-        const QString n = e->objectName();
-        if (n.startsWith(QLatin1String("e_value")) || n.startsWith(QLatin1String("e_corr_")) ||
-            n.startsWith(QLatin1String("e_det_limit")) || n.startsWith(QLatin1String("e_alarm_limit")))
-            e->setMinimumWidth(std::max(e->minimumWidth(), number));
-        else if (n.startsWith(QLatin1String("e_comp_name")) || n.startsWith(QLatin1String("e_unit")))
-            e->setMinimumWidth(std::max(e->minimumWidth(), name));
-    }
+    fitEditorCells();
 }
 
 template <class R>
@@ -175,9 +155,7 @@ void HandheldMethodEditor<R>::showMethodsDetails(int index, QString method_name)
     m_cells.showNumber(ui->edit_virtComp_const1, v.constant1, EditorCells::General, tr("Constant 1"));
     m_cells.showNumber(ui->edit_virtComp_const2, v.constant2, EditorCells::General, tr("Constant 2"));
     m_cells.showNumber(ui->edit_virtComp_const3, v.constant3, EditorCells::General, tr("Constant 3"));
-    for (QLineEdit *e : {ui->edit_virtComp_name, ui->edit_virtComp_units, ui->edit_virtComp_const1,
-                         ui->edit_virtComp_const2, ui->edit_virtComp_const3})
-        e->setEnabled(ui->comboBox_VirtComp->currentIndex() == 1);
+    enableVirtualEdits(ui->comboBox_VirtComp->currentIndex());
 
     methodcal::showEditorButtons(this, true);
     ui->widgets->setCurrentWidget(ui->edit_method);

@@ -5,9 +5,6 @@
 #include "instruments/common/handheld_method_editor_impl.h"
 #include "protocols/p12_protocol.h"
 
-const char instruments_detail::Hz8MethodRecords::kSettingsGroup[] = "HZ8_methods";
-const char MethodCalibrationWidget::kSettingsGroup[] = "HZ8_methods";
-
 template class HandheldMethodEditor<instruments_detail::Hz8MethodRecords>;
 
 MethodCalibrationWidget::MethodCalibrationWidget(std::shared_ptr<P12Protocol> p12, QWidget *parent)

@@ -22,7 +22,7 @@ struct Hz8MethodRecords {
     typedef P12_spectrum_data Spectrum;
     typedef P12_virtual_components Virtual;
     typedef P12_versions Versions;
-    static const char kSettingsGroup[];
+    static constexpr char kSettingsGroup[] = "HZ8_methods";
 
     static P12_calibration_standard readRow(const Method &m, int r) { return m.standards[r]; }
     static void writeRow(Method &m, int r, const P12_calibration_standard &row) { m.standards[r] = row; }
@@ -48,8 +48,6 @@ class MethodCalibrationWidget : public HandheldMethodEditor<instruments_detail::
 public:
     MethodCalibrationWidget(std::shared_ptr<P12Protocol> p12, QWidget *parent = nullptr);
     ~MethodCalibrationWidget() override;
-
-    static const char kSettingsGroup[];
 
 public slots:
     bool saveSpectTocalibrationMethod(int index, P12_spectrum_data *spect, int spect_type);

@@ -102,16 +102,8 @@ void VN20AData::on_btn_read_pallets_clicked()
     cleanDataPallets();
     storeddata::resetColumns(ui->table_pallets_records);
     QVector<int> ids;
-    bool listed;
-    {
-        StoredDataFrame::Lock held(m_frame);
-        listed = m_frame->fetchIds(P14_KIND_IDS, P14_LIST_PALLETS, &ids);
-    }
-    if (!listed) {
-        StoredDataFrame::say(tr("Could not read the list of pallets from the instrument!"));
-        m_frame->warn(tr("Could not read the list of pallets from the instrument!"));
-        return;
-    }
+    const QString unread = tr("Could not read the list of pallets from the instrument!");
+    if (!palletIds(ids, unread, unread)) return;
     // Without pallets nothing is shown, not even the progress.
     if (ids.isEmpty()) return;
     StoredDataFrame::Run run;
@@ -181,6 +173,19 @@ void VN20AData::on_btn_delete_logs_clicked() { deleteItem(ui->table_logs_records
 void VN20AData::on_btn_delete_all_logs_clicked() { deleteAllItems(ui->table_logs_records, P14_LIST_LOG); }
 
 // ---- Exports -----------------------------------------------------------------------------
+
+bool VN20AData::palletIds(QVector<int> &ids, const QString &logged, const QString &failure)
+{
+    bool listed;
+    {
+        StoredDataFrame::Lock held(m_frame);
+        listed = m_frame->fetchIds(P14_KIND_IDS, P14_LIST_PALLETS, &ids);
+    }
+    if (listed) return true;
+    StoredDataFrame::say(logged);
+    m_frame->warn(failure);
+    return false;
+}
 
 QString VN20AData::choosePalletsFolder(bool askOrder, bool *descending)
 {
@@ -287,16 +292,8 @@ void VN20AData::on_btn_download_pallets_clicked()
     progressOffset = 0;
     progressSpan = 0;
     QVector<int> ids;
-    bool listed;
-    {
-        StoredDataFrame::Lock held(m_frame);
-        listed = m_frame->fetchIds(P14_KIND_IDS, P14_LIST_PALLETS, &ids);
-    }
-    if (!listed) {
-        StoredDataFrame::say(QStringLiteral("Download pallet indices failed!"));
-        m_frame->warn(tr("Download pallet indices failed!"));
+    if (!palletIds(ids, QStringLiteral("Download pallet indices failed!"), tr("Download pallet indices failed!")))
         return;
-    }
     // Without pallets the export ends before any question.
     if (ids.isEmpty()) return;
     bool descending = false;

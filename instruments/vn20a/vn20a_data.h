@@ -72,6 +72,9 @@ private:
     // The pallets folder ("<chosen>/vn20a_<serial>/pallets/"), after the folder
     // and (for all pallets) the order questions; empty when the export ends there.
     QString choosePalletsFolder(bool askOrder, bool *descending);
+    // The instrument's pallet ids; false, with `failure` on "DEVICES" (`logged`) and
+    // in a warning, when the list does not read.
+    bool palletIds(QVector<int> &ids, const QString &logged, const QString &failure);
     // pallets.csv and, for each pallet, its folder.
     void exportPallets(const QVector<int> &ids, bool single, bool descending, const QString &folder);
     // One pallet: its line in pallets.csv, its folder with holes.csv, assay.csv

@@ -5,9 +5,6 @@
 #include "instruments/common/handheld_method_editor_impl.h"
 #include "protocols/p22_protocol.h"
 
-const char instruments_detail::Vn8MethodRecords::kSettingsGroup[] = "VN8MK2_methods";
-const char VN8MK2MethodCalibrationWidget::kSettingsGroup[] = "VN8MK2_methods";
-
 template class HandheldMethodEditor<instruments_detail::Vn8MethodRecords>;
 
 VN8MK2MethodCalibrationWidget::VN8MK2MethodCalibrationWidget(std::shared_ptr<P22Protocol> protocol, QWidget *parent)

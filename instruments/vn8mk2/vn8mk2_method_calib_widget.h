@@ -26,7 +26,7 @@ struct Vn8MethodRecords {
     typedef P22_spectrum_data Spectrum;
     typedef P22_virtual_components Virtual;
     typedef P22_versions Versions;
-    static const char kSettingsGroup[];
+    static constexpr char kSettingsGroup[] = "VN8MK2_methods";
     static constexpr int kLocalBackgroundRow = 7;
 
     // The row as the editor names its fields: the same bytes (asserted below).
@@ -88,8 +88,6 @@ class VN8MK2MethodCalibrationWidget : public HandheldMethodEditor<instruments_de
 public:
     VN8MK2MethodCalibrationWidget(std::shared_ptr<P22Protocol> protocol, QWidget *parent = nullptr);
     ~VN8MK2MethodCalibrationWidget() override;
-
-    static const char kSettingsGroup[];
 
 public slots:
     // Uploads `spect` into standard `index` (0 to 6, -1 the local background).
