@@ -2,9 +2,23 @@
 
 #include "app/console.h"
 #include "device/pxx_device.h"
+#include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 // The generated form class takes the name of the hand-written one above, which
 // other folders include without the generated header.
@@ -47,6 +61,85 @@ QString deviceLine(const QString &name, const char *what)
     return QStringLiteral("Device '") + Console::escape(name) + QStringLiteral("': ") + QLatin1String(what) +
            QLatin1Char('\n');
 }
+
+bool insidePanel(const QWidget *w, const QWidget *panel)
+{
+    for (; w; w = w->parentWidget())
+        if (w == panel) return true;
+    return false;
+}
+
+// The panel's own windows that hold a modal event loop (or may, once shown).
+std::vector<QWidget *> modalWindowsOf(const QWidget *panel)
+{
+    std::vector<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const bool holdsLoop = w->windowModality() != Qt::NonModal || w->windowType() == Qt::Popup;
+        if (w->isVisible() && w->isWindow() && holdsLoop && insidePanel(w, panel)) out.push_back(w);
+    }
+    return out;
+}
+
+// Deletes retired panels when nothing of theirs can be on the stack. The first
+// look comes from a timer, later ones also each time the event loop is about to
+// wait for events. Only the outermost loop (level 1, or level 0 where a test runs
+// events itself) is ever about to wait with no slot of a tab below it; inside a
+// pump or a window's own loop the panel waits.
+class PanelReaper : public QObject {
+public:
+    static PanelReaper &instance()
+    {
+        static PanelReaper *reaper = new PanelReaper(QCoreApplication::instance());
+        return *reaper;
+    }
+
+    void add(DevicePanel *panel)
+    {
+        m_panels.push_back(panel);
+        if (!m_idle) {
+            if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(thread()))
+                m_idle = connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { reap(true); });
+        }
+        m_timer.start(0);
+    }
+
+private:
+    explicit PanelReaper(QObject *parent) : QObject(parent)
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { reap(false); });
+    }
+
+    static bool safe(const DevicePanel *panel, bool idle)
+    {
+        const int level = QThread::currentThread()->loopLevel();
+        if (level > 1 || (level == 1 && !idle)) return false;
+        return !PXXWait::pumpActive() && modalWindowsOf(panel).empty();
+    }
+
+    void reap(bool idle)
+    {
+        std::vector<QPointer<DevicePanel>> keep;
+        std::vector<QPointer<DevicePanel>> due;
+        for (const QPointer<DevicePanel> &p : m_panels) {
+            if (!p) continue;
+            (safe(p, idle) ? due : keep).push_back(p);
+        }
+        m_panels = std::move(keep);
+        for (const QPointer<DevicePanel> &p : due) delete p.data();
+        if (m_panels.empty()) {
+            disconnect(m_idle);
+            m_idle = QMetaObject::Connection();
+            m_timer.stop();
+        } else if (!m_timer.isActive()) {
+            m_timer.start(10);
+        }
+    }
+
+    std::vector<QPointer<DevicePanel>> m_panels;
+    QMetaObject::Connection m_idle;
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -95,7 +188,38 @@ bool DevicePanel::init(const QString &conn_str, Flags flags)
     return m_started;
 }
 
-void DevicePanel::logEnd() { Console::log("MAIN", deviceLine(m_connected_name, "DISCONNECTED.")); }
+void DevicePanel::logEnd()
+{
+    if (m_end_logged) return;
+    m_end_logged = true;
+    Console::log("MAIN", deviceLine(m_connected_name, "DISCONNECTED."));
+}
+
+void DevicePanel::retire()
+{
+    if (m_retired) return;
+    m_retired = true;
+    // Inner windows first: each answer ends the loop its opener waits in.
+    std::vector<QWidget *> windows = modalWindowsOf(this);
+    std::reverse(windows.begin(), windows.end());
+    for (QWidget *w : windows) {
+        QPointer<QWidget> window(w);
+        if (!window || !window->isVisible()) continue;
+        // A progress dialog belongs to a run that ends when its calls fail.
+        if (qobject_cast<QProgressDialog *>(w)) continue;
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            if (QAbstractButton *escape = box->escapeButton())
+                escape->click();
+            else
+                box->reject();
+        } else if (auto *dialog = qobject_cast<QDialog *>(w)) {
+            dialog->reject();
+        } else if (auto *menu = qobject_cast<QMenu *>(w)) {
+            menu->close();
+        }
+    }
+    PanelReaper::instance().add(this);
+}
 
 void DevicePanel::disconnectDevice()
 {
@@ -124,7 +248,7 @@ void DevicePanel::deviceConnected()
         setStatus(NOT_CONNECTED);
         Console::log("MAIN", deviceLine(name, "DEVICE TAB FAILED, disconnecting."));
         m_device->disconnect();
-        deleteLater();
+        retire();
         return;
     }
 
@@ -148,12 +272,12 @@ void DevicePanel::deviceConnectionError()
     const QString reason = m_device->openError().trimmed();
     if (!reason.isEmpty()) line.insert(line.size() - 1, QLatin1Char(' ') + Console::escape(reason));
     Console::log("MAIN", line);
-    deleteLater();
+    retire();
 }
 
 void DevicePanel::deviceDisconnected()
 {
     setStatus(NOT_CONNECTED);
     logEnd();
-    if (m_device_ui) deleteLater();
+    if (m_device_ui) retire();
 }

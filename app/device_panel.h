@@ -69,8 +69,16 @@ public:
 
 // One page of the main tab widget: owns the PXXDevice of one connection, reports
 // how it stands and, once the instrument is identified, hosts the device tab the
-// factory builds for its type. It deletes itself when the connection fails, and
-// when a connection whose tab it hosts ends.
+// factory builds for its type. It goes when the connection fails, and when a
+// connection whose tab it hosts ends.
+//
+// A panel is never deleted while code of its tab may be on the stack: an end of
+// the connection usually arrives inside a window, wizard or read loop the tab
+// runs. retire() closes the panel's open modal windows (their operation then sees
+// its device calls fail and tells it) and the panel is deleted once control is
+// back in the outermost event loop with no window of its own open and no pump
+// running (PXXWait::pump). Tab code may therefore use `this` until its slot
+// returns, whatever the line does meanwhile.
 class DevicePanel : public QWidget, public LogDirOwner {
     Q_OBJECT
 public:
@@ -90,6 +98,10 @@ public:
     bool init(const QString &conn_str, Flags flags = Flags());
     // Disconnects a connected instrument; does nothing in any other status.
     void disconnectDevice();
+    // Closes the panel's modal windows and deletes the panel as soon as that is
+    // safe (see above). Idempotent; a retired panel stays until then.
+    void retire();
+    bool retired() const { return m_retired; }
 
     // The instrument id of the connection string: "Unknown" before any
     // connection, empty after it ended.
@@ -122,6 +134,8 @@ private:
     QString m_connected_name;
     // The link library took the string: the connection's end is told.
     bool m_started = false;
+    bool m_end_logged = false;
+    bool m_retired = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DevicePanel::Flags)

@@ -268,6 +268,10 @@ void MainWindow::closeTab(int index)
     if (auto *panel = qobject_cast<DevicePanel *>(page)) {
         panel->disconnectDevice();
         deviceStatusChanged();
+        // Its tab may be the caller (its Disconnect, a restart) or wait in a window.
+        panel->hide();
+        panel->retire();
+        return;
     }
     page->deleteLater();
 }

@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
+#include "device/pxx_wait.h"
 #include "deviceui/item_model_utils.h"
 #include "deviceui/params_dialog.h"
 
@@ -111,7 +112,7 @@ QString UploadFirmwareWizard::readP12Version() const
     return m_p12_version ? m_p12_version() : QString();
 }
 
-void UploadFirmwareWizard::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
+void UploadFirmwareWizard::pump() { PXXWait::pump(100); }
 
 void UploadFirmwareWizard::pageIdChanged(int index)
 {
@@ -395,14 +396,26 @@ UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
     auto errorBox = [this](const QString &text) {
         QMessageBox::critical(this, QStringLiteral("Firmware upload error"), text);
     };
+    // An instrument that went away mid-way: its line, not the firmware, failed.
+    auto lineLost = [this, &errorBox] {
+        const QString text = QStringLiteral("Firmware install: FAILURE: the connection to the instrument was lost");
+        Console::log(DEV_LOG, text + QLatin1Char('\n'));
+        ui->progress_bar_upload->setValue(0);
+        ui->upload_label->setText(text);
+        pump();
+        errorBox(text);
+        return Failed;
+    };
     // Failures before anything is written: the reason stays on the page.
-    auto refuse = [this, &errorBox](const QString &text) {
+    auto refuse = [this, &errorBox, &lineLost](const QString &text) {
+        if (m_protocol && !m_protocol->online()) return lineLost();
         Console::log(DEV_LOG, text + QLatin1Char('\n'));
         ui->upload_label->setText(text);
         errorBox(text);
         return Failed;
     };
-    auto transferFailed = [this, &errorBox] {
+    auto transferFailed = [this, &errorBox, &lineLost] {
+        if (m_protocol && !m_protocol->online()) return lineLost();
         Console::log(DEV_LOG, QStringLiteral("Firmware upload: FAILED UPLOAD\n"));
         ui->progress_bar_upload->setValue(0);
         ui->upload_label->setText(tr("Error while writing firmware to device!"));
@@ -443,7 +456,7 @@ UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
 
     const auto *data = reinterpret_cast<const unsigned char *>(buffer.constData());
     auto send = [this](int page, const unsigned char *bytes, int length) {
-        for (int t = 0; t < kTries; ++t)
+        for (int t = 0; t < kTries && m_protocol->online(); ++t)
             if (m_protocol->writeExtFlash(short(page), bytes, unsigned(length))) return true;
         return false;
     };
@@ -472,7 +485,7 @@ UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
     const auto answer = QMessageBox::question(this, QStringLiteral("Firmware uploaded."),
                                               QStringLiteral("Do you really want to install the new firmware?"),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-    if (answer != QMessageBox::Yes) return Declined;
+    if (answer != QMessageBox::Yes) return m_protocol->online() ? Declined : lineLost();
 
     Console::log(DEV_LOG, QStringLiteral("Starting memory flashing process ...\n"));
     ui->upload_label->setText(QStringLiteral("Starting memory flashing process ..."));
@@ -481,6 +494,7 @@ UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
     std::printf("pred flash raw chsum:%x\n", unsigned(header.raw_checksum));
     std::fflush(stdout);
     if (!m_protocol->flashFW(isMFWEncrypted(header), header.raw_checksum)) {
+        if (!m_protocol->online()) return lineLost();
         Console::log(DEV_LOG, QStringLiteral("Firmware install: FAILURE\n"));
         ui->upload_label->setText(QStringLiteral("Firmware install: FAILURE"));
         return Failed;

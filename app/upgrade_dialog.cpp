@@ -1,6 +1,7 @@
 #include "app/upgrade_dialog.h"
 
 #include "app/version.h"
+#include "device/pxx_wait.h"
 
 #include "ui_upgrade_dialog.h"
 
@@ -149,7 +150,7 @@ UpgradeDialog::~UpgradeDialog() = default;
 
 void UpgradeDialog::setHide(bool hide) { m_hide = hide; }
 
-void UpgradeDialog::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
+void UpgradeDialog::pump() { PXXWait::pump(100); }
 
 QWidget *UpgradeDialog::boxParent() { return isVisible() ? this : nullptr; }
 

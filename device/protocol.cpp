@@ -1,7 +1,9 @@
 #include "device/protocol.h"
 
 #include "device/pxx_device.h"
+#include "link/comm.h"
 #include "link/log.h"
+#include "link/pxx_comm.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +21,8 @@ void Protocol::unbind()
     m_conn_id.store(-1);
     emit bindStateChanged(false);
 }
+
+bool Protocol::online() const { return isBound() && PXX_get_conn_state_id(connId()) == COMM_STATE_CONNECTED; }
 
 bool Protocol::disconnectDevice()
 {

@@ -66,6 +66,9 @@ public:
 
     bool isBound() const { return connId() != -1; }
     int connId() const { return m_conn_id.load(); }
+    // Bound and its line still connected: false as soon as the link saw the line
+    // end, before the device's report of it reaches the GUI thread.
+    bool online() const;
     // Closes the bound connection; the device unbinds every protocol afterwards.
     bool disconnectDevice();
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 int PXXWait::m_nest_depth = 0;
+int PXXWait::m_pump_depth = 0;
 
 namespace {
 
@@ -27,7 +28,7 @@ QVector<PendingCall> &pendingCalls()
 int PXXWait::wait(int, int, int)
 {
     ++m_nest_depth;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 100);
+    pump(100, QEventLoop::ExcludeUserInputEvents);
     --m_nest_depth;
     if (m_nest_depth == 0 && !pendingCalls().isEmpty()) {
         QVector<PendingCall> calls;
@@ -39,6 +40,15 @@ int PXXWait::wait(int, int, int)
 }
 
 bool PXXWait::idleLoopActive() { return m_nest_depth != 0; }
+
+void PXXWait::pump(int maxMs, int flags)
+{
+    ++m_pump_depth;
+    QCoreApplication::processEvents(QEventLoop::ProcessEventsFlags(flags), maxMs);
+    --m_pump_depth;
+}
+
+bool PXXWait::pumpActive() { return m_pump_depth != 0; }
 
 void PXXWait::callWhenDone(QObject *receiver, const char *member)
 {

@@ -21,8 +21,17 @@ public:
     // one call. GUI thread only.
     static void callWhenDone(QObject *receiver, const char *member);
 
+    // Every loop that runs events from inside a slot (a read or an upload that
+    // keeps its window alive) goes through here, so that the shell can tell when
+    // no such loop is on the stack (device panels are deleted only then).
+    // Device events are delivered as usual. `flags` are QEventLoop's.
+    static void pump(int maxMs, int flags = 0);
+    // True while a pump() or a wait() runs.
+    static bool pumpActive();
+
 private:
     static int m_nest_depth;
+    static int m_pump_depth;
 };
 
 #endif

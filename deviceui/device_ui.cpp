@@ -102,6 +102,13 @@ void DeviceUI::registerTabMaker(int deviceType, TabMaker maker)
         tabMakers().erase(deviceType);
 }
 
+std::vector<int> DeviceUI::tabMakerTypes()
+{
+    std::vector<int> types;
+    for (const auto &m : tabMakers()) types.push_back(m.first);
+    return types;
+}
+
 DeviceUI *DeviceUI::match(PXXDevice &device, MatchStatus *status)
 {
     if (status) *status = NoTab;

@@ -55,6 +55,8 @@ public:
     // Makes `maker` the tab of `deviceType`, replacing any earlier one; an empty
     // maker gives the type back to the shared tab. GUI thread only.
     static void registerTabMaker(int deviceType, TabMaker maker);
+    // The device types that have a maker, ascending.
+    static std::vector<int> tabMakerTypes();
 
     // The console channel of the device tabs, "DEVICES".
     static const char *const DEV_LOG;

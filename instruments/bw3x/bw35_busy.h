@@ -1,6 +1,7 @@
 #ifndef ORVANE_INSTRUMENTS_BW3X_BW35_BUSY_H
 #define ORVANE_INSTRUMENTS_BW3X_BW35_BUSY_H
 
+#include "device/pxx_wait.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <QString>
@@ -17,7 +18,7 @@ public:
         d.setMinimumDuration(0);
         d.setValue(0);
         d.show();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 90);
+        PXXWait::pump(90, QEventLoop::ExcludeUserInputEvents);
     }
     ~BusyNotice()
     {

@@ -5,6 +5,7 @@
 
 #include "analysis/nuclib.h"
 #include "app/console.h"
+#include "device/pxx_wait.h"
 #include "instruments/bw3x/bw35_lin_wizard.h"
 #include "instruments/bw3x/bw35_stab_dialog.h"
 #include "instruments/common/lut_linearisation.h"
@@ -26,7 +27,7 @@ const int kNuclibRoom = 65535;
 const int kNuclibChunk = 64;
 const char *const kLastDirKey = "LastSaveLoadDir";
 
-void letEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
+void letEventsRun() { PXXWait::pump(100); }
 
 // Stabilisation and linearisation run only in standby, asked at the press: a
 // unit switched on since the tab opened is refused. what: "Stabilization" or

@@ -2,6 +2,7 @@
 
 #include "analysis/p4_lin.h"
 #include "app/console.h"
+#include "device/pxx_wait.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -161,7 +162,7 @@ bool P2LinWizard::uploadLUT()
     unsigned short reply = 0;
     for (int i = 0; i < LutBlock::kChunks; ++i) {
         // The page repaints between chunks.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        PXXWait::pump(100);
         if (!p2->sendLUT(uint16_t(P2_LUT_FIRST_ADDRESS + LutBlock::kChunkSize * i), packed + LutBlock::kChunkSize * i,
                          reply))
             return uploadFailed();

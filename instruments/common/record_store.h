@@ -49,9 +49,7 @@ struct RecordStore {
     template <class P>
     static std::function<bool()> onlineOf(const std::shared_ptr<P> &protocol)
     {
-        return [protocol] {
-            return protocol && protocol->isBound() && PXX_get_conn_state_id(protocol->connId()) == COMM_STATE_CONNECTED;
-        };
+        return [protocol] { return protocol && protocol->online(); };
     }
 };
 

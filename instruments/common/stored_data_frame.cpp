@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "app/string_utils.h"
+#include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_files.h"
@@ -84,7 +85,7 @@ bool StoredDataFrame::idsInto(int kind, int id, int countWord, int maxIds, QVect
     return true;
 }
 
-void StoredDataFrame::pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs); }
+void StoredDataFrame::pump() { PXXWait::pump(kPumpMs); }
 
 QProgressDialog *StoredDataFrame::progressDialog()
 {
@@ -197,7 +198,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             ++o.done;
         } else if (step == Failed) {
             ++o.failed;
-            if (store_.online && !store_.online()) {
+            if (!online()) {
                 o.dropped = true;
                 break;
             }
@@ -229,7 +230,13 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QStringList told;
     if (o.indexFailed && r.warnIndexFailure) warn(indexLine);
     if (o.stopped && !stopMessage_.isEmpty()) told << stopMessage_;
-    if (o.dropped)
+    if (o.dropped && r.exporting)
+        told << tr("The connection to the instrument was lost: %1 of %2 %3 were exported; the list file was not "
+                   "written, and an earlier one of its name is kept.")
+                    .arg(o.done)
+                    .arg(o.count)
+                    .arg(r.what);
+    else if (o.dropped)
         told << tr("The connection to the instrument was lost: %1 of %2 %3 were read.").arg(o.done).arg(o.count).arg(r.what);
     else if (o.failed > 0)
         told << (r.exporting ? tr("%1 of %2 %3 could not be read whole and were not exported.")

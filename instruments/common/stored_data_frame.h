@@ -138,6 +138,10 @@ public:
         bool cancelled = false;
         bool dropped = false;
         bool stopped = false;
+        // Whether an export's list file may replace an earlier one of its name:
+        // not after a dropped line, an index that could not be read, a file that
+        // failed or a refusal (a cancel keeps what was written).
+        bool commits() const { return !refused && !indexFailed && !dropped && !stopped; }
     };
     Outcome run(const Run &run, const std::function<Step(int position, int id)> &body);
     // 0 .. count - 1: the entry numbers of a log the instrument counts, for Run::ids.
@@ -147,6 +151,8 @@ public:
     // From a body: a line told with the run's end (a voice note that failed ...).
     void report(const QString &line);
     bool busy() const { return locks_ > 0; }
+    // The store's line is up (always, for a store that cannot tell).
+    bool online() const { return !store_.online || store_.online(); }
 
     // Keeps the page locked while it lives (a detail view, a note, a deletion).
     class Lock {

@@ -126,7 +126,7 @@ bool openTold(StoredDataFrame *frame, ExportFile &f, const QString &path)
 
 void finishExport(StoredDataFrame *frame, ExportFile &f, const StoredDataFrame::Outcome &o)
 {
-    if (o.stopped || o.refused) {
+    if (!o.commits()) {
         f.discard();
         return;
     }

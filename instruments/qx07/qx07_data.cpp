@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "device/p13_protocol.h"
 #include "device/p3_protocol.h"
+#include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_frame.h"
@@ -61,10 +62,7 @@ const qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
 void pause() { instruments_detail::qx07Pause(); }
 
-void pauseWithoutInput()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, StoredDataFrame::kPumpMs);
-}
+void pauseWithoutInput() { PXXWait::pump(StoredDataFrame::kPumpMs, QEventLoop::ExcludeUserInputEvents); }
 
 void log(const QString &text) { instruments_detail::qx07Log(text); }
 

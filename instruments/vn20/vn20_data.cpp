@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
+#include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 #include "instruments/vn20/vn20_files.h"
 #include "spectrum/specpan.h"
@@ -336,7 +337,7 @@ void VN20Data::readStabLog(int from, int to)
         else
             Console::log(kDevices, tr("Failed to read stabilization log entry %1!\n").arg(quint32(n + position)));
         progress.setValue(++done_);
-        QApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
+        PXXWait::pump(kPumpMs);
         if (!self) return;
         if (progress.wasCanceled()) break;
     }

@@ -630,12 +630,13 @@ TEST_F(Hz8Records, StabCsvAndSpectrumFilesInBothOrders)
     EXPECT_TRUE(b3.endsWith("\n510\n85.00 0.000000 12.000000 0.000000")) << "A's FWHM, B's calibration";
     EXPECT_TRUE(readAll(dir + "/spectrum_1024_id_7.spc").endsWith("\n8.50 0.000000 3.000000 0.000000"));
 
-    // A failed index: told, the Part's line on "DEV_LOG" too, a header-only file.
+    // A failed index: told, the page's own line on "DEV_LOG" too, and the earlier
+    // export's list stays as it was.
     testsupport::LogCapture log;
     store([](orvsim::HandheldStore &s) { s.faults.push_back({orvsim::TxStep::Prepare, 0, orvsim::TxFault::Refuse}); });
     save("btn_save_stab", "Ascending order");
     EXPECT_TRUE(log.lines("DEV_LOG").contains("Download stab indices failed!"));
-    EXPECT_EQ(csvRows(dir + "/stab.csv", ";").size(), 1);
+    EXPECT_EQ(csvRows(dir + "/stab.csv", ";").size(), 4);
 }
 
 // ---- System and calibration logs ---------------------------------------------------
