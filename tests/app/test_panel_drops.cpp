@@ -46,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using paneltest::connectPanel;
@@ -166,21 +167,54 @@ struct Session {
     QPointer<DevicePanel> panel;
 };
 
-// The visible, enabled push and tool buttons of the commands box (page -1) or of
-// page `page` of the tab's pages, which is made current first.
-QList<QAbstractButton *> commands(DeviceUI *tab, int page)
+// The visible, enabled push and tool buttons of the commands box.
+QList<QAbstractButton *> commands(DeviceUI *tab)
 {
     QList<QAbstractButton *> out;
-    QWidget *where = nullptr;
-    if (page < 0) {
-        where = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
-    } else if (auto *pages = tab ? tab->findChild<QTabWidget *>(QStringLiteral("tab_widget")) : nullptr) {
-        if (page >= pages->count()) return out;
-        pages->setCurrentIndex(page);
-        QTest::qWait(50);
-        where = pages->widget(page);
+    auto *box = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
+    if (!box) return out;
+    for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->isEnabled()) out << b;
+    return out;
+}
+
+// A button of the tab found again on a fresh connection: the page that shows it
+// (the n-th tab widget of the tab and its page; -1 for the commands box) and the
+// button by name, text and rank among its like.
+struct Command {
+    int tabs = -1, page = 0;
+    QString objectName, text;
+    int rank = 0;
+    QString name() const { return text.isEmpty() ? objectName : text; }
+};
+
+QList<QTabWidget *> tabWidgets(DeviceUI *tab)
+{
+    return tab ? tab->findChildren<QTabWidget *>() : QList<QTabWidget *>();
+}
+
+// Makes every tab widget between `w` and the tab show the page that holds `w`.
+void reveal(QWidget *w, DeviceUI *tab)
+{
+    for (; w && w != tab; w = w->parentWidget()) {
+        auto *outer = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+        if (outer && outer->indexOf(w) >= 0) outer->setCurrentIndex(outer->indexOf(w));
     }
-    if (!where) return out;
+}
+
+// Makes page `page` of the `tabs`-th tab widget current, and shows it.
+void showPage(DeviceUI *tab, int tabs, int page)
+{
+    const QList<QTabWidget *> all = tabWidgets(tab);
+    if (tabs < 0 || tabs >= all.size()) return;
+    reveal(all[tabs], tab);
+    all[tabs]->setCurrentIndex(page);
+    QTest::qWait(30);
+}
+
+QList<QAbstractButton *> visibleButtons(QWidget *where)
+{
+    QList<QAbstractButton *> out;
     for (QAbstractButton *b : where->findChildren<QAbstractButton *>()) {
         if (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)) continue;
         if (b->isVisible() && b->isEnabled()) out << b;
@@ -188,10 +222,50 @@ QList<QAbstractButton *> commands(DeviceUI *tab, int page)
     return out;
 }
 
-int pageCount(DeviceUI *tab)
+// Every command the tab offers: the commands box, then the buttons each page of
+// each of its tab widgets shows, each once.
+QList<Command> everyCommand(DeviceUI *tab)
 {
-    auto *pages = tab ? tab->findChild<QTabWidget *>(QStringLiteral("tab_widget")) : nullptr;
-    return pages ? pages->count() : 0;
+    QList<Command> out;
+    QSet<QAbstractButton *> seen;
+    auto add = [&](QAbstractButton *b, int tabs, int page, QWidget *where) {
+        if (seen.contains(b)) return;
+        seen.insert(b);
+        Command c{tabs, page, b->objectName(), b->text(), 0};
+        for (QAbstractButton *o : visibleButtons(where)) {
+            if (o == b) break;
+            if (o->objectName() == c.objectName && o->text() == c.text) ++c.rank;
+        }
+        out << c;
+    };
+    auto *box = tab->findChild<QGroupBox *>(QStringLiteral("commands_box"));
+    for (QAbstractButton *b : commands(tab)) add(b, -1, 0, box);
+    const QList<QTabWidget *> all = tabWidgets(tab);
+    for (int t = 0; t < all.size(); ++t) {
+        for (int p = 0; p < all[t]->count(); ++p) {
+            showPage(tab, t, p);
+            for (QAbstractButton *b : visibleButtons(all[t]->widget(p))) add(b, t, p, all[t]->widget(p));
+        }
+    }
+    return out;
+}
+
+QAbstractButton *find(DeviceUI *tab, const Command &c)
+{
+    QWidget *where = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
+    if (c.tabs < 0) {
+        reveal(where, tab);
+        QTest::qWait(30);
+    } else {
+        showPage(tab, c.tabs, c.page);
+        const QList<QTabWidget *> all = tabWidgets(tab);
+        where = c.tabs < all.size() ? all[c.tabs]->widget(c.page) : nullptr;
+    }
+    if (!where) return nullptr;
+    int rank = 0;
+    for (QAbstractButton *b : visibleButtons(where))
+        if (b->objectName() == c.objectName && b->text() == c.text && rank++ == c.rank) return b;
+    return nullptr;
 }
 
 struct Pressed {
@@ -206,6 +280,7 @@ struct Pressed {
 Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QString &folder)
 {
     Pressed out;
+    const QString name = commandName(button); // the button goes with the panel
     const QSet<QWidget *> before = visibleWindows();
     QEventLoop loop;
     QPointer<QWidget> first;
@@ -233,7 +308,7 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
             }
             if (out.window.isEmpty()) {
                 // A command that opened nothing within a moment of returning.
-                if (returned && since.isValid() && since.elapsed() > 400) loop.quit();
+                if (returned && since.isValid() && since.elapsed() > 250) loop.quit();
                 return;
             }
             if (drop == Drop::AfterAWhile && since.elapsed() < 300) return;
@@ -273,12 +348,12 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
     loop.exec();
     poll.stop();
     if (qEnvironmentVariableIsSet("ORVANE_DROPS_VERBOSE"))
-        qDebug() << button->text() << "opened" << out.window << "gone" << !s.panel << clock.elapsed() << "ms";
+        qDebug() << name << "opened" << out.window << "gone" << !s.panel << clock.elapsed() << "ms";
     if (!out.window.isEmpty() && !out.gone) out.gone = !s.panel;
     return out;
 }
 
-class PanelDrops : public paneltest::PanelTest, public ::testing::WithParamInterface<int> {
+class PanelTabs : public paneltest::PanelTest {
 protected:
     void SetUp() override
     {
@@ -288,62 +363,74 @@ protected:
     int ended() { return consoleText().count(QStringLiteral("DISCONNECTED.")); }
 };
 
+class PanelDrops : public PanelTabs, public ::testing::WithParamInterface<std::tuple<int, Drop>> {};
+
 TEST(PanelDropsTable, CoversEveryTypeWithATabOfItsOwn)
 {
     registerInstrumentTabs();
     EXPECT_EQ(DeviceUI::tabMakerTypes(), std::vector<int>(std::begin(kTypes), std::end(kTypes)));
 }
 
+// Every timing for the commands box; the buttons of the tab's pages when their
+// window shows. A command that opens nothing leaves its connection to the next.
 TEST_P(PanelDrops, EveryWindowOfTheTabOutlivesItsInstrument)
 {
-    const int type = GetParam();
+    const int type = std::get<0>(GetParam());
+    const Drop drop = std::get<1>(GetParam());
     testsupport::TempDir folder;
-    int windows = 0, pages = 0;
-    {
-        Session s(type);
-        ASSERT_TRUE(connectPanel(*s.panel, s.sim));
-        QTest::qWait(200);
-        ASSERT_FALSE(commands(s.tab(), -1).isEmpty()) << "no command on the tab of type " << type;
-        pages = pageCount(s.tab());
-    }
-    // Every timing for the commands; the buttons of the tab's pages (the first
-    // holds the commands box and its summary) when their window shows.
-    for (Drop drop : {Drop::OnShow, Drop::AfterAWhile, Drop::AfterAnswer}) {
-        for (int page = -1; page < (drop == Drop::OnShow ? pages : 0); ++page) {
-            for (int index = 0;; ++index) {
-                Session s(type);
-                ASSERT_TRUE(connectPanel(*s.panel, s.sim));
-                QTest::qWait(200); // the tab's first reads
-                const QList<QAbstractButton *> list = commands(s.tab(), page);
-                if (index >= list.size()) break;
-                if (page >= 0 && qobject_cast<QGroupBox *>(list[index]->parentWidget()) &&
-                    list[index]->parentWidget()->objectName() == QLatin1String("commands_box"))
-                    continue; // pressed above
-                const QString name = commandName(list[index]);
-                SCOPED_TRACE(QStringLiteral("type %1, page %2, command \"%3\", line dropped %4")
-                                 .arg(type)
-                                 .arg(page)
-                                 .arg(name, QLatin1String(dropName(drop)))
-                                 .toStdString());
-                const int endedBefore = ended();
-                const Pressed p = pressAndDrop(s, list[index], drop, QString::fromStdString(folder.path()));
-                ASSERT_FALSE(p.timedOut) << "opened " << p.window.toStdString();
-                if (p.window.isEmpty()) continue;
-                ++windows;
-                EXPECT_TRUE(p.gone) << "opened " << p.window.toStdString();
-                EXPECT_EQ(ended() - endedBefore, 1) << "opened " << p.window.toStdString();
-            }
-        }
+    QList<Command> all;
+    std::unique_ptr<Session> s;
+    auto fresh = [&] {
+        s.reset();
+        s = std::make_unique<Session>(type);
+        if (!connectPanel(*s->panel, s->sim)) return false;
+        QTest::qWait(200); // the tab's first reads
+        return true;
+    };
+    ASSERT_TRUE(fresh());
+    ASSERT_FALSE(commands(s->tab()).isEmpty()) << "no command on the tab of type " << type;
+    all = everyCommand(s->tab());
+    int windows = 0;
+    for (const Command &c : all) {
+        if (drop != Drop::OnShow && c.tabs >= 0) continue;
+        SCOPED_TRACE(QStringLiteral("type %1, command \"%2\" (page %3 of tab widget %4), line dropped %5")
+                         .arg(type)
+                         .arg(c.name())
+                         .arg(c.page)
+                         .arg(c.tabs)
+                         .arg(QLatin1String(dropName(drop)))
+                         .toStdString());
+        if (!s->panel || s->panel->retired() || s->panel->status() != DevicePanel::CONNECTED) ASSERT_TRUE(fresh());
+        QAbstractButton *button = find(s->tab(), c);
+        if (!button) continue; // shown only in some states of the tab
+        const int endedBefore = ended();
+        const Pressed p = pressAndDrop(*s, button, drop, QString::fromStdString(folder.path()));
+        ASSERT_FALSE(p.timedOut) << "opened " << p.window.toStdString();
+        if (p.window.isEmpty()) continue;
+        ++windows;
+        EXPECT_TRUE(p.gone) << "opened " << p.window.toStdString();
+        EXPECT_EQ(ended() - endedBefore, 1) << "opened " << p.window.toStdString();
     }
     RecordProperty("windows", windows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, PanelDrops, ::testing::ValuesIn(kTypes),
-                         [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
+std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Drop>> &i)
+{
+    const Drop d = std::get<1>(i.param);
+    return "type" + std::to_string(std::get<0>(i.param)) +
+           (d == Drop::OnShow        ? "_OnShow"
+            : d == Drop::AfterAWhile ? "_AfterAWhile"
+                                     : "_AfterAnswer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PanelDrops,
+                         ::testing::Combine(::testing::ValuesIn(kTypes),
+                                            ::testing::Values(Drop::OnShow, Drop::AfterAWhile, Drop::AfterAnswer)),
+                         caseName);
 
 // ---- The firmware upload of a tab held in its panel ----
 
-class PanelFirmware : public PanelDrops {
+class PanelFirmware : public PanelTabs {
 protected:
     // A container for the HZ-8 of `pages` 64-byte pages.
     QString container(int pages)
@@ -364,7 +451,7 @@ protected:
     void upload(Session &s, const QString &path, const std::function<void(UploadFirmwareWizard *)> &watch)
     {
         QAbstractButton *button = nullptr;
-        for (QAbstractButton *b : commands(s.tab(), -1))
+        for (QAbstractButton *b : commands(s.tab()))
             if (b->text() == QLatin1String("Upgrade firmware")) button = b;
         ASSERT_NE(button, nullptr);
         modal.files = {path};
