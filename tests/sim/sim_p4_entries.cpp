@@ -215,14 +215,12 @@ namespace {
 // standby with the linear look-up table, the three logs of the model, a flash
 // layout and a framed screen.
 SampleRecords bw3xSamples({4}, [](Instrument &in) {
-    installBw3x(in);
+    const Bw3xSetup setup;
+    installBw3x(in, setup);
     P2Records &p2 = in.state<P2Records>();
+    playP2Board(p2, setup.defaults, setup.actual);
     p2.gm = p2GmEvent(4, 0);
     p2.spectrum = p2SpectrumEvent(0, 0, 0, 1024, 712, 0, 0, 0);  // the start itself brings no counts
-    // The detector a little off its nominal gain, so that a stabilisation has work to do.
-    p2RegistersFromActual(p2);
-    p2.hv_reference = get16(p2.replies[1012], 86);
-    p2.detector.mismatch = 1.02;
     P4Records &p4 = in.state<P4Records>();
     // A few settings as a unit leaves the factory.
     Bytes &params = p4.replies[8004];

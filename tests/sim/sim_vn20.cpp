@@ -17,6 +17,7 @@ const uint32_t kLive = 990000; // microseconds a second
 const uint32_t kReal = 1000000;
 const uint16_t kFileFwhm = 8;
 const size_t kLutEntries = 65536;
+const uint32_t kStabSuppressed = 2; // "run/stab" while the console measures
 
 // A line of the source: energy (keV) and counts a second.
 struct Line {
@@ -262,6 +263,17 @@ void installVn20(Instrument &in)
         if (uint64_t(offset) + length > lut.size() || data.size() < length) return -2;
         std::copy(data.begin(), data.begin() + length, lut.begin() + offset);
         return 0;
+    };
+    fs.writers["run/stab"] = [](Instrument &inst, uint32_t, uint32_t, const Bytes &data) {
+        DeviceFiles &files = deviceFiles(inst);
+        Vn20State &st = vn20State(inst);
+        const uint32_t before = le::get32(files.files["run/stab"], 0), now = le::get32(data, 0);
+        files.files["run/stab"] = data;
+        if (st.pads_follow_rows && now == kStabSuppressed && before != kStabSuppressed)
+            st.pad = st.pads_measured++ % 4;
+        else if (st.pads_follow_rows && now != kStabSuppressed)
+            st.pad = -1;
+        return int(files.commit_result);
     };
     fs.writers["etc/lut_erase"] = [](Instrument &inst, uint32_t, uint32_t, const Bytes &data) {
         if (data.size() != 4) return -2;
