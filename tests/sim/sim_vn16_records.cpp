@@ -245,7 +245,6 @@ void addSamples(HandheldState &h, bool vn17)
 {
     HandheldStore &s = h.store;
     setupStore(s);
-    h.records[8201] = params(0);
     const uint32_t t0 = 1710408413;  // 03/14/2024 09:26:53 UTC
     auto peakShape = [](int n, int centre, int height, int base) {
         std::vector<int32_t> v(static_cast<size_t>(n));
