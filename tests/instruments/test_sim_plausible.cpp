@@ -316,7 +316,7 @@ void collectEditors(ParamsDialog *d, std::map<QString, QString> &out)
 void settle(int ms = 15000)
 {
     QTest::qWait(50);
-    QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, ms);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, ms)) << "a window stayed open";
     QTest::qWait(50);
 }
 
@@ -505,7 +505,9 @@ void playSeconds(int seconds, const std::function<int()> &step, const std::funct
 {
     for (int i = 0; i < seconds; ++i) {
         const int before = seen();
-        if (step() > 0) QTest::qWaitFor([&] { return seen() > before; }, 3000);
+        if (step() > 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return seen() > before; }, 3000)) << "second " << i;
+        }
     }
 }
 
@@ -641,8 +643,10 @@ TEST_F(SimProgram, Vn20PadCalibrationMeasuresEachRowOnItsPad)
         }
     }
     for (int k = 0; k < 3; ++k)
-        for (int row = 0; row < 4; ++row)
-            if (row != k) EXPECT_GT(rate[k][k], 2 * rate[row][k]) << "window " << k << ", pad row " << row;
+        for (int row = 0; row < 4; ++row) {
+            if (row == k) continue;
+            EXPECT_GT(rate[k][k], 2 * rate[row][k]) << "window " << k << ", pad row " << row;
+        }
     QTest::mouseClick(w->button(QWizard::NextButton), Qt::LeftButton);
     ASSERT_EQ(w->currentId(), 1);
     auto *matrix = w->page(1)->findChild<QTableWidget *>(QStringLiteral("conc_matrix"));
