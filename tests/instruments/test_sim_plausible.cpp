@@ -395,6 +395,19 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
         pages->setCurrentIndex(0);
     }
 
+    // The BW-3x display mirrors the instrument's once a refresh is chosen.
+    for (int i = 1; i < pages->count(); ++i) {
+        if (pages->tabText(i) != QLatin1String("Display")) continue;
+        pages->setCurrentIndex(i);
+        auto *every = pages->widget(i)->findChild<QComboBox *>(QStringLiteral("comboBox"));
+        auto *image = pages->widget(i)->findChild<QLabel *>(QStringLiteral("image_label"));
+        ASSERT_TRUE(every && image);
+        every->setCurrentIndex(every->count() - 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return image->pixmap(Qt::ReturnByValue).width() > 8; }, 5000)) << "no display";
+        every->setCurrentIndex(0);
+        pages->setCurrentIndex(0);
+    }
+
     // Parameter pages, left with Cancel.
     for (const char *name : c.params) {
         SCOPED_TRACE(name);

@@ -22,8 +22,13 @@ void usage()
                  "  --tcp PORT      listen on 127.0.0.1:PORT (0 picks a free port)\n"
                  "  --pty           create a pty pair and serve its master side\n"
                  "  --type N        the device type to play, with its own serial number:\n");
-    for (const orvsim::ProgramType &t : orvsim::programTypes())
-        std::fprintf(stderr, "                    %2d %s\n", t.type, t.model);
+    for (const orvsim::ProgramType &t : orvsim::programTypes()) {
+        if (!*t.serial)
+            std::fprintf(stderr, "                    %2d %s\n", t.type, t.model);
+        else
+            std::fprintf(stderr, "                    %2d %-17s serial %s%s\n", t.type, t.model, t.serial,
+                         std::strlen(t.serial) == 1 ? "..." : "");
+    }
     std::fprintf(stderr,
                  "  --serial SERIAL the 8-character serial number (default C1234567); its first\n"
                  "                  character chooses the device type the console identifies\n"

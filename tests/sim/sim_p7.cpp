@@ -102,16 +102,18 @@ int stepP7(Simulator &sim, int steps)
             P7Records &s = in.state<P7Records>();
             if (!s.measuring) return;
             ++s.steps;
-            const uint32_t wobble = (s.steps * 37u) % 41u;
+            // Both detectors count; the spectrum is the chosen one's, 511 of its 512 channels.
+            const std::vector<uint32_t> a = detectorSecond(s.detector_a, DetectorPlacement(), 512, 2 * s.steps);
+            const std::vector<uint32_t> b = detectorSecond(s.detector_b, DetectorPlacement(), 512, 2 * s.steps + 1);
+            uint32_t total_a = 0, total_b = 0;
+            for (size_t c = 0; c < 512; ++c) {
+                total_a += a[c];
+                total_b += b[c];
+            }
             const Bytes &mca = s.replies[8304];
             const uint32_t adc = mca.size() > 1 ? mca[1] : 0;
-            event = p7SpectrumEvent(180 + wobble, 240 + wobble / 2, adc, uint16_t(s.steps % 7));
-            // A peak over a falling continuum, as a detector would show it.
-            for (int c = 0; c < 511; ++c) {
-                const int peak = c > 140 && c < 170 ? 30 - std::abs(c - 155) * 2 : 0;
-                put16(event, 12 + 2 * size_t(c), uint16_t(std::max(0, 40 - c / 12) + std::max(peak, 0) +
-                                                        int((s.steps + uint32_t(c)) % 4)));
-            }
+            event = p7SpectrumEvent(total_a, total_b, adc, 0);
+            putCounts16(event, 12, std::vector<uint32_t>((adc ? b : a).begin(), (adc ? b : a).begin() + 511));
         });
         if (event.empty()) break;
         sim.pushEvent(8350, std::move(event));
@@ -132,6 +134,13 @@ Bytes p7SpectrumEvent(uint32_t total1, uint32_t total2, uint32_t adc, uint16_t b
 
 P7Records::P7Records()
 {
+    // A weak Cs-137 source over the natural background; detector B the larger crystal.
+    detector_a.lines = {{662, 40}, {1460.8, 6}, {2614.5, 2}};
+    detector_a.background = 2.5;
+    detector_a.floor = 0.15;
+    detector_b = detector_a;
+    for (DetectorLine &l : detector_b.lines) l.rate *= 1.2;
+    detector_b.background *= 1.2;
     replies[8301] = pattern(100, 101);  // less than the console's 1088
     replies[8303] = pattern(1056, 102);
     replies[8304] = pattern(40, 103);

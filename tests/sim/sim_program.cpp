@@ -20,31 +20,12 @@ const long long kProbeDelayMs = 2000;
 const std::vector<ProgramType> &programTypes()
 {
     static const std::vector<ProgramType> types = {
-        {1, "BW-21", "", "a 256-channel probe: live spectra of a check source, stabilisation of its high voltage"},
-        {2, "VN-12", "", "a 1024-channel probe: live spectra, stabilisation, linearisation"},
-        {3, "unknown model", "Z", "identifies only: the model-and-serial tab"},
-        {4, "BW-35", "2", "live spectra with its Geiger-Mueller counter, stabilisation, linearisation, "
-                          "stabilisation, assay, survey, identification and spectrum logs, the display"},
-        {5, "QX-03v2", "5", "its summary"},
-        {6, "HZ-4", "6", "live spectra of its two detectors, parameters, a measure log"},
-        {8, "VN-3", "7", "live spectra, parameters"},
-        {9, "VN-20", "8", "live spectra, assays, surveys, stabilisation, linearisation, pads (--pad)"},
-        {10, "QX-03v2", "A", "its summary"},
-        {11, "PL-2", "B", "every stored log with voice notes, users, the live screen"},
-        {12, "HZ-8", "C", "live spectra and counts, accumulations, every stored log, methods, the live screen"},
-        {13, "QX-07", "D", "stored measurements of every kind"},
-        {14, "VN-20A", "E", "live spectra, accumulations, pallets with their holes, methods"},
-        {15, "VN-16", "F", "live spectra and counts, accumulation, assay, identification, Cs-137 "
-                           "stabilisation, every stored log, methods"},
-        {16, "VN-14", "M", "live 1024- and 256-channel spectra, stabilisation"},
-        {17, "F77-A V2", "H", "live records while it measures, measurement and stabilisation logs"},
-        {18, "air-frame module", "I", "identifies only: no tab of its own"},
-        {20, "VN-19BG", "G", "five live spectra a second, every stored log"},
-        {21, "VN-17", "J", "as the VN-16, with one-second spectra and energy records"},
-        {22, "motor controller", "K", "identifies only: no tab of its own"},
-        {23, "VN-8 Mk2", "L", "live spectra and counts, accumulations, every stored log with voice notes, "
-                              "methods, the live screen"},
-        {72, "ORV-485", "ORV-485C", "the bus adaptor; a probe plugged by --probe"},
+        {1, "BW-21", ""},          {2, "VN-12", ""},       {3, "unknown model", "Z"},   {4, "BW-35", "2"},
+        {5, "QX-03v2", "5"},       {6, "HZ-4", "6"},       {8, "VN-3", "7"},            {9, "VN-20", "8"},
+        {10, "QX-03v2", "A"},      {11, "PL-2", "B"},      {12, "HZ-8", "C"},           {13, "QX-07", "D"},
+        {14, "VN-20A", "E"},       {15, "VN-16", "F"},     {16, "VN-14", "M"},          {17, "F77-A V2", "H"},
+        {18, "air-frame module", "I"}, {20, "VN-19BG", "G"}, {21, "VN-17", "J"},        {22, "motor controller", "K"},
+        {23, "VN-8 Mk2", "L"},     {72, "ORV-485", "ORV-485C"},
     };
     return types;
 }

@@ -34,13 +34,12 @@ struct ProgramOptions {
     bool probe = false;      // ORV-485: a probe is plugged once the console is there
 };
 
-// A device type orvane-sim offers: its model, the serial letter that gives it ("" when
-// only --type does) and what it plays, as the usage text and the README list them.
+// A device type orvane-sim offers: its model and how its serial number begins ("" when
+// only --type gives it: the answers identify it). What each plays: README.md.
 struct ProgramType {
     int type;
     const char *model;
     const char *serial;
-    const char *plays;
 };
 const std::vector<ProgramType> &programTypes();
 
