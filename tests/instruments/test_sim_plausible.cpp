@@ -8,50 +8,49 @@
 #include "app/device_panel.h"
 #include "device/p10_protocol.h"
 #include "device/p1_protocol.h"
+#include "device/spectrum.h"
+#include "deviceui/params_dialog.h"
 #include "instruments/bw21/bw21_device_ui.h"
 #include "instruments/bw21/bw21_stab_dialog.h"
 #include "instruments/orv485/orv485_device_ui.h"
 #include "instruments/vn20/vn20_device_ui.h"
 #include "instruments/vn20/vn20_pad_calib_wizard.h"
-#include "device/spectrum.h"
-#include "wizards/pad_calib_wizard.h"
+#include "spectrum/spec_graph.h"
+#include "tests/app/modal_driver.h"
 #include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_p1.h"
-#include "tests/sim/sim_vn20.h"
-#include "deviceui/params_dialog.h"
-#include "spectrum/spec_graph.h"
-#include "tests/app/modal_driver.h"
 #include "tests/sim/sim_program.h"
+#include "tests/sim/sim_vn20.h"
 #include "tests/support/param_name.h"
+#include "wizards/pad_calib_wizard.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTableWidget>
-#include <QWizard>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWizard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
-#include <set>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,8 +61,7 @@ using Tab = P3BaseDeviceUI;
 // What is wrong with a text an instrument's value became, or "" when nothing.
 QString implausible(const QString &text)
 {
-    static const QRegularExpression word(QStringLiteral("\\b(inf|nan)\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression word(QStringLiteral("\\b(inf|nan)\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression digits(QStringLiteral("\\d[\\d.,]*"));
     static const QRegularExpression exponent(QStringLiteral("\\d[eE][-+]?(\\d+)"));
     static const QRegularExpression date(QStringLiteral("\\b(\\d{1,5})[/.-](\\d{1,5})[/.-](\\d{1,5})\\b"));
@@ -137,9 +135,11 @@ std::vector<Finding> findingsUnder(QWidget *root)
     return out;
 }
 
-// Editors of a parameter page that show a value at an end of their range, where the
-// page clamped what it read; or a choice that is none of the items.
-QStringList clampedEditors(ParamsDialog *d, const QStringList &atEnds)
+// Editors of a parameter page that show a value where the page clamps what it read:
+// the top of the editor's range, or a bottom other than zero (a working value sits
+// inside its range; zero is the off, none or no-delay of many rows); or a choice
+// that is none of the items.
+QStringList clampedEditors(ParamsDialog *d)
 {
     QStringList out;
     std::function<void(QTreeWidgetItem *, const QString &)> walk = [&](QTreeWidgetItem *at, const QString &path) {
@@ -147,14 +147,19 @@ QStringList clampedEditors(ParamsDialog *d, const QStringList &atEnds)
             QTreeWidgetItem *c = at->child(i);
             const QString p = path.isEmpty() ? c->text(0) : path + QLatin1Char('/') + c->text(0);
             QWidget *e = d->tree()->itemWidget(c, 1);
-            const bool allowed = atEnds.contains(c->text(0)) || atEnds.contains(p);
             if (auto *s = qobject_cast<QSpinBox *>(e)) {
-                if (!allowed && (s->value() == s->maximum() || (s->value() == s->minimum() && s->minimum() != 0)))
-                    out << QStringLiteral("%1 = %2 (%3 to %4)").arg(p).arg(s->value()).arg(s->minimum()).arg(s->maximum());
+                if (s->value() == s->maximum() || (s->value() == s->minimum() && s->minimum() != 0))
+                    out << QStringLiteral("%1 = %2 (%3 to %4)")
+                               .arg(p)
+                               .arg(s->value())
+                               .arg(s->minimum())
+                               .arg(s->maximum());
             } else if (auto *ds = qobject_cast<QDoubleSpinBox *>(e)) {
-                if (!allowed &&
-                    (ds->value() == ds->maximum() || (ds->value() == ds->minimum() && ds->minimum() != 0)))
-                    out << QStringLiteral("%1 = %2 (%3 to %4)").arg(p, ds->text()).arg(ds->minimum()).arg(ds->maximum());
+                if (ds->value() == ds->maximum() || (ds->value() == ds->minimum() && ds->minimum() != 0))
+                    out << QStringLiteral("%1 = %2 (%3 to %4)")
+                               .arg(p, ds->text())
+                               .arg(ds->minimum())
+                               .arg(ds->maximum());
             } else if (auto *cb = qobject_cast<QComboBox *>(e)) {
                 if (cb->currentIndex() < 0 && cb->count() > 0) out << QStringLiteral("%1: no item").arg(p);
             }
@@ -189,9 +194,8 @@ struct PlayCase {
     std::vector<const char *> start;  // the commands that start the live views
     bool liveGraph;                   // the Commands page's graph is fed
     bool panelStart;                  // ... once the spectrum panel's Start is pressed
-    QStringList atEnds;               // parameter rows whose value sits at an end of the range
     std::vector<Expect> expect;
-    long long revision = -1;          // --revision
+    long long revision = -1; // --revision
 };
 
 void PrintTo(const PlayCase &c, std::ostream *os) { *os << c.name; }
@@ -303,8 +307,10 @@ void collectEditors(ParamsDialog *d, std::map<QString, QString> &out)
             const QString p = path.isEmpty() ? c->text(0) : path + QLatin1Char('/') + c->text(0);
             QWidget *e = d->tree()->itemWidget(c, 1);
             QString v;
-            if (auto *s = qobject_cast<QAbstractSpinBox *>(e)) v = s->text();
-            else if (auto *cb = qobject_cast<QComboBox *>(e)) v = cb->currentText();
+            if (auto *s = qobject_cast<QAbstractSpinBox *>(e))
+                v = s->text();
+            else if (auto *cb = qobject_cast<QComboBox *>(e))
+                v = cb->currentText();
             if (!v.isEmpty()) out[c->text(0)] = out[p] = v;
             walk(c, p);
         }
@@ -362,7 +368,9 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
         const auto graphs = commands->findChildren<specGraphWidget *>();
         ASSERT_FALSE(graphs.isEmpty());
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return std::any_of(graphs.begin(), graphs.end(), [](specGraphWidget *g) { return countsIn(g) > 0; }); },
+            [&] {
+                return std::any_of(graphs.begin(), graphs.end(), [](specGraphWidget *g) { return countsIn(g) > 0; });
+            },
             5000))
             << "no live spectrum";
     }
@@ -386,9 +394,8 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
         const auto labels = pages->widget(i)->findChildren<QLabel *>();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
-                    return l->pixmap(Qt::ReturnByValue).width() > 8;
-                });
+                return std::any_of(labels.begin(), labels.end(),
+                                   [](QLabel *l) { return l->pixmap(Qt::ReturnByValue).width() > 8; });
             },
             5000))
             << "no screen";
@@ -403,7 +410,8 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
         auto *image = pages->widget(i)->findChild<QLabel *>(QStringLiteral("image_label"));
         ASSERT_TRUE(every && image);
         every->setCurrentIndex(every->count() - 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return image->pixmap(Qt::ReturnByValue).width() > 8; }, 5000)) << "no display";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return image->pixmap(Qt::ReturnByValue).width() > 8; }, 5000))
+            << "no display";
         every->setCurrentIndex(0);
         pages->setCurrentIndex(0);
     }
@@ -418,7 +426,7 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
         modal.handlers.push_back([&](QDialog *d) {
             if (auto *pd = qobject_cast<ParamsDialog *>(d)) {
                 seen = true;
-                clamped = clampedEditors(pd, c.atEnds);
+                clamped = clampedEditors(pd);
                 collectEditors(pd, shown);
             }
             d->reject();
@@ -467,46 +475,78 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
             continue;
         }
         const double v = firstNumber(it->second);
-        EXPECT_TRUE(v >= e.low && v <= e.high) << e.row << " = " << it->second.toStdString() << ", not in [" << e.low
-                                               << ", " << e.high << "]";
+        EXPECT_TRUE(v >= e.low && v <= e.high)
+            << e.row << " = " << it->second.toStdString() << ", not in [" << e.low << ", " << e.high << "]";
     }
 }
 
 // name, type, tab; parameter commands; start commands; live graph, panel Start;
-// parameter rows at an end of their range; values of a known size; revision.
+// values of a known size; revision.
 const PlayCase kCases[] = {
-    {"Bw21", 1, "BW21DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {},
+    {"Bw21",
+     1,
+     "BW21DeviceUI",
+     {"Parameters"},
+     {"Start measure"},
+     true,
+     false,
      {{"Peak position Cs", 53, 58}, {"FWHM of Cs-137", 6, 8.5}, {"Number of channels", 256, 256}}},
-    {"Vn12", 2, "VN12DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {},
-     {{"Number of channels", 1024, 1024}, {"Peak position of Cs137", 21500, 22500}, {"FWHM of Cs137", 600, 850},
-      {"+3V", 2.9, 3.1}, {"-3V", 2.9, 3.1}}},
-    {"Unknown", 3, "UnknownDeviceUI", {}, {}, false, false, {}, {}},
-    {"Bw35", 4, "BW35DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {}, {}},
+    {"Vn12",
+     2,
+     "VN12DeviceUI",
+     {"Parameters"},
+     {"Start measure"},
+     true,
+     false,
+     {{"Number of channels", 1024, 1024},
+      {"Peak position of Cs137", 21500, 22500},
+      {"FWHM of Cs137", 600, 850},
+      {"+3V", 2.9, 3.1},
+      {"-3V", 2.9, 3.1}}},
+    {"Unknown", 3, "UnknownDeviceUI", {}, {}, false, false, {}},
+    {"Bw35", 4, "BW35DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {}},
     // An identification model (VN-8 with a Geiger-Mueller counter) reads the identification log.
-    {"Bw3xIdentifying", 4, "BW35DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {}, {}, 0x00010106},
-    {"Qx03v2", 5, "QX03V2DeviceUI", {}, {}, false, false, {}, {}},
-    {"Hz4", 6, "HZ4DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {},
+    {"Bw3xIdentifying", 4, "BW35DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {}, 0x00010106},
+    {"Qx03v2", 5, "QX03V2DeviceUI", {}, {}, false, false, {}},
+    {"Hz4",
+     6,
+     "HZ4DeviceUI",
+     {"Parameters"},
+     {"Start measure"},
+     true,
+     false,
      {{"Cal. Sec. Total 1", 1, 100}, {"Cal. Sec. Total 2", 1, 100}, {"Result", -50, 50}, {"Measure time", 10, 3600}}},
     // Its parameters and its start are the icon buttons at 0,0 and 3,0.
-    {"Vn3", 8, "VN3DeviceUI", {"@0,0"}, {"@3,0"}, true, false, {}, {{"HV", 100, 4000}, {"LLD", 10, 200}}},
-    {"Vn20", 9, "VN20DeviceUI", {"Parameters"}, {}, true, false, {}, {}},
-    {"Qx03v2Meter", 10, "QX03V2DeviceUI", {}, {}, false, false, {}, {}},
-    {"Pl2", 11, "PL2DeviceUI", {"Parameters"}, {}, false, false, {}, {}},
-    {"Hz8", 12, "HZ8DeviceUI", {"Parameters"}, {}, true, true, {}, {}},
-    {"Qx07", 13, "QX07DeviceUI", {}, {}, false, false, {}, {}},
-    {"Vn20a", 14, "VN20ADeviceUI", {"Parameters"}, {}, true, false, {}, {}},
-    {"Vn16", 15, "VN16DeviceUI", {"Parameters"}, {}, true, false, {},
+    {"Vn3", 8, "VN3DeviceUI", {"@0,0"}, {"@3,0"}, true, false, {{"HV", 100, 4000}, {"LLD", 10, 200}}},
+    {"Vn20", 9, "VN20DeviceUI", {"Parameters"}, {}, true, false, {}},
+    {"Qx03v2Meter", 10, "QX03V2DeviceUI", {}, {}, false, false, {}},
+    {"Pl2", 11, "PL2DeviceUI", {"Parameters"}, {}, false, false, {}},
+    {"Hz8", 12, "HZ8DeviceUI", {"Parameters"}, {}, true, true, {}},
+    {"Qx07", 13, "QX07DeviceUI", {}, {}, false, false, {}},
+    {"Vn20a", 14, "VN20ADeviceUI", {"Parameters"}, {}, true, false, {}},
+    {"Vn16",
+     15,
+     "VN16DeviceUI",
+     {"Parameters"},
+     {},
+     true,
+     false,
      {{"HV", 500, 1200}, {"Gain", 0.5, 2}, {"Gamma/Gain", 0.5, 2}}},
-    {"Vn14", 16, "VN14DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {},
+    {"Vn14",
+     16,
+     "VN14DeviceUI",
+     {"Parameters"},
+     {"Start measure"},
+     true,
+     false,
      {{"HV exp", 5, 10}, {"FWHM of cs-137", 6, 8.5}, {"High voltage", 700, 1000}, {"Gain", 0.8, 1.3}}},
-    {"F77av2", 17, "F77AV2DeviceUI", {"Params"}, {"Start meas"}, true, false, {}, {}},
-    {"AirFrame", 18, nullptr, {}, {}, false, false, {}, {}},
-    {"Vn19bg", 20, "VN19BGDeviceUI", {"Parameters"}, {}, true, false, {}, {}},
-    {"Vn17", 21, "VN17DeviceUI", {"Parameters"}, {}, true, false, {},
-     {{"High voltage", 500, 1200}, {"Gain", 0.85, 2}}},
-    {"Controller", 22, nullptr, {}, {}, false, false, {}, {}},
-    {"Vn8mk2", 23, "VN8MK2DeviceUI", {"Parameters"}, {}, true, true, {}, {}},
-    {"Orv485", 72, "Orv485DeviceUI", {}, {}, false, false, {}, {}},
+    {"F77av2", 17, "F77AV2DeviceUI", {"Params"}, {"Start meas"}, true, false, {}},
+    {"AirFrame", 18, nullptr, {}, {}, false, false, {}},
+    {"Vn19bg", 20, "VN19BGDeviceUI", {"Parameters"}, {}, true, false, {}},
+    {"Vn17", 21, "VN17DeviceUI", {"Parameters"}, {}, true, false, {{"High voltage", 500, 1200}, {"Gain", 0.85, 2}}},
+    {"Controller", 22, nullptr, {}, {}, false, false, {}},
+    {"Vn8mk2", 23, "VN8MK2DeviceUI", {"Parameters"}, {}, true, true, {}},
+    {"Orv485", 72, "Orv485DeviceUI", {}, {}, false, false, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryType, SimPlausible, ::testing::ValuesIn(kCases), testsupport::ByName());
@@ -540,15 +580,18 @@ TEST_F(SimProgram, Bw21StabilisationBringsCesiumOntoItsPosition)
     auto *bw = qobject_cast<BW21DeviceUI *>(tab);
     ASSERT_NE(bw, nullptr);
     int spectra = 0;
-    QObject::connect(bw->p1Protocol().get(), &P1Protocol::spectrumData, bw, [&](std::shared_ptr<Spectrum>) { ++spectra; });
+    QObject::connect(bw->p1Protocol().get(), &P1Protocol::spectrumData, bw,
+                     [&](std::shared_ptr<Spectrum>) { ++spectra; });
     QTest::mouseClick(command(QStringLiteral("Stabilization")), Qt::LeftButton);
     QPointer<BW21StabDialog> d = bw->findChild<BW21StabDialog *>();
     ASSERT_FALSE(d.isNull());
     d->findChild<QPushButton *>(QStringLiteral("next_button_1"))->click();
     for (int i = 0; i < 90 && !d.isNull() && d->isVisible(); ++i)
-        playSeconds(1, [&] { return orvsim::stepP1(*sim); }, [&] { return spectra; });
+        playSeconds(
+            1, [&] { return orvsim::stepP1(*sim); }, [&] { return spectra; });
     EXPECT_TRUE(d.isNull() || !d->isVisible()) << "still stabilising";
-    EXPECT_TRUE(modal.texts().contains(QStringLiteral("Device succesfully calibrated."))) << modal.texts().join(" | ").toStdString();
+    EXPECT_TRUE(modal.texts().contains(QStringLiteral("Device succesfully calibrated.")))
+        << modal.texts().join(" | ").toStdString();
     orvsim::P1Records p;
     sim->withInstrument([&](orvsim::Instrument &in) { p = in.state<orvsim::P1Records>(); });
     const double at = orvsim::p1Placement(p).gain * p.detector.mismatch * orvsim::detectorChannel(p.detector, 662) / 4;
@@ -558,7 +601,7 @@ TEST_F(SimProgram, Bw21StabilisationBringsCesiumOntoItsPosition)
 struct HandheldPlay {
     const char *name;
     int type;
-    bool identify;  // the tab offers an identification
+    bool identify; // the tab offers an identification
 };
 
 void PrintTo(const HandheldPlay &c, std::ostream *os) { *os << c.name; }
@@ -577,11 +620,15 @@ TEST_P(SimHandheldPlay, MeasurementsRunToTheirResults)
     const HandheldPlay &c = GetParam();
     ASSERT_TRUE(open(c.type));
     stopClock();
-    modal.answers = {QMessageBox::No};  // the assay is not stored by itself
+    modal.answers = {QMessageBox::No}; // the assay is not stored by itself
     QTest::mouseClick(command(QStringLiteral("Start Assay")), Qt::LeftButton);
     play(120);
     QTreeWidget *results = tab->form()->spectrum_summary;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return firstColumn(results) == QStringList({"K", "U", "Th"}); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return firstColumn(results) == QStringList({"K", "U", "Th"});
+        },
+        5000))
         << firstColumn(results).join(",").toStdString();
     EXPECT_TRUE(command(QStringLiteral("Start Assay"))->isEnabled()) << "the assay ended";
 
@@ -599,9 +646,8 @@ TEST_P(SimHandheldPlay, MeasurementsRunToTheirResults)
         const auto labels = d->findChildren<QLabel *>();
         stabilised = QTest::qWaitFor(
             [&] {
-                return std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
-                    return l->text() == QLatin1String("CS stabilization succesfull");
-                });
+                return std::any_of(labels.begin(), labels.end(),
+                                   [](QLabel *l) { return l->text() == QLatin1String("CS stabilization succesfull"); });
             },
             5000);
         d->reject();
@@ -636,7 +682,13 @@ TEST_F(SimProgram, Vn20PadCalibrationMeasuresEachRowOnItsPad)
         auto *measure = qobject_cast<QPushButton *>(table->cellWidget(row, 3));
         QTest::mouseClick(measure, Qt::LeftButton);
         for (int s = 0; s < 12 && !measure->isEnabled(); ++s)
-            playSeconds(1, [&] { orvsim::stepVn20(*sim); return 1; }, [&] { return statuses; });
+            playSeconds(
+                1,
+                [&] {
+                    orvsim::stepVn20(*sim);
+                    return 1;
+                },
+                [&] { return statuses; });
         ASSERT_TRUE(measure->isEnabled()) << "row " << row << " still measuring";
     }
     // Each pad's spectrum is richest in its own element's window (K 1370-1570 keV, U
@@ -684,10 +736,12 @@ TEST_F(SimProgram, Orv485ReportsThePluggedProbe)
     ASSERT_TRUE(open(o));
     auto *orv = qobject_cast<Orv485DeviceUI *>(tab);
     ASSERT_NE(orv, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe connected.")); }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe connected.")); }, 5000))
         << orv->notice()->text().toStdString();
     program->toggleProbe(*sim);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe disconnected.")); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe disconnected.")); }, 3000));
 }
 
 // The table covers every device type the program offers.

@@ -29,21 +29,20 @@ void usage()
             std::fprintf(stderr, "                    %2d %-17s serial %s%s\n", t.type, t.model, t.serial,
                          std::strlen(t.serial) == 1 ? "..." : "");
     }
-    std::fprintf(stderr,
-                 "  --serial SERIAL the 8-character serial number (default C1234567); its first\n"
-                 "                  character chooses the device type the console identifies\n"
-                 "  --legacy p1|p2  the same as --type 1 and --type 2\n"
-                 "  --fw VERSION    the firmware version text it answers (at most 8 characters)\n"
-                 "  --revision WORD the model revision word (8008), e.g. 0x00010102: byte 0 the\n"
-                 "                  model, byte 1 the detector flags, bytes 2 and 3 the boards\n"
-                 "  --standby on|off a BW-3x in standby (its slave board can be written) or not\n"
-                 "  --pad WHICH     the VN-20 measures the K, U, Th or background (Bg) pad, the\n"
-                 "                  check source, or (rows, the default) the next pad in the pad\n"
-                 "                  calibration's row order at each measurement the console starts\n"
-                 "  --probe         the ORV-485 reports a probe plugged in 2 s after the console\n"
-                 "                  connects; SIGUSR1 pulls it out or plugs it in again\n"
-                 "The instrument comes with the records its type holds (stored logs, parameters,\n"
-                 "calibrations) and runs its measurements by itself; see tests/sim/README.md.\n");
+    std::fprintf(stderr, "  --serial SERIAL the 8-character serial number (default C1234567); its first\n"
+                         "                  character chooses the device type the console identifies\n"
+                         "  --legacy p1|p2  the same as --type 1 and --type 2\n"
+                         "  --fw VERSION    the firmware version text it answers (at most 8 characters)\n"
+                         "  --revision WORD the model revision word (8008), e.g. 0x00010102: byte 0 the\n"
+                         "                  model, byte 1 the detector flags, bytes 2 and 3 the boards\n"
+                         "  --standby on|off a BW-3x in standby (its slave board can be written) or not\n"
+                         "  --pad WHICH     the VN-20 measures the K, U, Th or background (Bg) pad, the\n"
+                         "                  check source, or (rows, the default) the next pad in the pad\n"
+                         "                  calibration's row order at each measurement the console starts\n"
+                         "  --probe         the ORV-485 reports a probe plugged in 2 s after the console\n"
+                         "                  connects; SIGUSR1 pulls it out or plugs it in again\n"
+                         "The instrument comes with the records its type holds (stored logs, parameters,\n"
+                         "calibrations) and runs its measurements by itself; see tests/sim/README.md.\n");
 }
 
 bool number(const char *text, long long lo, long long hi, long long &out)
@@ -80,20 +79,28 @@ int main(int argc, char **argv)
         } else if (a == "--revision" && more && number(argv[i + 1], 0, 0xFFFFFFFFll, v)) {
             options.revision = v;
             ++i;
-        } else if (a == "--standby" && more && (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
+        } else if (a == "--standby" && more &&
+                   (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
             options.standby = std::strcmp(argv[++i], "on") == 0;
         } else if (a == "--fw" && more && std::strlen(argv[i + 1]) <= 8) {
             options.fw = argv[++i];
-        } else if (a == "--legacy" && more && (std::strcmp(argv[i + 1], "p1") == 0 || std::strcmp(argv[i + 1], "p2") == 0)) {
+        } else if (a == "--legacy" && more &&
+                   (std::strcmp(argv[i + 1], "p1") == 0 || std::strcmp(argv[i + 1], "p2") == 0)) {
             options.type = std::strcmp(argv[++i], "p1") == 0 ? 1 : 2;
         } else if (a == "--pad" && more) {
             const std::string p = argv[++i];
-            if (p == "K") options.pads = orvsim::Vn20Pads::K;
-            else if (p == "U") options.pads = orvsim::Vn20Pads::U;
-            else if (p == "Th") options.pads = orvsim::Vn20Pads::Th;
-            else if (p == "Bg") options.pads = orvsim::Vn20Pads::Background;
-            else if (p == "source") options.pads = orvsim::Vn20Pads::Source;
-            else if (p == "rows") options.pads = orvsim::Vn20Pads::Rows;
+            if (p == "K")
+                options.pads = orvsim::Vn20Pads::K;
+            else if (p == "U")
+                options.pads = orvsim::Vn20Pads::U;
+            else if (p == "Th")
+                options.pads = orvsim::Vn20Pads::Th;
+            else if (p == "Bg")
+                options.pads = orvsim::Vn20Pads::Background;
+            else if (p == "source")
+                options.pads = orvsim::Vn20Pads::Source;
+            else if (p == "rows")
+                options.pads = orvsim::Vn20Pads::Rows;
             else {
                 usage();
                 return 2;

@@ -68,8 +68,8 @@ struct Hz8Setup {
 // The instrument's own state between commands.
 struct Hz8Run {
     bool installed = false;
-    int accumulation = 0;        // payload kind of the running measurement: 4, 3 (assay), 6
-                                 // (identification), 2 (Cs-137 stabilisation), 0 none
+    int accumulation = 0; // payload kind of the running measurement: 4, 3 (assay), 6
+                          // (identification), 2 (Cs-137 stabilisation), 0 none
     int32_t sample = 0;
     int32_t samples = 0;
     uint32_t filter = 0;         // the event filter word of 8016

@@ -35,7 +35,7 @@ HandheldCodes p15Codes()
 
 Generation p15({15, 21}, [](CommandTable &t) {
     fillHandheld(t, p15Commands(), p15Codes());
-    addHz8Run(t);  // with the VN-16's own records (sim_vn16.h)
+    addHz8Run(t); // with the VN-16's own records (sim_vn16.h)
     serveUserLibraries(t, 8481, HandheldCodes().del);
 });
 

@@ -54,7 +54,7 @@ Bytes p16Params(const P16ParamFields &f)
     putf(b, 84, f.gain);
     putf(b, 88, f.fwhm_cs137);
     putf(b, 92, f.hv_exp);
-    const uint32_t words[9] = {f.shrt_del, f.shrt_scale, f.lld_long,     f.lld_shrt,    f.chred_m,
+    const uint32_t words[9] = {f.shrt_del, f.shrt_scale,   f.lld_long,     f.lld_shrt, f.chred_m,
                                f.chred_n,  f.pileup_guard, f.cosmic_guard, f.control};
     for (size_t i = 0; i < 9; ++i) put32(b, 96 + 4 * i, words[i]);
     b[196] = f.enabled;

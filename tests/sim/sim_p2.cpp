@@ -52,8 +52,9 @@ void playP2Board(P2Records &s, const P2BlockFields &defaults, const P2BlockField
     // supplies raw x 2430 / 1024 / 1000 x 2 V.
     const double volts = s.hv_reference * 0.9565 + 12.6;
     const double step = 2430.0 / 1024;
-    s.replies[1018] = cat({le16(uint16_t(std::lround(volts * 1.21 / step))), le16(uint16_t(std::lround(3.02 / step / 2 * 1000))),
-                           le16(uint16_t(std::lround(2.98 / step / 2 * 1000)))});
+    s.replies[1018] =
+        cat({le16(uint16_t(std::lround(volts * 1.21 / step))), le16(uint16_t(std::lround(3.02 / step / 2 * 1000))),
+             le16(uint16_t(std::lround(2.98 / step / 2 * 1000)))});
 }
 
 Bytes p2GmEvent(int16_t gm, int16_t neutrons) { return cat({le16(uint16_t(gm)), le16(uint16_t(neutrons))}); }

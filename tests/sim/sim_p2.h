@@ -21,7 +21,7 @@
 
 namespace orvsim {
 
-struct P2BlockFields;  // tests/sim/sim_p4_entries.h
+struct P2BlockFields; // tests/sim/sim_p4_entries.h
 
 struct P2Records : RecordStore {
     P2Records();

@@ -252,46 +252,43 @@ SampleRecords bw3xSamples({4}, [](Instrument &in) {
     P2Records &p2 = in.state<P2Records>();
     playP2Board(p2, setup.defaults, setup.actual);
     p2.gm = p2GmEvent(4, 0);
-    p2.spectrum = p2SpectrumEvent(0, 0, 0, 1024, 712, 0, 0, 0);  // the start itself brings no counts
+    p2.spectrum = p2SpectrumEvent(0, 0, 0, 1024, 712, 0, 0, 0); // the start itself brings no counts
     P4Records &p4 = in.state<P4Records>();
     // The master record as a unit leaves the factory: 32-bit, 16-bit and float settings.
     Bytes &params = p4.replies[8004];
     const struct {
         size_t at;
         uint32_t value;
-    } settings[] = {{0, 2},     {4, 32},   {8, 20},    {12, 0},   {16, 1},   {20, 5},    {24, 0},   {28, 2600},
+    } settings[] = {{0, 2},     {4, 32},   {8, 20},    {12, 0},   {16, 1},    {20, 5},    {24, 0},    {28, 2600},
                     {32, 4},    {36, 3},   {40, 120},  {116, 1},  {120, 300}, {124, 600}, {232, 300}, {248, 3600},
-                    {252, 600}, {256, 0},  {260, 0},   {264, 1},  {268, 1},  {288, 0},   {292, 2},  {296, 0},
-                    {312, 1},   {364, 60}, {128, 120}, {132, 80}, {136, 40}, {140, 15},  {144, 10}, {148, 5}};
+                    {252, 600}, {256, 0},  {260, 0},   {264, 1},  {268, 1},   {288, 0},   {292, 2},   {296, 0},
+                    {312, 1},   {364, 60}, {128, 120}, {132, 80}, {136, 40},  {140, 15},  {144, 10},  {148, 5}};
     for (const auto &v : settings) put32(params, v.at, v.value);
     const struct {
         size_t at;
         uint16_t value;
-    } words[] = {// K, U and Th windows in channels of 3 keV, the same in keV, the total window
-                 {104, 456}, {106, 523}, {108, 553}, {110, 620}, {112, 803}, {114, 937},
-                 {300, 1370}, {302, 1570}, {304, 1660}, {306, 1860}, {308, 2410}, {310, 2810},
-                 {336, 30}, {338, 3000},
-                 {316, 200}, {318, 400}, {320, 1}, {322, 60}, {324, 1000}, {326, 500}, {328, 500}, {330, 200},
-                 {340, 1}, {342, 0}, {344, 0}, {358, 0}, {360, 0}, {368, 0}, {370, 10}, {372, 1}, {374, 3},
-                 {380, 10}, {382, 100}, {384, 0}, {408, 1}, {412, 0}, {428, 5}, {430, 3}, {444, 0}, {446, 0},
-                 {450, 1}, {452, 0}, {454, 0}, {456, 3}, {458, 0}, {460, 0}, {462, 10}, {468, 1}};
+    } words[] = { // K, U and Th windows in channels of 3 keV, the same in keV, the total window
+        {104, 456},  {106, 523},  {108, 553},  {110, 620},  {112, 803}, {114, 937},  {300, 1370}, {302, 1570},
+        {304, 1660}, {306, 1860}, {308, 2410}, {310, 2810}, {336, 30},  {338, 3000}, {316, 200},  {318, 400},
+        {320, 1},    {322, 60},   {324, 1000}, {326, 500},  {328, 500}, {330, 200},  {340, 1},    {342, 0},
+        {344, 0},    {358, 0},    {360, 0},    {368, 0},    {370, 10},  {372, 1},    {374, 3},    {380, 10},
+        {382, 100},  {384, 0},    {408, 1},    {412, 0},    {428, 5},   {430, 3},    {444, 0},    {446, 0},
+        {450, 1},    {452, 0},    {454, 0},    {456, 3},    {458, 0},   {460, 0},    {462, 10},   {468, 1}};
     for (const auto &w : words) put16(params, w.at, w.value);
     const struct {
         size_t at;
         float value;
-    } floats[] = {// sensitivities of the K, U and Th windows to the three elements, the corrections
-                  {152, 6.12f}, {156, 0.41f}, {160, 0.23f}, {164, 1.05f}, {168, 3.27f}, {172, 0.36f},
-                  {176, 1.93f}, {180, 1.41f}, {184, 1.14f}, {188, 0.12f}, {192, 0.08f}, {196, 0.05f},
-                  {200, 0.0f}, {204, 0.0f}, {208, 0.0f},
-                  {212, 1.0f}, {216, 1.0f}, {220, 1.0f}, {224, 1.0f}, {228, 1.0f},
-                  {236, 0.5f}, {240, 3.0f}, {244, 0.0f},
-                  {376, 100.0f}, {424, 100.0f}, {432, 1.0e7f}, {436, 1000.0f}, {440, 1.0e5f}, {464, 50.0f},
-                  {388, 1.0f}, {392, 0.0f}, {396, 0.0f}, {400, 0.0f}, {404, 0.0f},
-                  {472, 1.0f}, {476, 0.0f}, {480, 0.0f}};
+    } floats[] = { // sensitivities of the K, U and Th windows to the three elements, the corrections
+        {152, 6.12f}, {156, 0.41f}, {160, 0.23f},  {164, 1.05f},  {168, 3.27f},  {172, 0.36f},   {176, 1.93f},
+        {180, 1.41f}, {184, 1.14f}, {188, 0.12f},  {192, 0.08f},  {196, 0.05f},  {200, 0.0f},    {204, 0.0f},
+        {208, 0.0f},  {212, 1.0f},  {216, 1.0f},   {220, 1.0f},   {224, 1.0f},   {228, 1.0f},    {236, 0.5f},
+        {240, 3.0f},  {244, 0.0f},  {376, 100.0f}, {424, 100.0f}, {432, 1.0e7f}, {436, 1000.0f}, {440, 1.0e5f},
+        {464, 50.0f}, {388, 1.0f},  {392, 0.0f},   {396, 0.0f},   {400, 0.0f},   {404, 0.0f},    {472, 1.0f},
+        {476, 0.0f},  {480, 0.0f}};
     for (const auto &f : floats) putf(params, f.at, f.value);
     for (size_t at = 44; at < 104; at += 4) putf(params, at, 0.0f);
-    std::memset(params.data() + 346, 0, 12);  // no GPS pin
-    std::memset(params.data() + 272, 0, 16);  // no Bluetooth GPS or hands-free set paired
+    std::memset(params.data() + 346, 0, 12); // no GPS pin
+    std::memset(params.data() + 272, 0, 16); // no Bluetooth GPS or hands-free set paired
     params[484] = 0;
     P4Position here;
     here.flags = 0x80 | 0x100 | (7u << 11);
@@ -344,12 +341,12 @@ SampleRecords bw3xSamples({4}, [](Instrument &in) {
     // Identifications (read by the identification models), each with its spectrum part.
     const struct {
         Detector source;
-        std::vector<std::pair<int32_t, std::vector<double>>> nuclides;  // code and its lines
+        std::vector<std::pair<int32_t, std::vector<double>>> nuclides; // code and its lines
         float dose;
-    } idents[] = {{sourceOf({{32.4, 300}, {662, 1400}}), {{0x28937, {662, 32.4}}}, 95.5f},
-                  {sourceOf({{1173, 500}, {1332, 450}, {1460.8, 60}}), {{0x23C1B, {1173, 1332}}, {0x2813, {1460.8}}},
-                   240.0f},
-                  {sourceOf({{59.6, 2500}}), {{0x2F15F, {59.6}}}, 61.2f}};
+    } idents[] = {
+        {sourceOf({{32.4, 300}, {662, 1400}}), {{0x28937, {662, 32.4}}}, 95.5f},
+        {sourceOf({{1173, 500}, {1332, 450}, {1460.8, 60}}), {{0x23C1B, {1173, 1332}}, {0x2813, {1460.8}}}, 240.0f},
+        {sourceOf({{59.6, 2500}}), {{0x2F15F, {59.6}}}, 61.2f}};
     p4.logs["ident"].entries.clear();
     p4.logs["ident_spect"].entries.clear();
     uint32_t id = 80;

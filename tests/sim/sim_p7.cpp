@@ -214,7 +214,7 @@ SampleRecords samples({6}, [](Instrument &in) {
     s.replies[8301] = p7Params(P7ParamFields());
     s.replies[8304] = p7McaRecord(P7McaFields());
     s.replies[8303] = p7Status(P7StatusValues());
-    s.spectrum.clear();  // the spectra are the detector's, a second each
+    s.spectrum.clear(); // the spectra are the detector's, a second each
     s.wp = 0;
     s.log.clear();
     for (uint32_t i = 0; i < 4; ++i) {

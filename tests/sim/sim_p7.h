@@ -34,7 +34,7 @@ struct P7Records : RecordStore {
     Bytes spectrum;           // the 8350 payload sent when a measurement starts
     bool measuring = false;
     uint32_t steps = 0;       // spectra streamed
-    Detector detector_a, detector_b;  // what the two detectors see
+    Detector detector_a, detector_b; // what the two detectors see
     std::vector<uint32_t> clears;  // the argument of every 8308
 };
 
@@ -62,11 +62,11 @@ Bytes p7McaRecord(uint8_t flags, uint8_t adc);
 // writes back 62) from field values at their offsets; the rest a pattern.
 struct P7ParamFields {
     uint8_t use_lp = 1, batt_rechargable = 1;
-    uint16_t batt_capacity = 2600;        // mAh
-    uint32_t meas_time = 60, test_time = 30, probe_time = 5;  // seconds
+    uint16_t batt_capacity = 2600;                           // mAh
+    uint32_t meas_time = 60, test_time = 30, probe_time = 5; // seconds
     uint8_t contrast = 32, profile_num = 4, point_num = 25;
-    float cal_bg = 1.12f;                 // detector B's background over detector A's
-    float cal_res = 0.0425f;              // the result per count a second
+    float cal_bg = 1.12f;    // detector B's background over detector A's
+    float cal_res = 0.0425f; // the result per count a second
     uint8_t user_login = 0;
     uint32_t test_a_min = 150, test_a_max = 260, test_b_min = 190, test_b_max = 320;
     uint8_t language_id = 0, units = 1;

@@ -53,8 +53,8 @@ SampleRecords samples({8}, [](Instrument &in) {
     const uint16_t lld = 40, hv = 905;
     const int16_t offset = -3;
     Bytes &params = s.buffers[2];
-    params[0] = 1;  // low power
-    params[1] = 0;  // the first language
+    params[0] = 1; // low power
+    params[1] = 0; // the first language
     put16(params, 2, lld);
     put16(params, 4, hv);
     put16(params, 6, uint16_t(offset));

@@ -20,12 +20,28 @@ const long long kProbeDelayMs = 2000;
 const std::vector<ProgramType> &programTypes()
 {
     static const std::vector<ProgramType> types = {
-        {1, "BW-21", ""},          {2, "VN-12", ""},       {3, "unknown model", "Z"},   {4, "BW-35", "2"},
-        {5, "QX-03v2", "5"},       {6, "HZ-4", "6"},       {8, "VN-3", "7"},            {9, "VN-20", "8"},
-        {10, "QX-03v2", "A"},      {11, "PL-2", "B"},      {12, "HZ-8", "C"},           {13, "QX-07", "D"},
-        {14, "VN-20A", "E"},       {15, "VN-16", "F"},     {16, "VN-14", "M"},          {17, "F77-A V2", "H"},
-        {18, "air-frame module", "I"}, {20, "VN-19BG", "G"}, {21, "VN-17", "J"},        {22, "motor controller", "K"},
-        {23, "VN-8 Mk2", "L"},     {72, "ORV-485", "ORV-485C"},
+        {1, "BW-21", ""},
+        {2, "VN-12", ""},
+        {3, "unknown model", "Z"},
+        {4, "BW-35", "2"},
+        {5, "QX-03v2", "5"},
+        {6, "HZ-4", "6"},
+        {8, "VN-3", "7"},
+        {9, "VN-20", "8"},
+        {10, "QX-03v2", "A"},
+        {11, "PL-2", "B"},
+        {12, "HZ-8", "C"},
+        {13, "QX-07", "D"},
+        {14, "VN-20A", "E"},
+        {15, "VN-16", "F"},
+        {16, "VN-14", "M"},
+        {17, "F77-A V2", "H"},
+        {18, "air-frame module", "I"},
+        {20, "VN-19BG", "G"},
+        {21, "VN-17", "J"},
+        {22, "motor controller", "K"},
+        {23, "VN-8 Mk2", "L"},
+        {72, "ORV-485", "ORV-485C"},
     };
     return types;
 }

@@ -31,7 +31,7 @@ struct ProgramOptions {
     long long revision = -1; // the model revision word (8008); -1: the type's own
     int standby = -1;        // BW-3x: 1 in standby, 0 not; -1 as installed
     Vn20Pads pads = Vn20Pads::Rows;
-    bool probe = false;      // ORV-485: a probe is plugged once the console is there
+    bool probe = false; // ORV-485: a probe is plugged once the console is there
 };
 
 // A device type orvane-sim offers: its model and how its serial number begins ("" when
@@ -63,10 +63,10 @@ private:
     ProgramOptions m_options;
     Config m_config;
     int m_type = 3;
-    bool m_probe_in = false;     // what the adaptor holds
-    int m_clients = 0;           // at the last run
+    bool m_probe_in = false; // what the adaptor holds
+    int m_clients = 0;       // at the last run
     long long m_connected_at = -1;
-    bool m_reported = false;     // the probe reported to the present console
+    bool m_reported = false; // the probe reported to the present console
 };
 
 } // namespace orvsim

@@ -28,7 +28,7 @@ StepEvents finished(Instrument &, int kind)
     switch (kind) {
     case 3: return {{10014, vn16::assayResults(vn16AssayResult())}};
     case 6: return {{10009, vn16::identifyResults(vn16IdentifyResult())}};
-    case 2: return {{10015, le32(1)}};  // stabilised
+    case 2: return {{10015, le32(1)}}; // stabilised
     default: return {};
     }
 }
@@ -67,24 +67,24 @@ Bytes vn16TabParams(const Vn16TabSetup &s)
     t.fwhm = s.fwhm;
     t.method = s.method;
     Bytes b = vn16::tabParams(t);
-    putU32(b, 0, 60);    // identification time, s
-    putU16(b, 4, 1);     // Sv
-    putU32(b, 16, 13);   // UTC+1
-    putU32(b, 20, 0);    // the default nuclide library
-    putU32(b, 24, 0);    // no one-second spectra stored
-    putU32(b, 122, 10);  // background constant, min
-    putU16(b, 126, 30);  // background acquired for 30 s
-    putU16(b, 128, 1);   // floating background
+    putU32(b, 0, 60);   // identification time, s
+    putU16(b, 4, 1);    // Sv
+    putU32(b, 16, 13);  // UTC+1
+    putU32(b, 20, 0);   // the default nuclide library
+    putU32(b, 24, 0);   // no one-second spectra stored
+    putU32(b, 122, 10); // background constant, min
+    putU16(b, 126, 30); // background acquired for 30 s
+    putU16(b, 128, 1);  // floating background
     putU32(b, 186, 3000);
     const float a3[3] = {5, 20, 8};
     for (size_t i = 0; i < 3; ++i) putf(b, 190 + 4 * i, a3[i]);
-    putf(b, 202, 50);    // pulse grabber amplitudes
+    putf(b, 202, 50); // pulse grabber amplitudes
     putf(b, 206, 1200);
     putU32(b, 210, 50);
-    putU32(b, 318, 1);   // calibration date checked every year
+    putU32(b, 318, 1); // calibration date checked every year
     putU32(b, 322, 365u * 86400u);
     putf(b, 334, 1250.5f);
-    putf(b, 338, 1000.0f);  // the dose-rate etalon: 1 µSv/h
+    putf(b, 338, 1000.0f); // the dose-rate etalon: 1 µSv/h
     putU16(b, 342, 1);
     putU32(b, 490, s.vn17 ? 1 : 0);
     putU32(b, 494, 60);
@@ -104,7 +104,8 @@ void installVn16Tab(Instrument &in, const Vn16TabSetup &s)
     h.records[8001] = vn16::versions(s.vn17 ? "VN17 1.12" : "VN16 1.12");
     // Room and records by kind: identifications, surveys, stabilisations, -, logs,
     // assays, -, calibrations.
-    h.records[8319] = vn16::memoryUsage({{500, 3}, {10000, 3}, {200, 3}, {0, 0}, {2000, 3}, {500, 3}, {0, 0}, {200, 3}});
+    h.records[8319] =
+        vn16::memoryUsage({{500, 3}, {10000, 3}, {200, 3}, {0, 0}, {2000, 3}, {500, 3}, {0, 0}, {200, 3}});
 }
 
 vn16::Assay vn16AssayResult()

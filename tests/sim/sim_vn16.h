@@ -23,13 +23,13 @@ namespace orvsim {
 struct Vn16TabSetup {
     bool vn17 = false;
     float hv = 812.5f, gain = 1.0625f, fwhm = 7.5f;
-    int32_t method = 1;  // 1-based into the method names
+    int32_t method = 1; // 1-based into the method names
 };
 
 // The parameter record at working values inside every editor's range, a status in
 // good order, the versions and the memory usage of the stored samples.
 void installVn16Tab(Instrument &in, const Vn16TabSetup &setup);
-Bytes vn16TabParams(const Vn16TabSetup &setup);  // 8201, 522 bytes
+Bytes vn16TabParams(const Vn16TabSetup &setup); // 8201, 522 bytes
 
 // The results a measurement that ran to its end reports.
 vn16::Assay vn16AssayResult();
