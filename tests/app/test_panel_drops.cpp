@@ -291,7 +291,20 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (clock.elapsed() > 30000) {
+            if (!out.timedOut) {
+                // Says where it stood, then backs out of every window so that the
+                // test fails instead of hanging.
+                QStringList seen;
+                for (QWidget *w : visibleWindows())
+                    seen << describe(w) + (before.contains(w) ? " (before)" : "") +
+                                (answering.contains(w) ? " (answered)" : "");
+                qWarning() << "stuck:" << name << "window" << out.window << "dropped" << dropped << "returned"
+                           << returned << "panel" << bool(s.panel) << "retired" << (s.panel && s.panel->retired())
+                           << "windows" << seen;
+            }
             out.timedOut = true;
+            for (QWidget *w : visibleWindows())
+                if (w != &s.host && w->windowModality() != Qt::NonModal) QTimer::singleShot(0, w, [w] { backOut(w); });
             loop.quit();
             return;
         }
@@ -520,15 +533,9 @@ TEST_F(PanelFirmware, TheRestartAfterASuccessfulUploadClosesTheTab)
     QTest::qWait(200);
     const QString path = container(8);
     modal.answers = {QMessageBox::Yes}; // install it
-    bool restarted = false;
-    upload(s, path, [&](UploadFirmwareWizard *w) {
-        const QString label = w->findChild<QLabel *>(QStringLiteral("upload_label"))->text();
-        if (!restarted && label == QLatin1String("Firmware install: SUCCESS")) {
-            restarted = true;
-            s.sim.dropLine(); // the instrument starts its new firmware
-        }
-    });
-    EXPECT_TRUE(restarted);
+    s.sim.addFault({orvsim::FaultKind::DropAfter, 1, 8103}); // and it starts its new firmware
+    upload(s, path, [](UploadFirmwareWizard *) {});
+    EXPECT_EQ(s.sim.requestCount(8103), 1);
     EXPECT_TRUE(s.panel.isNull());
     const std::string text = consoleText().toStdString();
     EXPECT_THAT(text, ::testing::HasSubstr("Firmware install: SUCCESS"));
