@@ -1076,6 +1076,8 @@ void HZ8Data::on_btn_save_cores_clicked()
         QVector<double> depth, series[5];
         for (int mid : ids) {
             const bool whole = m_frame->fetch(P12_KIND_ASSAY, mid, m_assay.get());
+            // A lost line ends the run; the core's file stays as an earlier export left it.
+            if (!whole && !m_frame->online()) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             if (!whole) {
                 const QString text = tr("Measurement %1 of core log %2 could not be read whole and was not exported.")

@@ -317,7 +317,8 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
         return step;
     });
     if (t.wipe) t.wipe(record.data());
-    if (o.stopped) {
+    // A dropped line or an unread index keeps an earlier list of the name.
+    if (!o.commits()) {
         file.discard();
         return o;
     }

@@ -49,8 +49,12 @@
 #include <tuple>
 #include <vector>
 
+using paneltest::backOut;
 using paneltest::connectPanel;
 using paneltest::drain;
+using paneltest::goOn;
+using paneltest::Session;
+using paneltest::visibleWindows;
 
 namespace {
 
@@ -73,14 +77,6 @@ const char *dropName(Drop d)
     return "";
 }
 
-QSet<QWidget *> visibleWindows()
-{
-    QSet<QWidget *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible()) out.insert(w);
-    return out;
-}
-
 QString describe(const QWidget *w)
 {
     return QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->windowTitle());
@@ -92,80 +88,6 @@ QString commandName(const QAbstractButton *b)
     if (!b->toolTip().isEmpty()) return b->toolTip();
     return b->objectName();
 }
-
-// The operator backing out of a window.
-void backOut(QWidget *w)
-{
-    if (qobject_cast<QProgressDialog *>(w)) return; // its run ends by itself
-    if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        QAbstractButton *b = box->escapeButton();
-        if (!b) b = box->defaultButton();
-        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
-        if (b)
-            b->click();
-        else
-            box->reject();
-    } else if (auto *d = qobject_cast<QDialog *>(w)) {
-        d->reject();
-    } else if (w->windowType() == Qt::Popup) {
-        w->close();
-    }
-}
-
-// The operator going on: yes to a question, a folder or a new file in `folder`,
-// OK to an input, the next page of a wizard.
-void goOn(QWidget *w, const QString &folder)
-{
-    if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        QAbstractButton *b = nullptr;
-        for (auto want : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Save, QMessageBox::Open})
-            if (!b) b = box->button(want);
-        if (!b) b = box->defaultButton();
-        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
-        if (b) b->click();
-    } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
-        auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        auto *bb = fd->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        if (fd->fileMode() == QFileDialog::ExistingFile || fd->fileMode() == QFileDialog::ExistingFiles || !edit ||
-            !bb) {
-            fd->reject(); // nothing to open here
-            return;
-        }
-        fd->setDirectory(folder);
-        edit->setText(fd->fileMode() == QFileDialog::Directory ? folder : folder + QStringLiteral("/dropped"));
-        QAbstractButton *accept = bb->button(QDialogButtonBox::Open);
-        if (!accept) accept = bb->button(QDialogButtonBox::Save);
-        if (accept) accept->click();
-    } else if (auto *in = qobject_cast<QInputDialog *>(w)) {
-        in->accept();
-    } else if (auto *wizard = qobject_cast<QWizard *>(w)) {
-        wizard->next();
-    } else if (auto *d = qobject_cast<QDialog *>(w)) {
-        if (!qobject_cast<QProgressDialog *>(d)) d->accept();
-    }
-}
-
-// Stands in for the main window around a panel, shown at a laptop's size.
-struct Session {
-    explicit Session(int type) : sim(orvsim::configForType(type))
-    {
-        host.resize(1280, 720);
-        auto *layout = new QVBoxLayout(&host);
-        panel = new DevicePanel();
-        layout->addWidget(panel);
-        host.show();
-    }
-    ~Session()
-    {
-        delete panel.data();
-        drain();
-    }
-    DeviceUI *tab() const { return panel ? panel->deviceUI() : nullptr; }
-
-    orvsim::Simulator sim;
-    paneltest::TestHost host;
-    QPointer<DevicePanel> panel;
-};
 
 // The visible, enabled push and tool buttons of the commands box.
 QList<QAbstractButton *> commands(DeviceUI *tab)
