@@ -55,5 +55,3 @@ bool hasPosition(double latitude, double longitude)
 
 // Adding 0 turns a negative zero into 0.
 QString degreesText(double degrees) { return QString::number(degrees + 0.0, 'f', 6); }
-
-QString altitudeText(double metres) { return QString::number(metres + 0.0, 'f', 1); }

@@ -19,9 +19,8 @@ QString formatGpsCoords(double degrees, int kind);
 // and not 0, 0, which is what a record without a fix holds.
 bool hasPosition(double latitude, double longitude);
 
-// Exported positions: decimal degrees with 6 decimals (about 0.1 m), altitudes
-// in metres with 1 decimal.
+// An exported latitude or longitude: decimal degrees with 6 decimals (about
+// 0.1 m), whatever the record's own precision.
 QString degreesText(double degrees);
-QString altitudeText(double metres);
 
 #endif
