@@ -369,7 +369,8 @@ TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
     StoredDataFrame::ExportPlan tail;
     tail.prefix = QStringLiteral("pl2");
     tail.serialCount = -1;
-    EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_.");
+    // No "..", and no trailing dot, which FAT and NTFS drop.
+    EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_");
 
     testsupport::TempDir dir;
     StoredDataFrame::ExportPlan plan;
