@@ -43,12 +43,12 @@ QString gForm(float value) { return QString::asprintf("%g", double(value)); }
 
 QString dateTime(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+    return storeddata::timeCell(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), QStringLiteral("MM/dd/yyyy hh:mm:ss"));
 }
 
 QString assayDateTime(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    return storeddata::timeCell(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
 QString palletLocation(const P14_pallet_entry &p) { return hh::readText(p.location, int(sizeof p.location)); }
