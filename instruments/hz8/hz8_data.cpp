@@ -379,7 +379,7 @@ StoredDataFrame::Outcome HZ8Data::exportCsv(const StoredDataFrame::ExportPlan &p
                                             const std::function<bool(const QString &)> &prepare, const ExportBody &body)
 {
     return storeddata::exportCsv(
-        m_frame, plan, [this] { return p3 ? p3->getSerial() : QString(); }, file, header, run, prepare, body);
+        m_frame, plan, [this] { return p3 ? p3->readSerial() : QString(); }, file, header, run, prepare, body);
 }
 
 template <class Rec, class Ext>
@@ -1051,7 +1051,7 @@ void HZ8Data::on_btn_save_cores_clicked()
     plan.subfolder = QStringLiteral("cores");
     plan.lineFeed = true;
     const StoredDataFrame::ExportTarget target =
-        m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
+        m_frame->beginExport(plan, [this] { return p3 ? p3->readSerial() : QString(); });
     if (!target.ok) return;
     ui->graph_core->clearData();
     StoredDataFrame::Run run;
