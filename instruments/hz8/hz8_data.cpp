@@ -16,17 +16,15 @@
 #include "spectrum/four_graph.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
+#include "spectrum/whole_file.h"
 #include "ui_hz8_data.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstring>
@@ -1024,23 +1022,18 @@ void HZ8Data::coreDetailedView(int row)
 
 bool HZ8Data::saveCorePdf(const QString &path, const QString &title, QString *error)
 {
-    // Written under a name of its own first, so that a failure leaves no part of a plot.
-    QTemporaryFile tmp(QFileInfo(path).absolutePath() + QStringLiteral("/.core_plot_XXXXXX.pdf"));
-    if (!tmp.open()) {
-        *error = tr("Could not write the file %1: %2").arg(QDir::toNativeSeparators(path), tmp.errorString());
+    // Written under a hidden name of its own first, so that a failure leaves no
+    // part of a plot; made by WholeFile, it gets the mode of the CSVs beside it.
+    WholeFile pdf(path);
+    if (!pdf.open()) {
+        *error = tr("Could not write the file %1: %2").arg(QDir::toNativeSeparators(path), pdf.errorString());
         return false;
     }
-    tmp.close();
-    if (!ui->graph_core->saveToPdf(tmp.fileName(), title)) {
+    pdf.close();
+    if (!ui->graph_core->saveToPdf(pdf.fileName(), title) || !pdf.commit()) {
         *error = tr("Could not write the file %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    QFile::remove(path);
-    if (!QFile::rename(tmp.fileName(), path)) {
-        *error = tr("Could not write the file %1").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    tmp.setAutoRemove(false);
     return true;
 }
 
