@@ -252,8 +252,7 @@ int identify(const XP_peak *peaks, int npeaks, const void *library, int library_
     c.trace1 = log_wanted("IDENT1") != 0;
     c.trace2 = log_wanted("IDENT2") != 0;
     if (c.trace2) {
-        for (int k = 0; k < npeaks; ++k)
-            log_format(c.energy_text[k], sizeof c.energy_text[k], "%.1f", peaks[k].energy);
+        for (int k = 0; k < npeaks; ++k) log_format(c.energy_text[k], sizeof c.energy_text[k], "%.1f", peaks[k].energy);
     }
 
     int all[IDENT_MAX_ENTRIES];

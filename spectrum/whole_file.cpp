@@ -21,10 +21,9 @@ bool WholeFile::open(QIODevice::OpenMode mode)
     const QFileInfo target(path_);
     for (int tries = 0; tries < 100; ++tries) {
         // Hidden and marked as unfinished, so nobody takes it for the export.
-        temp_.setFileName(target.absolutePath() + QStringLiteral("/.%1.%2.%3.part")
-                                                      .arg(target.fileName())
-                                                      .arg(::getpid())
-                                                      .arg(counter.fetch_add(1)));
+        temp_.setFileName(
+            target.absolutePath() +
+            QStringLiteral("/.%1.%2.%3.part").arg(target.fileName()).arg(::getpid()).arg(counter.fetch_add(1)));
         if (temp_.open(mode | QIODevice::NewOnly)) {
             opened_ = true;
             return true;

@@ -388,7 +388,7 @@ struct IdTemplate {
 struct IdDocument {
     bool pl2 = false;
     QString comment, manufacturer, model, serial;
-    bool located = false;  // the record holds a fix
+    bool located = false; // the record holds a fix
     double longitude = 0, latitude = 0, altitude = 0;
     long long startTime = 0;
     unsigned long long sampleRealTimeUs = 0;
@@ -662,9 +662,8 @@ bool writeFirstRespondN42(QIODevice *device, const P11_identify_entry *backgroun
 int saveSpectN42VN8Mk2(const QString &path, const P22_identify_entry *record, const QString &serial)
 {
     if (!record) return 1;
-    return spectrum_detail::saveThroughWholeFile(path, 1, 2, [&](QIODevice *device) {
-        return spectrum_detail::writeSpectN42VN8Mk2(device, *record, serial);
-    });
+    return spectrum_detail::saveThroughWholeFile(
+        path, 1, 2, [&](QIODevice *device) { return spectrum_detail::writeSpectN42VN8Mk2(device, *record, serial); });
 }
 
 int saveSpectN42(const QString &path, const P11_identify_entry *record, const P11_ident_metadata_entry *metadata,

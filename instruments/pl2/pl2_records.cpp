@@ -238,9 +238,19 @@ QString alarmsHeader() { return storeddata::alarmsCsvHeader(kSemicolon); }
 QString alarmLines(int id, const P11_alarm_entry &a)
 {
     const QString dash = QStringLiteral("-");
-    QString out = QStringList{QString::number(id), dateTime(a.time), num(a.alarms), num(a.note_id), dash, dash, dash,
-                              dash, dash, degreesText(double(a.latitude)), degreesText(double(a.longitude)),
-                              fixed(double(a.altitude), 5, 1), num(a.gps_satellites)}
+    QString out = QStringList{QString::number(id),
+                              dateTime(a.time),
+                              num(a.alarms),
+                              num(a.note_id),
+                              dash,
+                              dash,
+                              dash,
+                              dash,
+                              dash,
+                              degreesText(double(a.latitude)),
+                              degreesText(double(a.longitude)),
+                              fixed(double(a.altitude), 5, 1),
+                              num(a.gps_satellites)}
                       .join(kSemicolon) +
                   QLatin1Char('\n');
     for (int j = 0; j < P11_alarm_count(a); ++j)

@@ -41,14 +41,14 @@ const int kTypes[] = {1, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 2
 int foldersNamed(int type)
 {
     switch (type) {
-    case 11: return 6;  // PL-2
-    case 12: return 8;  // HZ-8
-    case 14: return 1;  // VN-20A
-    case 15: return 6;  // VN-16
-    case 17: return 2;  // F77-A V2
-    case 20: return 3;  // VN-19BG
-    case 21: return 7;  // VN-17
-    case 23: return 7;  // VN-8 Mk2
+    case 11: return 6; // PL-2
+    case 12: return 8; // HZ-8
+    case 14: return 1; // VN-20A
+    case 15: return 6; // VN-16
+    case 17: return 2; // F77-A V2
+    case 20: return 3; // VN-19BG
+    case 21: return 7; // VN-17
+    case 23: return 7; // VN-8 Mk2
     default: return 0;
     }
 }
@@ -72,8 +72,6 @@ private:
         QWidget *w = QApplication::activeModalWidget();
         if (!w || w == last_ || qobject_cast<QProgressDialog *>(w)) return;
         last_ = w;
-        if (qEnvironmentVariableIsSet("ORVANE_EXPORT_SERIAL_VERBOSE"))
-            qDebug() << "answering" << w->metaObject()->className() << w->windowTitle();
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             boxes << box->text();
             QAbstractButton *b = box->button(QMessageBox::Ok);
@@ -143,7 +141,6 @@ TEST_P(ExportSerial, EveryExportReadsASerialNumberThatAnswersLate)
     for (QPushButton *b : buttons) {
         SCOPED_TRACE(b->objectName().toStdString());
         Operator op(where);
-        if (qEnvironmentVariableIsSet("ORVANE_EXPORT_SERIAL_VERBOSE")) qDebug() << "pressing" << b->objectName();
         b->click();
         drain();
         for (const QString &text : op.boxes)

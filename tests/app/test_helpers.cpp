@@ -94,11 +94,21 @@ TEST(SafeFileNamePart, WritesOnEveryFileSystemAnExportGoesTo)
     struct Case {
         QString text, name;
     } cases[] = {
-        {"a\\b", "a_b"}, {"a/b", "a_b"}, {"a:b", "a_b"}, {"a*b", "a_b"}, {"a?b", "a_b"},
-        {"a\"b", "a_b"},  {"a<b", "a_b"}, {"a>b", "a_b"}, {"a|b", "a_b"}, {QString("a") + QChar(0x7f) + "b", "a_b"},
+        {"a\\b", "a_b"},
+        {"a/b", "a_b"},
+        {"a:b", "a_b"},
+        {"a*b", "a_b"},
+        {"a?b", "a_b"},
+        {"a\"b", "a_b"},
+        {"a<b", "a_b"},
+        {"a>b", "a_b"},
+        {"a|b", "a_b"},
+        {QString("a") + QChar(0x7f) + "b", "a_b"},
         {"spectrum1024_17_03. 14.2024 09:26:53.spc", "spectrum1024_17_03. 14.2024 09_26_53.spc"},
-        {"Soil sample. ", "Soil sample"}, {"core 12...", "core 12__"}, {"well \t ", "well _"},
-        {QString::fromUtf8("B\xc3\xa4r \xc2\xb5R"), QString::fromUtf8("B\xc3\xa4r \xc2\xb5R")},  // letters stay
+        {"Soil sample. ", "Soil sample"},
+        {"core 12...", "core 12__"},
+        {"well \t ", "well _"},
+        {QString::fromUtf8("B\xc3\xa4r \xc2\xb5R"), QString::fromUtf8("B\xc3\xa4r \xc2\xb5R")}, // letters stay
     };
     for (const Case &c : cases) EXPECT_EQ(safeFileNamePart(c.text), c.name) << c.text.toStdString();
 

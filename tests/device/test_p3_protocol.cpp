@@ -86,7 +86,7 @@ TEST_F(P3ProtocolTest, TheExportsSerialReadWaitsTheOrdinaryTimeOut)
 {
     sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
     EXPECT_TRUE(p3_->getSerial().isEmpty());
-    QTest::qWait(400);  // the late answer goes by
+    QTest::qWait(400); // the late answer goes by
     sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
     EXPECT_EQ(p3_->readSerial(), "F0000015");
     EXPECT_EQ(last(8007).param, 1000);

@@ -291,11 +291,11 @@ TEST_F(Vn20aExports, ARecordThatDoesNotArriveWholeIsNotWrittenAndIsTold)
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8411, 0, 3});
     TempDir dir;
     const QStringList boxes = exportWith("btn_download_pallet", q(dir.path()));
-    EXPECT_EQ(
-        lines(pallets(dir) + "/40_L_N/holes.csv"),
-        (QStringList{"RecordID;Time;Location name;pallet name;Row;Column;Status;Latitude;Longitude;Altitude;"
-                     "Satellites",
-                     "400;11/14/2023 22:13:20;L;N;1;1;None;0.000000;0.000000;0;0", "402;11/14/2023 22:13:22;L;N;1;3;None;0.000000;0.000000;0;0"}));
+    EXPECT_EQ(lines(pallets(dir) + "/40_L_N/holes.csv"),
+              (QStringList{"RecordID;Time;Location name;pallet name;Row;Column;Status;Latitude;Longitude;Altitude;"
+                           "Satellites",
+                           "400;11/14/2023 22:13:20;L;N;1;1;None;0.000000;0.000000;0;0",
+                           "402;11/14/2023 22:13:22;L;N;1;3;None;0.000000;0.000000;0;0"}));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_THAT(boxes[0].toStdString(), HasSubstr("Hole 401 of pallet 40 could not be read whole"));
     EXPECT_THAT(devices().join("|").toStdString(), HasSubstr("Hole 401 of pallet 40 could not be read whole"));

@@ -512,7 +512,7 @@ TEST_F(IdentifyExport, EveryWriterKeepsTheRecordsCountsAndPosition)
                 f.longitude = lon;
                 f.altitude = alt;
                 f.item[5] = int(0x80000000u);
-                f.item[6] = -1;  // 0xFFFFFFFF in the record
+                f.item[6] = -1; // 0xFFFFFFFF in the record
                 f.item256[0] = 0x7FFFFFFF;
                 f.background[1023] = int(0x80000001u);
                 ASSERT_EQ(saveSpectN42VN8Mk2(p, f.make().get(), "1"), 0);
@@ -537,7 +537,9 @@ TEST_F(IdentifyExport, EveryWriterKeepsTheRecordsCountsAndPosition)
             ASSERT_TRUE(n42check::wellFormed(p, &error)) << error.toStdString();
             const QString text = read(p);
             const auto items = [&](int spectrum) {
-                return xpath(p, QStringLiteral("string(%1[%2]/*[local-name()='ChannelData'])").arg(spectra()).arg(spectrum))
+                return xpath(
+                           p,
+                           QStringLiteral("string(%1[%2]/*[local-name()='ChannelData'])").arg(spectra()).arg(spectrum))
                     .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
             };
             const QStringList item1024 = items(1);

@@ -38,10 +38,9 @@ bool takeForeignLocaleFlag(int *argc, char **argv)
     g_foreign = true;
     setenv("LOCPATH", ORVANE_TEST_LOCALE_DIR, 1);
     // Every category follows LANG.
-    static const char *const categories[] = {"LC_ALL",     "LC_CTYPE",     "LC_NUMERIC",     "LC_TIME",
-                                             "LC_COLLATE", "LC_MONETARY",  "LC_MESSAGES",    "LC_PAPER",
-                                             "LC_NAME",    "LC_ADDRESS",   "LC_TELEPHONE",   "LC_MEASUREMENT",
-                                             "LC_IDENTIFICATION", "LANGUAGE"};
+    static const char *const categories[] = {
+        "LC_ALL",   "LC_CTYPE", "LC_NUMERIC", "LC_TIME",      "LC_COLLATE",     "LC_MONETARY",       "LC_MESSAGES",
+        "LC_PAPER", "LC_NAME",  "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANGUAGE"};
     for (const char *c : categories) unsetenv(c);
     setenv("LANG", kLocale, 1);
     setenv("TZ", kZone, 1);
@@ -55,7 +54,8 @@ std::string foreignLocaleProblem()
     std::string why;
     const char *point = std::localeconv()->decimal_point;
     if (!point || std::strcmp(point, ",") != 0)
-        why += std::string("the C library has no decimal comma (") + kLocale + " is not in " ORVANE_TEST_LOCALE_DIR
+        why += std::string("the C library has no decimal comma (") + kLocale +
+               " is not in " ORVANE_TEST_LOCALE_DIR
                "; the build makes it with localedef from Debian's \"locales\", which scripts/deps.sh installs). ";
     char number[32];
     std::snprintf(number, sizeof number, "%.1f", 0.5);
