@@ -9,6 +9,7 @@
 #include "instruments/common/stored_data_files.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
+#include "spectrum/whole_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -371,7 +372,7 @@ bool StoredDataFrame::saveNote(int noteId, const QString &path, QString *error, 
 {
     QByteArray ogg;
     if (!fetchNote(noteId, &ogg, error, kind)) return false;
-    return storeddata::writeWholeFile(path, ogg, error);
+    return writeWholeFile(path, ogg, error);
 }
 
 void StoredDataFrame::playNote(int noteId, int kind)

@@ -278,7 +278,7 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
     plan.wholeSerialPart = true;
     m_export_serial.clear();
     const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] {
-        m_export_serial = p3 ? p3->getSerial() : QString();
+        m_export_serial = p3 ? p3->readSerial() : QString();
         return m_export_serial;
     });
     if (!target.ok) {

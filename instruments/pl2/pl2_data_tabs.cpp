@@ -633,7 +633,7 @@ void PL2Data::on_btn_save_stab_clicked()
         StoredDataFrame::Lock held(m_frame);
         // A failed read leaves its header bytes zero.
         if (p11 && !p11->getVersions(versions)) std::memset(&versions, 0, sizeof versions);
-        if (p3) serial = p3->getSerial();
+        if (p3) serial = p3->readSerial();
     }
 
     QVector<Tovin_pl2_stab_record> records;

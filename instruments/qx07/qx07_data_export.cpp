@@ -61,7 +61,7 @@ void QX07Data::exportRecords()
     plan.serialFrom = 4;
     plan.serialCount = -1;
     const StoredDataFrame::ExportTarget target =
-        m_Frame->beginExport(plan, [this] { return m_P3Protocol ? m_P3Protocol->getSerial() : QString(); });
+        m_Frame->beginExport(plan, [this] { return m_P3Protocol ? m_P3Protocol->readSerial() : QString(); });
     if (!target.ok) return;
 
     ExportRun run;

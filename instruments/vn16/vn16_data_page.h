@@ -359,7 +359,7 @@ public:
     std::function<QString()> serial() const
     {
         std::shared_ptr<P3Protocol> p3 = p3_;
-        return [p3] { return p3 ? p3->getSerial() : QString(); };
+        return [p3] { return p3 ? p3->readSerial() : QString(); };
     }
 
     StoredDataFrame::ExportTarget beginExport(const QString &subfolder, bool askOrder)

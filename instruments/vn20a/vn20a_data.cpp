@@ -92,7 +92,7 @@ void VN20AData::cleanDataPallets() { storeddata::clearRows(m_pallets); }
 
 void VN20AData::cleanDataLogs() { storeddata::clearRows(m_logs); }
 
-QString VN20AData::serial() const { return p3Protocol ? p3Protocol->getSerial() : QString(); }
+QString VN20AData::serial() const { return p3Protocol ? p3Protocol->readSerial() : QString(); }
 
 // ---- Reading -----------------------------------------------------------------------------
 
