@@ -149,10 +149,7 @@ inline void backOut(QWidget *w)
 {
     if (qobject_cast<QProgressDialog *>(w)) return; // its run ends by itself
     if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        QAbstractButton *b = box->escapeButton();
-        if (!b) b = box->defaultButton();
-        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
-        if (b)
+        if (QAbstractButton *b = escapeAnswer(box))
             b->click();
         else
             box->reject();

@@ -267,10 +267,15 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
             return;
         }
         // Windows that tell the end of the operation, answered as an operator would.
-        for (QWidget *w : visibleWindows()) {
+        // A box that follows another from the same frame can have its address, and
+        // a dialog can show again: each showing is answered.
+        const QSet<QWidget *> shown = visibleWindows();
+        answering.intersect(shown);
+        for (QWidget *w : shown) {
             if (before.contains(w) || w == &s.host || answering.contains(w)) continue;
             if (w->windowModality() == Qt::NonModal && w->windowType() != Qt::Popup) continue;
             answering.insert(w);
+            QObject::connect(w, &QObject::destroyed, &poll, [&answering, w] { answering.remove(w); });
             QTimer::singleShot(0, w, [w] { backOut(w); });
         }
     });
