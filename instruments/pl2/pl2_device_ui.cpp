@@ -90,7 +90,7 @@ void PL2DeviceUI::createUI(DevicePanel &)
     actions.stopAccumulation = [this] { stopMeasure(); };
     // The instrument streams every event all the time: no layer changes the filter.
     m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
-    connect(m_panel, &SpecPan::layersButton, this, &PL2DeviceUI::specPanButtons);
+    m_layers->follow(m_panel, {LiveLayers::Accumulated1024, LiveLayers::Accumulated256});
     m_graph = m_panel->graph;
     ui->splitter->addWidget(m_panel);
 
@@ -188,12 +188,6 @@ void PL2DeviceUI::total20HzData(int total20Hz)
 }
 
 // ---- Accumulation ----------------------------------------------------------------------
-
-void PL2DeviceUI::specPanButtons(int layer, int button)
-{
-    if (layer != LiveLayers::Accumulated1024 && layer != LiveLayers::Accumulated256) return;
-    if (m_layers) m_layers->layerButton(layer, button);
-}
 
 void PL2DeviceUI::startMeasure()
 {
