@@ -98,12 +98,7 @@ QString HZ8DeviceUI::firmwareVersion(const P12Protocol &protocol)
 
 P12_params HZ8DeviceUI::readParams(bool *ok) const
 {
-    P12_params p;
-    std::memset(&p, 0, sizeof p);
-    const bool read = p12 && p12->getParams(p);
-    if (!read) std::memset(&p, 0, sizeof p);
-    if (ok) *ok = read;
-    return p;
+    return handheldtab::readParams<P12_params>(p12.get(), ok);
 }
 
 void HZ8DeviceUI::createUI(DevicePanel &)

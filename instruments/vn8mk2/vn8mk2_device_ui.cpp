@@ -72,12 +72,7 @@ QString VN8MK2DeviceUI::modelName(uint32_t code)
 
 P22_params VN8MK2DeviceUI::readParams(bool *ok) const
 {
-    P22_params p;
-    std::memset(&p, 0, sizeof p);
-    const bool read = p22 && p22->getParams(p);
-    if (!read) std::memset(&p, 0, sizeof p);
-    if (ok) *ok = read;
-    return p;
+    return handheldtab::readParams<P22_params>(p22.get(), ok);
 }
 
 void VN8MK2DeviceUI::createUI(DevicePanel &)
