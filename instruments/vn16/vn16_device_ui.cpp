@@ -216,8 +216,6 @@ void VN16TabBase::createUI(DevicePanel &)
     m_data = newDataPage();
     ui->tab_widget->addTab(m_data, tr("Stored data"));
 
-    // Nine summary rows stay in sight beside the long command column.
-    ui->device_summary->setMinimumHeight(ui->device_summary->fontMetrics().height() * 10);
     ui->groupBox->setTitle(tr("Measurement tesults"));
     ui->summary_tab_widget->setTabText(1, tr("Results"));
     ui->summary_tab_widget->setCurrentIndex(0);

@@ -1,0 +1,345 @@
+// Every family's tab fits a laptop screen. For every device type with a tab of its
+// own, the tab is opened against the simulator in the real main window, 1280 x 720
+// with the console shown, in the program's style (and in Qt's own, which the
+// program falls back to): the window keeps its size and its minimum stays within
+// it, and on every page of the tab (the pages of its inner tab widgets too) no
+// visible label, button, check box or header shows a text wider than itself.
+//
+// ORVANE_GRAB_DIR=<folder> saves the window with each page as a PNG there, to be
+// looked at.
+#include "app/device_panel.h"
+#include "app/main_window.h"
+#include "app/orv_tab_widget.h"
+#include "deviceui/device_ui.h"
+#include "instruments/register_tabs.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/sim/sim.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const QSize kScreen(1280, 720);
+
+std::vector<int> registeredTypes()
+{
+    registerInstrumentTabs();
+    return DeviceUI::tabMakerTypes();
+}
+
+// A button's text as drawn: mnemonics gone.
+QString drawnText(QString text)
+{
+    text.replace(QRegularExpression(QStringLiteral("&(?!&)")), QString());
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+int textWidth(const QFontMetrics &fm, const QString &text)
+{
+    int w = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+QString describe(const QWidget *w)
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName());
+}
+
+// The room a push button, check box or radio button leaves its text, and the
+// text's need (with its icon).
+bool buttonTextCut(QAbstractButton *b, QString *why)
+{
+    const QString text = drawnText(b->text());
+    if (text.isEmpty()) return false;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = text;
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox *>(b)) element = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<QRadioButton *>(b)) element = QStyle::SE_RadioButtonContents;
+    if (auto *push = qobject_cast<QPushButton *>(b)) {
+        if (push->isFlat()) opt.features |= QStyleOptionButton::Flat;
+        if (push->menu()) opt.features |= QStyleOptionButton::HasMenu;
+    }
+    const int room = b->style()->subElementRect(element, &opt, b).width();
+    int need = textWidth(b->fontMetrics(), text);
+    if (!b->icon().isNull()) need += b->iconSize().width() + 4;
+    if (room >= need) return false;
+    *why = QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(need).arg(room);
+    return true;
+}
+
+// Every cut text among the visible widgets under `root`.
+QStringList cutTexts(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible()) continue;
+        QString why;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->text().isEmpty() || label->pixmap() || label->movie()) continue;
+            if (label->wordWrap()) {
+                const int need = label->heightForWidth(label->width());
+                if (label->height() < need)
+                    why = QStringLiteral("\"%1\" needs %2 px of height, has %3")
+                              .arg(label->text())
+                              .arg(need)
+                              .arg(label->height());
+            } else if (label->width() < label->sizeHint().width()) {
+                why = QStringLiteral("\"%1\" needs %2 px, has %3")
+                          .arg(label->text())
+                          .arg(label->sizeHint().width())
+                          .arg(label->width());
+            }
+        } else if (auto *tool = qobject_cast<QToolButton *>(w)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly || tool->text().isEmpty()) continue;
+            if (tool->width() < tool->sizeHint().width())
+                why = QStringLiteral("\"%1\" needs %2 px, has %3")
+                          .arg(tool->text())
+                          .arg(tool->sizeHint().width())
+                          .arg(tool->width());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            buttonTextCut(button, &why);
+        } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
+            if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+                if (text.isEmpty()) continue;
+                const int need = header->sectionSizeHint(i);
+                if (header->sectionSize(i) < need)
+                    why += QStringLiteral("column \"%1\" needs %2 px, has %3; ")
+                               .arg(text)
+                               .arg(need)
+                               .arg(header->sectionSize(i));
+            }
+        }
+        if (!why.isEmpty()) out << describe(w) + QStringLiteral(": ") + why;
+    }
+    return out;
+}
+
+// The page of a tab widget that holds `w` most closely (null: none under `top`).
+QWidget *holdingPage(QWidget *w, QWidget *top)
+{
+    for (QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
+        QWidget *stack = p->parentWidget();
+        if (stack && qobject_cast<QStackedWidget *>(stack) && qobject_cast<QTabWidget *>(stack->parentWidget()))
+            return p;
+    }
+    return top;
+}
+
+QSize minimumOf(const QWidget *w)
+{
+    return w->minimumSize().expandedTo(w->layout() ? w->layout()->minimumSize() : w->minimumSizeHint());
+}
+
+std::string sizeText(const QSize &s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
+
+// What holds a window's minimum up: from `w` down, the widget whose minimum is
+// the largest in the direction asked, with its own minimum.
+QString minimumChain(const QWidget *w, Qt::Orientation o)
+{
+    QString out;
+    while (w) {
+        out += QStringLiteral("\n  %1 \"%2\" minimum %3")
+                   .arg(QLatin1String(w->metaObject()->className()), w->objectName(),
+                        QString::fromStdString(sizeText(minimumOf(w))));
+        const QWidget *next = nullptr;
+        int most = -1;
+        for (const QWidget *c : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            // Hidden pages of a stack count too.
+            if (c->isWindow() || c->isHidden() && !qobject_cast<const QStackedWidget *>(w)) continue;
+            const QSize m = minimumOf(c);
+            const int v = o == Qt::Horizontal ? m.width() : m.height();
+            if (v > most) most = v, next = c;
+        }
+        w = next;
+    }
+    return out;
+}
+
+QString fileName(QString path)
+{
+    path.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return path;
+}
+
+class TabFit : public shelltest::ShellTest, public ::testing::WithParamInterface<std::tuple<int, const char *>> {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        ShellTest::TearDown();
+    }
+
+    // Checks `page` as shown, saves the window, then does the same for every page
+    // of the tab widgets it holds.
+    void visit(QWidget *page, const QString &path)
+    {
+        SCOPED_TRACE(path.toStdString());
+        QTest::qWait(60);
+        for (const QString &cut : cutTexts(page)) {
+            if (reported.contains(cut)) continue;
+            reported.insert(cut);
+            ADD_FAILURE() << path.toStdString() << ": " << cut.toStdString();
+        }
+        EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+        if (!grabs.isEmpty()) window->grab().save(grabs + QLatin1Char('/') + prefix + fileName(path) + ".png");
+
+        for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
+            if (!tabs->isVisible() || holdingPage(tabs, page) != page) continue;
+            const int shown = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
+                tabs->setCurrentIndex(i);
+                visit(tabs->widget(i), path + QLatin1Char('/') + tabs->tabText(i));
+            }
+            tabs->setCurrentIndex(shown);
+        }
+    }
+
+    std::unique_ptr<MainWindow> window;
+    QSet<QString> reported;
+    QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR");
+    QString prefix;
+};
+
+TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
+{
+    const int type = std::get<0>(GetParam());
+    const QString styleName = QLatin1String(std::get<1>(GetParam()));
+    QStyle *style = QStyleFactory::create(styleName);
+    if (!style) GTEST_SKIP() << "no style " << styleName.toStdString();
+    QApplication::setStyle(style);
+    prefix = QStringLiteral("type%1_%2_").arg(type, 2, 10, QLatin1Char('0')).arg(styleName);
+    if (!grabs.isEmpty()) QDir().mkpath(grabs);
+
+    orvsim::Simulator sim(orvsim::configForType(type));
+    ASSERT_GT(sim.listenTcp(), 0);
+    window = std::make_unique<MainWindow>();
+    window->resize(kScreen);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "onConnectRequest",
+                                          Q_ARG(QString, QString::fromStdString(sim.tcpConnString())), Q_ARG(int, 0)));
+    DevicePanel *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel = qobject_cast<DevicePanel *>(window->tabWidget()->widget(0));
+            return panel && panel->status() == DevicePanel::CONNECTED && panel->deviceUI();
+        },
+        8000));
+    QTest::qWait(400); // the tab's first reads and events
+
+    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+    const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
+    EXPECT_LE(least.width(), kScreen.width()) << minimumChain(window.get(), Qt::Horizontal).toStdString();
+    EXPECT_LE(least.height(), kScreen.height()) << minimumChain(window.get(), Qt::Vertical).toStdString();
+    auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_GE(console->height(), 40);
+
+    visit(panel, QStringLiteral("tab"));
+
+    // On a larger screen the summaries take the height the buttons do not need.
+    window->resize(1400, 950);
+    panel->findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(0);
+    QTest::qWait(100);
+    auto *commands = panel->findChild<QGroupBox *>(QStringLiteral("commands_box"));
+    for (const char *name : {"device_summary", "spectrum_summary"}) {
+        auto *summary = panel->findChild<QTreeWidget *>(QLatin1String(name));
+        auto *tabs = panel->findChild<QTabWidget *>(QStringLiteral("summary_tab_widget"));
+        if (!commands || !summary || !tabs || tabs->indexOf(summary->parentWidget()->parentWidget()) < 0) continue;
+        tabs->setCurrentWidget(summary->parentWidget()->parentWidget());
+        QTest::qWait(50);
+        if (summary->verticalScrollBar()->maximum() == 0) continue;
+        const int spare = commands->height() - commands->sizeHint().height();
+        EXPECT_LE(spare, 2) << name << " scrolls while the commands box keeps " << spare << " px";
+    }
+}
+
+// The check itself: each kind of cut text is seen, and only those.
+TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
+{
+    QWidget page;
+    page.resize(600, 300);
+    auto *cutLabel = new QLabel(QStringLiteral("A label much wider than its room"), &page);
+    cutLabel->setObjectName(QStringLiteral("cut_label"));
+    cutLabel->setGeometry(0, 0, 40, 20);
+    auto *label = new QLabel(QStringLiteral("Fits"), &page);
+    label->setGeometry(0, 30, 200, 20);
+    auto *cutButton = new QPushButton(QStringLiteral("Start &Accumulate"), &page);
+    cutButton->setObjectName(QStringLiteral("cut_button"));
+    cutButton->setGeometry(0, 60, 50, 30);
+    auto *button = new QPushButton(QStringLiteral("Stop"), &page);
+    button->setGeometry(0, 100, 200, 30);
+    auto *cutCheck = new QCheckBox(QStringLiteral("Store one-second spectra"), &page);
+    cutCheck->setObjectName(QStringLiteral("cut_check"));
+    cutCheck->setGeometry(0, 140, 60, 20);
+    auto *hidden = new QPushButton(QStringLiteral("Hidden and much too narrow"), &page);
+    hidden->setGeometry(0, 170, 20, 20);
+    hidden->hide();
+    auto *tree = new QTreeWidget(&page);
+    tree->setObjectName(QStringLiteral("tree"));
+    tree->setGeometry(250, 0, 340, 290);
+    tree->setHeaderLabels({QStringLiteral("Id"), QStringLiteral("A long column caption")});
+    tree->header()->setStretchLastSection(false);
+    tree->header()->resizeSection(0, 60);
+    tree->header()->resizeSection(1, 40);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    const QStringList cut = cutTexts(&page);
+    QStringList seen;
+    for (const QString &c : cut) seen << c.section(QLatin1Char(':'), 0, 0);
+    seen.sort();
+    EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(),
+              "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button")
+        << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<int, const char *>> &i)
+{
+    return "type" + std::to_string(std::get<0>(i.param)) + "_" + std::get<1>(i.param);
+}
+
+// The program's style where it is installed, and Qt's own that it falls back to.
+INSTANTIATE_TEST_SUITE_P(Types, TabFit,
+                         ::testing::Combine(::testing::ValuesIn(registeredTypes()),
+                                            ::testing::Values("cleanlooks", "Fusion")),
+                         caseName);
+
+} // namespace
