@@ -12,8 +12,13 @@
 #include "app/orv_tab_widget.h"
 #include "deviceui/device_ui.h"
 #include "instruments/register_tabs.h"
+#include "spectrum/four_graph.h"
+#include "tests/app/modal_driver.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8.h"
+#include "tests/sim/sim_hz8_records.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,10 +38,14 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -196,14 +205,74 @@ QString fileName(QString path)
     return path;
 }
 
-class TabFit : public shelltest::ShellTest, public ::testing::WithParamInterface<std::tuple<int, const char *>> {
+// Every page the instrument can show: the HZ-8 with core logging on.
+void showEveryPage(int type, orvsim::Instrument &in)
+{
+    if (type != 12) return;
+    orvsim::installHz8(in);
+    orvsim::HandheldState &h = orvsim::handheldState(in);
+    orvsim::putU32(h.records[8201], 26, 1);
+    orvsim::hz8::addSamples(h);
+}
+
+// A simulated instrument's tab in the main window at a laptop's size.
+class LaptopWindow : public shelltest::ShellTest {
 protected:
     void TearDown() override
     {
         window.reset();
+        sim.reset();
         ShellTest::TearDown();
     }
 
+    // True once the tab of the instrument of `type` is open, in `style`.
+    bool open(int type, const QString &styleName)
+    {
+        QStyle *style = QStyleFactory::create(styleName);
+        if (!style) return false;
+        QApplication::setStyle(style);
+        sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(type));
+        sim->withInstrument([type](orvsim::Instrument &in) { showEveryPage(type, in); });
+        if (sim->listenTcp() <= 0) return false;
+        window = std::make_unique<MainWindow>();
+        window->resize(kScreen);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return false;
+        QMetaObject::invokeMethod(window.get(), "onConnectRequest",
+                                  Q_ARG(QString, QString::fromStdString(sim->tcpConnString())), Q_ARG(int, 0));
+        const bool up = QTest::qWaitFor(
+            [&] {
+                panel = qobject_cast<DevicePanel *>(window->tabWidget()->widget(0));
+                return panel && panel->status() == DevicePanel::CONNECTED && panel->deviceUI();
+            },
+            8000);
+        QTest::qWait(400); // the tab's first reads and events
+        return up;
+    }
+
+    // The program's style where it is installed, else Qt's own.
+    static QString programStyle()
+    {
+        return QStyleFactory::keys().contains(QStringLiteral("cleanlooks"), Qt::CaseInsensitive)
+                   ? QStringLiteral("cleanlooks")
+                   : QStringLiteral("Fusion");
+    }
+
+    void save(const QString &name)
+    {
+        if (grabs.isEmpty()) return;
+        QDir().mkpath(grabs);
+        window->grab().save(grabs + QLatin1Char('/') + name + ".png");
+    }
+
+    std::unique_ptr<orvsim::Simulator> sim;
+    std::unique_ptr<MainWindow> window;
+    DevicePanel *panel = nullptr;
+    QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR");
+};
+
+class TabFit : public LaptopWindow, public ::testing::WithParamInterface<std::tuple<int, const char *>> {
+protected:
     // Checks `page` as shown, saves the window, then does the same for every page
     // of the tab widgets it holds.
     void visit(QWidget *page, const QString &path)
@@ -216,7 +285,7 @@ protected:
             ADD_FAILURE() << path.toStdString() << ": " << cut.toStdString();
         }
         EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
-        if (!grabs.isEmpty()) window->grab().save(grabs + QLatin1Char('/') + prefix + fileName(path) + ".png");
+        save(prefix + fileName(path));
 
         for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
             if (!tabs->isVisible() || holdingPage(tabs, page) != page) continue;
@@ -230,9 +299,7 @@ protected:
         }
     }
 
-    std::unique_ptr<MainWindow> window;
     QSet<QString> reported;
-    QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR");
     QString prefix;
 };
 
@@ -240,28 +307,10 @@ TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
 {
     const int type = std::get<0>(GetParam());
     const QString styleName = QLatin1String(std::get<1>(GetParam()));
-    QStyle *style = QStyleFactory::create(styleName);
-    if (!style) GTEST_SKIP() << "no style " << styleName.toStdString();
-    QApplication::setStyle(style);
+    if (!QStyleFactory::keys().contains(styleName, Qt::CaseInsensitive))
+        GTEST_SKIP() << "no style " << styleName.toStdString();
     prefix = QStringLiteral("type%1_%2_").arg(type, 2, 10, QLatin1Char('0')).arg(styleName);
-    if (!grabs.isEmpty()) QDir().mkpath(grabs);
-
-    orvsim::Simulator sim(orvsim::configForType(type));
-    ASSERT_GT(sim.listenTcp(), 0);
-    window = std::make_unique<MainWindow>();
-    window->resize(kScreen);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "onConnectRequest",
-                                          Q_ARG(QString, QString::fromStdString(sim.tcpConnString())), Q_ARG(int, 0)));
-    DevicePanel *panel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            panel = qobject_cast<DevicePanel *>(window->tabWidget()->widget(0));
-            return panel && panel->status() == DevicePanel::CONNECTED && panel->deviceUI();
-        },
-        8000));
-    QTest::qWait(400); // the tab's first reads and events
+    ASSERT_TRUE(open(type, styleName));
 
     EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
     const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
@@ -329,6 +378,69 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
     EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(),
               "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button")
         << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The HZ-8 core plots at a laptop's width: each of the five plots keeps room for
+// its curve beside the depth axis, and its tick labels do not run into the
+// next plot's.
+class CorePlots : public LaptopWindow {};
+
+TEST_F(CorePlots, KeepTheirShapeBesideTheirTable)
+{
+    ASSERT_TRUE(open(12, programStyle()));
+    auto *pages = panel->findChild<QTabWidget *>(QStringLiteral("tab_widget"));
+    auto *kinds = panel->findChild<QTabWidget *>(QStringLiteral("tab_data"));
+    ASSERT_TRUE(pages && kinds);
+    pages->setCurrentIndex(1);
+    QTest::qWait(100);
+    ASSERT_EQ(kinds->tabText(kinds->count() - 1), "Cores");
+    kinds->setCurrentIndex(kinds->count() - 1);
+    auto *read = panel->findChild<QPushButton *>(QStringLiteral("btn_read_cores"));
+    auto *records = panel->findChild<QTableView *>(QStringLiteral("table_core_records"));
+    auto *info = panel->findChild<QTableView *>(QStringLiteral("table_core_info"));
+    auto *graph = dynamic_cast<FourGraph *>(panel->findChild<QWidget *>(QStringLiteral("graph_core")));
+    ASSERT_TRUE(read && records && info && graph);
+    testsupport::ModalDriver driver; // the read's own boxes, should it show one
+    QTimer::singleShot(0, read, &QPushButton::click);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return info->model() && info->model()->rowCount() > 0 && read->isEnabled(); }, 15000));
+    QTest::qWait(200);
+    EXPECT_TRUE(driver.boxes.isEmpty()) << driver.texts().join(QLatin1Char('\n')).toStdString();
+    save(QStringLiteral("hz8_cores"));
+
+    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+    int right = -1;
+    for (int c = 0; c < FOUR_GRAPH_COLUMNS; ++c) {
+        SCOPED_TRACE(c);
+        QCPAxisRect *rect = graph->axisRect(c);
+        // Room for a curve.
+        EXPECT_GE(rect->rect().width(), 60);
+        // The depth labels of this plot lie right of the previous plot.
+        QCPAxis *depth = rect->axis(QCPAxis::atLeft);
+        const QFontMetrics depthFont(depth->tickLabelFont());
+        int widest = 0;
+        for (const QString &label : depth->tickVectorLabels())
+            widest = std::max(widest, depthFont.horizontalAdvance(label));
+        const int labelsFrom = rect->rect().left() - depth->tickLabelPadding() - widest;
+        EXPECT_GT(labelsFrom, right) << "the depth labels start at " << labelsFrom;
+        right = rect->rect().right();
+        // The values under the plot do not run into each other.
+        QCPAxis *values = rect->axis(QCPAxis::atBottom);
+        const QFontMetrics valueFont(values->tickLabelFont());
+        const bool upright = std::abs(values->tickLabelRotation()) < 45;
+        const QVector<double> ticks = values->tickVector();
+        const QVector<QString> texts = values->tickVectorLabels();
+        for (int i = 1; i < ticks.size() && i < texts.size(); ++i) {
+            const double apart = std::abs(values->coordToPixel(ticks[i]) - values->coordToPixel(ticks[i - 1]));
+            // Turned labels take their glyphs' height across; a gap between them.
+            auto across = [&](const QString &t) {
+                return upright ? valueFont.horizontalAdvance(t) : valueFont.tightBoundingRect(t).height();
+            };
+            const double need = (across(texts[i]) + across(texts[i - 1])) / 2.0 + 2;
+            EXPECT_GE(apart, need) << "\"" << texts[i - 1].toStdString() << "\" and \"" << texts[i].toStdString()
+                                   << "\"";
+        }
+    }
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, const char *>> &i)
