@@ -95,6 +95,8 @@ MainWindow::MainWindow(PXXSeeker::InitFn init)
     settings.beginGroup(QLatin1String(kGroup));
     resize(settings.value(QStringLiteral("size"), size()).toSize());
     move(settings.value(QStringLiteral("pos"), pos()).toPoint());
+    // A taller window gives its height to the tabs; the console keeps its lines.
+    m_ui->splitter->setStretchFactor(m_ui->splitter->indexOf(m_ui->console), 0);
     if (settings.contains(QStringLiteral("splitter")))
         m_ui->splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
     else

@@ -323,10 +323,13 @@ TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
 
     visit(panel, QStringLiteral("tab"));
 
-    // On a larger screen the summaries take the height the buttons do not need.
+    // On a larger screen the summaries take the height the buttons do not need,
+    // and the console keeps its lines.
+    const int consoleLines = console->height();
     window->resize(1400, 950);
     panel->findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(0);
     QTest::qWait(100);
+    EXPECT_LE(console->height(), consoleLines + 2);
     auto *commands = panel->findChild<QGroupBox *>(QStringLiteral("commands_box"));
     for (const char *name : {"device_summary", "spectrum_summary"}) {
         auto *summary = panel->findChild<QTreeWidget *>(QLatin1String(name));
@@ -334,6 +337,7 @@ TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
         if (!commands || !summary || !tabs || tabs->indexOf(summary->parentWidget()->parentWidget()) < 0) continue;
         tabs->setCurrentWidget(summary->parentWidget()->parentWidget());
         QTest::qWait(50);
+        save(prefix + QStringLiteral("1400x950_") + QLatin1String(name));
         if (summary->verticalScrollBar()->maximum() == 0) continue;
         const int spare = commands->height() - commands->sizeHint().height();
         EXPECT_LE(spare, 2) << name << " scrolls while the commands box keeps " << spare << " px";
