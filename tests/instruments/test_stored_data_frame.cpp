@@ -356,6 +356,16 @@ TEST_F(FrameTest, PurgeAsksFirstAndARefusedPurgeKeepsTheRows)
     }
 }
 
+// An export that asks the list order, into "assay" of an "hz8_" folder.
+StoredDataFrame::ExportPlan assayPlan()
+{
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = QStringLiteral("hz8");
+    plan.subfolder = QStringLiteral("assay");
+    plan.askOrder = true;
+    return plan;
+}
+
 TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
 {
     struct Case {
@@ -373,10 +383,7 @@ TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
     EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_.");
 
     testsupport::TempDir dir;
-    StoredDataFrame::ExportPlan plan;
-    plan.prefix = QStringLiteral("hz8");
-    plan.subfolder = QStringLiteral("assay");
-    plan.askOrder = true;
+    const StoredDataFrame::ExportPlan plan = assayPlan();
     testsupport::LogCapture log;
     {
         testsupport::ModalDriver driver;
@@ -409,10 +416,7 @@ TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
 TEST_F(FrameTest, CancelOfTheOrderQuestionEndsTheExportBeforeAnythingIsWritten)
 {
     testsupport::TempDir dir;
-    StoredDataFrame::ExportPlan plan;
-    plan.prefix = QStringLiteral("hz8");
-    plan.subfolder = QStringLiteral("assay");
-    plan.askOrder = true;
+    const StoredDataFrame::ExportPlan plan = assayPlan();
     testsupport::LogCapture log;
     testsupport::ModalDriver driver;
     driver.files = {q(dir.path())};
