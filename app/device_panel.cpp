@@ -199,15 +199,23 @@ void keepRows(QTreeWidget *list, int rows)
     list->setMinimumHeight(list->header()->sizeHint().height() + rows * row + 2 * list->frameWidth());
 }
 
-// A summary list as wide as its columns (up to a limit), so that its values show
-// whole beside the spectrum; the columns follow the rows each refresh brings.
+// A summary list as wide as its columns' texts (up to a limit), so that its values
+// show whole beside the spectrum; it follows each refresh. The texts, not the
+// sections, decide: a stretched last section would widen the list without end.
 void keepColumnsInView(QTreeWidget *list)
 {
-    QObject::connect(list->header(), &QHeaderView::sectionResized, list, [list] {
-        const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-        const int want = list->header()->length() + 2 * list->frameWidth() + bar;
+    auto fit = [list] {
+        const QAbstractItemView *view = list;
+        int want = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        for (int c = 0; c < list->columnCount(); ++c)
+            want += std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
         list->setMinimumWidth(std::min(want, 50 * list->fontMetrics().averageCharWidth()));
-    });
+    };
+    QAbstractItemModel *model = list->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, fit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, list, fit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, list, fit);
+    QObject::connect(list, &QTreeWidget::itemExpanded, list, fit);
 }
 
 // A tab on a laptop screen: the summary takes the height the command buttons do
