@@ -211,10 +211,10 @@ void keepColumnsInView(QTreeWidget *list)
             want += std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
         list->setMinimumWidth(std::min(want, 50 * list->fontMetrics().averageCharWidth()));
     };
+    // Not on a reset: the list's own end resets its model.
     QAbstractItemModel *model = list->model();
     QObject::connect(model, &QAbstractItemModel::rowsInserted, list, fit);
     QObject::connect(model, &QAbstractItemModel::dataChanged, list, fit);
-    QObject::connect(model, &QAbstractItemModel::modelReset, list, fit);
     QObject::connect(list, &QTreeWidget::itemExpanded, list, fit);
 }
 
