@@ -199,7 +199,7 @@ void keepRows(QTreeWidget *list, int rows)
     list->setMinimumHeight(list->header()->sizeHint().height() + rows * row + 2 * list->frameWidth());
 }
 
-// A summary list as wide as its columns' texts (up to a limit), so that its values
+// A summary list as wide as its columns' texts (up to its limit), so that its values
 // show whole beside the spectrum; it follows each refresh. The texts, not the
 // sections, decide: a stretched last section would widen the list without end.
 void keepColumnsInView(QTreeWidget *list)
@@ -209,13 +209,17 @@ void keepColumnsInView(QTreeWidget *list)
         int want = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
         for (int c = 0; c < list->columnCount(); ++c)
             want += std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
-        list->setMinimumWidth(std::min(want, 50 * list->fontMetrics().averageCharWidth()));
+        list->setMinimumWidth(std::min(want, Ui_DevicePanel::kSummaryWidthChars * list->fontMetrics().averageCharWidth()));
     };
-    // Not on a reset: the list's own end resets its model.
+    // When a refresh sized the columns to their texts, and once rows or values
+    // changed and the list laid them out (not on a reset: the list's own end
+    // resets its model).
+    QObject::connect(list->header(), &QHeaderView::sectionResized, list, fit);
+    auto later = [list, fit] { QMetaObject::invokeMethod(list, fit, Qt::QueuedConnection); };
     QAbstractItemModel *model = list->model();
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, fit);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, list, fit);
-    QObject::connect(list, &QTreeWidget::itemExpanded, list, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, later);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, list, later);
+    QObject::connect(list, &QTreeWidget::itemExpanded, list, later);
 }
 
 // A tab on a laptop screen: the summary takes the height the command buttons do

@@ -30,6 +30,10 @@ class QVBoxLayout;
 // The pointers are null until setupUi ran; the widgets belong to the tab.
 class Ui_DevicePanel {
 public:
+    // A summary list widens to show its values whole, up to this many average
+    // characters (beyond, it scrolls sideways).
+    static constexpr int kSummaryWidthChars = 50;
+
     QVBoxLayout *verticalLayout = nullptr;
     QTabWidget *tab_widget = nullptr;
     QWidget *base_tab = nullptr;

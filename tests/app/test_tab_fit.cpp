@@ -285,10 +285,12 @@ protected:
             ADD_FAILURE() << path.toStdString() << ": " << cut.toStdString();
         }
         EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
-        // The summaries show their values whole.
+        // The summaries show their values whole, or are as wide as a summary gets.
         for (QTreeWidget *summary : page->findChildren<QTreeWidget *>()) {
             const QString name = summary->objectName();
             if (!summary->isVisible() || (name != "device_summary" && name != "spectrum_summary")) continue;
+            const int widest = Ui_DevicePanel::kSummaryWidthChars * summary->fontMetrics().averageCharWidth();
+            if (summary->minimumWidth() >= widest) continue;
             EXPECT_EQ(summary->horizontalScrollBar()->maximum(), 0) << name.toStdString() << " scrolls sideways";
         }
         save(prefix + fileName(path));
