@@ -37,6 +37,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -139,6 +140,22 @@ QStringList cutTexts(QWidget *root)
                           .arg(tool->width());
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             buttonTextCut(button, &why);
+        } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
+            // A caption elided to fit its tab; a tab scrolled partly out of
+            // sight keeps its caption whole.
+            const bool across = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast ||
+                                bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
+            const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+            for (int i = 0; i < bar->count(); ++i) {
+                if (!bar->isTabVisible(i)) continue;
+                const QString text = drawnText(bar->tabText(i));
+                if (text.isEmpty()) continue;
+                int need = bar->fontMetrics().horizontalAdvance(text) + space;
+                if (!bar->tabIcon(i).isNull()) need += bar->iconSize().width() + 4;
+                const QRect r = bar->tabRect(i);
+                const int have = across ? r.height() : r.width();
+                if (have < need) why += QStringLiteral("tab \"%1\" needs %2 px, has %3; ").arg(text).arg(need).arg(have);
+            }
         } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model()) continue;
             for (int i = 0; i < header->count(); ++i) {
@@ -356,7 +373,7 @@ TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
 TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
 {
     QWidget page;
-    page.resize(600, 300);
+    page.resize(720, 300);
     auto *cutLabel = new QLabel(QStringLiteral("A label much wider than its room"), &page);
     cutLabel->setObjectName(QStringLiteral("cut_label"));
     cutLabel->setGeometry(0, 0, 40, 20);
@@ -380,6 +397,18 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
     tree->header()->setStretchLastSection(false);
     tree->header()->resizeSection(0, 60);
     tree->header()->resizeSection(1, 40);
+    // Record tabs down the side, too many for the height: elided, and scrolled.
+    const QStringList captions = {QStringLiteral("Identify"), QStringLiteral("Stabilization"),
+                                  QStringLiteral("Calibration"), QStringLiteral("Survey"), QStringLiteral("Alarms")};
+    for (const bool elide : {true, false}) {
+        auto *bar = new QTabBar(&page);
+        bar->setObjectName(elide ? QStringLiteral("cut_tabs") : QStringLiteral("scrolled_tabs"));
+        bar->setShape(QTabBar::RoundedWest);
+        bar->setElideMode(elide ? Qt::ElideLeft : Qt::ElideNone);
+        bar->setUsesScrollButtons(!elide);
+        for (const QString &c : captions) bar->addTab(c);
+        bar->setGeometry(elide ? 600 : 660, 0, 50, 290);
+    }
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
@@ -388,7 +417,7 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
     for (const QString &c : cut) seen << c.section(QLatin1Char(':'), 0, 0);
     seen.sort();
     EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(),
-              "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button")
+              "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button,QTabBar cut_tabs")
         << cut.join(QLatin1Char('\n')).toStdString();
 }
 
