@@ -132,15 +132,14 @@ void VN3DeviceUI::refreshSpectrumSummary(std::shared_ptr<P9_mca_spect> record)
 void VN3DeviceUI::startMeasure()
 {
     m_measuring = true;
-    m_acc.reset();
-    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
-    Console::log(DEV_LOG, tr("Measure started.\n"));
+    clearLive(m_acc);
+    logMeasure(true, true);
 }
 
 void VN3DeviceUI::stopMeasure()
 {
     m_measuring = false;
-    Console::log(DEV_LOG, tr("Measure stopped.\n"));
+    logMeasure(false, true);
 }
 
 void VN3DeviceUI::searchPeaks()
