@@ -19,6 +19,7 @@
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_hz8_records.h"
+#include "tests/sim/sim_program.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -248,7 +249,14 @@ protected:
         QStyle *style = QStyleFactory::create(styleName);
         if (!style) return false;
         QApplication::setStyle(style);
-        sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(type));
+        // The instrument as orvane-sim plays it, its records at working values:
+        // the summaries show texts of the widths an operator sees.
+        orvsim::ProgramOptions options;
+        options.type = type;
+        orvsim::Program program(options);
+        if (!program.valid()) return false;
+        sim = std::make_unique<orvsim::Simulator>(program.config());
+        program.prepare(*sim);
         sim->withInstrument([type](orvsim::Instrument &in) { showEveryPage(type, in); });
         if (sim->listenTcp() <= 0) return false;
         window = std::make_unique<MainWindow>();
