@@ -48,11 +48,12 @@ QPushButton *LiveSpectrumTab::button(const QString &text) const
     return nullptr;
 }
 
-LiveSpectrumTab::Command LiveSpectrumTab::Command::iconButton(const QString &resource, int r, int c,
-                                                              std::function<void()> f)
+LiveSpectrumTab::Command LiveSpectrumTab::Command::iconButton(const QString &resource, const QString &name, int r,
+                                                              int c, std::function<void()> f)
 {
     Command cmd(QString(), r, c, 1, std::move(f));
     cmd.icon = resource;
+    cmd.name = name;
     return cmd;
 }
 
@@ -73,6 +74,8 @@ void LiveSpectrumTab::placeCommands(const std::vector<Command> &commands)
             if (!c.icon.isEmpty()) {
                 b->setIcon(QIcon(c.icon));
                 b->setIconSize(QSize(30, 30));
+                b->setToolTip(c.name);
+                b->setAccessibleName(c.name);
             }
             if (c.run) {
                 const std::function<void()> run = c.run;

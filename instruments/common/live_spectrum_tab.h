@@ -61,10 +61,12 @@ protected:
     explicit LiveSpectrumTab(std::shared_ptr<P3Protocol> p3);
 
     // One cell of the command column: a text button, an icon button (30 x 30
-    // pixels, no text) or a horizontal line (neither).
+    // pixels, no text; what it does is its tool tip and accessible name) or a
+    // horizontal line (neither).
     struct Command {
         QString text;
         QString icon;
+        QString name;
         int row = 0;
         int column = 0;
         int span = 1;
@@ -72,7 +74,7 @@ protected:
 
         Command(const QString &t, int r, int c, int s, std::function<void()> f)
             : text(t), row(r), column(c), span(s), run(std::move(f)) {}
-        static Command iconButton(const QString &resource, int r, int c, std::function<void()> f);
+        static Command iconButton(const QString &resource, const QString &name, int r, int c, std::function<void()> f);
         static Command line(int r);
     };
     // Puts the commands on the form's commands_box in a new grid, each button's

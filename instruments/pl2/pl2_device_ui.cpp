@@ -65,17 +65,22 @@ void PL2DeviceUI::createUI(DevicePanel &)
     const struct {
         QString text;
         void (PL2DeviceUI::*slot)();
+        bool shown;
     } buttons[] = {
-        {tr("Parameters"), &PL2DeviceUI::parameters},
-        {tr("Restart"), nullptr},
-        {tr("Purge records"), &PL2DeviceUI::purgeRecords},
-        {tr("Upgrade firmware"), &PL2DeviceUI::uploadFirmware},
-        {tr("Preferences"), &PL2DeviceUI::preferences},
+        {tr("Parameters"), &PL2DeviceUI::parameters, true},
+        {tr("Restart"), nullptr, true},
+        {tr("Purge records"), &PL2DeviceUI::purgeRecords, true},
+        {tr("Upgrade firmware"), &PL2DeviceUI::uploadFirmware, true},
+        // The PL-2 has no preferences of its own: the button exists, hidden.
+        {tr("Preferences"), &PL2DeviceUI::preferences, false},
     };
     int row = 1;
     for (const auto &b : buttons) {
-        auto *button = new QPushButton(b.text, box);
-        grid->addWidget(button, row++, 0, 1, 2);
+        auto *button = new QPushButton(b.text, b.shown ? box : static_cast<QWidget *>(this));
+        if (b.shown)
+            grid->addWidget(button, row++, 0, 1, 2);
+        else
+            button->hide();
         if (b.slot)
             connect(button, &QPushButton::clicked, this, b.slot);
         else

@@ -57,12 +57,15 @@ void VN3DeviceUI::createUI(DevicePanel &)
 {
     ui->setupUi(this);
     placeCommands({
-        Command::iconButton(QStringLiteral(":/icons/settings.png"), 0, 0, [this] { parameters(); }),
-        Command::iconButton(QStringLiteral(":/icons/restart.png"), 0, 1, [this] { restart(); }),
+        Command::iconButton(QStringLiteral(":/icons/settings.png"), tr("Parameters"), 0, 0, [this] { parameters(); }),
+        Command::iconButton(QStringLiteral(":/icons/restart.png"), tr("Restart instrument"), 0, 1,
+                            [this] { restart(); }),
         {tr("Preferences"), 1, 0, 2, [this] { preferences(); }},
         Command::line(2),
-        Command::iconButton(QStringLiteral(":/icons/measure.png"), 3, 0, [this] { startMeasure(); }),
-        Command::iconButton(QStringLiteral(":/icons/stop_measure.png"), 3, 1, [this] { stopMeasure(); }),
+        Command::iconButton(QStringLiteral(":/icons/measure.png"), tr("Start measure"), 3, 0,
+                            [this] { startMeasure(); }),
+        Command::iconButton(QStringLiteral(":/icons/stop_measure.png"), tr("Stop measure"), 3, 1,
+                            [this] { stopMeasure(); }),
         {tr("Search peaks"), 4, 0, 1, [this] { searchPeaks(); }},
         {tr("Spectrum histogram"), 4, 1, 1, [this] { spectrumHistogram(); }},
     });
