@@ -17,17 +17,7 @@
 
 namespace {
 
-std::vector<int32_t> mixed_spectrum()
-{
-    synth::Spectrum s;
-    s.flat = 15;
-    s.slope_amp = 300;
-    s.slope_len = 100;
-    for (double e : {59.6, 239.0, 352.0, 583.0, 609.0, 662.0, 911.0, 1173.0, 1332.0, 1460.0,
-                     1760.0, 2615.0})
-        s.lines.push_back(synth::line_at(e, 15000));
-    return synth::make(s);
-}
+std::vector<int32_t> mixed_spectrum() { return synth::make(synth::mixed()); }
 
 const float kCal[3] = {0, 3, 0};
 
