@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -78,17 +78,17 @@ struct comm_conn {
     // Reading the line and handing its bytes to the callback: the connection
     // thread, or a requester waiting alone for its reply (see comm_wait_response).
     std::mutex reader;
-    std::vector<uint8_t> caller_buf;   // a requester's reads (under reader)
+    std::vector<uint8_t> caller_buf; // a requester's reads (under reader)
     std::atomic<int64_t> last_bytes_ms{0};
-    std::atomic<int> requesters{0};    // arming, armed or waiting to arm
-    bool caller_fallback = false;      // under rsp_lock: the slot's frame was put aside
-    std::atomic<int> resume{0};        // work put aside for the connection thread
-    int wake_fd = -1;                  // wakes the connection thread
-    int stop_fd = -1;                  // signalled once the connection ends or stops
-    int epoll_fd = -1;                 // what the connection thread waits on (line and wake_fd)
-    int caller_epoll_fd = -1;          // what a requester reading its reply waits on (line and stop_fd)
-    std::atomic<int> line_fd{-1};      // in epoll_fd once the line is open
-    bool line_watched = true;          // under reader: epoll_fd reports the line's bytes
+    std::atomic<int> requesters{0}; // arming, armed or waiting to arm
+    bool caller_fallback = false;   // under rsp_lock: the slot's frame was put aside
+    std::atomic<int> resume{0};     // work put aside for the connection thread
+    int wake_fd = -1;               // wakes the connection thread
+    int stop_fd = -1;               // signalled once the connection ends or stops
+    int epoll_fd = -1;              // what the connection thread waits on (line and wake_fd)
+    int caller_epoll_fd = -1;       // what a requester reading its reply waits on (line and stop_fd)
+    std::atomic<int> line_fd{-1};   // in epoll_fd once the line is open
+    bool line_watched = true;       // under reader: epoll_fd reports the line's bytes
 
     ~comm_conn()
     {
@@ -127,7 +127,7 @@ int bt_initialized = 0;
 struct hooked_request {
     int id;
     conn_ptr conn;
-    bool reading;   // holds the connection's reader lock
+    bool reading; // holds the connection's reader lock
 };
 thread_local std::vector<hooked_request> t_hooked;
 
@@ -764,7 +764,8 @@ bool read_own_reply(int id, std::chrono::steady_clock::time_point deadline)
         if (quiet <= 0) return false;
         // A deadline within the millisecond still waits for it.
         epoll_event ev[2];
-        const int n = epoll_wait(c->caller_epoll_fd, ev, 2, int(std::max<int64_t>(1, std::min<int64_t>(left.count(), quiet))));
+        const int n =
+            epoll_wait(c->caller_epoll_fd, ev, 2, int(std::max<int64_t>(1, std::min<int64_t>(left.count(), quiet))));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         bool readable = false, ended = false;

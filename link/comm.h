@@ -18,10 +18,12 @@
                             // free the caller context (sent once, on any thread)
 #define COMM_EV_DATA 5
 #define COMM_EV_IDLE 6
-#define COMM_EV_RESUME 7       // on the connection thread: work the caller context put
-                               // aside for it (comm_defer_notice) may be done now
-#define COMM_EV_CALLER_DATA 8  // bytes a waiting requester read on its own thread (see
-                               // comm_wait_response); what it cannot take it puts aside
+// On the connection thread: work the caller context put aside for it
+// (comm_defer_notice) may be done now.
+#define COMM_EV_RESUME 7
+// Bytes a waiting requester read on its own thread (see comm_wait_response); what
+// the callback cannot take there it puts aside.
+#define COMM_EV_CALLER_DATA 8
 
 // Connection states.
 #define COMM_STATE_CLOSED 0

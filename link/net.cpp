@@ -170,6 +170,6 @@ int net_poll_fd(void *ctx)
 }
 
 const comm_transport_ops net_transport = {
-    "NET",       net_init,    net_free,     net_connect, net_disconnect, net_read, net_write,
-    net_waitget, net_waitset, net_waitfor,  net_set_params_generic, net_poll_fd,
+    "NET",     net_init,    net_free,    net_connect, net_disconnect,         net_read,
+    net_write, net_waitget, net_waitset, net_waitfor, net_set_params_generic, net_poll_fd,
 };

@@ -103,7 +103,7 @@ struct awaited_reply {
     int code;
     uint8_t *buf;
     int size;
-    int copied;  // bytes copied into buf, -1 while none were
+    int copied; // bytes copied into buf, -1 while none were
 };
 thread_local awaited_reply *t_awaited = nullptr;
 
@@ -364,9 +364,7 @@ int PXX_event_proc(int id, int kind, void *data, int length, void *context)
     case COMM_EV_RELEASE:
         delete c;
         return 0;
-    case COMM_EV_RESUME:
-        take_aside(id, c);
-        return 0;
+    case COMM_EV_RESUME: take_aside(id, c); return 0;
     case COMM_EV_CALLER_DATA:
         if (data && length > 0) feed(id, c, static_cast<const uint8_t *>(data), length, true);
         return 0;

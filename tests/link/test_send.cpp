@@ -384,7 +384,7 @@ TEST_P(Send, DeviceEventsReachTheirHooks)
 // while the request goes on, and the next request gets its own reply.
 struct Heard {
     std::mutex m;
-    std::vector<std::pair<Bytes, bool>> events;  // payload, on the connection thread
+    std::vector<std::pair<Bytes, bool>> events; // payload, on the connection thread
 };
 std::atomic<Heard *> g_heard{nullptr};
 
@@ -393,14 +393,14 @@ int heardHook(int id, PXX_context *, const PXX_frame *f, void *)
     Heard *h = g_heard.load();
     if (!h) return 0;
     std::lock_guard<std::mutex> g(h->m);
-    h->events.push_back({Bytes(PXX_frame_payload(f), PXX_frame_payload(f) + PXX_frame_payload_len(f)),
-                         comm_is_conn_thread(id) != 0});
+    h->events.push_back(
+        {Bytes(PXX_frame_payload(f), PXX_frame_payload(f) + PXX_frame_payload_len(f)), comm_is_conn_thread(id) != 0});
     return 0;
 }
 
 TEST_P(Send, EventsDuringAWaitReachTheirHooksOnTheConnectionThread)
 {
-    static Heard h;  // outlives any late call of the hook
+    static Heard h; // outlives any late call of the hook
     {
         std::lock_guard<std::mutex> g(h.m);
         h.events.clear();
