@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
 std::vector<int32_t> mixed_spectrum() { return synth::make(synth::mixed()); }
@@ -43,11 +45,18 @@ void BM_PeakSearch(benchmark::State &st)
     unsigned flags = (unsigned)st.range(0);
     TraceFormatted trace(st.range(1) != 0);
     int n = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : st) {
         n = XP_search_peaks(counts.data(), 1024, 220, 8, out, 200, kCal, 0, flags);
         benchmark::DoNotOptimize(out);
     }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                      double(st.iterations());
     st.counters["peaks"] = n;
+    // 1024 channels in at most 0.1 ms.
+    st.counters["us_per_search"] = us;
+    st.counters["target_us"] = 100.0;
+    st.counters["to_target"] = us / 100.0;
 }
 BENCHMARK(BM_PeakSearch)
     ->ArgNames({"flags", "trace_formatted"})

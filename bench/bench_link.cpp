@@ -101,13 +101,13 @@ void BM_Paired(benchmark::State &state)
     for (auto _ : state) {
         const auto t0 = Clock::now();
         int len = 0;
-        const int r = large ? PXX_send_cmd(g_conn, kLargeCmd, 0, nullptr, 0, reply.data(), kLargeReply, &len, nullptr,
-                                           nullptr, 1000, 1)
-                            : PXX_send_cmd(g_conn, kEmptyCmd, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
-                                           1000, 1);
+        const int r =
+            large ? PXX_send_cmd(g_conn, kLargeCmd, 0, nullptr, 0, reply.data(), kLargeReply, &len, nullptr, nullptr,
+                                 1000, 1)
+                  : PXX_send_cmd(g_conn, kEmptyCmd, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1000, 1);
         const auto t1 = Clock::now();
-        const bool ok = large ? g_bare.roundTrip(kLargeCmd, PXX_HEADER_SIZE + kLargeReply + 1)
-                              : g_bare.roundTrip(kEmptyCmd, 13);
+        const bool ok =
+            large ? g_bare.roundTrip(kLargeCmd, PXX_HEADER_SIZE + kLargeReply + 1) : g_bare.roundTrip(kEmptyCmd, 13);
         const auto t2 = Clock::now();
         if (r != 0 || (large && len != kLargeReply) || !ok) {
             state.SkipWithError("exchange failed");

@@ -14,12 +14,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
 
 namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+// The time a repaint took on average beside the most it may take.
+void reportTarget(benchmark::State &st, Clock::duration spent, double target_ms)
+{
+    const double ms = std::chrono::duration<double, std::milli>(spent).count() / double(st.iterations());
+    st.counters["ms_per_repaint"] = ms;
+    st.counters["target_ms"] = target_ms;
+    st.counters["to_target"] = ms / target_ms;
+}
 
 QVector<int> spectrum(int channels, int seed)
 {
@@ -83,13 +95,17 @@ void BM_FullRepaint(benchmark::State &st)
     auto g = makeGraph(channels, st.range(1) != 0);
     const SlotSets sets(channels, st.range(2) != 0);
     int which = 0;
+    const Clock::time_point t0 = Clock::now();
     for (auto _ : st) {
         which ^= 1;
         sets.publish(g.get(), which);
         g->repaint();
     }
+    const Clock::duration spent = Clock::now() - t0;
     st.counters["slots"] = GRAPH_SLOTS;
     st.counters["plot_px"] = g->plotRect().width();
+    // 4096 channels in at most 2 ms, 1024 in at most 1.5 ms.
+    if (channels == 4096 || channels == 1024) reportTarget(st, spent, channels == 4096 ? 2.0 : 1.5);
 }
 BENCHMARK(BM_FullRepaint)
     ->ArgNames({"channels", "log", "rescaled"})
@@ -123,11 +139,13 @@ void BM_LiveUpdate(benchmark::State &st)
     auto g = makeGraph(channels, true);
     const QVector<int> counts[2] = {spectrum(channels, 3), spectrum(channels, 3 + GRAPH_SLOTS)};
     int which = 0;
+    const Clock::time_point t0 = Clock::now();
     for (auto _ : st) {
         which ^= 1;
         g->liveData(1000, 1000, counts[which], 0);
         g->repaint();
     }
+    reportTarget(st, Clock::now() - t0, 1.0);
 }
 BENCHMARK(BM_LiveUpdate)->ArgName("channels")->Arg(4096)->Arg(1024)->Unit(benchmark::kMillisecond);
 

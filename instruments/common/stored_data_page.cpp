@@ -7,10 +7,14 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardItem>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -56,6 +60,140 @@ void connectDeletions(StoredDataFrame *frame, const QList<DeleteButtons> &button
     }
 }
 
+namespace {
+
+// The item delegate of a record table, remembering the size a cell of plain text
+// asks for: a long table's columns are fitted again and again (Qt measures up to
+// a thousand rows of a column each time), and every cell would be laid out anew
+// though most texts of a column repeat. What it gives is what the plain delegate
+// gives, for the same text in the same view.
+class SizeKeepingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(Qt::SizeHintRole).isValid() || index.data(Qt::FontRole).isValid() ||
+            index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        if (option.font != font_ || option.features != features_ || option.decorationSize != decoration_ ||
+            option.widget != widget_ || option.textElideMode != elide_) {
+            sizes_.clear();
+            font_ = option.font;
+            features_ = option.features;
+            decoration_ = option.decorationSize;
+            widget_ = option.widget;
+            elide_ = option.textElideMode;
+        }
+        const QString text = index.data(Qt::DisplayRole).toString();
+        auto it = sizes_.constFind(text);
+        if (it != sizes_.constEnd()) return it.value();
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        sizes_.insert(text, size);
+        return size;
+    }
+
+private:
+    mutable QHash<QString, QSize> sizes_;
+    mutable QFont font_;
+    mutable QStyleOptionViewItem::ViewItemFeatures features_;
+    mutable QSize decoration_;
+    mutable const QWidget *widget_ = nullptr;
+    mutable Qt::TextElideMode elide_ = Qt::ElideRight;
+};
+
+} // namespace
+
+RowBatch::RowBatch(QTableView *table, QStandardItemModel *model) : table_(table), model_(model)
+{
+    // Only a table that has the plain delegate gets the one that remembers.
+    if (table_->itemDelegate() && table_->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
+        table_->setItemDelegate(new SizeKeepingDelegate(table_));
+}
+
+RowBatch::~RowBatch()
+{
+    for (Pending &p : rows_) qDeleteAll(p.items);
+}
+
+void RowBatch::append(const QStringList &cells, int centred,
+                      const std::function<void(const QList<QStandardItem *> &)> &dress,
+                      const std::function<void(int)> &after)
+{
+    Pending p;
+    p.items.reserve(std::max(cells.size(), model_->columnCount()));
+    for (const QString &v : cells) p.items << new QStandardItem(v);
+    while (p.items.size() < model_->columnCount()) p.items << new QStandardItem();
+    const QVariant centre = int(Qt::AlignCenter);
+    for (int c = 0; c < centred && c < model_->columnCount(); ++c) p.items[c]->setData(centre, Qt::TextAlignmentRole);
+    if (dress) dress(p.items);
+    p.after = after;
+    rows_.push_back(std::move(p));
+}
+
+// The width sizeHintForIndex gives a cell: measured once per text of a column for
+// cells of plain text (no font, icon or check box of their own).
+int RowBatch::widthOf(QStandardItem *item, int row, int column)
+{
+    const bool plain = !item->data(Qt::SizeHintRole).isValid() && !item->data(Qt::FontRole).isValid() &&
+                       !item->data(Qt::DecorationRole).isValid() && !item->data(Qt::CheckStateRole).isValid();
+    if (!plain) return table_->sizeHintForIndex(model_->index(row, column)).width();
+    if (widths_.size() <= column) widths_.resize(column + 1);
+    QHash<QString, int> &known = widths_[column];
+    const QString text = item->text();
+    auto it = known.constFind(text);
+    if (it != known.constEnd()) return it.value();
+    const int w = table_->sizeHintForIndex(model_->index(row, column)).width();
+    known.insert(text, w);
+    return w;
+}
+
+void RowBatch::flush()
+{
+    if (rows_.isEmpty()) return;
+    QVector<Pending> rows;
+    rows.swap(rows_);
+    const bool updates = table_->updatesEnabled();
+    table_->setUpdatesEnabled(false);
+    const int first = model_->rowCount();
+    // The rows go in together and their cells are told changed together: a view
+    // does its work for inserted rows (placing every index widget it has, among
+    // others) and for changed cells once, not once a row or a cell.
+    model_->insertRows(first, rows.size());
+    int last = 0;
+    {
+        const QSignalBlocker quiet(model_);
+        for (int i = 0; i < rows.size(); ++i)
+            for (int c = 0; c < rows[i].items.size(); ++c) model_->setItem(first + i, c, rows[i].items[c]);
+        last = model_->columnCount() - 1;
+    }
+    if (last >= 0) emit model_->dataChanged(model_->index(first, 0), model_->index(first + rows.size() - 1, last));
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].after) rows[i].after(first + i);
+    // What fitRow gives row by row: each column as wide as the widest of them.
+    QHeaderView *header = table_->horizontalHeader();
+    const int grid = table_->showGrid() ? 1 : 0;
+    const int columns = model_->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (header->isSectionHidden(c)) continue;
+        int widest = -1;
+        for (int i = 0; i < rows.size(); ++i) {
+            const int r = first + i;
+            int w = c < rows[i].items.size() ? widthOf(rows[i].items[c], r, c)
+                                             : table_->sizeHintForIndex(model_->index(r, c)).width();
+            // Only what a row put in after it went in can stand over a cell.
+            if (rows[i].after)
+                if (QWidget *widget = table_->indexWidget(model_->index(r, c)))
+                    w = std::max(w, widget->sizeHint().width());
+            widest = std::max(widest, w);
+        }
+        int w = widest + grid;
+        if (!header->isHidden()) w = std::max(w, header->sectionSizeHint(c));
+        if (w > header->sectionSize(c)) header->resizeSection(c, w);
+    }
+    table_->setUpdatesEnabled(updates);
+}
+
 StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan, const RowCells &cells,
                                    const std::function<void(int)> &play)
 {
@@ -66,18 +204,19 @@ StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan,
     frame->loadSettings();
     clearRows(plan.records);
     resetColumns(plan.table);
-    const StoredDataFrame::Outcome o = frame->run(plan.run, [&](int, int id) {
+    RowBatch batch(plan.table, plan.records);
+    StoredDataFrame::Run run = plan.run;
+    run.beforeEvents = [&batch] { batch.flush(); };
+    const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
         QStringList row;
         uint32_t note = 0;
         if (!cells(id, &row, &note)) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        if (!alive) return StoredDataFrame::Stop;
-        const int r = plan.records->rowCount();
-        insertRow(plan.records, r, row);
+        std::function<void(int)> after;
         if (note != 0 && plan.noteColumn >= 0 && play)
-            addPlayButton(plan.table, plan.records, r, plan.noteColumn, [play, note] { play(int(note)); });
-        fitRow(plan.table, r);
-        centreCells(plan.records, r, plan.centred);
+            after = [&plan, play, note](int r) {
+                addPlayButton(plan.table, plan.records, r, plan.noteColumn, [play, note] { play(int(note)); });
+            };
+        batch.append(row, plan.centred, {}, after);
         return StoredDataFrame::Next;
     });
     if (!alive) return o;
