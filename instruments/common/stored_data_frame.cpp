@@ -210,6 +210,13 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     // bar and the label are brought up to date just before.
     QElapsedTimer slice;
     slice.start();
+    // The bar paints itself at once at every step, as it must where no events
+    // run; here its steps are seen when events next run, and it is painted then.
+    QProgressBar *bar = d->findChild<QProgressBar *>();
+    const auto holdBar = [bar](bool hold) {
+        if (bar) bar->setUpdatesEnabled(!hold);
+    };
+    holdBar(true);
     for (int i = 0; i < o.count; ++i) {
         const int id = r.order == FromEnd ? ids[o.count - 1 - i] : ids[i];
         const Step step = body(i, id);
@@ -241,8 +248,10 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         }
         if (due) {
             if (r.beforeEvents) r.beforeEvents();
+            holdBar(false);
             pump();
             if (!alive) return o;
+            holdBar(true);
             slice.start();
         }
         if (d->wasCanceled()) {
@@ -251,6 +260,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             break;
         }
     }
+    holdBar(false);
     if (r.beforeEvents) r.beforeEvents();
 
     QObject::disconnect(events);

@@ -80,7 +80,7 @@ public:
     static const int kNoteCapacity = 125000;
     static const int kNoteKind = 6;
     static const int kPumpMs = 90;
-    static const int kSliceMs = 80;
+    static const int kSliceMs = 50;
 
     StoredDataFrame(QWidget *page, RecordStore store, QWidget *lockWidget = nullptr);
     ~StoredDataFrame() override;

@@ -7,15 +7,19 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLayout>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +106,110 @@ private:
     mutable Qt::TextElideMode elide_ = Qt::ElideRight;
 };
 
+// The index widgets of a record table's rows, each made when its row comes near
+// the rows in view: a view places and paints every index widget it has, in view
+// or not, at every paint and every row put in, which for thousands of rows costs
+// far more than the rows. The first row's widgets are made at once, so that its
+// columns are fitted to them (the later rows' widgets are alike); a row's widgets
+// fit their columns as they are made, as fitRow does.
+class LazyWidgets : public QObject {
+public:
+    static LazyWidgets *of(QTableView *table)
+    {
+        // (No meta-object of its own for findChild to tell it by.)
+        for (QObject *child : table->children())
+            if (auto *lazy = dynamic_cast<LazyWidgets *>(child)) return lazy;
+        return new LazyWidgets(table);
+    }
+
+    void add(int row, const std::function<void(int)> &make)
+    {
+        sync();
+        if (!madeAny_) {
+            madeAny_ = true;
+            make(row);
+            return;
+        }
+        pending_.push_back({QPersistentModelIndex(table_->model()->index(row, 0)), make});
+    }
+
+    // Makes the widgets of the rows in view and of a page of rows on either side.
+    void realize()
+    {
+        sync();
+        if (pending_.isEmpty() || busy_) return;
+        const int rows = table_->model()->rowCount();
+        int top = table_->rowAt(0);
+        if (top < 0) top = 0;
+        int bottom = table_->rowAt(table_->viewport()->height() - 1);
+        if (bottom < 0) bottom = rows - 1;
+        const int margin = std::max(bottom - top + 1, kMinMargin);
+        const int low = top - margin, high = bottom + margin;
+        QVector<Pending> due, later;
+        for (Pending &p : pending_) {
+            if (!p.index.isValid()) continue;
+            const int row = p.index.row();
+            (row >= low && row <= high ? due : later).push_back(std::move(p));
+        }
+        pending_.swap(later);
+        busy_ = true;
+        for (const Pending &p : due) {
+            if (!p.index.isValid()) continue;
+            p.make(p.index.row());
+            fitRow(table_, p.index.row());
+        }
+        busy_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) realize();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Pending {
+        QPersistentModelIndex index;
+        std::function<void(int)> make;
+    };
+    static constexpr int kMinMargin = 50;
+
+    explicit LazyWidgets(QTableView *table) : QObject(table), table_(table)
+    {
+        table->viewport()->installEventFilter(this);
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { realize(); });
+    }
+    // A new model (or none) drops what was waiting for the old one.
+    void sync()
+    {
+        if (table_->model() == model_) return;
+        if (model_) disconnect(model_.data(), nullptr, this, nullptr);
+        model_ = table_->model();
+        pending_.clear();
+        madeAny_ = false;
+        if (!model_) return;
+        // Rows taken out move others into view; a table emptied starts anew.
+        connect(model_.data(), &QAbstractItemModel::rowsRemoved, this, [this] {
+            if (model_->rowCount() == 0) {
+                pending_.clear();
+                madeAny_ = false;
+            }
+            QTimer::singleShot(0, this, [this] { realize(); });
+        });
+        connect(model_.data(), &QAbstractItemModel::modelReset, this, [this] {
+            pending_.clear();
+            madeAny_ = false;
+        });
+    }
+
+    QTableView *table_;
+    QPointer<QAbstractItemModel> model_; // the one the rows wait in
+    QVector<Pending> pending_;
+    bool madeAny_ = false;
+    bool busy_ = false;
+};
+
 } // namespace
 
 RowBatch::RowBatch(QTableView *table, QStandardItemModel *model) : table_(table), model_(model)
@@ -168,8 +276,13 @@ void RowBatch::flush()
         last = model_->columnCount() - 1;
     }
     if (last >= 0) emit model_->dataChanged(model_->index(first, 0), model_->index(first + rows.size() - 1, last));
+    LazyWidgets *lazy = nullptr;
     for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].after) rows[i].after(first + i);
+        if (rows[i].after) {
+            if (!lazy) lazy = LazyWidgets::of(table_);
+            lazy->add(first + i, rows[i].after);
+        }
+    if (lazy) lazy->realize();
     // What fitRow gives row by row: each column as wide as the widest of them.
     QHeaderView *header = table_->horizontalHeader();
     const int grid = table_->showGrid() ? 1 : 0;
@@ -212,9 +325,10 @@ StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan,
         uint32_t note = 0;
         if (!cells(id, &row, &note)) return StoredDataFrame::Failed;
         std::function<void(int)> after;
+        // Made later (when its row comes into view): nothing of the read's own.
         if (note != 0 && plan.noteColumn >= 0 && play)
-            after = [&plan, play, note](int r) {
-                addPlayButton(plan.table, plan.records, r, plan.noteColumn, [play, note] { play(int(note)); });
+            after = [table = plan.table, records = plan.records, column = plan.noteColumn, play, note](int r) {
+                addPlayButton(table, records, r, column, [play, note] { play(int(note)); });
             };
         batch.append(row, plan.centred, {}, after);
         return StoredDataFrame::Next;

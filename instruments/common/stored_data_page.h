@@ -48,7 +48,8 @@ namespace storeddata {
 // read and when it ends (StoredDataFrame::Run::beforeEvents): the table's updates
 // held, the rows inserted, the columns fitted to them once, which gives the widths
 // fitting each row as it came would (fitRow). A table with the plain item delegate
-// gets one that remembers the sizes of the texts it measured.
+// gets one that remembers the sizes of the texts it measured. A row's index
+// widgets are made when the row comes near the rows in view.
 class RowBatch {
 public:
     RowBatch(QTableView *table, QStandardItemModel *model);
@@ -57,8 +58,9 @@ public:
     RowBatch &operator=(const RowBatch &) = delete;
     // A row of text cells (empty ones up to the model's columns) after the rows
     // before it, its first `centred` cells centred both ways; `dress` sets more of
-    // its items (roles, colours) before it goes in, `after` runs with its row once
-    // it is in (index widgets).
+    // its items (roles, colours) before it goes in, `after` puts in the row's index
+    // widgets once it is in and near the rows in view (at once for the table's
+    // first such row), and may run after the batch is gone.
     void append(const QStringList &cells, int centred = 0,
                 const std::function<void(const QList<QStandardItem *> &items)> &dress = {},
                 const std::function<void(int row)> &after = {});

@@ -26,6 +26,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -532,6 +533,73 @@ TEST(StoredDataRows, BatchesGiveTheTableRowByRowInsertionGave)
         EXPECT_EQ(batched.view.columnWidth(c), one.view.columnWidth(c)) << "column " << c;
     EXPECT_GT(one.view.columnWidth(1), batched.view.fontMetrics().horizontalAdvance(QStringLiteral("03/14/2024")))
         << "the long text widened its column";
+}
+
+// A long table's index widgets are made as their rows come near the rows in
+// view, each bound to its own record however rows above it come and go.
+TEST(StoredDataRows, IndexWidgetsComeWithTheirRowsIntoView)
+{
+    QTableView view;
+    QStandardItemModel model(0, 2);
+    storeddata::prepareTable(&view, &model, {QStringLiteral("Id"), QStringLiteral("Note")});
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int n = 600;
+    std::vector<int> played;
+    {
+        storeddata::RowBatch batch(&view, &model);
+        for (int r = 0; r < n; ++r) {
+            const int id = 1000 + r;
+            batch.append({QString::number(id)}, 0, {}, [&view, &model, &played, id](int row) {
+                storeddata::addPlayButton(&view, &model, row, 1, [&played, id] { played.push_back(id); });
+            });
+            if (r % 150 == 149) batch.flush();
+        }
+        batch.flush();
+    }
+    auto widgets = [&] {
+        int made = 0;
+        for (int r = 0; r < model.rowCount(); ++r) made += view.indexWidget(model.index(r, 1)) ? 1 : 0;
+        return made;
+    };
+    // Plays the note of the row's button; the id of the record it plays.
+    auto play = [&](int row) {
+        auto *b = qobject_cast<QPushButton *>(view.indexWidget(model.index(row, 1)));
+        if (!b) return -1;
+        b->click();
+        return played.back();
+    };
+    EXPECT_EQ(play(0), 1000);
+    EXPECT_GT(widgets(), 10);
+    EXPECT_LT(widgets(), n / 3) << "rows far from the view have no widgets yet";
+    EXPECT_FALSE(view.indexWidget(model.index(n - 1, 1)));
+    const int width = view.columnWidth(1);
+
+    view.scrollToBottom();
+    EXPECT_EQ(play(n - 1), 1000 + n - 1);
+    EXPECT_EQ(view.columnWidth(1), width) << "the column was fitted to the first row's widget";
+
+    // Rows taken out above: the rest keep their own records.
+    model.removeRows(0, 100);
+    view.scrollToTop();
+    QCoreApplication::processEvents();
+    for (int row : {0, 5, 20}) EXPECT_EQ(play(row), 1100 + row) << row;
+    const int middle = model.rowCount() / 2;
+    view.scrollTo(model.index(middle, 0), QAbstractItemView::PositionAtCenter);
+    EXPECT_EQ(play(middle), 1100 + middle);
+
+    // A table emptied and read anew starts with its first row's widget.
+    model.removeRows(0, model.rowCount());
+    QCoreApplication::processEvents();
+    {
+        storeddata::RowBatch batch(&view, &model);
+        batch.append({QStringLiteral("7")}, 0, {}, [&view, &model, &played](int row) {
+            storeddata::addPlayButton(&view, &model, row, 1, [&played] { played.push_back(7); });
+        });
+        batch.flush();
+    }
+    EXPECT_EQ(play(0), 7);
 }
 
 TEST(StoredDataFiles, CsvFieldsThatNeedItAreQuoted)
