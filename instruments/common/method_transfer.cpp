@@ -1,5 +1,6 @@
 #include "instruments/common/method_transfer.h"
 
+#include "instruments/common/lost_line.h"
 #include "instruments/common/method_common.h"
 
 #include "app/console.h"
@@ -28,6 +29,15 @@ QString tr(const char *text) { return QCoreApplication::translate("methodcal", t
 void setText(QWidget *form, const QString &name, const QString &text)
 {
     if (auto *e = form->findChild<QLineEdit *>(name)) e->setText(text);
+}
+
+// A number from the file as the cell shows the value it reads as, whole.
+void setNumber(QWidget *form, const QString &name, const QString &text, bool twoDecimals = false)
+{
+    if (auto *e = form->findChild<QLineEdit *>(name)) {
+        e->setText(cellText(text, twoDecimals));
+        fitCellToText(e);
+    }
 }
 
 QString textOf(const QWidget *form, const QString &name)
@@ -100,19 +110,21 @@ void fileNamesToEditor(QWidget *form, const MethodFileLayout &layout, const Meth
     }
     for (int r = 0; r <= layout.components && r < file.values.size(); ++r)
         for (int j = 1; j <= layout.values; ++j)
-            setText(form, QStringLiteral("e_value%1_%2").arg(j).arg(r), at(file.values[r], j - 1));
+            setNumber(form, QStringLiteral("e_value%1_%2").arg(j).arg(r), at(file.values[r], j - 1));
+    fitWindowToLayout(form->window());
 }
 
 void fileLimitsToEditor(QWidget *form, const MethodFileLayout &layout, const MethodFile &file)
 {
     for (int k = 1; k <= layout.components; ++k) {
-        setText(form, QStringLiteral("e_corr_%1").arg(k), at(file.correction, k - 1));
-        setText(form, QStringLiteral("e_det_limit%1").arg(k), at(file.detection, k - 1));
-        setText(form, QStringLiteral("e_alarm_limit%1").arg(k), at(file.alarm, k - 1));
+        setNumber(form, QStringLiteral("e_corr_%1").arg(k), at(file.correction, k - 1), true);
+        setNumber(form, QStringLiteral("e_det_limit%1").arg(k), at(file.detection, k - 1), true);
+        setNumber(form, QStringLiteral("e_alarm_limit%1").arg(k), at(file.alarm, k - 1), true);
     }
     setText(form, QStringLiteral("e_meas_time"), QString::number(file.times[0]));
     setText(form, QStringLiteral("e_calib_time"), QString::number(file.times[1]));
     setText(form, QStringLiteral("e_bg_time"), QString::number(file.times[2]));
+    fitWindowToLayout(form->window());
 }
 
 bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fetch)
@@ -145,7 +157,8 @@ bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fe
 }
 
 bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpectrum &upload,
-                       const std::function<int(int set)> &pauseMs, const std::function<QString(int set)> &setName)
+                       const std::function<bool()> &online, const std::function<int(int set)> &pauseMs,
+                       const std::function<QString(int set)> &setName)
 {
     int total = 0;
     for (const MethodFileSpectra &sp : file.spectra) total += sp.flag ? 2 : 0;
@@ -153,7 +166,7 @@ bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpec
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(pauseMs ? 0 : 500); // shown through the pauses
     QStringList uploaded;
-    int done = 0;
+    int done = 0, accepted = 0;
     for (int set = 0; set < file.spectra.size(); ++set) {
         const MethodFileSpectra &sp = file.spectra[set];
         if (!sp.flag) continue;
@@ -169,7 +182,16 @@ bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpec
                 QMessageBox::information(parent, tr("Load calibration"), text);
                 return false;
             }
-            whole = upload(set, type, sp.blocks[type]) && whole;
+            const bool sent = upload(set, type, sp.blocks[type]);
+            if (!sent && online && !online()) {
+                // The spectra left would only fail as well, each with its box.
+                progress.reset();
+                storeddata::tellLineLost(parent, tr("Load calibration"), storeddata::Lost::Upload, accepted, total,
+                                         tr("spectra"));
+                return false;
+            }
+            accepted += sent ? 1 : 0;
+            whole = sent && whole;
             progress.setValue(++done);
         }
         if (whole && setName) uploaded << setName(set);

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <gmock/gmock.h>
@@ -559,6 +560,26 @@ TEST_F(Hz8Export, AFolderOrFileThatCannotBeWrittenIsToldOnceAndLeavesNoPartialFi
     EXPECT_EQ(QDir(out() + "/hz8_5678/assay").entryList({"*.tmp", ".*"}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
+// Every export that asks the list order ends at its Cancel: nothing is read,
+// nothing written, nothing told.
+TEST_F(Hz8Export, CancellingTheListOrderEndsTheExportBeforeAnythingIsWritten)
+{
+    hz8::Position ext{1, 5, 51.5, -0.125, 35.0};
+    store([&](orvsim::HandheldStore &s) {
+        for (uint32_t id = 1; id <= 2; ++id) hz8::addAssay(s, id, assay(kT0 + id), &ext);
+    });
+    ASSERT_TRUE(open());
+    for (const char *button : {"btn_save_assay", "btn_save_survey", "btn_save_alarms", "btn_save_stab"}) {
+        SCOPED_TRACE(button);
+        const size_t before = requestCount();
+        const auto boxes = save(button, testsupport::ModalDriver::kCancel);
+        EXPECT_EQ(dialogs.value(1), "Export list order");
+        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_TRUE(prepared(1, before).empty());
+        EXPECT_TRUE(QDir(out()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+}
+
 TEST_F(Hz8Export, PlayPlaysOnlyANoteThatArrivedWhole)
 {
     const QByteArray ogg = makeNote(0.3);
@@ -708,6 +729,10 @@ TEST_F(Hz8Cores, ExportWritesACsvAndAPdfPerCoreLog)
         for (int x = 0; x < image.width(); ++x)
             if (qGray(image.pixel(x, y)) < 128) ++inked;
     EXPECT_GT(inked, 200) << "the plot is not blank";
+    // The plot gets the mode of the CSV beside it (the umask's), never a
+    // temporary file's owner-only one, and leaves no hidden file behind.
+    EXPECT_EQ(QFileInfo(pdf).permissions(), QFileInfo(dir + "/core_log_id_40.csv").permissions());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
     EXPECT_EQ(model("table_core_info")->rowCount(), 3) << "the selected core log is shown again";
 }
 

@@ -41,6 +41,7 @@ namespace {
 using orvsim::Bytes;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 const int kLogKind = 5, kLogList = 3, kLogSize = 16;
 
@@ -398,6 +399,16 @@ TEST_F(FrameTest, PurgeAsksFirstAndARefusedPurgeKeepsTheRows)
     }
 }
 
+// An export that asks the list order, into "assay" of an "hz8_" folder.
+StoredDataFrame::ExportPlan assayPlan()
+{
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = QStringLiteral("hz8");
+    plan.subfolder = QStringLiteral("assay");
+    plan.askOrder = true;
+    return plan;
+}
+
 TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
 {
     struct Case {
@@ -412,13 +423,11 @@ TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
     StoredDataFrame::ExportPlan tail;
     tail.prefix = QStringLiteral("pl2");
     tail.serialCount = -1;
-    EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_.");
+    // No "..", and no trailing dot, which FAT and NTFS drop.
+    EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_");
 
     testsupport::TempDir dir;
-    StoredDataFrame::ExportPlan plan;
-    plan.prefix = QStringLiteral("hz8");
-    plan.subfolder = QStringLiteral("assay");
-    plan.askOrder = true;
+    const StoredDataFrame::ExportPlan plan = assayPlan();
     testsupport::LogCapture log;
     {
         testsupport::ModalDriver driver;
@@ -446,6 +455,27 @@ TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
     }
     EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(),
                 HasSubstr(("Exporting all data to directory: " + dir.path() + "/hz8_4567/assay/")));
+}
+
+TEST_F(FrameTest, CancelOfTheOrderQuestionEndsTheExportBeforeAnythingIsWritten)
+{
+    testsupport::TempDir dir;
+    const StoredDataFrame::ExportPlan plan = assayPlan();
+    testsupport::LogCapture log;
+    testsupport::ModalDriver driver;
+    driver.files = {q(dir.path())};
+    driver.inputs = {testsupport::ModalDriver::kCancel};
+    bool serialAsked = false;
+    const auto t = frame->beginExport(plan, [&] {
+        serialAsked = true;
+        return QStringLiteral("C1234567");
+    });
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(driver.dialogs.value(1), "Export list order");
+    EXPECT_FALSE(serialAsked);
+    EXPECT_TRUE(driver.boxes.isEmpty());
+    EXPECT_TRUE(QDir(q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(), Not(HasSubstr("Exporting all data")));
 }
 
 TEST_F(FrameTest, AnUnreadableSerialOrAFolderThatCannotBeMadeEndsTheExportWithOneMessage)
@@ -667,15 +697,15 @@ TEST(StoredDataFiles, AnEarlierFileStaysUntilTheCommitAndNoTemporaryFileIsLeft)
 {
     testsupport::TempDir dir;
     const QString path = q(dir.file("note.ogg"));
-    ASSERT_TRUE(storeddata::writeWholeFile(path, "first"));
+    ASSERT_TRUE(writeWholeFile(path, "first"));
     {
-        storeddata::WholeFile f(path);
+        WholeFile f(path);
         ASSERT_TRUE(f.open());
         f.write("second, never finished");
         EXPECT_EQ(readAll(path), "first");
     }
     EXPECT_EQ(readAll(path), "first") << "a cancelled write keeps the earlier file";
-    ASSERT_TRUE(storeddata::writeWholeFile(path, "second"));
+    ASSERT_TRUE(writeWholeFile(path, "second"));
     EXPECT_EQ(readAll(path), "second");
     EXPECT_EQ(QDir(q(dir.path())).entryList(QDir::Files | QDir::Hidden), QStringList{"note.ogg"})
         << "no temporary file is left beside it";
@@ -685,7 +715,7 @@ TEST(StoredDataFiles, AnEarlierFileStaysUntilTheCommitAndNoTemporaryFileIsLeft)
     plain.close();
     EXPECT_EQ(QFileInfo(path).permissions(), QFileInfo(plain.fileName()).permissions());
     QString error;
-    EXPECT_FALSE(storeddata::writeWholeFile(q(dir.file("missing/x.ogg")), "x", &error));
+    EXPECT_FALSE(writeWholeFile(q(dir.file("missing/x.ogg")), "x", &error));
     EXPECT_THAT(error.toStdString(), HasSubstr("Could not write the file"));
 }
 

@@ -203,12 +203,13 @@ TEST_P(Vn16Export, TheExampleLinesOfTheFilesStand)
     EXPECT_EQ(list, QStringList({"ID;Time;Latitude;Longitude,Altitude[m];satelittes;RTC Time;",
                                  "17;03/14/2024 09:26:53;49.19506073;16.60683632,275.3;7;03/14/2024 09:26:54;",
                                  "16;03/14/2024 09:26:52;-;-;-;-;03/14/2024 09:26:53;"}));
-    const QString linear = root() + "/spectra_1s/spectrum1024_17_03. 14.2024 09:26:53.spc";
+    // The time names the file, its colons replaced: a memory stick cannot hold them.
+    const QString linear = root() + "/spectra_1s/spectrum1024_17_03. 14.2024 09_26_53.spc";
     ASSERT_TRUE(QFileInfo::exists(linear));
     const QStringList s1 = lines(readAll(linear));
     EXPECT_EQ(s1.size(), 1003) << "the block's 1000 channels, not the 476 at the record's end";
     EXPECT_EQ(s1.last(), "7.50 0 3 0");
-    EXPECT_TRUE(QFileInfo::exists(root() + "/spectra_1s/spectrum256_17_03.14.2024 09:26:53.spc"));
+    EXPECT_TRUE(QFileInfo::exists(root() + "/spectra_1s/spectrum256_17_03.14.2024 09_26_53.spc"));
     const QStringList detail = lines(readAll(root() + "/energy/energy_detail.csv"));
     ASSERT_EQ(detail.size(), 4);
     EXPECT_EQ(detail[0], "2024.03.14 09:26:53;   123; 661.657;0;49.19506073;16.60683632;275.3;7;2024.03.14 09:26:54;");
@@ -268,9 +269,7 @@ TEST_P(Vn16Export, OrderQuestionDecidesWhereTheListStarts)
     const struct {
         QString answer;
         QStringList ids;
-    } cases[] = {{"Ascending order", {"5", "6", "7"}},
-                 {"Descending order", {"7", "6", "5"}},
-                 {testsupport::ModalDriver::kCancel, {"5", "6", "7"}}};
+    } cases[] = {{"Ascending order", {"5", "6", "7"}}, {"Descending order", {"7", "6", "5"}}};
     for (const auto &c : cases) {
         save("btn_save_logs", c.answer);
         QStringList ids;
@@ -279,6 +278,14 @@ TEST_P(Vn16Export, OrderQuestionDecidesWhereTheListStarts)
         EXPECT_THAT(dialogs, testing::Contains(QString("Export list order")));
     }
     EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), chosen());
+
+    // Cancel ends the export there: nothing read, the earlier file as it was.
+    const QByteArray before = readAll(root() + "/logs.dat");
+    const size_t from = requestCount();
+    save("btn_save_logs", testsupport::ModalDriver::kCancel);
+    EXPECT_THAT(dialogs, testing::Contains(QString("Export list order")));
+    EXPECT_TRUE(prepared(5, from).empty());
+    EXPECT_EQ(readAll(root() + "/logs.dat"), before);
 }
 
 TEST_P(Vn16Export, NoDirectoryChosenMakesNothing)
