@@ -1,6 +1,9 @@
 #include "instruments/common/handheld_tab.h"
 
+#include "app/console.h"
+#include "deviceui/device_ui.h"
 #include "deviceui/item_model_utils.h"
+#include "instruments/common/destructive_question.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -39,8 +42,7 @@ void addUsageRows(QTreeWidget *list, const P12_memory_usage *memory, bool identi
 bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove,
                    const QString &restartNote)
 {
-    if (QMessageBox::critical(parent, title, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
+    if (!askDestructive(parent, QMessageBox::Critical, title, question)) return false;
     if (!remove || !remove()) {
         QMessageBox::critical(parent, title, tr("Could not delete records!"), QMessageBox::Ok);
         return false;

@@ -4,6 +4,7 @@
 #include "app/string_utils.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_files.h"
 #include "spectrum/spec_graph.h"
@@ -283,8 +284,7 @@ void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::fun
 void StoredDataFrame::deleteAll(QTableView *table, int list, const std::function<void()> &emptied)
 {
     if (busy() || !store_.remove) return;
-    if (QMessageBox::critical(page_, tr("Purge records"), tr("Do you really want to purge records?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+    if (!askDestructive(page_, QMessageBox::Critical, tr("Purge records"), tr("Do you really want to purge records?")))
         return;
     Lock held(this);
     if (!store_.remove(list, 0, 1, 0)) {
