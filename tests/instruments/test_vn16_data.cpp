@@ -465,6 +465,14 @@ TEST_P(Vn16Data, RefusedDeleteKeepsItsRowAndSaysSo)
         click("btn_delete_1s");
         EXPECT_EQ(rows("table_1s_spectra"), 1);
         EXPECT_EQ(driver.boxes.size(), 2);
+        // The spectrum's deletion refused: its second's energy record is kept.
+        sim->clearFaults();
+        sim->addFault({orvsim::FaultKind::Refuse, 1, 8312});
+        const int before = sim->requestCount(8312);
+        click("btn_delete_1s");
+        EXPECT_EQ(sim->requestCount(8312) - before, 1) << "no energy deletion after a refused spectrum deletion";
+        EXPECT_EQ(rows("table_1s_spectra"), 1);
+        EXPECT_EQ(driver.boxes.size(), 3);
     }
 }
 
