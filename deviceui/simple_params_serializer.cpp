@@ -64,6 +64,12 @@ bool isSecretKey(const QString &lowerKey)
            last.endsWith(QLatin1String("_password")) || last.endsWith(QLatin1String("passwd"));
 }
 
+// The key as files are read: with "Params." before it when it has no "Params" in it.
+QString inParams(const QString &key)
+{
+    return key.contains(QLatin1String("Params"), Qt::CaseInsensitive) ? key : QStringLiteral("Params.") + key;
+}
+
 bool startsWithHexPrefix(const QString &v)
 {
     return v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
@@ -113,14 +119,20 @@ void SimpleParamsSerializer::read(QIODevice &device)
     while (in.readLineInto(&line)) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) continue;
-        QString key = line.left(eq).simplified();
+        const QString written = line.left(eq).simplified();
         // Everything after the first "=" is the value, so texts holding "=" survive.
         const QString raw = line.mid(eq + 1);
-        if (!key.contains(QLatin1String("Params"), Qt::CaseInsensitive)) key.prepend(QLatin1String("Params."));
+        const QString key = inParams(written);
         const QString lower = key.toLower();
+        // Under "Params." as older files are read, and as written too: a row whose
+        // own key has no "Params." in it finds the value it saved.
+        const auto put = [&](const QString &value) {
+            m_values.insert(key, value);
+            if (written != key && !written.isEmpty()) m_values.insert(written, value);
+        };
 
         if (lower == kPassphraseKey) {
-            m_values.insert(key, textAfterEquals(raw));
+            put(textAfterEquals(raw));
             continue;
         }
         QString simple = raw.simplified();
@@ -131,18 +143,18 @@ void SimpleParamsSerializer::read(QIODevice &device)
             bool ok = false;
             const double d = number.toDouble(&ok);
             // A value that is no number is kept as it is, for the tree to report.
-            m_values.insert(key, ok ? QString::number(double(float(d) / 100.0f), 'g', 6) : number);
+            put(ok ? QString::number(double(float(d) / 100.0f), 'g', 6) : number);
         } else if (hexKeys().contains(lower)) {
             bool ok = false;
             const uint u = startsWithHexPrefix(number) ? number.toUInt(&ok, 16) : 0u;
-            m_values.insert(key, ok ? QString::number(u) : number);
+            put(ok ? QString::number(u) : number);
         } else if (hexTextKeys().contains(lower)) {
-            m_values.insert(key, startsWithHexPrefix(simple) ? simple.mid(2) : simple);
+            put(startsWithHexPrefix(simple) ? simple.mid(2) : simple);
         } else {
             bool isNumber = false;
             number.toDouble(&isNumber);
             // Decimal numbers read alike with either separator; texts stay exact.
-            m_values.insert(key, isNumber ? number : textAfterEquals(raw));
+            put(isNumber ? number : textAfterEquals(raw));
         }
     }
 }
@@ -153,7 +165,8 @@ void SimpleParamsSerializer::write(QIODevice &device) const
     std::sort(keys.begin(), keys.end());
     QTextStream out(&device);
     for (const QString &key : keys) {
-        if (isNeverWritten(key)) continue;
+        // A key is never written under either of its names.
+        if (isNeverWritten(key) || isNeverWritten(inParams(key))) continue;
         const QString &value = m_values[key];
         const QString lower = key.toLower();
         QString text;

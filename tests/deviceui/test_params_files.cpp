@@ -111,10 +111,32 @@ TEST(ParamTextReading, LineTable)
             EXPECT_TRUE(values.isEmpty()) << c.line;
             continue;
         }
-        ASSERT_EQ(values.size(), 1) << c.line;
-        EXPECT_EQ(values.begin().key(), QString::fromUtf8(c.key)) << c.line;
-        EXPECT_EQ(values.begin().value(), QString::fromUtf8(c.value)) << c.line;
+        const QString key = QString::fromUtf8(c.key);
+        ASSERT_TRUE(values.contains(key)) << c.line;
+        EXPECT_EQ(values.value(key), QString::fromUtf8(c.value)) << c.line;
+        // A key written without "Params" is also kept as it was written.
+        const QString bare = key.startsWith("Params.") ? key.mid(7) : QString();
+        const bool prefixed = !bare.isEmpty() && !QString::fromUtf8(c.line).contains("Params", Qt::CaseInsensitive);
+        EXPECT_EQ(values.size(), prefixed ? 2 : 1) << c.line;
+        if (prefixed) EXPECT_EQ(values.value(bare), QString::fromUtf8(c.value)) << c.line;
     }
+}
+
+// A row whose own key has no "Params" in it (a top-level row of a page) gets back
+// what it saved, while a key a file never holds stays out of it under either name.
+TEST(ParamTextReading, ABareKeyComesBackAndNeverWrittenKeysStayOut)
+{
+    const QByteArray text = written({{"max_cps", "1234"},
+                                     {"Params.timezone", "1"},
+                                     {"serial_no", "ABCDE"},
+                                     {"Serial number", "0001"},
+                                     {"Params.serial_no", "ABCDE"}});
+    EXPECT_EQ(text, "Params.timezone = 1\nmax_cps = 1234\n");
+    const auto values = parse(text);
+    EXPECT_EQ(values.value("max_cps"), "1234");
+    EXPECT_EQ(values.value("Params.max_cps"), "1234");
+    EXPECT_EQ(values.value("Params.timezone"), "1");
+    EXPECT_FALSE(values.contains("timezone"));
 }
 
 TEST(ParamTextReading, LastLineOfAKeyWins)
