@@ -52,4 +52,15 @@ bool deleteRecords(QWidget *parent, const QString &title, const QString &questio
     return true;
 }
 
+bool switchBgStab(QWidget *parent, bool on, const std::function<bool()> &send)
+{
+    if (send && send()) return true;
+    const QString title = on ? tr("BG stab ON") : tr("BG stab OFF");
+    const QString text = on ? tr("The instrument did not switch the background stabilization on.")
+                            : tr("The instrument did not switch the background stabilization off.");
+    Console::log(DeviceUI::DEV_LOG, title + QStringLiteral(": FAILED"));
+    QMessageBox::warning(parent, title, text);
+    return false;
+}
+
 } // namespace handheldtab

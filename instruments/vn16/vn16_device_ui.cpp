@@ -593,14 +593,12 @@ void VN16TabBase::energyStop()
 
 void VN16TabBase::bgStabOn()
 {
-    m_link->setBgStab(1);
-    updateBgStab(1);
+    if (handheldtab::switchBgStab(this, true, [this] { return m_link->setBgStab(1); })) updateBgStab(1);
 }
 
 void VN16TabBase::bgStabOff()
 {
-    m_link->setBgStab(0);
-    updateBgStab(0);
+    if (handheldtab::switchBgStab(this, false, [this] { return m_link->setBgStab(0); })) updateBgStab(0);
 }
 
 // ---- Commands --------------------------------------------------------------------------
