@@ -94,11 +94,12 @@ QProgressDialog *StoredDataFrame::progressDialog()
         progress_ = new QProgressDialog(QString(), tr("Cancel"), 0, 100, page_);
         progress_->setWindowModality(Qt::WindowModal);
         // Shown only when a run or a progress event says so, never by the
-        // dialog's own estimate.
+        // dialog's own estimate: its show timer, started with it, is stopped.
         progress_->setMinimumDuration(3600 * 1000);
         progress_->setAutoClose(true);
         progress_->setAutoReset(true);
         progress_->setMinimumWidth(360);
+        progress_->reset();
         progress_->hide();
     }
     return progress_;
@@ -226,7 +227,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QObject::disconnect(events);
     d->setMaximum(100);
     d->setValue(100);
-    d->hide();
+    // The dialog exists only while its run does.
+    delete progress_.data();
 
     QStringList told;
     if (o.indexFailed && r.warnIndexFailure) warn(indexLine);

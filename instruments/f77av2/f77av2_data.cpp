@@ -240,9 +240,10 @@ F77AV2Data::Export F77AV2Data::exportStabilization(const QString &chosen, const 
     return x;
 }
 
+// The progress dialog comes with the export's run, after the folder is chosen:
+// made before it, it would cover the folder dialog.
 void F77AV2Data::on_btn_save_meas_clicked()
 {
-    m_frame->progressDialog();
     P17_log_info info;
     if (!readyLogs(info)) return;
     loadSettings();
@@ -253,7 +254,6 @@ void F77AV2Data::on_btn_save_meas_clicked()
 
 void F77AV2Data::on_btn_save_stab_clicked()
 {
-    m_frame->progressDialog();
     P17_log_info info;
     if (!readyLogs(info)) return;
     const QString chosen = chooseFolder();

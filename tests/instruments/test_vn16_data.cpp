@@ -178,14 +178,16 @@ TEST_P(Vn16Data, ProgressRunsFrom30To100OverTheRecords)
     store([](orvsim::HandheldStore &s) { s.lists[3].clear(); });
     values.clear();
     labels.clear();
-    QProgressDialog *d = frame->progressDialog();
+    // Each run has a dialog of its own, gone with it.
+    watchProgress();
+    QPointer<QProgressDialog> d = frame->progressDialog();
     showTab("tab_logs");
     click("btn_read_logs");
     EXPECT_EQ(rows("table_logs_records"), 0);
     EXPECT_THAT(values, ElementsAre(100));
     EXPECT_EQ(labels, QStringList({"Retrieving system log record 1/0"}));
     EXPECT_TRUE(w<QPushButton>("btn_read_logs")->isEnabled());
-    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(d.isNull());
 }
 
 TEST_P(Vn16Data, ListPreparationFillsTheFirstThirtyPercent)
