@@ -163,7 +163,7 @@ RecordExport::Result RecordExport::record(const View &record, Form form, bool sk
     if (walk.broken()) ++m_partsFailed;
     if (row)
         *row = line(m_delimiter, {QString::number(h.id), dateText(h), timeText(h), meas, density, latitude, longitude,
-                                  altitude, description});
+                                  altitude, CsvLine::guarded(description)});
     if (type) *type = meas;
     return Exported;
 }
@@ -378,7 +378,7 @@ RecordExport::Result RecordExport::borehole(const Borehole &bh, uint32_t id, QSt
             column = 15;
             break;
         case EntryKind::Text:
-            cell = p.text(4, 255);
+            cell = CsvLine::guarded(p.text(4, 255));
             column = 13;
             break;
         case EntryKind::Picture:

@@ -242,7 +242,8 @@ QString logLine(int id, const P15_system_log_entry &e)
 {
     const QString sep = QStringLiteral(";");
     return idText(id) + sep + localText(e.time) + sep +
-           storeddata::CsvLine::quoted(fieldText(e.text, int(sizeof e.text)), sep) + QLatin1Char('\n');
+           storeddata::CsvLine::quoted(storeddata::CsvLine::guarded(fieldText(e.text, int(sizeof e.text))), sep) +
+           QLatin1Char('\n');
 }
 
 QStringList calibCells(int id, const P15_calibration_log_entry &e)
@@ -257,7 +258,8 @@ QString calibLine(int id, const P15_calibration_log_entry &e)
 {
     const QString sep = QStringLiteral(";");
     return idText(id) + sep + localText(P15_calibration_log_time(e)) + sep +
-           storeddata::CsvLine::quoted(fieldText(e.text, int(sizeof e.text)), sep) + QLatin1Char('\n');
+           storeddata::CsvLine::quoted(storeddata::CsvLine::guarded(fieldText(e.text, int(sizeof e.text))), sep) +
+           QLatin1Char('\n');
 }
 
 // ---- Stabilisation ------------------------------------------------------------------------
