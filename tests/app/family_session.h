@@ -38,25 +38,23 @@
 
 namespace familytest {
 
-// The main window around a panel at a laptop's size, in a user mode of the
-// test's choosing; `setup` prepares the instrument before the panel connects.
+// The main window around a panel at a laptop's size, in the user mode the
+// session settings hold or in one of the test's choosing; `setup` prepares the
+// instrument before the panel connects.
 struct Session {
+    explicit Session(int type) : sim(orvsim::configForType(type)) { showPanel(); }
     Session(int type, Permissions::Mode mode, const std::function<void(orvsim::Instrument &)> &setup = {})
-        : sim(orvsim::configForType(type))
+        : sim(orvsim::configForType(type)), modeSet(true)
     {
         SessionSettings::setValue(Permissions::SESSION_KEY, int(mode));
         if (setup) sim.withInstrument(setup);
-        host.resize(1280, 720);
-        auto *layout = new QVBoxLayout(&host);
-        panel = new DevicePanel();
-        layout->addWidget(panel);
-        host.show();
+        showPanel();
     }
     ~Session()
     {
         delete panel.data();
         paneltest::drain();
-        SessionSettings::remove(Permissions::SESSION_KEY);
+        if (modeSet) SessionSettings::remove(Permissions::SESSION_KEY);
     }
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -73,6 +71,17 @@ struct Session {
     orvsim::Simulator sim;
     paneltest::TestHost host;
     QPointer<DevicePanel> panel;
+
+private:
+    void showPanel()
+    {
+        host.resize(1280, 720);
+        auto *layout = new QVBoxLayout(&host);
+        panel = new DevicePanel();
+        layout->addWidget(panel);
+        host.show();
+    }
+    bool modeSet = false;
 };
 
 // A place on the tab where commands stand: the commands box, a page of the tab,

@@ -404,7 +404,9 @@ TEST_P(DestructiveQuestions, OneKeyDestroysNothing)
         const Pressed p = pressAnswering(b, c.key);
         EXPECT_FALSE(p.timedOut) << name.toStdString();
         const int destroyed = destructiveRequests(s.sim, from, c.type);
-        if (p.questions.empty()) EXPECT_EQ(destroyed, 0) << name.toStdString() << " destroyed without asking";
+        if (p.questions.empty()) {
+            EXPECT_EQ(destroyed, 0) << name.toStdString() << " destroyed without asking";
+        }
         for (const Question &q : p.questions) met.push_back({q, name, destroyed});
     }
     for (const Flow &f : flows())

@@ -9,6 +9,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "deviceui/device_ui.h"
 #include "instruments/register_tabs.h"
+#include "tests/app/family_session.h"
 #include "tests/app/modal_driver.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
@@ -144,27 +145,7 @@ void goOn(QWidget *w, const QString &folder)
     }
 }
 
-// Stands in for the main window around a panel, shown at a laptop's size.
-struct Session {
-    explicit Session(int type) : sim(orvsim::configForType(type))
-    {
-        host.resize(1280, 720);
-        auto *layout = new QVBoxLayout(&host);
-        panel = new DevicePanel();
-        layout->addWidget(panel);
-        host.show();
-    }
-    ~Session()
-    {
-        delete panel.data();
-        drain();
-    }
-    DeviceUI *tab() const { return panel ? panel->deviceUI() : nullptr; }
-
-    orvsim::Simulator sim;
-    paneltest::TestHost host;
-    QPointer<DevicePanel> panel;
-};
+using familytest::Session;
 
 // The visible, enabled push and tool buttons of the commands box (page -1) or of
 // page `page` of the tab's pages, which is made current first.
