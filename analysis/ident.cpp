@@ -109,7 +109,7 @@ void do_identify(ident_ctx &c, int pass, const int *list, int nlist)
             float w = window_half_width(E);
             log_write("IDENT1", "\nget_lohi:%f %f", E, w);
             char window[64] = "";
-            if (c.trace2) std::snprintf(window, sizeof window, "lo=%.1f hi=%.1f,energy=", E - w, E + w);
+            if (c.trace2) log_format(window, sizeof window, "lo=%.1f hi=%.1f,energy=", E - w, E + w);
             bool first = true;
             for (int k = 0; k < c.n; ++k) {
                 if (c.used[k]) continue;
@@ -252,8 +252,7 @@ int identify(const XP_peak *peaks, int npeaks, const void *library, int library_
     c.trace1 = log_wanted("IDENT1") != 0;
     c.trace2 = log_wanted("IDENT2") != 0;
     if (c.trace2) {
-        for (int k = 0; k < npeaks; ++k)
-            std::snprintf(c.energy_text[k], sizeof c.energy_text[k], "%.1f", peaks[k].energy);
+        for (int k = 0; k < npeaks; ++k) log_format(c.energy_text[k], sizeof c.energy_text[k], "%.1f", peaks[k].energy);
     }
 
     int all[IDENT_MAX_ENTRIES];

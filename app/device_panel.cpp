@@ -80,6 +80,22 @@ std::vector<QWidget *> modalWindowsOf(const QWidget *panel)
     return out;
 }
 
+} // namespace
+
+QAbstractButton *escapeAnswer(QMessageBox *box)
+{
+    if (QAbstractButton *b = box->escapeButton()) return b;
+    const QList<QAbstractButton *> buttons = box->buttons();
+    if (buttons.size() == 1) return buttons.first();
+    if (QAbstractButton *b = box->button(QMessageBox::Cancel)) return b;
+    for (auto role : {QMessageBox::RejectRole, QMessageBox::NoRole})
+        for (QAbstractButton *b : buttons)
+            if (box->buttonRole(b) == role) return b;
+    return nullptr;
+}
+
+namespace {
+
 // Deletes retired panels when nothing of theirs can be on the stack. The first
 // look comes from a timer, later ones also each time the event loop is about to
 // wait for events. Only the outermost loop (level 1, or level 0 where a test runs
@@ -208,7 +224,7 @@ void DevicePanel::retire()
         // A progress dialog belongs to a run that ends when its calls fail.
         if (qobject_cast<QProgressDialog *>(w)) continue;
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            if (QAbstractButton *escape = box->escapeButton())
+            if (QAbstractButton *escape = escapeAnswer(box))
                 escape->click();
             else
                 box->reject();

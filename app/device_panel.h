@@ -12,7 +12,9 @@ class DevicePanel;
 class PXXDevice;
 class QGridLayout;
 class QGroupBox;
+class QAbstractButton;
 class QHBoxLayout;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -26,6 +28,11 @@ class QVBoxLayout;
 // remove the "Spectrum" summary page and adds its own pages to `tab_widget`
 // after "Commands" and its own panes to `splitter` after `commands_panel`.
 // The pointers are null until setupUi ran; the widgets belong to the tab.
+// The button Escape presses on `box`: a box made by QMessageBox's static functions
+// has no escape button of its own, and picking the first of its buttons would answer
+// Yes to a question; nullptr when none of its buttons says no.
+QAbstractButton *escapeAnswer(QMessageBox *box);
+
 class Ui_DevicePanel {
 public:
     QVBoxLayout *verticalLayout = nullptr;

@@ -44,14 +44,21 @@ int strlen(char) { return 1; }
 
 QString safeFileNamePart(const QString &text)
 {
+    // What FAT, exFAT and NTFS refuse in a name, so that an export copies to a
+    // memory stick or another desktop as it is.
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+        if (refused.contains(c) || c.category() == QChar::Other_Control)
             out += QLatin1Char('_');
         else
             out += c;
     }
     while (out.contains(QLatin1String(".."))) out.replace(QLatin1String(".."), QLatin1String("_."));
+    // Those systems drop trailing dots and blanks, so two names would meet.
+    int end = out.size();
+    while (end > 0 && (out.at(end - 1) == QLatin1Char('.') || out.at(end - 1) == QLatin1Char(' '))) --end;
+    out.truncate(end);
     return out;
 }

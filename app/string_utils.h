@@ -17,8 +17,11 @@ QString signedNum(unsigned int value);
 // The length of a single character.
 int strlen(char c);
 
-// Makes outside text (a serial number, a record name) safe as one part of a
-// file or folder name: no path separators, no "..", no control characters.
+// Makes outside text (a serial number, a record name, a record's time) safe as
+// one part of a file or folder name on any file system a memory stick or
+// another desktop has: the characters FAT, exFAT and NTFS refuse (\ / : * ? " < > |)
+// and control characters become "_", no "..", no trailing dots or blanks.
+// Every file name built from record texts or times goes through it.
 QString safeFileNamePart(const QString &text);
 
 #endif

@@ -78,11 +78,13 @@ function(orvane_library folder)
   endif()
 endfunction()
 
-# orvane_test(<name> SOURCES ... LIBS ... [QT] [TIMEOUT s]): one GoogleTest
-# executable registered with CTest. QT gives it a main() with a QApplication on the
-# offscreen platform and a private settings store.
+# orvane_test(<name> SOURCES ... LIBS ... [QT] [TIMEOUT s] [FOREIGN_LOCALE filter]): one
+# GoogleTest executable registered with CTest. QT gives it a main() with a QApplication on
+# the offscreen platform and a private settings store. FOREIGN_LOCALE (with QT) registers
+# the tests the gtest filter names a second time, run under a decimal comma, Arabic dates
+# and a zone east of UTC (tests/support/foreign_locale.h), named with ".foreign_locale".
 function(orvane_test name)
-  cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "TIMEOUT;FOREIGN_LOCALE" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -100,6 +102,18 @@ function(orvane_test name)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label})
+  if(T_FOREIGN_LOCALE)
+    if(NOT T_QT)
+      message(FATAL_ERROR "orvane_test(${name}): FOREIGN_LOCALE needs QT")
+    endif()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TEST_FILTER "${T_FOREIGN_LOCALE}"
+      EXTRA_ARGS --orvane-foreign-locale
+      TEST_SUFFIX .foreign_locale
+      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label})
+  endif()
 endfunction()
 
 # orvane_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only with clang

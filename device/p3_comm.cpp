@@ -24,10 +24,13 @@ int P3_get_fw_version(int conn, char *version, int wait)
                            nullptr, 1000, wait);
 }
 
-int P3_get_serial(int conn, char *serial, int wait)
+int P3_get_serial(int conn, char *serial, int wait) { return P3_read_serial(conn, serial, 100, wait); }
+
+int P3_read_serial(int conn, char *serial, int timeout_ms, int wait)
 {
     if (serial) std::memset(serial, 0, P3_SERIAL_LEN + 1);
-    return early_cmd::send(conn, P3_CMD_GET_SERIAL, nullptr, 0, serial, serial ? P3_SERIAL_LEN : 0, nullptr, 100, wait);
+    return early_cmd::send(conn, P3_CMD_GET_SERIAL, nullptr, 0, serial, serial ? P3_SERIAL_LEN : 0, nullptr, timeout_ms,
+                           wait);
 }
 
 int P3_set_serial(int conn, const char *serial, int wait)

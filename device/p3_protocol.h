@@ -27,6 +27,11 @@ public:
 
     QString getFWVersion() const;
     QString getSerial() const;
+    // The serial number with the ordinary command time-out (1 s) instead of
+    // getSerial()'s 100 ms: for the read every export names its folder and files
+    // with, which a link with a long round trip (Bluetooth, a slow serial
+    // adaptor) must not fail. Empty when it cannot be read.
+    QString readSerial() const;
     // The UTF-8 bytes of the text, cut or padded with zero bytes to 8.
     bool setSerial(const QString &serial) const;
     // Sets date and time (0 ms) of the object on success; leaves it unchanged else.

@@ -566,11 +566,11 @@ int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len,
         }
     }
     mutex_unlock(&c->entry_lock);
-    if (c->state.load() == COMM_STATE_CLOSED) return -3;
-    if (timed_out) return -2;
+    // A reply that arrived before the line closed is the answer (an instrument
+    // that restarts right after answering); without one, the close is the result.
+    if (lens[0] == 0 && lens[1] == 0 && lens[2] == 0) return timed_out && c->state.load() != COMM_STATE_CLOSED ? -2 : -3;
     for (int i = 0; i < 3; ++i)
         if (out[i]) *out[i] = lens[i];
-    if (lens[0] == 0 && lens[1] == 0 && lens[2] == 0) return -3;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <locale.h>
 #include <mutex>
 
 namespace {
@@ -49,10 +50,29 @@ void format_time(char *buf, size_t cap)
     std::strftime(buf, cap, "%d/%m/%Y %H:%M:%S", &tmv);
 }
 
+// The C locale, for numbers that read the same whatever the machine's locale
+// (the program's QApplication sets the C library's from the environment, and
+// "%f" would then write a decimal comma under German). Null when it cannot be
+// made: the thread's own locale stays.
+locale_t c_locale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return c;
+}
+
+int format_c(char *buf, size_t cap, const char *format, va_list ap)
+{
+    const locale_t c = c_locale();
+    const locale_t old = c ? uselocale(c) : locale_t(0);
+    const int n = std::vsnprintf(buf, cap, format, ap);
+    if (c) uselocale(old);
+    return n;
+}
+
 // Formats into buf; a message longer than the buffer is cut at its end.
 void format_msg(char *buf, const char *format, va_list ap)
 {
-    int n = std::vsnprintf(buf, LOG_MSG_BUF, format, ap);
+    int n = format_c(buf, LOG_MSG_BUF, format, ap);
     if (n < 0) buf[0] = 0;
 }
 
@@ -125,6 +145,17 @@ void deliver(const char *module, bool timestamp, const char *text)
 }
 
 } // namespace
+
+int log_format(char *buf, size_t cap, const char *format, ...)
+{
+    if (!buf || cap == 0) return -1;
+    va_list ap;
+    va_start(ap, format);
+    const int n = format_c(buf, cap, format, ap);
+    va_end(ap);
+    if (n < 0) buf[0] = 0;
+    return n;
+}
 
 int log_split_conn(const char *text, const char **rest)
 {

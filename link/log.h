@@ -2,6 +2,7 @@
 #define ORVANE_LINK_LOG_H
 
 #include <cstdarg>
+#include <cstddef>
 
 // Module logger of the plain-C layers. Every message belongs to a named
 // module; a leading "<number>:" is split off as the connection number.
@@ -21,6 +22,10 @@ int log_append(const char *module, const char *format, ...)
 int log_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void log_vwrite(const char *module, bool timestamp, const char *format, va_list ap);
+
+// snprintf in the C locale, as every log line is formatted: numbers read the
+// same whatever the machine's locale. Returns what snprintf returns.
+int log_format(char *buf, size_t cap, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
 // 1 when a line of the module would reach a redirect, standard output or a file,
 // else 0 (log_write then returns without formatting). For callers that prepare

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth
   libxml2-utils gdal-bin proj-bin sox vorbis-tools libarchive-tools poppler-utils socat python3 openssl
+  locales
 )
 
 missing=()

@@ -11,7 +11,16 @@ void getGpxCoords(const PXX_gps_coords *coords, double *latitude, double *longit
 
 // Degrees, minutes and seconds with the hemisphere letter: kind 1 a latitude
 // (N or S), kind 0 a longitude (E or W), any other kind no letter.
-// 49.2096 as a latitude gives 49°12'34.56N.
+// 49.2096 as a latitude gives 49°12'34.56N. The value is rounded to hundredths
+// of a second before it is split, so seconds never read 60.00.
 QString formatGpsCoords(double degrees, int kind);
+
+// Whether a record's position is a fix: both values finite numbers on the globe
+// and not 0, 0, which is what a record without a fix holds.
+bool hasPosition(double latitude, double longitude);
+
+// An exported latitude or longitude: decimal degrees with 6 decimals (about
+// 0.1 m), whatever the record's own precision.
+QString degreesText(double degrees);
 
 #endif

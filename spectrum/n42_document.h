@@ -9,6 +9,7 @@
 #include <QString>
 #include <QXmlStreamWriter>
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -43,6 +44,7 @@ public:
     void endElement(const QString &eol);
     // Counted-zeroes channel data.
     void channels(int n, const int *counts);
+    void channels(int n, const uint32_t *counts);
     // Layout text: blanks, line ends.
     void raw(const QString &text);
     // Ends the document; false when any write to the device failed.
@@ -57,6 +59,9 @@ private:
 // opened, writeFailure when `write` fails or the file cannot be committed, 0 when written.
 int saveThroughFile(const QString &path, int openFailure, int writeFailure,
                     const std::function<bool(QIODevice *)> &write);
+// The same through a WholeFile: for the exports' many files, no sync per file.
+int saveThroughWholeFile(const QString &path, int openFailure, int writeFailure,
+                         const std::function<bool(QIODevice *)> &write);
 
 } // namespace spectrum_detail
 

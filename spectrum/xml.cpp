@@ -1,5 +1,7 @@
 #include "spectrum/xml.h"
+#include "spectrum/gps_coords.h"
 #include "spectrum/n42_document.h"
+#include "spectrum/whole_file.h"
 
 #include "analysis/nucname.h"
 #include "protocols/p11_records.h"
@@ -8,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QUuid>
@@ -24,7 +27,10 @@ const char *const N42_SCHEMA_LOCATION =
 const char *const XSI_NAMESPACE = "http://www.w3.org/2001/XMLSchema-instance";
 const char *const NVIN42O_NAMESPACE = "http://www.northvale.example/2010/nvin42o";
 
-void write_channels(int n, const int *counts, QTextStream *out)
+namespace {
+
+template <class Count>
+void writeChannels(int n, const Count *counts, QTextStream *out)
 {
     if (n <= 0 || !counts || !out) return;
     const QString indent(17, QLatin1Char(' '));
@@ -32,7 +38,7 @@ void write_channels(int n, const int *counts, QTextStream *out)
     long long zeros = 0;
     long long items = 0;
     for (int i = 0; i < n; ++i) {
-        const int c = counts[i];
+        const Count c = counts[i];
         if (c == 0) {
             ++zeros;
             continue;
@@ -57,6 +63,12 @@ void write_channels(int n, const int *counts, QTextStream *out)
     }
 }
 
+} // namespace
+
+void write_channels(int n, const int *counts, QTextStream *out) { writeChannels(n, counts, out); }
+
+void write_channels(int n, const uint32_t *counts, QTextStream *out) { writeChannels(n, counts, out); }
+
 QString n42Duration(unsigned long long microseconds)
 {
     // Double precision: in single precision a record's 64-bit time of 4500 s
@@ -68,7 +80,9 @@ QString n42Duration(unsigned long long microseconds)
 QString n42StartTime(long long secondsSince1970, bool zulu)
 {
     const QDateTime t = QDateTime::fromSecsSinceEpoch(secondsSince1970, Qt::UTC);
-    return t.toString(zulu ? QStringLiteral("yyyy-MM-dd'T'hh:mm:ss'Z'") : QStringLiteral("yyyy-MM-dd'T'hh:mm:ss"));
+    // In the C locale: QDateTime::toString follows the system's (its digits).
+    return QLocale::c().toString(t, zulu ? QStringLiteral("yyyy-MM-dd'T'hh:mm:ss'Z'")
+                                         : QStringLiteral("yyyy-MM-dd'T'hh:mm:ss"));
 }
 
 namespace spectrum_detail {
@@ -178,6 +192,16 @@ void N42Document::channels(int n, const int *counts)
     raw(buffer);
 }
 
+void N42Document::channels(int n, const uint32_t *counts)
+{
+    QString buffer;
+    {
+        QTextStream ts(&buffer);
+        write_channels(n, counts, &ts);
+    }
+    raw(buffer);
+}
+
 void N42Document::raw(const QString &whitespaceOrDigits)
 {
     if (!whitespaceOrDigits.isEmpty()) m_xml.writeCharacters(whitespaceOrDigits);
@@ -202,6 +226,16 @@ int saveThroughFile(const QString &path, int openFailure, int writeFailure,
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return openFailure;
     // Not committed, the temporary file goes and an older file stays as it was.
     if (!write(&file)) return writeFailure;
+    return file.commit() ? 0 : writeFailure;
+}
+
+int saveThroughWholeFile(const QString &path, int openFailure, int writeFailure,
+                         const std::function<bool(QIODevice *)> &write)
+{
+    WholeFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return openFailure;
+    // Not committed, the hidden file goes and an older file stays as it was.
+    if (!write(file.device())) return writeFailure;
     return file.commit() ? 0 : writeFailure;
 }
 
@@ -333,7 +367,7 @@ const QString kLf = QStringLiteral("\n");
 
 struct IdSpectrum {
     const char *calibration;       // "LinEnCal" or "CmpEnCal"
-    std::vector<int> counts;       // 1024 or 256
+    std::vector<uint32_t> counts;  // 1024 or 256, as the records hold them
     unsigned long long realTimeUs;
     unsigned long long liveTimeUs;
     const char *source;            // "Item", "Background", "Calibration"
@@ -354,6 +388,7 @@ struct IdTemplate {
 struct IdDocument {
     bool pl2 = false;
     QString comment, manufacturer, model, serial;
+    bool located = false; // the record holds a fix
     double longitude = 0, latitude = 0, altitude = 0;
     long long startTime = 0;
     unsigned long long sampleRealTimeUs = 0;
@@ -368,13 +403,11 @@ struct IdDocument {
 };
 
 template <size_t N>
-std::vector<int> countsOf(const uint32_t (&field)[N], size_t n)
+std::vector<uint32_t> countsOf(const uint32_t (&field)[N], size_t n)
 {
     // Copied out of the packed record: the field may sit at any address.
-    uint32_t raw[N];
-    memcpy(raw, field, sizeof raw);
-    std::vector<int> out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int>(raw[i]);
+    std::vector<uint32_t> out(std::min(n, N));
+    memcpy(out.data(), field, out.size() * sizeof(uint32_t));
     return out;
 }
 
@@ -386,14 +419,14 @@ QString g6(double v)
 // The standard's Coordinates: latitude, longitude, altitude.
 QString coordinates(const IdDocument &d)
 {
-    return QStringLiteral("%1 %2 %3").arg(g6(d.latitude), g6(d.longitude), g6(d.altitude));
+    return QStringLiteral("%1 %2 %3").arg(degreesText(d.latitude), degreesText(d.longitude), g6(d.altitude));
 }
 
 // The partner extension's own Coordinates keep the order its readers know:
 // longitude, latitude, altitude.
 QString partnerCoordinates(const IdDocument &d)
 {
-    return QStringLiteral("%1 %2 %3").arg(g6(d.longitude), g6(d.latitude), g6(d.altitude));
+    return QStringLiteral("%1 %2 %3").arg(degreesText(d.longitude), degreesText(d.latitude), g6(d.altitude));
 }
 
 QString versionText(const unsigned char v[4])
@@ -428,11 +461,15 @@ bool writeIdDocument(QIODevice *device, const IdDocument &d)
     doc.text(5, QStringLiteral("InstrumentModel"), d.model, kCrLf);
     doc.text(5, QStringLiteral("InstrumentID"), d.serial, kCrLf);
     doc.close(5, kCrLf);
-    doc.open(5, QStringLiteral("MeasuredItemInformation"), {}, kCrLf);
-    doc.open(8, QStringLiteral("MeasurementLocation"), {}, kCrLf);
-    doc.text(11, QStringLiteral("Coordinates"), coordinates(d), kCrLf);
-    doc.close(8, kCrLf);
-    doc.close(5, kCrLf);
+    // Without a fix the record's position is no place at all (0 0 0 in practice,
+    // which every map reader plots off Africa): the location is left out.
+    if (d.located) {
+        doc.open(5, QStringLiteral("MeasuredItemInformation"), {}, kCrLf);
+        doc.open(8, QStringLiteral("MeasurementLocation"), {}, kCrLf);
+        doc.text(11, QStringLiteral("Coordinates"), coordinates(d), kCrLf);
+        doc.close(8, kCrLf);
+        doc.close(5, kCrLf);
+    }
     doc.open(5, QStringLiteral("DetectorData"), {}, kCrLf);
     doc.text(7, QStringLiteral("StartTime"), n42StartTime(d.startTime, false), kLf);
     doc.text(7, QStringLiteral("SampleRealTime"), n42Duration(d.sampleRealTimeUs), kCrLf);
@@ -503,11 +540,13 @@ bool writeIdDocument(QIODevice *device, const IdDocument &d)
             doc.endElement(kCrLf);
         }
         doc.close(2, kCrLf);  // SpanTemplate
-        doc.open(2, QStringLiteral("SampleExList"), {}, kCrLf, nv);
-        doc.open(5, QStringLiteral("SampleEx"), {}, kCrLf, nv);
-        doc.text(8, QStringLiteral("Coordinates"), partnerCoordinates(d), kCrLf, nv);
-        doc.close(5, kCrLf);
-        doc.close(2, kCrLf);
+        if (d.located) {
+            doc.open(2, QStringLiteral("SampleExList"), {}, kCrLf, nv);
+            doc.open(5, QStringLiteral("SampleEx"), {}, kCrLf, nv);
+            doc.text(8, QStringLiteral("Coordinates"), partnerCoordinates(d), kCrLf, nv);
+            doc.close(5, kCrLf);
+            doc.close(2, kCrLf);
+        }
     }
     doc.close(2, kCrLf);  // N42InstrumentData
     return doc.finish();
@@ -531,6 +570,7 @@ IdDocument pl2Document(const P11_identify_entry &r, const P11_ident_metadata_ent
     d.longitude = static_cast<double>(r.longitude);
     d.latitude = static_cast<double>(r.latitude);
     d.altitude = static_cast<double>(r.altitude);
+    d.located = hasPosition(d.latitude, d.longitude);
     d.startTime = r.time;
     d.sampleRealTimeUs = r.clock_time;
     d.neutronCounts = r.neutrons_total;
@@ -582,6 +622,7 @@ bool writeSpectN42VN8Mk2(QIODevice *device, const P22_identify_entry &r, const Q
     d.longitude = r.longitude;
     d.latitude = r.latitude;
     d.altitude = r.altitude;
+    d.located = hasPosition(d.latitude, d.longitude);
     d.startTime = r.time;
     d.sampleRealTimeUs = r.spectrum_1024.clock_time;
     const P22_spectrum_data &item = r.spectrum_1024;
@@ -621,16 +662,15 @@ bool writeFirstRespondN42(QIODevice *device, const P11_identify_entry *backgroun
 int saveSpectN42VN8Mk2(const QString &path, const P22_identify_entry *record, const QString &serial)
 {
     if (!record) return 1;
-    return spectrum_detail::saveThroughFile(path, 1, 2, [&](QIODevice *device) {
-        return spectrum_detail::writeSpectN42VN8Mk2(device, *record, serial);
-    });
+    return spectrum_detail::saveThroughWholeFile(
+        path, 1, 2, [&](QIODevice *device) { return spectrum_detail::writeSpectN42VN8Mk2(device, *record, serial); });
 }
 
 int saveSpectN42(const QString &path, const P11_identify_entry *record, const P11_ident_metadata_entry *metadata,
                  const P11_users_entry *user, const QString &serial)
 {
     if (!record) return 1;
-    return spectrum_detail::saveThroughFile(path, 1, 2, [&](QIODevice *device) {
+    return spectrum_detail::saveThroughWholeFile(path, 1, 2, [&](QIODevice *device) {
         IdDocument d = pl2Document(*record, metadata, user, serial);
         addPl2Spectra(d, *record, "Item", kCrLf);
         return writeIdDocument(device, d);
@@ -642,7 +682,7 @@ int saveFirstRespondN42(const char *path, const P11_identify_entry *background, 
                         const P11_users_entry *user, const QString &serial)
 {
     if (!path || !background || !calibration || !sample) return 1;
-    return spectrum_detail::saveThroughFile(QFile::decodeName(path), 1, 2, [&](QIODevice *device) {
+    return spectrum_detail::saveThroughWholeFile(QFile::decodeName(path), 1, 2, [&](QIODevice *device) {
         return spectrum_detail::writeFirstRespondN42(device, background, calibration, *sample, metadata, user, serial);
     });
 }

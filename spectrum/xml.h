@@ -6,12 +6,19 @@
 // Every writer builds its document with QXmlStreamWriter, so texts taken from
 // records or callers are escaped and the result is well-formed XML in the
 // N42.42 namespace; line ends and indentation follow the fixed layouts the
-// instruments' other software expects. Files are written through QSaveFile:
-// a failed write leaves any earlier file untouched and no partial one behind.
+// instruments' other software expects. A failed write leaves any earlier file
+// untouched and no partial one behind: the identification writers, which the
+// stored-data exports call once per record, write through WholeFile
+// (whole_file.h, no sync per file), the graph's one document through QSaveFile.
+// Counts of the records are written as the unsigned values they are; a record
+// without a fix has no location element; positions have 6 decimals of a
+// degree.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 
 class QIODevice;
 class QTextStream;
@@ -32,6 +39,8 @@ extern const char *const NVIN42O_NAMESPACE;      // the partner firm's extension
 // 40 items without splitting a run; the first line starts with 17 blanks.
 // Writes nothing when n <= 0 or counts or out is null.
 void write_channels(int n, const int *counts, QTextStream *out);
+// The same for a record's unsigned 32-bit counts.
+void write_channels(int n, const uint32_t *counts, QTextStream *out);
 
 // "PT<seconds>S", the seconds with 5 decimals.
 QString n42Duration(unsigned long long microseconds);

@@ -416,4 +416,4 @@ void BW35Data::clearIdent()
     blank(assayIdentGraph);
 }
 
-QString BW35Data::serial() const { return p3 ? p3->getSerial() : QString(); }
+QString BW35Data::serial() const { return p3 ? p3->readSerial() : QString(); }

@@ -522,13 +522,16 @@ void HandheldMethodEditor<R>::loadFromFile()
         return;
     }
 
-    methodcal::uploadFileSpectra(this, file, [this](int set, int type, const methodcal::MethodFileBlock &b) {
-        Spectrum d = methodcal::uploadBlock<Spectrum>(b, kMethodChannels[type]);
-        // The file holds the FWHM times 100.
-        if (R::kSendsFwhm) d.fwhm_cs137 = uint16_t(std::min<int64_t>(65535, std::max<int64_t>(0, b.fwhm100 / 100)));
-        // A refusal is told, the next goes on.
-        return uploadStandard(set < kMethodRows ? set : methodcal::kLocalBackground, &d, type);
-    });
+    methodcal::uploadFileSpectra(
+        this, file,
+        [this](int set, int type, const methodcal::MethodFileBlock &b) {
+            Spectrum d = methodcal::uploadBlock<Spectrum>(b, kMethodChannels[type]);
+            // The file holds the FWHM times 100.
+            if (R::kSendsFwhm) d.fwhm_cs137 = uint16_t(std::min<int64_t>(65535, std::max<int64_t>(0, b.fwhm100 / 100)));
+            // A refusal is told, the next goes on.
+            return uploadStandard(set < kMethodRows ? set : methodcal::kLocalBackground, &d, type);
+        },
+        [this] { return m_protocol && m_protocol->online(); });
 }
 
 #endif

@@ -1,5 +1,6 @@
 #include "instruments/common/method_transfer.h"
 
+#include "instruments/common/lost_line.h"
 #include "instruments/common/method_common.h"
 
 #include "app/console.h"
@@ -145,7 +146,8 @@ bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fe
 }
 
 bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpectrum &upload,
-                       const std::function<int(int set)> &pauseMs, const std::function<QString(int set)> &setName)
+                       const std::function<bool()> &online, const std::function<int(int set)> &pauseMs,
+                       const std::function<QString(int set)> &setName)
 {
     int total = 0;
     for (const MethodFileSpectra &sp : file.spectra) total += sp.flag ? 2 : 0;
@@ -153,7 +155,7 @@ bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpec
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(pauseMs ? 0 : 500); // shown through the pauses
     QStringList uploaded;
-    int done = 0;
+    int done = 0, accepted = 0;
     for (int set = 0; set < file.spectra.size(); ++set) {
         const MethodFileSpectra &sp = file.spectra[set];
         if (!sp.flag) continue;
@@ -169,7 +171,16 @@ bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpec
                 QMessageBox::information(parent, tr("Load calibration"), text);
                 return false;
             }
-            whole = upload(set, type, sp.blocks[type]) && whole;
+            const bool sent = upload(set, type, sp.blocks[type]);
+            if (!sent && online && !online()) {
+                // The spectra left would only fail as well, each with its box.
+                progress.reset();
+                storeddata::tellLineLost(parent, tr("Load calibration"), storeddata::Lost::Upload, accepted, total,
+                                         tr("spectra"));
+                return false;
+            }
+            accepted += sent ? 1 : 0;
+            whole = sent && whole;
             progress.setValue(++done);
         }
         if (whole && setName) uploaded << setName(set);

@@ -27,8 +27,9 @@
 //     // Loading: each upload tells its own refusal and the next goes on; a pause
 //     // follows each set for which pauseMs() says so. A cancel stops between two
 //     // spectra (or in a pause) and says how far it came, with the sets uploaded
-//     // whole when setName is given.
-//     methodcal::uploadFileSpectra(this, file, upload, pauseMs, setName);
+//     // whole when setName is given. A failed upload with the line down
+//     // (online() false) ends it at once and tells how many were uploaded.
+//     methodcal::uploadFileSpectra(this, file, upload, online, pauseMs, setName);
 
 #include "instruments/common/method_file.h"
 
@@ -66,9 +67,9 @@ bool saveMethodFile(QWidget *parent, const QString &path, const MethodFileLayout
 // false when the operator gave up, or, with the reason on "DEVICES" and
 // "Could not load method!" shown, when it is none.
 bool openMethodFile(QWidget *parent, const MethodFileLayout &layout, MethodFile &file);
-// False when the operator cancelled.
+// False when the operator cancelled or the line was lost.
 bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpectrum &upload,
-                       const std::function<int(int set)> &pauseMs = {},
+                       const std::function<bool()> &online, const std::function<int(int set)> &pauseMs = {},
                        const std::function<QString(int set)> &setName = {});
 
 } // namespace methodcal

@@ -2,6 +2,8 @@
 
 #include "spectrum/gps_coords.h"
 
+#include <QLocale>
+
 namespace storeddata {
 
 QDateTime fromSeconds(uint32_t seconds, Qt::TimeSpec spec)
@@ -14,13 +16,15 @@ QDateTime fromMilliseconds(int64_t milliseconds, Qt::TimeSpec spec)
     return QDateTime::fromMSecsSinceEpoch(qint64(milliseconds), spec);
 }
 
-QString dateCell(const QDateTime &time, const QString &dateFormat) { return time.toString(dateFormat); }
+// QDateTime::toString(format) follows the system locale (its digits, names and
+// AM/PM texts); records and exports read the same on every machine.
+QString dateCell(const QDateTime &time, const QString &dateFormat) { return QLocale::c().toString(time, dateFormat); }
 
-QString timeCell(const QDateTime &time, const QString &timeFormat) { return time.toString(timeFormat); }
+QString timeCell(const QDateTime &time, const QString &timeFormat) { return QLocale::c().toString(time, timeFormat); }
 
 QString dateTimeField(const QDateTime &time, const QString &dateFormat)
 {
-    return time.toString(dateFormat) + time.toString(QStringLiteral(" hh:mm:ss"));
+    return dateCell(time, dateFormat) + timeCell(time, QStringLiteral(" hh:mm:ss"));
 }
 
 QString gpsCell(double degrees, bool latitude, int format, int width, int decimals)

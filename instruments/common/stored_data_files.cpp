@@ -2,15 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <unistd.h>
 
 namespace storeddata {
 
@@ -34,56 +27,6 @@ QString cannotWrite(const QString &path, const QString &why)
 }
 
 } // namespace
-
-WholeFile::WholeFile(QString path) : path_(std::move(path)) {}
-
-WholeFile::~WholeFile() { cancel(); }
-
-bool WholeFile::open(QIODevice::OpenMode mode)
-{
-    static std::atomic<unsigned> counter{0};
-    const QFileInfo target(path_);
-    for (int tries = 0; tries < 100; ++tries) {
-        // Hidden and marked as unfinished, so nobody takes it for the export.
-        temp_.setFileName(target.absolutePath() + QStringLiteral("/.%1.%2.%3.part")
-                                                      .arg(target.fileName())
-                                                      .arg(::getpid())
-                                                      .arg(counter.fetch_add(1)));
-        if (temp_.open(mode | QIODevice::NewOnly)) return true;
-        if (temp_.error() != QFileDevice::OpenError || !QFileInfo::exists(temp_.fileName())) break;
-    }
-    error_ = temp_.errorString();
-    return false;
-}
-
-bool WholeFile::commit()
-{
-    if (!temp_.isOpen()) return false;
-    const bool written = temp_.flush() && temp_.error() == QFileDevice::NoError;
-    if (!written) error_ = temp_.errorString();
-    temp_.close();
-    if (written &&
-        std::rename(QFile::encodeName(temp_.fileName()).constData(), QFile::encodeName(path_).constData()) == 0)
-        return true;
-    if (written) error_ = QString::fromLocal8Bit(std::strerror(errno));
-    QFile::remove(temp_.fileName());
-    return false;
-}
-
-void WholeFile::cancel()
-{
-    if (!temp_.isOpen()) return;
-    temp_.close();
-    QFile::remove(temp_.fileName());
-}
-
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    WholeFile f(path);
-    if (f.open() && f.write(bytes) == bytes.size() && f.commit()) return true;
-    if (error) *error = cannotWrite(path, f.errorString());
-    return false;
-}
 
 ExportFile::~ExportFile() { discard(); }
 

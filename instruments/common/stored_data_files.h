@@ -1,17 +1,12 @@
 #ifndef ORVANE_INSTRUMENTS_COMMON_STORED_DATA_FILES_H
 #define ORVANE_INSTRUMENTS_COMMON_STORED_DATA_FILES_H
 
-// The files the stored-data exports write, each whole or not at all:
+// The files the stored-data exports write, each whole or not at all, on
+// WholeFile (spectrum/whole_file.h):
 //
-//   WholeFile    bytes written beside the target under a hidden temporary name
-//                and renamed over it at commit(): nothing appears under the name
-//                before, and an earlier file of that name stays until then. Not
-//                synced to disk: an export writes thousands of files, and a sync
-//                each made it some sixty times slower.
 //   ExportFile   a text file on a WholeFile (a cancelled export commits what it
 //                wrote so far; a failed one calls discard(), and no part of the
 //                file is left).
-//   writeWholeFile  bytes through a WholeFile in one call.
 //   CsvLine      one CSV line; a field holding the delimiter, a quote, a CR or a
 //                LF is quoted (quotes doubled). joined() puts the delimiter
 //                between fields, terminated() after every field. Texts from an
@@ -24,6 +19,8 @@
 //                decimals). SpcStyle says how a family writes it (a fixed text
 //                may stand in for the coefficients).
 
+#include "spectrum/whole_file.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -33,30 +30,6 @@
 #include <memory>
 
 namespace storeddata {
-
-class WholeFile {
-public:
-    explicit WholeFile(QString path);
-    ~WholeFile(); // an uncommitted file is removed
-    WholeFile(const WholeFile &) = delete;
-    WholeFile &operator=(const WholeFile &) = delete;
-
-    bool open(QIODevice::OpenMode mode = QIODevice::WriteOnly);
-    QIODevice *device() { return &temp_; }
-    qint64 write(const QByteArray &bytes) { return temp_.write(bytes); }
-    // Renames the written file over the target; false when any write failed.
-    bool commit();
-    void cancel();
-    QString errorString() const { return error_.isEmpty() ? temp_.errorString() : error_; }
-
-private:
-    QString path_;
-    QString error_;
-    QFile temp_;
-};
-
-// Writes `bytes` to `path` whole; false (and *error) when it cannot be written.
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 class ExportFile {
 public:

@@ -5,10 +5,12 @@
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/destructive_question.h"
+#include "instruments/common/lost_line.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_files.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
+#include "spectrum/whole_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -233,14 +235,9 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QStringList told;
     if (o.indexFailed && r.warnIndexFailure) warn(indexLine);
     if (o.stopped && !stopMessage_.isEmpty()) told << stopMessage_;
-    if (o.dropped && r.exporting)
-        told << tr("The connection to the instrument was lost: %1 of %2 %3 were exported; the list file was not "
-                   "written, and an earlier one of its name is kept.")
-                    .arg(o.done)
-                    .arg(o.count)
-                    .arg(r.what);
-    else if (o.dropped)
-        told << tr("The connection to the instrument was lost: %1 of %2 %3 were read.").arg(o.done).arg(o.count).arg(r.what);
+    if (o.dropped)
+        told << storeddata::lineLostText(r.exporting ? storeddata::Lost::Export : storeddata::Lost::Read, o.done,
+                                         o.count, r.what);
     else if (o.failed > 0)
         told << (r.exporting ? tr("%1 of %2 %3 could not be read whole and were not exported.")
                              : tr("%1 of %2 %3 could not be read whole and are not shown."))
@@ -377,7 +374,7 @@ bool StoredDataFrame::saveNote(int noteId, const QString &path, QString *error, 
 {
     QByteArray ogg;
     if (!fetchNote(noteId, &ogg, error, kind)) return false;
-    return storeddata::writeWholeFile(path, ogg, error);
+    return writeWholeFile(path, ogg, error);
 }
 
 void StoredDataFrame::playNote(int noteId, int kind)

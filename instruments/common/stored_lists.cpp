@@ -30,8 +30,11 @@ void logIndexFailure(const StoredList &l, const StoredDataFrame::Outcome &o)
 
 bool fetchTold(StoredDataFrame *frame, const StoredList &l, int id, void *rec, int size)
 {
-    for (int t = 0; t < l.tries; ++t)
+    for (int t = 0; t < l.tries; ++t) {
         if (frame->fetch(l.kind, id, rec, size)) return true;
+        // Another try could only fail as well; the run tells the lost line.
+        if (!frame->online()) return false;
+    }
     if (l.tries > 1)
         StoredDataFrame::say(QCoreApplication::translate("StoredDataFrame",
                                                          "Record %1 of the %2 did not arrive whole in %3 tries and "

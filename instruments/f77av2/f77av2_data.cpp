@@ -108,7 +108,7 @@ QString F77AV2Data::chooseFolder()
 
 QString F77AV2Data::rootOf(const QString &chosen) const
 {
-    const QString serial = p3 ? p3->getSerial() : QString();
+    const QString serial = p3 ? p3->readSerial() : QString();
     return chosen + QStringLiteral("/f77a_v2_") + safeFileNamePart(serial.mid(4));
 }
 

@@ -153,7 +153,7 @@ void HZ4Data::saveLog()
         return;
     }
     if (n < 1) return;
-    const QString serial = p3 ? p3->getSerial() : QString();
+    const QString serial = p3 ? p3->readSerial() : QString();
     QSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString path = QFileDialog::getSaveFileName(this, tr("Choose file to save measure log"),

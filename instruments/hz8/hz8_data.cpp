@@ -17,17 +17,15 @@
 #include "spectrum/four_graph.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
+#include "spectrum/whole_file.h"
 #include "ui_hz8_data.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstring>
@@ -380,7 +378,7 @@ StoredDataFrame::Outcome HZ8Data::exportCsv(const StoredDataFrame::ExportPlan &p
                                             const std::function<bool(const QString &)> &prepare, const ExportBody &body)
 {
     return storeddata::exportCsv(
-        m_frame, plan, [this] { return p3 ? p3->getSerial() : QString(); }, file, header, run, prepare, body);
+        m_frame, plan, [this] { return p3 ? p3->readSerial() : QString(); }, file, header, run, prepare, body);
 }
 
 template <class Rec, class Ext>
@@ -1025,23 +1023,18 @@ void HZ8Data::coreDetailedView(int row)
 
 bool HZ8Data::saveCorePdf(const QString &path, const QString &title, QString *error)
 {
-    // Written under a name of its own first, so that a failure leaves no part of a plot.
-    QTemporaryFile tmp(QFileInfo(path).absolutePath() + QStringLiteral("/.core_plot_XXXXXX.pdf"));
-    if (!tmp.open()) {
-        *error = tr("Could not write the file %1: %2").arg(QDir::toNativeSeparators(path), tmp.errorString());
+    // Written under a hidden name of its own first, so that a failure leaves no
+    // part of a plot; made by WholeFile, it gets the mode of the CSVs beside it.
+    WholeFile pdf(path);
+    if (!pdf.open()) {
+        *error = tr("Could not write the file %1: %2").arg(QDir::toNativeSeparators(path), pdf.errorString());
         return false;
     }
-    tmp.close();
-    if (!ui->graph_core->saveToPdf(tmp.fileName(), title)) {
+    pdf.close();
+    if (!ui->graph_core->saveToPdf(pdf.fileName(), title) || !pdf.commit()) {
         *error = tr("Could not write the file %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    QFile::remove(path);
-    if (!QFile::rename(tmp.fileName(), path)) {
-        *error = tr("Could not write the file %1").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    tmp.setAutoRemove(false);
     return true;
 }
 
@@ -1052,7 +1045,7 @@ void HZ8Data::on_btn_save_cores_clicked()
     plan.subfolder = QStringLiteral("cores");
     plan.lineFeed = true;
     const StoredDataFrame::ExportTarget target =
-        m_frame->beginExport(plan, [this] { return p3 ? p3->getSerial() : QString(); });
+        m_frame->beginExport(plan, [this] { return p3 ? p3->readSerial() : QString(); });
     if (!target.ok) return;
     ui->graph_core->clearData();
     StoredDataFrame::Run run;
@@ -1077,6 +1070,8 @@ void HZ8Data::on_btn_save_cores_clicked()
         QVector<double> depth, series[5];
         for (int mid : ids) {
             const bool whole = m_frame->fetch(P12_KIND_ASSAY, mid, m_assay.get());
+            // A lost line ends the run; the core's file stays as an earlier export left it.
+            if (!whole && !m_frame->online()) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             if (!whole) {
                 const QString text = tr("Measurement %1 of core log %2 could not be read whole and was not exported.")

@@ -278,7 +278,7 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
     plan.wholeSerialPart = true;
     m_export_serial.clear();
     const StoredDataFrame::ExportTarget target = m_frame->beginExport(plan, [this] {
-        m_export_serial = p3 ? p3->getSerial() : QString();
+        m_export_serial = p3 ? p3->readSerial() : QString();
         return m_export_serial;
     });
     if (!target.ok) {
@@ -317,7 +317,8 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
         return step;
     });
     if (t.wipe) t.wipe(record.data());
-    if (o.stopped) {
+    // A dropped line or an unread index keeps an earlier list of the name.
+    if (!o.commits()) {
         file.discard();
         return o;
     }

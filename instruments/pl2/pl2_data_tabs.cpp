@@ -633,7 +633,7 @@ void PL2Data::on_btn_save_stab_clicked()
         StoredDataFrame::Lock held(m_frame);
         // A failed read leaves its header bytes zero.
         if (p11 && !p11->getVersions(versions)) std::memset(&versions, 0, sizeof versions);
-        if (p3) serial = p3->getSerial();
+        if (p3) serial = p3->readSerial();
     }
 
     QVector<Tovin_pl2_stab_record> records;
@@ -651,8 +651,9 @@ void PL2Data::on_btn_save_stab_clicked()
         records.append(pl2records::stabFileRecord(*entry));
         return StoredDataFrame::Next;
     });
-    if (o.refused) return;
-    // What arrived, with its count, also after a cancel.
+    // What arrived, with its count, also after a cancel; nothing over an earlier
+    // file after a dropped line or an unread index.
+    if (!o.commits()) return;
     if (!saveStabilizationFile(path, pl2records::stabFileHeader(serial, versions, records.size()), records)) {
         const QString text = cannotWrite(path);
         StoredDataFrame::say(text);

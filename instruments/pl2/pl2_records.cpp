@@ -96,8 +96,8 @@ QString identifyLines(int id, const P11_identify_entry &e)
     out += QStringLiteral(" neut_total:") + num(e.neutrons_total);
     out += QStringLiteral(" dose:") + fixed(double(e.dose), 3, 2);
     out += QStringLiteral(" note_id:") + num(e.note_id);
-    out += QStringLiteral(" lat:") + fixed(double(e.latitude), 5, 3);
-    out += QStringLiteral(" lon:") + fixed(double(e.longitude), 5, 3);
+    out += QStringLiteral(" lat:") + degreesText(double(e.latitude));
+    out += QStringLiteral(" lon:") + degreesText(double(e.longitude));
     out += QStringLiteral(" alt:") + fixed(double(e.altitude), 5, 1) + QLatin1Char('m');
     out += QStringLiteral(" satelittes:") + num(e.gps_satellites) + QLatin1Char('\n');
     out += QStringLiteral("      Spectrum 1024: CT:") + num(e.clock_time) + QStringLiteral(" LT:") + num(e.live_time) +
@@ -219,8 +219,8 @@ QString surveyLine(int id, const P11_survey_entry &s, int i)
                                 num(s.neutrons[i]),
                                 fixed(double(s.dose[i]), 2),
                                 fixed(double(s.dose_rate[i]), 2),
-                                fixed(double(f.latitude), 3),
-                                fixed(double(f.longitude), 3),
+                                degreesText(double(f.latitude)),
+                                degreesText(double(f.longitude)),
                                 fixed(double(f.altitude), 5, 1),
                                 num(f.satellites)};
     return fields.join(kSemicolon) + QLatin1Char('\n');
@@ -238,9 +238,19 @@ QString alarmsHeader() { return storeddata::alarmsCsvHeader(kSemicolon); }
 QString alarmLines(int id, const P11_alarm_entry &a)
 {
     const QString dash = QStringLiteral("-");
-    QString out = QStringList{QString::number(id), dateTime(a.time), num(a.alarms), num(a.note_id), dash, dash, dash,
-                              dash, dash, fixed(double(a.latitude), 3), fixed(double(a.longitude), 3),
-                              fixed(double(a.altitude), 5, 1), num(a.gps_satellites)}
+    QString out = QStringList{QString::number(id),
+                              dateTime(a.time),
+                              num(a.alarms),
+                              num(a.note_id),
+                              dash,
+                              dash,
+                              dash,
+                              dash,
+                              dash,
+                              degreesText(double(a.latitude)),
+                              degreesText(double(a.longitude)),
+                              fixed(double(a.altitude), 5, 1),
+                              num(a.gps_satellites)}
                       .join(kSemicolon) +
                   QLatin1Char('\n');
     for (int j = 0; j < P11_alarm_count(a); ++j)

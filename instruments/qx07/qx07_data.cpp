@@ -6,6 +6,7 @@
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/destructive_question.h"
+#include "instruments/common/lost_line.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/qx07/qx07_borehole.h"
@@ -277,14 +278,15 @@ void QX07Data::listRecords(Form form, double version)
         pause();
     }
     int failed = 0;
+    bool lost = false;
     for (const qx07::TableEntry &e : order) {
         const int k = m_Model->rowCount() + 1;
         const QByteArray name = fat ? qx07::recordFileName(version, e.id) : qx07::partName("record", e.index);
         const QString label = tr("Downloading record ") + QStringLiteral("%1/%2").arg(k).arg(n);
         qint64 size = 0;
         Storage::Result r = m_Storage.size(name, &size);
+        QByteArray bytes;
         if (r == Storage::Whole) {
-            QByteArray bytes;
             if (fat) {
                 r = readUnderDialog(name, form, 0, size, label, kListingDialogAbove, bytes);
             } else {
@@ -296,16 +298,19 @@ void QX07Data::listRecords(Form form, double version)
                     return !main->wasCanceled();
                 });
             }
-            qx07::Row row;
-            if (r == Storage::Cancelled) {
-                log(tr("Retrieving data log canceled by user"));
-                if (!fat) break;
-            } else if (r == Storage::Whole && qx07::buildRow(View(bytes), form, &row)) {
-                if (!fat) m_RecordIndexList.append(e.index);
-                addRow(row, fat ? int(e.id) : e.index);
-            } else {
-                ++failed;
-            }
+        }
+        // The rest would only fail as well.
+        if (r != Storage::Whole && r != Storage::Cancelled && lineDown()) {
+            lost = true;
+            break;
+        }
+        qx07::Row row;
+        if (r == Storage::Cancelled) {
+            log(tr("Retrieving data log canceled by user"));
+            if (!fat) break;
+        } else if (r == Storage::Whole && qx07::buildRow(View(bytes), form, &row)) {
+            if (!fat) m_RecordIndexList.append(e.index);
+            addRow(row, fat ? int(e.id) : e.index);
         } else {
             ++failed;
         }
@@ -323,8 +328,13 @@ void QX07Data::listRecords(Form form, double version)
         connect(m_NoteMapper, &QSignalMapper::mappedInt, this, &QX07Data::playButtonClickedNew);
     setTableParams(ui->table);
     main->close();
-    reportFailed(failed, n);
+    if (lost)
+        storeddata::tellLineLost(this, tr("Warning"), storeddata::Lost::Read, m_Model->rowCount(), n, tr("records"));
+    else
+        reportFailed(failed, n);
 }
+
+bool QX07Data::lineDown() const { return m_P13Protocol && !m_P13Protocol->online(); }
 
 int QX07Data::readPart(const QByteArray &name, Form form, QByteArray &dest, int length, int fromPos,
                        QProgressDialog *dialog)

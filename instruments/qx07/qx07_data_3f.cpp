@@ -164,7 +164,10 @@ void QX07Data3f::on_tableRecords_cellClicked(int row, int column)
             const int k = row * m_GroupMeas + p;
             if (k >= m_header.count) break;
             QByteArray file;
-            if (!files.sequenceFile(uint32_t(m_id), k, file)) continue;
+            if (!files.sequenceFile(uint32_t(m_id), k, file)) {
+                if (!files.carryOn()) break; // the line is down: the rest would fail as well
+                continue;
+            }
             const View f(file);
             for (const qx07::FileBlock3f &b : qx07::sequenceFileBlocks(f)) {
                 if (b.type != qx07::k3fGpsKind) {
@@ -198,7 +201,10 @@ void QX07Data3f::cellClickedNew(int row, int)
         if (k >= m_header.count) break;
         QByteArray part;
         const int size = qx07::k3fPartSize;
-        if (!parts.part(qx07::partName("sequence", k), size, m_sequence, size, part)) continue;
+        if (!parts.part(qx07::partName("sequence", k), size, m_sequence, size, part)) {
+            if (!parts.carryOn()) break;
+            continue;
+        }
         showSequence(qx07::sequenceFromPart(m_header.kinds.value(k), View(part)), true);
     }
     ui->tableValues->resizeColumnsToContents();

@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "device/p13_protocol.h"
 #include "device/p3_protocol.h"
+#include "instruments/common/lost_line.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/qx07/qx07_export.h"
@@ -37,7 +38,9 @@ struct QX07Data::ExportRun {
     std::vector<qx07::TableEntry> order;
     int total = 0;  // records in the table, or files
     int failed = 0; // records not exported, or files with errors
+    int exported = 0;
     bool cancelled = false;
+    bool dropped = false; // the instrument's line ended the walk
     QString stopped; // why the run ended early
     std::unique_ptr<QProgressDialog> dialog;
     std::unique_ptr<qx07::Source> source;
@@ -58,7 +61,7 @@ void QX07Data::exportRecords()
     plan.serialFrom = 4;
     plan.serialCount = -1;
     const StoredDataFrame::ExportTarget target =
-        m_Frame->beginExport(plan, [this] { return m_P3Protocol ? m_P3Protocol->getSerial() : QString(); });
+        m_Frame->beginExport(plan, [this] { return m_P3Protocol ? m_P3Protocol->readSerial() : QString(); });
     if (!target.ok) return;
 
     ExportRun run;
@@ -133,6 +136,10 @@ void QX07Data::exportWalk(ExportRun &run, Form form, double version)
             run.cancelled = true;
             return;
         }
+        if (r != Storage::Whole && lineDown()) {
+            run.dropped = true;
+            return;
+        }
         if (r != Storage::Whole) {
             ++run.failed;
             instruments_detail::qx07Log(Storage::describe(r, name, size));
@@ -164,6 +171,7 @@ bool QX07Data::saveDataToFile(ExportRun &run, const View &record, Form form, boo
     switch (run.out->record(record, form, skipMedia, &row, &measType)) {
     case qx07::RecordExport::Exported:
         run.kappa << row + QLatin1Char('\n');
+        ++run.exported;
         if (type) *type = measType;
         if (accepted) *accepted = true;
         return true;
@@ -171,7 +179,10 @@ bool QX07Data::saveDataToFile(ExportRun &run, const View &record, Form form, boo
         ++run.failed;
         instruments_detail::qx07Log(tr("A record without a QX-07 record header was not exported."));
         return true;
-    case qx07::RecordExport::Cancelled: run.cancelled = true; return false;
+    case qx07::RecordExport::Cancelled:
+        // A source stops reading once the line is down, as it does for a cancel.
+        (lineDown() ? run.dropped : run.cancelled) = true;
+        return false;
     case qx07::RecordExport::WriteFailed: run.stopped = run.out->error(); return false;
     }
     return false;
@@ -184,6 +195,11 @@ void QX07Data::finishExport(ExportRun &run, bool extraction)
         run.kappa.discard();
         exportFailed(run.stopped + QLatin1Char('\n') +
                      (extraction ? tr("The extraction was stopped.") : tr("The export was stopped.")));
+        return;
+    }
+    if (run.dropped) {
+        run.kappa.discard();
+        storeddata::tellLineLost(this, tr("Export"), storeddata::Lost::Export, run.exported, run.total, tr("records"));
         return;
     }
     if (run.cancelled) {

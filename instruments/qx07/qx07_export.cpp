@@ -4,6 +4,7 @@
 #include "instruments/common/stored_data_files.h"
 #include "instruments/qx07/qx07_ip.h"
 #include "spectrum/gps_coords.h"
+#include "spectrum/whole_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,7 +68,7 @@ bool ExportFiles::writeText(const QString &path, const QString &text)
 
 bool ExportFiles::writeBytes(const QString &path, const QByteArray &bytes)
 {
-    return storeddata::writeWholeFile(claim(path), bytes, &m_error);
+    return writeWholeFile(claim(path), bytes, &m_error);
 }
 
 bool ExportFiles::makeFolder(const QString &path)

@@ -1,5 +1,7 @@
 #include "instruments/qx07/qx07_source.h"
 
+#include "device/p13_protocol.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +26,8 @@ void DeviceSource::told(Storage::Result r, const QByteArray &name, qint64 size)
 bool DeviceSource::carryOn()
 {
     if (!m_stopped && m_pause && !m_pause()) m_stopped = true;
+    // Nothing more can come once the line has ended.
+    if (!m_stopped && m_storage.p13() && !m_storage.p13()->online()) m_stopped = true;
     return !m_stopped;
 }
 

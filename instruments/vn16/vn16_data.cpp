@@ -4,8 +4,6 @@
 #include "protocols/p15_protocol.h"
 #include "ui_vn16_data.h"
 
-#include <QShowEvent>
-
 namespace instruments_detail {
 
 struct VN16Records {
@@ -25,12 +23,8 @@ struct VN16Records {
 
 } // namespace instruments_detail
 
-VN16Data::VN16Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P15Protocol> p15) : QWidget(nullptr)
+VN16Data::VN16Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P15Protocol> p15)
 {
     d.reset(new instruments_detail::VNDataPage<Ui_VN16Data, P15Protocol, instruments_detail::VN16Records>(
         this, std::move(p3), std::move(p15)));
 }
-
-VN16Data::~VN16Data() = default;
-
-ORVANE_VN_DATA_SLOTS(VN16Data)

@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_VN16_VN16_DATA_PAGE_H
 
 // What VN16Data and VN17Data do, once, over their form (Ui), protocol (P) and
-// records (R). R names the widget (Widget), the translation context (kContext),
+// records (R), as VNData's slots ask for it. R names the widget (Widget), the translation context (kContext),
 // the export prefix (kPrefix), the stored records (survey, identify, log, assay,
 // calib, stab, expanded, params) and, with kOneSecond, the VN-17's one-second and
 // energy records (one_second, energy). Included by vn16_data.cpp and
@@ -14,13 +14,14 @@
 
 #include "app/console.h"
 #include "app/permissions.h"
-#include "deviceui/device_ui.h"
 #include "device/p3_protocol.h"
+#include "deviceui/device_ui.h"
 #include "instruments/common/row_clicks.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/common/stored_lists.h"
 #include "instruments/vn16/vn16_records.h"
+#include "instruments/vn16/vn_data.h"
 #include "protocols/p24_records.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
@@ -57,7 +58,7 @@ std::unique_ptr<T> zeroedRecord()
 }
 
 template <class Ui, class P, class R>
-class VNDataPage {
+class VNDataPage final : public VNDataOps {
 public:
     typedef typename R::Widget W;
     typedef StoredDataFrame::Step Step;
@@ -147,15 +148,18 @@ public:
 
         setSplitters();
 
-        auto watch = [this](QTableView *t, void (W::*slot)(const QItemSelection &, const QItemSelection &)) {
-            QObject::connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, w_, slot);
+        auto watch = [this](VNLogKind log) {
+            QTableView *t = this->table(log);
+            QObject::connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, w_, [this, log, t] {
+                for (int row : storeddata::selectedRows(t)) view(log, row);
+            });
             return new RowClicks(t);
         };
-        identClicks = watch(ui->table_ident_records, &W::identChanged);
-        assayClicks = watch(ui->table_assay_records, &W::assayChanged);
-        surveyClicks = watch(ui->table_survey_records, &W::surveyChanged);
-        stabClicks = watch(ui->table_stab_records, &W::stabChanged);
-        if constexpr (R::kOneSecond) oneSecondClicks = watch(ui->table_1s_spectra, &W::spectra1sChanged);
+        identClicks = watch(VNLogKind::Identify);
+        assayClicks = watch(VNLogKind::Assay);
+        surveyClicks = watch(VNLogKind::Survey);
+        stabClicks = watch(VNLogKind::Stab);
+        if constexpr (R::kOneSecond) oneSecondClicks = watch(VNLogKind::OneSecond);
         QObject::connect(ui->tab_data, &QTabWidget::currentChanged, w_, [this] { followUserMode(); });
     }
 
@@ -169,7 +173,7 @@ public:
         ui->splitter_survey2->setSizes({wd / 10 * 5, wd / 10 * 5});
     }
 
-    void shown()
+    void shown() override
     {
         // The shares again at the size the page is first shown at.
         if (!shownOnce) {
@@ -186,7 +190,7 @@ public:
         ui->btn_delete_all_logs->setVisible(master);
     }
 
-    void tabSwitched(int page)
+    void tabSwitched(int page) override
     {
         if (page != 1) return;
         followUserMode();
@@ -359,7 +363,7 @@ public:
     std::function<QString()> serial() const
     {
         std::shared_ptr<P3Protocol> p3 = p3_;
-        return [p3] { return p3 ? p3->getSerial() : QString(); };
+        return [p3] { return p3 ? p3->readSerial() : QString(); };
     }
 
     StoredDataFrame::ExportTarget beginExport(const QString &subfolder, bool askOrder)
@@ -382,30 +386,6 @@ public:
         storeddata::exportList<Rec>(frame, l, e, exportPlan(), serial(), write);
     }
 
-    // The .spc writer: live time, clock time, the counts, "FWHM/100 a0 a1 a2".
-    // The counts and coefficients may lie unaligned inside a packed record.
-    static bool saveSpectrum(const QString &fileName, quint64 clockTime, quint64 liveTime, const uint *spect,
-                             int channels, float fwhm, const float *a3, QString *error)
-    {
-        const int n = spect ? std::max(channels, 0) : 0;
-        std::vector<int32_t> counts(size_t(n) + 1, 0);
-        if (n) std::memcpy(counts.data(), spect, sizeof(int32_t) * size_t(n));
-        float a[3] = {0, 0, 0};
-        if (a3) std::memcpy(a, a3, sizeof a);
-        storeddata::SpcSpectrum s;
-        s.liveTime = liveTime;
-        s.clockTime = clockTime;
-        s.counts = counts.data();
-        s.channels = n;
-        s.fwhm = double(fwhm);
-        for (int i = 0; i < 3; ++i) s.a[i] = double(a[i]);
-        storeddata::SpcStyle style;
-        style.fwhm = storeddata::SpcStyle::AlwaysDivide;
-        style.finalLineEnd = true;
-        style.unsignedCounts = true;
-        return storeddata::writeSpc(fileName, s, style, error);
-    }
-
     // The two spectra of an identification or an assay, both with the 1024
     // block's times, FWHM and calibration.
     static QString saveBlocks(const QString &folder, int id, const P15_spectrum_data &s1024,
@@ -413,12 +393,12 @@ public:
     {
         QString error;
         const QString n = vn16records::idText(id);
-        if (!saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
-                          s1024.clock_time, s1024.live_time, s1024.counts, 1024, float(s1024.fwhm_cs137),
-                          s1024.calibration, &error) ||
-            !saveSpectrum(folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
-                          s1024.clock_time, s1024.live_time, s256.counts, 256, float(s1024.fwhm_cs137),
-                          s1024.calibration, &error))
+        if (!VNData::saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
+                                  s1024.clock_time, s1024.live_time, s1024.counts, 1024, float(s1024.fwhm_cs137),
+                                  s1024.calibration, &error) ||
+            !VNData::saveSpectrum(folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
+                                  s1024.clock_time, s1024.live_time, s256.counts, 256, float(s1024.fwhm_cs137),
+                                  s1024.calibration, &error))
             return error;
         return QString();
     }
@@ -465,11 +445,6 @@ public:
         storeddata::clearRows(model);
         for (const QStringList &r : rows) storeddata::insertRow(model, model->rowCount(), r);
         table->resizeColumnsToContents();
-    }
-
-    void viewSelected(QTableView *table, const std::function<void(int)> &view)
-    {
-        for (int row : storeddata::selectedRows(table)) view(row);
     }
 
     void identView(int row)
@@ -673,8 +648,8 @@ public:
         }
     }
 
-    void deleteItem(QTableView *table, int list) { frame->deleteSelected(table, list, cleanUpOf(list)); }
-    void deleteAllItems(QTableView *table, int list) { frame->deleteAll(table, list, cleanUpOf(list)); }
+    void deleteItem(QTableView *table, int list) override { frame->deleteSelected(table, list, cleanUpOf(list)); }
+    void deleteAllItems(QTableView *table, int list) override { frame->deleteAll(table, list, cleanUpOf(list)); }
 
     // The store of the protocol; on the VN-17 a deletion in the one-second list
     // also deletes the energy record of the same id (or every one), but only once
@@ -795,9 +770,9 @@ public:
                 // Zeroed before each request, so nothing of another record's spectrum is written.
                 std::memset(x.get(), 0, sizeof *x);
                 if (p_ && p_->getExpandedStabSpect(id, x.get())) {
-                    if (!saveSpectrum(folder + QStringLiteral("spectrum_1500_id_") + n + QStringLiteral(".spc"),
-                                      x->clock_time, x->live_time, x->counts, 1500, float(x->fwhm_cs137),
-                                      x->calibration, &error))
+                    if (!VNData::saveSpectrum(folder + QStringLiteral("spectrum_1500_id_") + n + QStringLiteral(".spc"),
+                                              x->clock_time, x->live_time, x->counts, 1500, float(x->fwhm_cs137),
+                                              x->calibration, &error))
                         return error;
                 } else {
                     const QString text = tr("The expanded spectrum of stabilization record %1 could not be read; "
@@ -807,12 +782,12 @@ public:
                     frame->report(text);
                 }
                 const P15_spectrum_data &lin = e.linear;
-                if (!saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
-                                  lin.clock_time, lin.live_time, lin.counts, 1024, float(lin.fwhm_cs137),
-                                  lin.calibration, &error) ||
-                    !saveSpectrum(folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
-                                  lin.clock_time, lin.live_time, e.compressed.counts, 256, float(lin.fwhm_cs137),
-                                  lin.calibration, &error))
+                if (!VNData::saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
+                                          lin.clock_time, lin.live_time, lin.counts, 1024, float(lin.fwhm_cs137),
+                                          lin.calibration, &error) ||
+                    !VNData::saveSpectrum(folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
+                                          lin.clock_time, lin.live_time, e.compressed.counts, 256,
+                                          float(lin.fwhm_cs137), lin.calibration, &error))
                     return error;
                 return QString();
             });
@@ -891,6 +866,115 @@ public:
         finish(detail, energy);
     }
 
+    // ---- What the widget's slots ask for -------------------------------------------------
+
+    StoredDataFrame *dataFrame() const override { return frame; }
+
+    void read(VNLogKind log) override
+    {
+        switch (log) {
+        case VNLogKind::Identify: readIdent(); break;
+        case VNLogKind::Assay: readAssay(); break;
+        case VNLogKind::Survey: readSurvey(); break;
+        case VNLogKind::Stab: readStab(); break;
+        case VNLogKind::Calib: readCalib(); break;
+        case VNLogKind::Logs: readLogs(); break;
+        case VNLogKind::OneSecond:
+            if constexpr (R::kOneSecond) read1s();
+            break;
+        }
+    }
+
+    void save(VNLogKind log) override
+    {
+        switch (log) {
+        case VNLogKind::Identify: saveIdent(); break;
+        case VNLogKind::Assay: saveAssay(); break;
+        case VNLogKind::Survey: saveSurvey(); break;
+        case VNLogKind::Stab: saveStab(); break;
+        case VNLogKind::Calib: saveCalib(); break;
+        case VNLogKind::Logs: saveLogs(); break;
+        case VNLogKind::OneSecond:
+            if constexpr (R::kOneSecond) save1s();
+            break;
+        }
+    }
+
+    void clean(VNLogKind log) override
+    {
+        switch (log) {
+        case VNLogKind::Identify: cleanIdentify(); break;
+        case VNLogKind::Assay: cleanAssay(); break;
+        case VNLogKind::Survey: cleanSurvey(); break;
+        case VNLogKind::Stab: cleanStab(); break;
+        case VNLogKind::Calib: break;
+        case VNLogKind::Logs: cleanLogs(); break;
+        case VNLogKind::OneSecond:
+            if constexpr (R::kOneSecond) cleanOneSecond();
+            break;
+        }
+    }
+
+    void view(VNLogKind log, int row) override
+    {
+        switch (log) {
+        case VNLogKind::Identify: identView(row); break;
+        case VNLogKind::Assay: assayView(row); break;
+        case VNLogKind::Survey: surveyView(row); break;
+        case VNLogKind::Stab: stabView(stabRecords->index(row, 0)); break;
+        case VNLogKind::OneSecond:
+            if constexpr (R::kOneSecond) oneSecondView(oneSecondRecords->index(row, 0));
+            break;
+        case VNLogKind::Calib:
+        case VNLogKind::Logs: break;
+        }
+    }
+
+    bool clickWanted(VNLogKind log, int row) const override
+    {
+        RowClicks *clicks = nullptr;
+        switch (log) {
+        case VNLogKind::Identify: clicks = identClicks; break;
+        case VNLogKind::Assay: clicks = assayClicks; break;
+        case VNLogKind::Survey: clicks = surveyClicks; break;
+        case VNLogKind::Stab: clicks = stabClicks; break;
+        case VNLogKind::OneSecond: clicks = oneSecondClicks; break;
+        case VNLogKind::Calib:
+        case VNLogKind::Logs: break;
+        }
+        return clicks && clicks->wanted(row);
+    }
+
+    QTableView *table(VNLogKind log) const override
+    {
+        switch (log) {
+        case VNLogKind::Identify: return ui->table_ident_records;
+        case VNLogKind::Assay: return ui->table_assay_records;
+        case VNLogKind::Survey: return ui->table_survey_records;
+        case VNLogKind::Stab: return ui->table_stab_records;
+        case VNLogKind::Calib: return ui->table_calib_records;
+        case VNLogKind::Logs: return ui->table_logs_records;
+        case VNLogKind::OneSecond:
+            if constexpr (R::kOneSecond) return ui->table_1s_spectra;
+            break;
+        }
+        return nullptr;
+    }
+
+    int list(VNLogKind log) const override
+    {
+        switch (log) {
+        case VNLogKind::Identify: return P15_LIST_IDENTIFY;
+        case VNLogKind::Assay: return P15_LIST_ASSAY;
+        case VNLogKind::Survey: return P15_LIST_SURVEY;
+        case VNLogKind::Stab: return P15_LIST_STAB;
+        case VNLogKind::Calib: return P15_LIST_CALIB;
+        case VNLogKind::Logs: return P15_LIST_LOG;
+        case VNLogKind::OneSecond: return P24_LIST_1S_SPECTRA;
+        }
+        return -1;
+    }
+
     QString tr(const char *text) const { return QCoreApplication::translate(R::kContext, text); }
 
     W *w_;
@@ -911,91 +995,5 @@ public:
 };
 
 } // namespace instruments_detail
-
-// The slots VN16Data and VN17Data share, forwarding to their page `d`.
-#define ORVANE_VN_DATA_SLOTS(Class)                                                                                    \
-    StoredDataFrame *Class::frame() const { return d->frame; }                                                         \
-    bool Class::saveSpectrum(const QString &fileName, quint64 clockTime, quint64 liveTime, const uint *spect,          \
-                             int channels, float fwhm, const float *a3, QString *error)                                \
-    {                                                                                                                  \
-        return d->saveSpectrum(fileName, clockTime, liveTime, spect, channels, fwhm, a3, error);                       \
-    }                                                                                                                  \
-    void Class::stabResults(int entryResult, int entryPattern, QString &results, QString &pattern)                    \
-    {                                                                                                                  \
-        vn16records::stabResults(entryResult, entryPattern, results, pattern);                                         \
-    }                                                                                                                  \
-    void Class::showEvent(QShowEvent *event)                                                                           \
-    {                                                                                                                  \
-        d->shown();                                                                                                    \
-        QWidget::showEvent(event);                                                                                     \
-    }                                                                                                                  \
-    void Class::tabSwitched(int page) { d->tabSwitched(page); }                                                        \
-    void Class::identDetailedView(int row) { d->identView(row); }                                                      \
-    void Class::assayDetailedView(int row) { d->assayView(row); }                                                      \
-    void Class::surveyDetailedView(int row) { d->surveyView(row); }                                                    \
-    void Class::cleanDataIdentify() { d->cleanIdentify(); }                                                            \
-    void Class::cleanDataAssay() { d->cleanAssay(); }                                                                  \
-    void Class::cleanDataSurvey() { d->cleanSurvey(); }                                                                \
-    void Class::cleanDataLogs() { d->cleanLogs(); }                                                                    \
-    void Class::cleanDataStab() { d->cleanStab(); }                                                                    \
-    void Class::deleteItem(QTableView *table, int type) { d->deleteItem(table, type); }                                \
-    void Class::deleteAllItems(QTableView *table, int type) { d->deleteAllItems(table, type); }                        \
-    void Class::on_btn_read_ident_clicked() { d->readIdent(); }                                                        \
-    void Class::on_btn_save_ident_clicked() { d->saveIdent(); }                                                        \
-    void Class::on_btn_delete_ident_clicked() { deleteItem(d->ui->table_ident_records, P15_LIST_IDENTIFY); }           \
-    void Class::on_btn_delete_all_ident_clicked() { deleteAllItems(d->ui->table_ident_records, P15_LIST_IDENTIFY); }   \
-    void Class::on_table_ident_records_clicked(QModelIndex index)                                                      \
-    {                                                                                                                  \
-        if (d->identClicks->wanted(index.row())) identDetailedView(index.row());                                       \
-    }                                                                                                                  \
-    void Class::identChanged(const QItemSelection &, const QItemSelection &)                                           \
-    {                                                                                                                  \
-        d->viewSelected(d->ui->table_ident_records, [this](int row) { identDetailedView(row); });                      \
-    }                                                                                                                  \
-    void Class::on_btn_read_assay_clicked() { d->readAssay(); }                                                        \
-    void Class::on_btn_save_assay_clicked() { d->saveAssay(); }                                                        \
-    void Class::on_btn_delete_assay_clicked() { deleteItem(d->ui->table_assay_records, P15_LIST_ASSAY); }              \
-    void Class::on_btn_delete_all_assay_clicked() { deleteAllItems(d->ui->table_assay_records, P15_LIST_ASSAY); }      \
-    void Class::on_table_assay_records_clicked(QModelIndex index)                                                      \
-    {                                                                                                                  \
-        if (d->assayClicks->wanted(index.row())) assayDetailedView(index.row());                                       \
-    }                                                                                                                  \
-    void Class::assayChanged(const QItemSelection &, const QItemSelection &)                                           \
-    {                                                                                                                  \
-        d->viewSelected(d->ui->table_assay_records, [this](int row) { assayDetailedView(row); });                      \
-    }                                                                                                                  \
-    void Class::on_btn_read_survey_clicked() { d->readSurvey(); }                                                      \
-    void Class::on_btn_save_survey_clicked() { d->saveSurvey(); }                                                      \
-    void Class::on_btn_delete_survey_clicked() { deleteItem(d->ui->table_survey_records, P15_LIST_SURVEY); }           \
-    void Class::on_btn_delete_all_survey_clicked() { deleteAllItems(d->ui->table_survey_records, P15_LIST_SURVEY); }   \
-    void Class::on_table_survey_records_clicked(QModelIndex index)                                                     \
-    {                                                                                                                  \
-        if (d->surveyClicks->wanted(index.row())) surveyDetailedView(index.row());                                     \
-    }                                                                                                                  \
-    void Class::surveyChanged(const QItemSelection &, const QItemSelection &)                                          \
-    {                                                                                                                  \
-        d->viewSelected(d->ui->table_survey_records, [this](int row) { surveyDetailedView(row); });                    \
-    }                                                                                                                  \
-    void Class::on_btn_read_stab_clicked() { d->readStab(); }                                                          \
-    void Class::on_btn_save_stab_clicked() { d->saveStab(); }                                                          \
-    void Class::on_btn_delete_stab_clicked() { deleteItem(d->ui->table_stab_records, P15_LIST_STAB); }                 \
-    void Class::on_btn_delete_all_stab_clicked() { deleteAllItems(d->ui->table_stab_records, P15_LIST_STAB); }         \
-    void Class::on_table_stab_records_clicked(QModelIndex index)                                                       \
-    {                                                                                                                  \
-        if (d->stabClicks->wanted(index.row())) d->stabView(index);                                                    \
-    }                                                                                                                  \
-    void Class::stabChanged(const QItemSelection &, const QItemSelection &)                                            \
-    {                                                                                                                  \
-        d->viewSelected(d->ui->table_stab_records,                                                                     \
-                        [this](int row) { d->stabView(d->stabRecords->index(row, 0)); });                              \
-    }                                                                                                                  \
-    void Class::on_btn_read_calib_clicked() { d->readCalib(); }                                                        \
-    void Class::on_btn_save_calib_clicked() { d->saveCalib(); }                                                        \
-    void Class::on_btn_delete_calib_clicked() { deleteItem(d->ui->table_calib_records, P15_LIST_CALIB); }              \
-    void Class::on_btn_delete_all_calib_clicked() { deleteAllItems(d->ui->table_calib_records, P15_LIST_CALIB); }      \
-    void Class::on_btn_read_logs_clicked() { d->readLogs(); }                                                          \
-    void Class::on_btn_save_logs_clicked() { d->saveLogs(); }                                                          \
-    void Class::on_btn_delete_logs_clicked() { deleteItem(d->ui->table_logs_records, P15_LIST_LOG); }                  \
-    void Class::on_btn_delete_all_logs_clicked() { deleteAllItems(d->ui->table_logs_records, P15_LIST_LOG); }
 
 #endif

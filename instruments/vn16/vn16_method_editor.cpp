@@ -618,7 +618,7 @@ void MethodEditor<M>::loadFromFile()
             countsInto(s, b.counts, kChannels[type]);
             return saveSpectTocalibrationMethod(set < kStandards ? set : methodcal::kLocalBackground, &s, type);
         },
-        [this](int set) { return set < kStandards ? m_pause_ms : 0; },
+        [this] { return p && p->online(); }, [this](int set) { return set < kStandards ? m_pause_ms : 0; },
         [](int set) { return standardName(set < kStandards ? set : methodcal::kLocalBackground); });
 }
 

@@ -1,6 +1,7 @@
 #include "instruments/vn16/vn16_records.h"
 
 #include "analysis/nucname.h"
+#include "app/string_utils.h"
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "spectrum/dose_utils.h"
@@ -61,7 +62,10 @@ QString spectrumLines(const P15_spectrum_data &s1024, const P15_spectrum_data &s
            QStringLiteral("      Spectrum 255: CT:%1 LT:%2\n").arg(s256.clock_time).arg(s256.live_time);
 }
 
-QString gpsTime(uint32_t seconds) { return storeddata::fromSeconds(seconds).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")); }
+QString gpsTime(uint32_t seconds)
+{
+    return storeddata::timeCell(storeddata::fromSeconds(seconds), QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+}
 
 // The four position cells of the one-second files: latitude, longitude, altitude,
 // satellites; `join` stands between longitude and altitude.
@@ -368,9 +372,12 @@ QString oneSecondLine(int id, const P15_1s_spectrum_entry &e)
 QString oneSecondSpcName(int id, uint32_t seconds, bool linear)
 {
     const QDateTime t = storeddata::fromSeconds(seconds);
-    return (linear ? QStringLiteral("spectrum1024_") : QStringLiteral("spectrum256_")) + idText(id) +
-           QLatin1Char('_') + t.toString(linear ? QStringLiteral("MM. dd.yyyy hh:mm:ss") : QStringLiteral("MM.dd.yyyy hh:mm:ss")) +
-           QStringLiteral(".spc");
+    // The time's colons cannot be written to a memory stick's file system.
+    return safeFileNamePart((linear ? QStringLiteral("spectrum1024_") : QStringLiteral("spectrum256_")) + idText(id) +
+                            QLatin1Char('_') +
+                            storeddata::timeCell(t, linear ? QStringLiteral("MM. dd.yyyy hh:mm:ss")
+                                                           : QStringLiteral("MM.dd.yyyy hh:mm:ss")) +
+                            QStringLiteral(".spc"));
 }
 
 QString oneSecondSpc(const P15_spectrum_data &block, int layer, int32_t *sum)

@@ -4,8 +4,6 @@
 #include "protocols/p24_protocol.h"
 #include "ui_vn17_data.h"
 
-#include <QShowEvent>
-
 namespace instruments_detail {
 
 struct VN17Records {
@@ -27,28 +25,15 @@ struct VN17Records {
 
 } // namespace instruments_detail
 
-VN17Data::VN17Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P24Protocol> p24) : QWidget(nullptr)
+VN17Data::VN17Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P24Protocol> p24)
 {
     d.reset(new instruments_detail::VNDataPage<Ui_VN17Data, P24Protocol, instruments_detail::VN17Records>(
         this, std::move(p3), std::move(p24)));
 }
 
-VN17Data::~VN17Data() = default;
-
-ORVANE_VN_DATA_SLOTS(VN17Data)
-
-void VN17Data::cleanData1sSpect() { d->cleanOneSecond(); }
-void VN17Data::on_btn_read_1s_clicked() { d->read1s(); }
-void VN17Data::on_btn_save_1s_clicked() { d->save1s(); }
-void VN17Data::on_btn_delete_1s_clicked() { deleteItem(d->ui->table_1s_spectra, P24_LIST_1S_SPECTRA); }
-void VN17Data::on_btn_delete_all_1s_clicked() { deleteAllItems(d->ui->table_1s_spectra, P24_LIST_1S_SPECTRA); }
-
-void VN17Data::on_table_1s_spectra_clicked(QModelIndex index)
-{
-    if (d->oneSecondClicks->wanted(index.row())) d->oneSecondView(index);
-}
-
-void VN17Data::spectra1sChanged(const QItemSelection &, const QItemSelection &)
-{
-    d->viewSelected(d->ui->table_1s_spectra, [this](int row) { d->oneSecondView(d->oneSecondRecords->index(row, 0)); });
-}
+void VN17Data::cleanData1sSpect() { d->clean(Log::OneSecond); }
+void VN17Data::on_btn_read_1s_clicked() { d->read(Log::OneSecond); }
+void VN17Data::on_btn_save_1s_clicked() { d->save(Log::OneSecond); }
+void VN17Data::on_btn_delete_1s_clicked() { deleteOne(Log::OneSecond); }
+void VN17Data::on_btn_delete_all_1s_clicked() { deleteAll(Log::OneSecond); }
+void VN17Data::on_table_1s_spectra_clicked(QModelIndex index) { clicked(Log::OneSecond, index); }

@@ -341,7 +341,7 @@ void VN19BGData::exportLog(const storeddata::StoredList &l, const QString &subfo
     std::shared_ptr<P3Protocol> serial = p3;
     storeddata::exportList<Rec>(
         m_frame, l, {subfolder, fileName, header, true}, plan,
-        [serial] { return serial ? serial->getSerial() : QString(); }, write);
+        [serial] { return serial ? serial->readSerial() : QString(); }, write);
 }
 
 void VN19BGData::on_btn_save_logs_clicked()

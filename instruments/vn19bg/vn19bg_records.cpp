@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -147,7 +146,9 @@ QString betaText(double beta)
         while (digits.size() < 2) digits.prepend(QLatin1Char('0'));
         return stripZeros(e.left(at)) + QLatin1Char('e') + exp.left(1) + digits;
     }
-    const double rounded = std::strtod(e.toLatin1().constData(), nullptr);
+    // QString reads numbers in the C locale: strtod would follow the machine's
+    // (0.125 read as 0 under a decimal comma).
+    const double rounded = e.toDouble();
     return stripZeros(QString::asprintf("%.*f", std::max(0, 5 - exponent), rounded));
 }
 
@@ -180,7 +181,7 @@ QString SurveyLines::next(int id, const P25_survey_entry &e)
     }
     const bool position = e.latitude != 0 && e.longitude != 0;
     storeddata::CsvLine l(delimiter_);
-    l << idText(id) << local(e.time).toString(dateFormat_ + QStringLiteral(" hh:mm:ss.zzz"))
+    l << idText(id) << storeddata::timeCell(local(e.time), dateFormat_ + QStringLiteral(" hh:mm:ss.zzz"))
       << QLatin1String(same ? "0" : "1") << betaText(double(e.beta));
     for (const QString &v : values) l << v;
     l << unit << storeddata::zeroFilled(double(e.latitude), 11, 8) << storeddata::zeroFilled(double(e.longitude), 11, 8)

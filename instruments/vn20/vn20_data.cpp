@@ -7,6 +7,7 @@
 #include "device/p3_protocol.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/lost_line.h"
 #include "instruments/vn20/vn20_files.h"
 #include "spectrum/specpan.h"
 
@@ -330,12 +331,20 @@ void VN20Data::readStabLog(int from, int to)
     progress.setValue(0);
     QPointer<VN20Data> self(this);
     int done_ = 0;
+    int read = 0;
     for (unsigned n = count; n-- > 0;) {
         P10_stab_log_entry entry;
-        if (p10->stabLogRead(n, position, entry))
+        if (p10->stabLogRead(n, position, entry)) {
             addStabEntry(entry);
-        else
+            ++read;
+        } else if (!p10->online()) {
+            progress.reset();
+            storeddata::tellLineLost(this, tr("Read log failed"), storeddata::Lost::Read, read, int(count),
+                                     tr("stabilization log entries"));
+            break;
+        } else {
             Console::log(kDevices, tr("Failed to read stabilization log entry %1!\n").arg(quint32(n + position)));
+        }
         progress.setValue(++done_);
         PXXWait::pump(kPumpMs);
         if (!self) return;

@@ -31,6 +31,7 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -522,11 +523,12 @@ void VN20DeviceUI::saveAssay(const QString &dir)
     }
     const QString logName = dir + QStringLiteral("/meas.log");
     QFile log(logName);
-    const QByteArray line = (QStringLiteral("%1 %2 %3\n")
-                                 .arg(m_file_index)
-                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")),
-                                      m_results ? m_results->assay_results() : QString()))
-                                .toUtf8();
+    const QByteArray line =
+        (QStringLiteral("%1 %2 %3\n")
+             .arg(m_file_index)
+             .arg(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MM/dd/yyyy hh:mm:ss")),
+                  m_results ? m_results->assay_results() : QString()))
+            .toUtf8();
     if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) && log.write(line) == line.size() &&
         log.flush())
         Console::log(kDevices, Console::escape(logName) + tr(" saved\n"));

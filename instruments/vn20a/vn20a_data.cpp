@@ -92,7 +92,7 @@ void VN20AData::cleanDataPallets() { storeddata::clearRows(m_pallets); }
 
 void VN20AData::cleanDataLogs() { storeddata::clearRows(m_logs); }
 
-QString VN20AData::serial() const { return p3Protocol ? p3Protocol->getSerial() : QString(); }
+QString VN20AData::serial() const { return p3Protocol ? p3Protocol->readSerial() : QString(); }
 
 // ---- Reading -----------------------------------------------------------------------------
 
@@ -216,14 +216,13 @@ void VN20AData::missing(const QString &what)
     m_frame->report(text);
 }
 
-QVector<int> VN20AData::subList(int list, int key)
+bool VN20AData::subList(int list, int key, QVector<int> *ids)
 {
-    QVector<int> ids;
-    if (!m_frame->fetchSubIds(list, key, &ids)) {
-        StoredDataFrame::say(QStringLiteral("Download holes indices failed!"));
-        m_frame->report(tr("Download holes indices failed! (list %1 of %2)").arg(list).arg(key));
-    }
-    return ids;
+    if (m_frame->fetchSubIds(list, key, ids)) return true;
+    if (!m_frame->online()) return false;
+    StoredDataFrame::say(QStringLiteral("Download holes indices failed!"));
+    m_frame->report(tr("Download holes indices failed! (list %1 of %2)").arg(list).arg(key));
+    return true;
 }
 
 void VN20AData::exportPallets(const QVector<int> &ids, bool single, bool descending, const QString &folder)
@@ -260,7 +259,8 @@ void VN20AData::exportPallets(const QVector<int> &ids, bool single, bool descend
         if (!single) d->setLabelText(run.label + QStringLiteral("%1/%2").arg(position + 1).arg(n));
         return step;
     });
-    if (o.stopped) {
+    // A dropped line keeps an earlier pallets.csv.
+    if (!o.commits()) {
         pallets.discard();
         return;
     }
@@ -310,7 +310,7 @@ StoredDataFrame::Step VN20AData::savePallet(PalletRun &run, int id)
     const P14_pallet_entry pallet = *m_pallet;
     *run.pallets << vn20arecords::palletLine(id, pallet) + QLatin1Char('\n');
     QString error;
-    if (!savePalletHoles(run, pallet, &error)) return m_frame->stop(error);
+    if (!savePalletHoles(run, pallet, &error)) return error.isEmpty() ? StoredDataFrame::Failed : m_frame->stop(error);
     StoredDataFrame::pump();
     return StoredDataFrame::Next;
 }
@@ -334,7 +334,8 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
     assay << vn20arecords::serialLine(run.serial) + QLatin1Char('\n');
     assay << QLatin1String(vn20arecords::kPalletAssayHeader) + QLatin1Char('\n');
 
-    const QVector<int> ids = subList(P14_LIST_HOLES, pallet.number);
+    QVector<int> ids;
+    if (!subList(P14_LIST_HOLES, pallet.number, &ids)) return false;
     const int n = ids.size();
     progressOffset = 0;
     progressSpan = n;
@@ -347,6 +348,7 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
         const bool whole = m_frame->fetch(P14_KIND_HOLE, ids[i], m_hole.get());
         StoredDataFrame::pump();
         if (!whole) {
+            if (!m_frame->online()) return false;
             missing(tr("Hole %1 of pallet %2").arg(ids[i]).arg(pallet.number));
             continue;
         }
@@ -386,12 +388,14 @@ bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *erro
     storeddata::ExportFile survey;
     if (!survey.open(holeFolder + QStringLiteral("/survey.csv"))) return failed(survey, error);
     survey << QLatin1String(vn20arecords::kSurveyHeader) + QLatin1Char('\n');
-    const QVector<int> ids = subList(P14_LIST_HOLE_SURVEYS, holeKey);
+    QVector<int> ids;
+    if (!subList(P14_LIST_HOLE_SURVEYS, holeKey, &ids)) return false;
     int count = 0;
     bool haveStart = false;
     qint64 start = 0;
     for (int id : ids) {
         if (!m_frame->fetch(P14_KIND_SURVEY, id, m_survey.get())) {
+            if (!m_frame->online()) return false;
             missing(tr("Survey %1 of hole %2").arg(id).arg(holeKey));
             continue;
         }
@@ -412,12 +416,14 @@ bool VN20AData::saveAssay(storeddata::ExportFile &palletAssay, const QString &ho
 {
     storeddata::ExportFile assay;
     if (!assay.open(holeFolder + QStringLiteral("/assay.csv"))) return failed(assay, error);
-    const QVector<int> ids = subList(P14_LIST_HOLE_ASSAYS, hole.key);
+    QVector<int> ids;
+    if (!subList(P14_LIST_HOLE_ASSAYS, hole.key, &ids)) return false;
     assay << QLatin1String(vn20arecords::kHoleAssayHeader) + QLatin1Char('\n');
     QString mainRow, depths;
     const QString cell = vn20arecords::holeCell(hole);
     for (int id : ids) {
         if (!m_frame->fetch(P14_KIND_ASSAY, id, m_assay.get())) {
+            if (!m_frame->online()) return false;
             missing(tr("Assay %1 of hole %2").arg(id).arg(hole.key));
             continue;
         }
@@ -442,7 +448,8 @@ bool VN20AData::saveAssay(storeddata::ExportFile &palletAssay, const QString &ho
 bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKey, QString *error)
 {
     vn20arecords::SpectrumSum sum;
-    const QVector<int> ids = subList(P14_LIST_HOLE_SPECTRA, holeKey);
+    QVector<int> ids;
+    if (!subList(P14_LIST_HOLE_SPECTRA, holeKey, &ids)) return false;
     const int m = ids.size();
     for (int j = 0; j < m; ++j) {
         setProgress(int(float(progressOffset) + float(progressSpan) * float(j) / float(m)));
@@ -450,6 +457,7 @@ bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKe
         const bool whole = m_frame->fetch(P14_KIND_HOLE_SPECTRUM, ids[j], m_spectrum.get());
         StoredDataFrame::pump();
         if (!whole) {
+            if (!m_frame->online()) return false;
             missing(tr("Spectrum %1 of hole %2").arg(ids[j]).arg(holeKey));
             continue;
         }

@@ -80,7 +80,8 @@ private:
     // One pallet: its line in pallets.csv, its folder with holes.csv, assay.csv
     // and the folders of its measured holes.
     StoredDataFrame::Step savePallet(PalletRun &run, int id);
-    // These are false (with *error) when a file could not be written.
+    // These are false (with *error) when a file could not be written, and false
+    // with *error empty when the line was lost: the files they began stay unwritten.
     bool savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, QString *error);
     bool saveHoleData(PalletRun &run, storeddata::ExportFile &palletAssay, const QString &palletFolder,
                       const P14_hole_entry &hole, const QString &location, const QString &name, int pallet,
@@ -92,8 +93,9 @@ private:
     bool makeFolder(const QString &path, QString *error);
     static bool failed(storeddata::ExportFile &file, QString *error);
     // The ids of a sub-list (holes, surveys, assays or spectra) under a parent's
-    // key; a list that cannot be read is told and gives none.
-    QVector<int> subList(int list, int key);
+    // key; a list that cannot be read is told and gives none. False when the line
+    // was lost.
+    bool subList(int list, int key, QVector<int> *ids);
     // A record of a pallet that did not arrive whole: told with the export's end.
     void missing(const QString &what);
     void setProgress(int value);

@@ -380,9 +380,12 @@ void VN20AMethodCalibrationWidget::loadFromFile()
         return;
     }
 
-    methodcal::uploadFileSpectra(this, file, [this](int set, int type, const methodcal::MethodFileBlock &block) {
-        P14_spectrum_data d = methodcal::uploadBlock<P14_spectrum_data>(block, kChannels[type]);
-        // A refusal is told, the next goes on.
-        return saveSpectTocalibrationMethod(set < kRows ? set : methodcal::kLocalBackground, &d, type);
-    });
+    methodcal::uploadFileSpectra(
+        this, file,
+        [this](int set, int type, const methodcal::MethodFileBlock &block) {
+            P14_spectrum_data d = methodcal::uploadBlock<P14_spectrum_data>(block, kChannels[type]);
+            // A refusal is told, the next goes on.
+            return saveSpectTocalibrationMethod(set < kRows ? set : methodcal::kLocalBackground, &d, type);
+        },
+        [this] { return p14 && p14->online(); });
 }

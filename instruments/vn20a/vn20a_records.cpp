@@ -3,6 +3,7 @@
 #include "app/string_utils.h"
 #include "instruments/common/stored_data_cells.h"
 #include "protocols/hh_protocol.h"
+#include "spectrum/gps_coords.h"
 
 #include <QLocale>
 #include <QVector>
@@ -45,12 +46,12 @@ QString gForm(float value) { return QString::asprintf("%g", double(value)); }
 
 QString dateTime(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+    return storeddata::timeCell(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), QStringLiteral("MM/dd/yyyy hh:mm:ss"));
 }
 
 QString assayDateTime(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    return storeddata::timeCell(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
 QString palletLocation(const P14_pallet_entry &p) { return hh::readText(p.location, int(sizeof p.location)); }
@@ -89,10 +90,11 @@ QString palletFolder(const P14_pallet_entry &p)
 
 QString holeLine(int id, const P14_hole_entry &h, const QString &location, const QString &name)
 {
-    return joined({QString::number(id), dateTime(h.time), text(location), text(name),
-                   QString::number(quint64(h.row) + 1), QString::number(quint64(h.column) + 1),
-                   holeMeasured(h) ? QStringLiteral("Measured") : QStringLiteral("None"), gForm(h.latitude),
-                   gForm(h.longitude), gForm(h.altitude), QString::number(h.satellites)});
+    return joined({QString::number(id), dateTime(h.time), text(location), text(name), QString::number(quint64(h.row) + 1),
+                   QString::number(quint64(h.column) + 1),
+                   holeMeasured(h) ? QStringLiteral("Measured") : QStringLiteral("None"),
+                   degreesText(double(h.latitude)), degreesText(double(h.longitude)), gForm(h.altitude),
+                   QString::number(h.satellites)});
 }
 
 bool holeMeasured(const P14_hole_entry &h) { return h.status != 0; }

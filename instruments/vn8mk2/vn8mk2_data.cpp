@@ -219,7 +219,7 @@ QString VN8MK2Data::getModel()
     return rec::modelPrefix(P22_model(params));
 }
 
-QString VN8MK2Data::exportSerial() const { return p3Protocol ? p3Protocol->getSerial() : QString(); }
+QString VN8MK2Data::exportSerial() const { return p3Protocol ? p3Protocol->readSerial() : QString(); }
 
 StoredDataFrame::ExportPlan VN8MK2Data::exportPlan(const QString &subfolder, bool askOrder)
 {

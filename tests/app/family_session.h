@@ -38,28 +38,17 @@
 
 namespace familytest {
 
-// The main window around a panel at a laptop's size, in the user mode the
-// session settings hold or in one of the test's choosing; `setup` prepares the
-// instrument before the panel connects.
-struct Session {
-    explicit Session(int type) : sim(orvsim::configForType(type)) { showPanel(); }
+// The main window around a panel (paneltest::Session) in a user mode of the
+// test's choosing; `setup` prepares the instrument before the panel connects.
+struct Session : paneltest::Session {
     Session(int type, Permissions::Mode mode, const std::function<void(orvsim::Instrument &)> &setup = {})
-        : sim(orvsim::configForType(type)), modeSet(true)
+        : paneltest::Session(type)
     {
         SessionSettings::setValue(Permissions::SESSION_KEY, int(mode));
         if (setup) sim.withInstrument(setup);
-        showPanel();
     }
-    ~Session()
-    {
-        delete panel.data();
-        paneltest::drain();
-        if (modeSet) SessionSettings::remove(Permissions::SESSION_KEY);
-    }
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
+    ~Session() { SessionSettings::remove(Permissions::SESSION_KEY); }
 
-    DeviceUI *tab() const { return panel ? panel->deviceUI() : nullptr; }
     // Connects and lets the tab make its first reads.
     bool open()
     {
@@ -67,21 +56,6 @@ struct Session {
         QTest::qWait(200);
         return tab() != nullptr;
     }
-
-    orvsim::Simulator sim;
-    paneltest::TestHost host;
-    QPointer<DevicePanel> panel;
-
-private:
-    void showPanel()
-    {
-        host.resize(1280, 720);
-        auto *layout = new QVBoxLayout(&host);
-        panel = new DevicePanel();
-        layout->addWidget(panel);
-        host.show();
-    }
-    bool modeSet = false;
 };
 
 // A place on the tab where commands stand: the commands box, a page of the tab,
@@ -178,18 +152,6 @@ inline bool pressInLoop(QAbstractButton *button, const std::function<void(QWidge
     });
     loop.exec();
     return inTime;
-}
-
-// How an operator closes a message box that asks nothing of consequence: its
-// Escape button, or its default.
-inline void dismiss(QMessageBox *box)
-{
-    QAbstractButton *b = box->escapeButton();
-    if (!b) b = box->defaultButton();
-    if (b)
-        b->click();
-    else
-        box->reject();
 }
 
 } // namespace familytest

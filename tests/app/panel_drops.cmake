@@ -1,3 +1,3 @@
 orvane_test(test_app_panel_drops SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_panel_drops.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/panel_fixture.h ${CMAKE_CURRENT_LIST_DIR}/family_session.h
+            ${CMAKE_CURRENT_LIST_DIR}/panel_fixture.h
             LIBS orvane_instruments orvane_deviceui orvane_app orvane_sim QT TIMEOUT 280)

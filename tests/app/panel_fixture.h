@@ -12,6 +12,17 @@
 //         EXPECT_THAT(consoleText(), HasSubstr("CONNECTED."));
 //     }
 //
+// A Session stands in for the main window around one panel on its own simulated
+// instrument, for tests that press a tab's buttons from inside a running event
+// loop and drop the line meanwhile (test_panel_drops.cpp, test_stored_drops.cpp):
+//
+//     paneltest::Session s(12);
+//     ASSERT_TRUE(connectPanel(*s.panel, s.sim));
+//     ... s.tab() ...; s.sim.dropLine(); ... once back in the loop, s.panel is null
+//
+// goOn() and backOut() answer a window as an operator going on with it or backing
+// out of it would.
+//
 // Link with orvane_app and orvane_sim, as a QT test.
 
 #include "app/console.h"
@@ -20,9 +31,23 @@
 #include "tests/sim/sim.h"
 #include "tests/support/qt_events.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <QWizard>
 
 #include <memory>
 #include <utility>
@@ -85,6 +110,92 @@ public:
     std::vector<DevicePanel *> closed;
     std::vector<std::pair<QString, DevicePanel *>> restarts;
 };
+
+// A panel on a simulated instrument of the device type in a host window of a
+// laptop's size. The panel is deleted with the session unless its instrument's
+// line ended and the shell deleted it (`panel` is then null).
+struct Session {
+    explicit Session(int type) : sim(orvsim::configForType(type))
+    {
+        host.resize(1280, 720);
+        auto *layout = new QVBoxLayout(&host);
+        panel = new DevicePanel();
+        layout->addWidget(panel);
+        host.show();
+    }
+    ~Session()
+    {
+        delete panel.data();
+        drain();
+    }
+    DeviceUI *tab() const { return panel ? panel->deviceUI() : nullptr; }
+
+    orvsim::Simulator sim;
+    TestHost host;
+    QPointer<DevicePanel> panel;
+};
+
+inline QSet<QWidget *> visibleWindows()
+{
+    QSet<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible()) out.insert(w);
+    return out;
+}
+
+// The operator backing out of a window: a box's Escape button, a dialog
+// rejected, a popup closed; a progress dialog is left to its run.
+inline void backOut(QWidget *w)
+{
+    if (qobject_cast<QProgressDialog *>(w)) return; // its run ends by itself
+    if (auto *box = qobject_cast<QMessageBox *>(w)) {
+        if (QAbstractButton *b = escapeAnswer(box))
+            b->click();
+        else
+            box->reject();
+    } else if (auto *d = qobject_cast<QDialog *>(w)) {
+        d->reject();
+    } else if (w->windowType() == Qt::Popup) {
+        w->close();
+    }
+}
+
+// The operator going on: yes to a question, `folder` to a folder dialog and the
+// offered file name in `folder` to a save dialog (a dialog to open a file is
+// rejected), OK to an input, the next page of a wizard.
+inline void goOn(QWidget *w, const QString &folder)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(w)) {
+        QAbstractButton *b = nullptr;
+        for (auto want : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Save, QMessageBox::Open})
+            if (!b) b = box->button(want);
+        if (!b) b = box->defaultButton();
+        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
+        if (b) b->click();
+    } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
+        auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *bb = fd->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (fd->fileMode() == QFileDialog::ExistingFile || fd->fileMode() == QFileDialog::ExistingFiles || !edit ||
+            !bb) {
+            fd->reject(); // nothing to open here
+            return;
+        }
+        QString name = QFileInfo(edit->text()).fileName();
+        if (name.isEmpty()) name = QStringLiteral("dropped");
+        // A folder dialog of getExistingDirectory(..., ShowDirsOnly) is in no Directory mode.
+        const bool folders = fd->fileMode() == QFileDialog::Directory || fd->testOption(QFileDialog::ShowDirsOnly);
+        edit->setText(folders ? folder : folder + QLatin1Char('/') + name);
+        QAbstractButton *accept = bb->button(QDialogButtonBox::Open);
+        if (!accept) accept = bb->button(QDialogButtonBox::Save);
+        if (accept) QTest::mouseClick(accept, Qt::LeftButton);
+    } else if (auto *in = qobject_cast<QInputDialog *>(w)) {
+        in->accept();
+    } else if (auto *wizard = qobject_cast<QWizard *>(w)) {
+        wizard->next();
+    } else if (auto *d = qobject_cast<QDialog *>(w)) {
+        if (!qobject_cast<QProgressDialog *>(d)) d->accept();
+    }
+}
 
 } // namespace paneltest
 

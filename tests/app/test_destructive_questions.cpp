@@ -195,7 +195,7 @@ Pressed pressAnswering(QAbstractButton *button, Qt::Key key, const std::function
     out.timedOut = !familytest::pressInLoop(button, [&](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             if (!isQuestion(box)) {
-                QTimer::singleShot(0, box, [box] { familytest::dismiss(box); });
+                QTimer::singleShot(0, box, [box] { paneltest::backOut(box); });
                 return;
             }
             Question q;

@@ -2,8 +2,10 @@
 #include "app/string_utils.h"
 #include "app/switching_button.h"
 #include "tests/support/qt_test_env.h"
+#include "tests/support/temp_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,10 +80,44 @@ TEST(SignedNum, Forms)
 TEST(SafeFileNamePart, KeepsOneFolder)
 {
     EXPECT_EQ(safeFileNamePart("USBF/AB123456"), "USBF_AB123456");
-    EXPECT_EQ(safeFileNamePart(".."), "_.");
+    EXPECT_EQ(safeFileNamePart(".."), "_");
     EXPECT_EQ(safeFileNamePart("a\\b\nc"), "a_b_c");
     EXPECT_FALSE(safeFileNamePart("../../etc").contains(".."));
     EXPECT_EQ(safeFileNamePart("C12345"), "C12345");
+}
+
+// A name made from record texts or times copies to a memory stick (FAT, exFAT)
+// or another desktop (NTFS): none of the characters they refuse, no trailing
+// dot or blank, which they drop.
+TEST(SafeFileNamePart, WritesOnEveryFileSystemAnExportGoesTo)
+{
+    struct Case {
+        QString text, name;
+    } cases[] = {
+        {"a\\b", "a_b"},
+        {"a/b", "a_b"},
+        {"a:b", "a_b"},
+        {"a*b", "a_b"},
+        {"a?b", "a_b"},
+        {"a\"b", "a_b"},
+        {"a<b", "a_b"},
+        {"a>b", "a_b"},
+        {"a|b", "a_b"},
+        {QString("a") + QChar(0x7f) + "b", "a_b"},
+        {"spectrum1024_17_03. 14.2024 09:26:53.spc", "spectrum1024_17_03. 14.2024 09_26_53.spc"},
+        {"Soil sample. ", "Soil sample"},
+        {"core 12...", "core 12__"},
+        {"well \t ", "well _"},
+        {QString::fromUtf8("B\xc3\xa4r \xc2\xb5R"), QString::fromUtf8("B\xc3\xa4r \xc2\xb5R")}, // letters stay
+    };
+    for (const Case &c : cases) EXPECT_EQ(safeFileNamePart(c.text), c.name) << c.text.toStdString();
+
+    // Each name can be made on the disk as it is.
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        QFile f(QString::fromStdString(dir.path()) + "/" + safeFileNamePart(c.text));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << c.name.toStdString();
+    }
 }
 
 class LogDirTest : public ::testing::Test {

@@ -9,7 +9,6 @@
 #include "app/upg_firmware_wizard.h"
 #include "deviceui/device_ui.h"
 #include "instruments/register_tabs.h"
-#include "tests/app/family_session.h"
 #include "tests/app/modal_driver.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
@@ -47,10 +46,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+using paneltest::backOut;
 using paneltest::connectPanel;
 using paneltest::drain;
+using paneltest::goOn;
+using paneltest::Session;
+using paneltest::visibleWindows;
 
 namespace {
 
@@ -73,14 +77,6 @@ const char *dropName(Drop d)
     return "";
 }
 
-QSet<QWidget *> visibleWindows()
-{
-    QSet<QWidget *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible()) out.insert(w);
-    return out;
-}
-
 QString describe(const QWidget *w)
 {
     return QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->windowTitle());
@@ -93,75 +89,54 @@ QString commandName(const QAbstractButton *b)
     return b->objectName();
 }
 
-// The operator backing out of a window.
-void backOut(QWidget *w)
-{
-    if (qobject_cast<QProgressDialog *>(w)) return; // its run ends by itself
-    if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        QAbstractButton *b = box->escapeButton();
-        if (!b) b = box->defaultButton();
-        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
-        if (b)
-            b->click();
-        else
-            box->reject();
-    } else if (auto *d = qobject_cast<QDialog *>(w)) {
-        d->reject();
-    } else if (w->windowType() == Qt::Popup) {
-        w->close();
-    }
-}
-
-// The operator going on: yes to a question, a folder or a new file in `folder`,
-// OK to an input, the next page of a wizard.
-void goOn(QWidget *w, const QString &folder)
-{
-    if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        QAbstractButton *b = nullptr;
-        for (auto want : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Save, QMessageBox::Open})
-            if (!b) b = box->button(want);
-        if (!b) b = box->defaultButton();
-        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
-        if (b) b->click();
-    } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
-        auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        auto *bb = fd->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        if (fd->fileMode() == QFileDialog::ExistingFile || fd->fileMode() == QFileDialog::ExistingFiles || !edit ||
-            !bb) {
-            fd->reject(); // nothing to open here
-            return;
-        }
-        fd->setDirectory(folder);
-        edit->setText(fd->fileMode() == QFileDialog::Directory ? folder : folder + QStringLiteral("/dropped"));
-        QAbstractButton *accept = bb->button(QDialogButtonBox::Open);
-        if (!accept) accept = bb->button(QDialogButtonBox::Save);
-        if (accept) accept->click();
-    } else if (auto *in = qobject_cast<QInputDialog *>(w)) {
-        in->accept();
-    } else if (auto *wizard = qobject_cast<QWizard *>(w)) {
-        wizard->next();
-    } else if (auto *d = qobject_cast<QDialog *>(w)) {
-        if (!qobject_cast<QProgressDialog *>(d)) d->accept();
-    }
-}
-
-using familytest::Session;
-
-// The visible, enabled push and tool buttons of the commands box (page -1) or of
-// page `page` of the tab's pages, which is made current first.
-QList<QAbstractButton *> commands(DeviceUI *tab, int page)
+// The visible, enabled push and tool buttons of the commands box.
+QList<QAbstractButton *> commands(DeviceUI *tab)
 {
     QList<QAbstractButton *> out;
-    QWidget *where = nullptr;
-    if (page < 0) {
-        where = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
-    } else if (auto *pages = tab ? tab->findChild<QTabWidget *>(QStringLiteral("tab_widget")) : nullptr) {
-        if (page >= pages->count()) return out;
-        pages->setCurrentIndex(page);
-        QTest::qWait(50);
-        where = pages->widget(page);
+    auto *box = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
+    if (!box) return out;
+    for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->isEnabled()) out << b;
+    return out;
+}
+
+// A button of the tab found again on a fresh connection: the page that shows it
+// (the n-th tab widget of the tab and its page; -1 for the commands box) and the
+// button by name, text and rank among its like.
+struct Command {
+    int tabs = -1, page = 0;
+    QString objectName, text;
+    int rank = 0;
+    QString name() const { return text.isEmpty() ? objectName : text; }
+};
+
+QList<QTabWidget *> tabWidgets(DeviceUI *tab)
+{
+    return tab ? tab->findChildren<QTabWidget *>() : QList<QTabWidget *>();
+}
+
+// Makes every tab widget between `w` and the tab show the page that holds `w`.
+void reveal(QWidget *w, DeviceUI *tab)
+{
+    for (; w && w != tab; w = w->parentWidget()) {
+        auto *outer = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+        if (outer && outer->indexOf(w) >= 0) outer->setCurrentIndex(outer->indexOf(w));
     }
-    if (!where) return out;
+}
+
+// Makes page `page` of the `tabs`-th tab widget current, and shows it.
+void showPage(DeviceUI *tab, int tabs, int page)
+{
+    const QList<QTabWidget *> all = tabWidgets(tab);
+    if (tabs < 0 || tabs >= all.size()) return;
+    reveal(all[tabs], tab);
+    all[tabs]->setCurrentIndex(page);
+    QTest::qWait(30);
+}
+
+QList<QAbstractButton *> visibleButtons(QWidget *where)
+{
+    QList<QAbstractButton *> out;
     for (QAbstractButton *b : where->findChildren<QAbstractButton *>()) {
         if (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)) continue;
         if (b->isVisible() && b->isEnabled()) out << b;
@@ -169,10 +144,50 @@ QList<QAbstractButton *> commands(DeviceUI *tab, int page)
     return out;
 }
 
-int pageCount(DeviceUI *tab)
+// Every command the tab offers: the commands box, then the buttons each page of
+// each of its tab widgets shows, each once.
+QList<Command> everyCommand(DeviceUI *tab)
 {
-    auto *pages = tab ? tab->findChild<QTabWidget *>(QStringLiteral("tab_widget")) : nullptr;
-    return pages ? pages->count() : 0;
+    QList<Command> out;
+    QSet<QAbstractButton *> seen;
+    auto add = [&](QAbstractButton *b, int tabs, int page, QWidget *where) {
+        if (seen.contains(b)) return;
+        seen.insert(b);
+        Command c{tabs, page, b->objectName(), b->text(), 0};
+        for (QAbstractButton *o : visibleButtons(where)) {
+            if (o == b) break;
+            if (o->objectName() == c.objectName && o->text() == c.text) ++c.rank;
+        }
+        out << c;
+    };
+    auto *box = tab->findChild<QGroupBox *>(QStringLiteral("commands_box"));
+    for (QAbstractButton *b : commands(tab)) add(b, -1, 0, box);
+    const QList<QTabWidget *> all = tabWidgets(tab);
+    for (int t = 0; t < all.size(); ++t) {
+        for (int p = 0; p < all[t]->count(); ++p) {
+            showPage(tab, t, p);
+            for (QAbstractButton *b : visibleButtons(all[t]->widget(p))) add(b, t, p, all[t]->widget(p));
+        }
+    }
+    return out;
+}
+
+QAbstractButton *find(DeviceUI *tab, const Command &c)
+{
+    QWidget *where = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
+    if (c.tabs < 0) {
+        reveal(where, tab);
+        QTest::qWait(30);
+    } else {
+        showPage(tab, c.tabs, c.page);
+        const QList<QTabWidget *> all = tabWidgets(tab);
+        where = c.tabs < all.size() ? all[c.tabs]->widget(c.page) : nullptr;
+    }
+    if (!where) return nullptr;
+    int rank = 0;
+    for (QAbstractButton *b : visibleButtons(where))
+        if (b->objectName() == c.objectName && b->text() == c.text && rank++ == c.rank) return b;
+    return nullptr;
 }
 
 struct Pressed {
@@ -187,6 +202,7 @@ struct Pressed {
 Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QString &folder)
 {
     Pressed out;
+    const QString name = commandName(button); // the button goes with the panel
     const QSet<QWidget *> before = visibleWindows();
     QEventLoop loop;
     QPointer<QWidget> first;
@@ -197,7 +213,20 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (clock.elapsed() > 30000) {
+            if (!out.timedOut) {
+                // Says where it stood, then backs out of every window so that the
+                // test fails instead of hanging.
+                QStringList seen;
+                for (QWidget *w : visibleWindows())
+                    seen << describe(w) + (before.contains(w) ? " (before)" : "") +
+                                (answering.contains(w) ? " (answered)" : "");
+                qWarning() << "stuck:" << name << "window" << out.window << "dropped" << dropped << "returned"
+                           << returned << "panel" << bool(s.panel) << "retired" << (s.panel && s.panel->retired())
+                           << "windows" << seen;
+            }
             out.timedOut = true;
+            for (QWidget *w : visibleWindows())
+                if (w != &s.host && w->windowModality() != Qt::NonModal) QTimer::singleShot(0, w, [w] { backOut(w); });
             loop.quit();
             return;
         }
@@ -214,7 +243,7 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
             }
             if (out.window.isEmpty()) {
                 // A command that opened nothing within a moment of returning.
-                if (returned && since.isValid() && since.elapsed() > 400) loop.quit();
+                if (returned && since.isValid() && since.elapsed() > 250) loop.quit();
                 return;
             }
             if (drop == Drop::AfterAWhile && since.elapsed() < 300) return;
@@ -238,10 +267,15 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
             return;
         }
         // Windows that tell the end of the operation, answered as an operator would.
-        for (QWidget *w : visibleWindows()) {
+        // A box that follows another from the same frame can have its address, and
+        // a dialog can show again: each showing is answered.
+        const QSet<QWidget *> shown = visibleWindows();
+        answering.intersect(shown);
+        for (QWidget *w : shown) {
             if (before.contains(w) || w == &s.host || answering.contains(w)) continue;
             if (w->windowModality() == Qt::NonModal && w->windowType() != Qt::Popup) continue;
             answering.insert(w);
+            QObject::connect(w, &QObject::destroyed, &poll, [&answering, w] { answering.remove(w); });
             QTimer::singleShot(0, w, [w] { backOut(w); });
         }
     });
@@ -254,12 +288,12 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
     loop.exec();
     poll.stop();
     if (qEnvironmentVariableIsSet("ORVANE_DROPS_VERBOSE"))
-        qDebug() << button->text() << "opened" << out.window << "gone" << !s.panel << clock.elapsed() << "ms";
+        qDebug() << name << "opened" << out.window << "gone" << !s.panel << clock.elapsed() << "ms";
     if (!out.window.isEmpty() && !out.gone) out.gone = !s.panel;
     return out;
 }
 
-class PanelDrops : public paneltest::PanelTest, public ::testing::WithParamInterface<int> {
+class PanelTabs : public paneltest::PanelTest {
 protected:
     void SetUp() override
     {
@@ -269,62 +303,74 @@ protected:
     int ended() { return consoleText().count(QStringLiteral("DISCONNECTED.")); }
 };
 
+class PanelDrops : public PanelTabs, public ::testing::WithParamInterface<std::tuple<int, Drop>> {};
+
 TEST(PanelDropsTable, CoversEveryTypeWithATabOfItsOwn)
 {
     registerInstrumentTabs();
     EXPECT_EQ(DeviceUI::tabMakerTypes(), std::vector<int>(std::begin(kTypes), std::end(kTypes)));
 }
 
+// Every timing for the commands box; the buttons of the tab's pages when their
+// window shows. A command that opens nothing leaves its connection to the next.
 TEST_P(PanelDrops, EveryWindowOfTheTabOutlivesItsInstrument)
 {
-    const int type = GetParam();
+    const int type = std::get<0>(GetParam());
+    const Drop drop = std::get<1>(GetParam());
     testsupport::TempDir folder;
-    int windows = 0, pages = 0;
-    {
-        Session s(type);
-        ASSERT_TRUE(connectPanel(*s.panel, s.sim));
-        QTest::qWait(200);
-        ASSERT_FALSE(commands(s.tab(), -1).isEmpty()) << "no command on the tab of type " << type;
-        pages = pageCount(s.tab());
-    }
-    // Every timing for the commands; the buttons of the tab's pages (the first
-    // holds the commands box and its summary) when their window shows.
-    for (Drop drop : {Drop::OnShow, Drop::AfterAWhile, Drop::AfterAnswer}) {
-        for (int page = -1; page < (drop == Drop::OnShow ? pages : 0); ++page) {
-            for (int index = 0;; ++index) {
-                Session s(type);
-                ASSERT_TRUE(connectPanel(*s.panel, s.sim));
-                QTest::qWait(200); // the tab's first reads
-                const QList<QAbstractButton *> list = commands(s.tab(), page);
-                if (index >= list.size()) break;
-                if (page >= 0 && qobject_cast<QGroupBox *>(list[index]->parentWidget()) &&
-                    list[index]->parentWidget()->objectName() == QLatin1String("commands_box"))
-                    continue; // pressed above
-                const QString name = commandName(list[index]);
-                SCOPED_TRACE(QStringLiteral("type %1, page %2, command \"%3\", line dropped %4")
-                                 .arg(type)
-                                 .arg(page)
-                                 .arg(name, QLatin1String(dropName(drop)))
-                                 .toStdString());
-                const int endedBefore = ended();
-                const Pressed p = pressAndDrop(s, list[index], drop, QString::fromStdString(folder.path()));
-                ASSERT_FALSE(p.timedOut) << "opened " << p.window.toStdString();
-                if (p.window.isEmpty()) continue;
-                ++windows;
-                EXPECT_TRUE(p.gone) << "opened " << p.window.toStdString();
-                EXPECT_EQ(ended() - endedBefore, 1) << "opened " << p.window.toStdString();
-            }
-        }
+    QList<Command> all;
+    std::unique_ptr<Session> s;
+    auto fresh = [&] {
+        s.reset();
+        s = std::make_unique<Session>(type);
+        if (!connectPanel(*s->panel, s->sim)) return false;
+        QTest::qWait(200); // the tab's first reads
+        return true;
+    };
+    ASSERT_TRUE(fresh());
+    ASSERT_FALSE(commands(s->tab()).isEmpty()) << "no command on the tab of type " << type;
+    all = everyCommand(s->tab());
+    int windows = 0;
+    for (const Command &c : all) {
+        if (drop != Drop::OnShow && c.tabs >= 0) continue;
+        SCOPED_TRACE(QStringLiteral("type %1, command \"%2\" (page %3 of tab widget %4), line dropped %5")
+                         .arg(type)
+                         .arg(c.name())
+                         .arg(c.page)
+                         .arg(c.tabs)
+                         .arg(QLatin1String(dropName(drop)))
+                         .toStdString());
+        if (!s->panel || s->panel->retired() || s->panel->status() != DevicePanel::CONNECTED) ASSERT_TRUE(fresh());
+        QAbstractButton *button = find(s->tab(), c);
+        if (!button) continue; // shown only in some states of the tab
+        const int endedBefore = ended();
+        const Pressed p = pressAndDrop(*s, button, drop, QString::fromStdString(folder.path()));
+        ASSERT_FALSE(p.timedOut) << "opened " << p.window.toStdString();
+        if (p.window.isEmpty()) continue;
+        ++windows;
+        EXPECT_TRUE(p.gone) << "opened " << p.window.toStdString();
+        EXPECT_EQ(ended() - endedBefore, 1) << "opened " << p.window.toStdString();
     }
     RecordProperty("windows", windows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, PanelDrops, ::testing::ValuesIn(kTypes),
-                         [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
+std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Drop>> &i)
+{
+    const Drop d = std::get<1>(i.param);
+    return "type" + std::to_string(std::get<0>(i.param)) +
+           (d == Drop::OnShow        ? "_OnShow"
+            : d == Drop::AfterAWhile ? "_AfterAWhile"
+                                     : "_AfterAnswer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PanelDrops,
+                         ::testing::Combine(::testing::ValuesIn(kTypes),
+                                            ::testing::Values(Drop::OnShow, Drop::AfterAWhile, Drop::AfterAnswer)),
+                         caseName);
 
 // ---- The firmware upload of a tab held in its panel ----
 
-class PanelFirmware : public PanelDrops {
+class PanelFirmware : public PanelTabs {
 protected:
     // A container for the HZ-8 of `pages` 64-byte pages.
     QString container(int pages)
@@ -345,7 +391,7 @@ protected:
     void upload(Session &s, const QString &path, const std::function<void(UploadFirmwareWizard *)> &watch)
     {
         QAbstractButton *button = nullptr;
-        for (QAbstractButton *b : commands(s.tab(), -1))
+        for (QAbstractButton *b : commands(s.tab()))
             if (b->text() == QLatin1String("Upgrade firmware")) button = b;
         ASSERT_NE(button, nullptr);
         modal.files = {path};
@@ -414,15 +460,9 @@ TEST_F(PanelFirmware, TheRestartAfterASuccessfulUploadClosesTheTab)
     QTest::qWait(200);
     const QString path = container(8);
     modal.answers = {QMessageBox::Yes}; // install it
-    bool restarted = false;
-    upload(s, path, [&](UploadFirmwareWizard *w) {
-        const QString label = w->findChild<QLabel *>(QStringLiteral("upload_label"))->text();
-        if (!restarted && label == QLatin1String("Firmware install: SUCCESS")) {
-            restarted = true;
-            s.sim.dropLine(); // the instrument starts its new firmware
-        }
-    });
-    EXPECT_TRUE(restarted);
+    s.sim.addFault({orvsim::FaultKind::DropAfter, 1, 8103}); // and it starts its new firmware
+    upload(s, path, [](UploadFirmwareWizard *) {});
+    EXPECT_EQ(s.sim.requestCount(8103), 1);
     EXPECT_TRUE(s.panel.isNull());
     const std::string text = consoleText().toStdString();
     EXPECT_THAT(text, ::testing::HasSubstr("Firmware install: SUCCESS"));

@@ -185,7 +185,7 @@ QStringList runPage(QAbstractButton *command, const QString &file, const std::fu
     const bool inTime = familytest::pressInLoop(command, [&](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             boxes << box->windowTitle() + ": " + box->text();
-            QTimer::singleShot(0, box, [box] { familytest::dismiss(box); });
+            QTimer::singleShot(0, box, [box] { paneltest::backOut(box); });
         } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
             QTimer::singleShot(0, fd, [fd, file] { answerFile(fd, file); });
         } else if (auto *pd = qobject_cast<ParamsDialog *>(w); pd && !*opened) {

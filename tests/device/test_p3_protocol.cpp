@@ -79,6 +79,21 @@ TEST_F(P3ProtocolTest, SerialNumberReadsAndWrites)
     EXPECT_EQ(p3_->getSerial(), "12345678");
 }
 
+// The read an export names its folder with waits as long as the other commands
+// do: a serial number that answers after 300 ms (Bluetooth, a slow serial
+// adaptor) is still read, where the 100 ms of getSerial give up.
+TEST_F(P3ProtocolTest, TheExportsSerialReadWaitsTheOrdinaryTimeOut)
+{
+    sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
+    EXPECT_TRUE(p3_->getSerial().isEmpty());
+    QTest::qWait(400); // the late answer goes by
+    sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
+    EXPECT_EQ(p3_->readSerial(), "F0000015");
+    EXPECT_EQ(last(8007).param, 1000);
+    sim_->addFault({orvsim::FaultKind::Silence, 1, 8007, 0});
+    EXPECT_TRUE(p3_->readSerial().isEmpty());
+}
+
 TEST_F(P3ProtocolTest, FirmwareVersionTextIsAtMostEightCharacters)
 {
     EXPECT_EQ(p3_->getFWVersion(), "3.14");

@@ -11,8 +11,10 @@ orvane_test(test_instruments_pl2_records
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_pl2_identify.cpp ${CMAKE_CURRENT_LIST_DIR}/test_pl2_users.cpp
                     ${CMAKE_CURRENT_LIST_DIR}/pl2_records_fixture.h
                     ${CMAKE_CURRENT_LIST_DIR}/note_recorder.h ${PROJECT_SOURCE_DIR}/tests/spectrum/n42_check.cpp
-            LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 180)
+            LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 180
+            FOREIGN_LOCALE "*Pl2Identify.*Export*:*Pl2FirstRespond.Export*")
 orvane_test(test_instruments_pl2_logs
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_pl2_logs.cpp ${CMAKE_CURRENT_LIST_DIR}/pl2_records_fixture.h
                     ${CMAKE_CURRENT_LIST_DIR}/note_recorder.h
-            LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 180)
+            LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 180
+            FOREIGN_LOCALE "*Pl2Logs.*Export*:*Pl2Logs.LogTexts*:*Pl2Stab.TheFileHolds*")

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <gmock/gmock.h>
@@ -705,6 +706,10 @@ TEST_F(Hz8Cores, ExportWritesACsvAndAPdfPerCoreLog)
         for (int x = 0; x < image.width(); ++x)
             if (qGray(image.pixel(x, y)) < 128) ++inked;
     EXPECT_GT(inked, 200) << "the plot is not blank";
+    // The plot gets the mode of the CSV beside it (the umask's), never a
+    // temporary file's owner-only one, and leaves no hidden file behind.
+    EXPECT_EQ(QFileInfo(pdf).permissions(), QFileInfo(dir + "/core_log_id_40.csv").permissions());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
     EXPECT_EQ(model("table_core_info")->rowCount(), 3) << "the selected core log is shown again";
 }
 

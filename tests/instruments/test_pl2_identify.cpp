@@ -169,17 +169,18 @@ TEST_F(Pl2Identify, SpcExportWritesTheGroupsTheSpectraAndTheNotes)
     const QString root = q(dir.path()) + "/pl2_12345/ident/";
     EXPECT_TRUE(log.lines("DEVICES").contains("Exporting all data to directory: " + root));
     const QString one = "      Spectrum 1024: CT:300000000 LT:298000000 \n      Spectrum 255: CT:300000000 LT:298000000\n";
-    EXPECT_EQ(QString::fromUtf8(bytes(root + "identify.dat")),
-              "12 01/01/1970 00:00:00 ident_time:0 flags:0 gm_total:0 neut_total:0 dose:0.00 note_id:0 lat:0.000 "
-              "lon:0.000 alt:  0.0m satelittes:0\n" +
-                  one +
-                  "11 11/14/2023 22:15:00 ident_time:0 flags:0 gm_total:0 neut_total:0 dose:0.00 note_id:0 lat:0.000 "
-                  "lon:0.000 alt:  0.0m satelittes:0\n" +
-                  one +
-                  "10 11/14/2023 22:13:20 ident_time:60 flags:3 gm_total:140 neut_total:2 dose:0.50 note_id:7 "
-                  "lat:48.500 lon:-2.250 alt:  5.3m satelittes:8\n"
-                  "      Spectrum 1024: CT:300000000 LT:298000000 \n"
-                  "      Spectrum 255: CT:300000001 LT:298000001\n");
+    EXPECT_EQ(
+        QString::fromUtf8(bytes(root + "identify.dat")),
+        "12 01/01/1970 00:00:00 ident_time:0 flags:0 gm_total:0 neut_total:0 dose:0.00 note_id:0 lat:0.000000 "
+        "lon:0.000000 alt:  0.0m satelittes:0\n" +
+            one +
+            "11 11/14/2023 22:15:00 ident_time:0 flags:0 gm_total:0 neut_total:0 dose:0.00 note_id:0 lat:0.000000 "
+            "lon:0.000000 alt:  0.0m satelittes:0\n" +
+            one +
+            "10 11/14/2023 22:13:20 ident_time:60 flags:3 gm_total:140 neut_total:2 dose:0.50 note_id:7 "
+            "lat:48.500000 lon:-2.250000 alt:  5.3m satelittes:8\n"
+            "      Spectrum 1024: CT:300000000 LT:298000000 \n"
+            "      Spectrum 255: CT:300000001 LT:298000001\n");
 
     const QStringList s1024 = QString::fromUtf8(bytes(root + "spectrum_1024_id_10.spc")).split('\n');
     ASSERT_EQ(s1024.size(), 1028) << "1027 lines, each ended";

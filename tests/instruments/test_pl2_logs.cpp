@@ -169,9 +169,9 @@ TEST_F(Pl2Logs, SurveyExportHasThirteenFieldsALineAndTheNotes)
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], "ID;Time;Flags;Note id;Gamma Total;GM total;Neutron;Dose;Dose rate;Latitude;Longitude;"
                         "Altitude;Satelittes");
-    EXPECT_EQ(lines[1], "22;11/14/2023 22:18:20;0;0;100;3;0;0.00;1.50;0.000;0.000;  0.0;0");
-    EXPECT_EQ(lines[2], "22;11/14/2023 22:18:21;1;5;101;3;1;0.25;1.50;51.500;-0.125;  5.3;7");
-    EXPECT_EQ(lines[5], "20;11/14/2023 22:13:22;2;0;102;3;0;0.50;1.50;51.500;-0.125;1234.5;7");
+    EXPECT_EQ(lines[1], "22;11/14/2023 22:18:20;0;0;100;3;0;0.00;1.50;0.000000;0.000000;  0.0;0");
+    EXPECT_EQ(lines[2], "22;11/14/2023 22:18:21;1;5;101;3;1;0.25;1.50;51.500000;-0.125000;  5.3;7");
+    EXPECT_EQ(lines[5], "20;11/14/2023 22:13:22;2;0;102;3;0;0.50;1.50;51.500000;-0.125000;1234.5;7");
     int features = 0;
     QList<int> fields;
     ASSERT_TRUE(ogrFields(root + "survey.dat", &features, &fields));
@@ -229,9 +229,9 @@ TEST_F(Pl2Logs, AlarmsListTheirLevelsInOrderAndExportARecordLineAndItsSamples)
     const QString root = q(dir.path()) + "/pl2_2345/alarms/";
     const QStringList lines = QString::fromUtf8(bytes(root + "alarms.dat")).split('\n');
     ASSERT_EQ(lines.size(), 1 + 1 + 1 + 2 + 1 + 240 + 1);
-    EXPECT_EQ(lines[1], "32;11/14/2023 22:15:20;65536;0;-;-;-;-;-;0.000;2.500; 12.5;6");
+    EXPECT_EQ(lines[1], "32;11/14/2023 22:15:20;65536;0;-;-;-;-;-;0.000000;2.500000; 12.5;6");
     EXPECT_EQ(lines[3], "-;-;-;-;300;4;0;0.50;2.25;-;-;-;-");
-    EXPECT_EQ(lines[5], "30;11/14/2023 22:13:20;61455;5;-;-;-;-;-;0.000;2.500; 12.5;6");
+    EXPECT_EQ(lines[5], "30;11/14/2023 22:13:20;61455;5;-;-;-;-;-;0.000000;2.500000; 12.5;6");
     int features = 0;
     QList<int> fields;
     ASSERT_TRUE(ogrFields(root + "alarms.dat", &features, &fields));

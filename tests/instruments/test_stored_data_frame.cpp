@@ -370,7 +370,8 @@ TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
     StoredDataFrame::ExportPlan tail;
     tail.prefix = QStringLiteral("pl2");
     tail.serialCount = -1;
-    EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_.");
+    // No "..", and no trailing dot, which FAT and NTFS drop.
+    EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_");
 
     testsupport::TempDir dir;
     StoredDataFrame::ExportPlan plan;
@@ -496,15 +497,15 @@ TEST(StoredDataFiles, AnEarlierFileStaysUntilTheCommitAndNoTemporaryFileIsLeft)
 {
     testsupport::TempDir dir;
     const QString path = q(dir.file("note.ogg"));
-    ASSERT_TRUE(storeddata::writeWholeFile(path, "first"));
+    ASSERT_TRUE(writeWholeFile(path, "first"));
     {
-        storeddata::WholeFile f(path);
+        WholeFile f(path);
         ASSERT_TRUE(f.open());
         f.write("second, never finished");
         EXPECT_EQ(readAll(path), "first");
     }
     EXPECT_EQ(readAll(path), "first") << "a cancelled write keeps the earlier file";
-    ASSERT_TRUE(storeddata::writeWholeFile(path, "second"));
+    ASSERT_TRUE(writeWholeFile(path, "second"));
     EXPECT_EQ(readAll(path), "second");
     EXPECT_EQ(QDir(q(dir.path())).entryList(QDir::Files | QDir::Hidden), QStringList{"note.ogg"})
         << "no temporary file is left beside it";
@@ -514,7 +515,7 @@ TEST(StoredDataFiles, AnEarlierFileStaysUntilTheCommitAndNoTemporaryFileIsLeft)
     plain.close();
     EXPECT_EQ(QFileInfo(path).permissions(), QFileInfo(plain.fileName()).permissions());
     QString error;
-    EXPECT_FALSE(storeddata::writeWholeFile(q(dir.file("missing/x.ogg")), "x", &error));
+    EXPECT_FALSE(writeWholeFile(q(dir.file("missing/x.ogg")), "x", &error));
     EXPECT_THAT(error.toStdString(), HasSubstr("Could not write the file"));
 }
 

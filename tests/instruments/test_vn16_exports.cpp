@@ -203,12 +203,13 @@ TEST_P(Vn16Export, TheExampleLinesOfTheFilesStand)
     EXPECT_EQ(list, QStringList({"ID;Time;Latitude;Longitude,Altitude[m];satelittes;RTC Time;",
                                  "17;03/14/2024 09:26:53;49.19506073;16.60683632,275.3;7;03/14/2024 09:26:54;",
                                  "16;03/14/2024 09:26:52;-;-;-;-;03/14/2024 09:26:53;"}));
-    const QString linear = root() + "/spectra_1s/spectrum1024_17_03. 14.2024 09:26:53.spc";
+    // The time names the file, its colons replaced: a memory stick cannot hold them.
+    const QString linear = root() + "/spectra_1s/spectrum1024_17_03. 14.2024 09_26_53.spc";
     ASSERT_TRUE(QFileInfo::exists(linear));
     const QStringList s1 = lines(readAll(linear));
     EXPECT_EQ(s1.size(), 1003) << "the block's 1000 channels, not the 476 at the record's end";
     EXPECT_EQ(s1.last(), "7.50 0 3 0");
-    EXPECT_TRUE(QFileInfo::exists(root() + "/spectra_1s/spectrum256_17_03.14.2024 09:26:53.spc"));
+    EXPECT_TRUE(QFileInfo::exists(root() + "/spectra_1s/spectrum256_17_03.14.2024 09_26_53.spc"));
     const QStringList detail = lines(readAll(root() + "/energy/energy_detail.csv"));
     ASSERT_EQ(detail.size(), 4);
     EXPECT_EQ(detail[0], "2024.03.14 09:26:53;   123; 661.657;0;49.19506073;16.60683632;275.3;7;2024.03.14 09:26:54;");

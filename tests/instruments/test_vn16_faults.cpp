@@ -208,8 +208,7 @@ TEST_P(Vn16Faults, CountsAreClampedToTheirArrays)
             click("btn_save_1s");
             const QString root = QString::fromStdString(dir.path()) + "/" + prefix();
             EXPECT_EQ(readAll(root + "/energy/energy_detail.csv").count('\n'), std::min(c.energy, 4096)) << c.count;
-            const QString spc = root + "/spectra_1s/" +
-                                QString("spectrum1024_%1_03. 14.2024 09:26:53.spc").arg(id);
+            const QString spc = root + "/spectra_1s/" + QString("spectrum1024_%1_03. 14.2024 09_26_53.spc").arg(id);
             EXPECT_EQ(readAll(spc).count('\n'), channels + 3) << c.count;
             QDir(root).removeRecursively();
         }

@@ -396,6 +396,31 @@ TEST_P(Vn16MethodFiles, LoadPausesBetweenStandardsAndCancelSaysWhatWent)
     EXPECT_EQ(seen(driver), QStringList{"Load calibration / Loading was cancelled after 2 of 14 spectra. Uploaded: Calib BG."});
 }
 
+// A line lost mid-load: the failed spectrum says so once, and the load ends
+// there with how far it came, not with a box for every spectrum left.
+TEST_P(Vn16MethodFiles, ALineLostMidLoadEndsIt)
+{
+    ASSERT_TRUE(open());
+    ModalDriver driver;
+    openEditor(1);
+    const std::string path = dir.file("m.txt");
+    driver.files = {q(path)};
+    click(button("btn_save_to_file"));
+    driver.boxes.clear();
+    sim->addFault({orvsim::FaultKind::Drop, 1, 8352, 0, 2});
+    QPointer<DevicePanel> alive(panel.get());
+    driver.files = {q(path)};
+    const size_t from = mark();
+    click(button("btn_load_from_file"));
+    EXPECT_EQ(count(8352, from), 3u);
+    EXPECT_EQ(seen(driver), (QStringList{"Database error / Could not upload spectrum!\n",
+                                         "Load calibration / The connection to the instrument was lost: 2 of 14 "
+                                         "spectra were uploaded."}));
+    // The shell deletes the panel of a lost line.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    (void)panel.release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Vn16MethodFiles, kModels, modelName);
 
 } // namespace

@@ -139,9 +139,9 @@ TEST_F(Vn20aExports, OnePalletMakesItsTreeWithEveryFile)
     EXPECT_EQ(lines(pallet + "/holes.csv"),
               (QStringList{"RecordID;Time;Location name;pallet name;Row;Column;Status;Latitude;Longitude;Altitude;"
                            "Satellites",
-                           "101;11/20/2023 11:59:00;Quarry A;Pallet 1;1;1;Measured;49.1235;16.5;251.25;9",
-                           "102;11/20/2023 11:59:30;Quarry A;Pallet 1;1;2;None;0;0;0;0",
-                           "103;11/20/2023 12:10:00;Quarry A;Pallet 1;2;1;Measured;0;0;0;0"}));
+                           "101;11/20/2023 11:59:00;Quarry A;Pallet 1;1;1;Measured;49.123455;16.500000;251.25;9",
+                           "102;11/20/2023 11:59:30;Quarry A;Pallet 1;1;2;None;0.000000;0.000000;0;0",
+                           "103;11/20/2023 12:10:00;Quarry A;Pallet 1;2;1;Measured;0.000000;0.000000;0;0"}));
     const QString assayLine =
         "301;Quarry A;Pallet 1;\"=\"\"1-1\"\"\";2023/11/20 12:05:00;1.5;120;1,00;2,00;3,00;0,25;0,04;;"
         ";depth:0.5m K[%]:< 0,05  U[ppm]:1,50 +/- 0,20000 Th[ppm]:" +
@@ -291,11 +291,11 @@ TEST_F(Vn20aExports, ARecordThatDoesNotArriveWholeIsNotWrittenAndIsTold)
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8411, 0, 3});
     TempDir dir;
     const QStringList boxes = exportWith("btn_download_pallet", q(dir.path()));
-    EXPECT_EQ(
-        lines(pallets(dir) + "/40_L_N/holes.csv"),
-        (QStringList{"RecordID;Time;Location name;pallet name;Row;Column;Status;Latitude;Longitude;Altitude;"
-                     "Satellites",
-                     "400;11/14/2023 22:13:20;L;N;1;1;None;0;0;0;0", "402;11/14/2023 22:13:22;L;N;1;3;None;0;0;0;0"}));
+    EXPECT_EQ(lines(pallets(dir) + "/40_L_N/holes.csv"),
+              (QStringList{"RecordID;Time;Location name;pallet name;Row;Column;Status;Latitude;Longitude;Altitude;"
+                           "Satellites",
+                           "400;11/14/2023 22:13:20;L;N;1;1;None;0.000000;0.000000;0;0",
+                           "402;11/14/2023 22:13:22;L;N;1;3;None;0.000000;0.000000;0;0"}));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_THAT(boxes[0].toStdString(), HasSubstr("Hole 401 of pallet 40 could not be read whole"));
     EXPECT_THAT(devices().join("|").toStdString(), HasSubstr("Hole 401 of pallet 40 could not be read whole"));

@@ -1,4 +1,5 @@
 #include "link/log.h"
+#include "tests/support/foreign_locale.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -237,3 +238,32 @@ TEST_F(LogTest, FilesReopenedOrClosedWhileOtherThreadsLog)
 }
 
 } // namespace
+
+// The program's QApplication sets the C library's locale from the environment;
+// a log line (and the file a module may write it to) still reads its numbers
+// with a decimal point, as does every text formatted for the log.
+TEST_F(LogTest, NumbersReadTheSameUnderADecimalComma)
+{
+    testsupport::CommaNumbers comma;
+    ASSERT_TRUE(comma.ok()) << "the test locale of the build is missing (Debian package \"locales\")";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5") << "the comma locale took";
+
+    testsupport::TempDir dir;
+    const std::string path = dir.file("lin.log");
+    ASSERT_EQ(log_addlevel("LIN", 1, 0, 0, path.c_str()), 0);
+    log_write("LIN", "y = %+f*x%+f gain %.2f%% %g\n", 1.25, -0.5, 99.5, 0.125);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].text, "y = +1.250000*x-0.500000 gain 99.50% 0.125\n");
+    log_close();
+    EXPECT_NE(testsupport::readFile(path).find("y = +1.250000*x-0.500000 gain 99.50% 0.125\n"), std::string::npos);
+
+    char text[16];
+    EXPECT_EQ(log_format(text, sizeof text, "%.1f", 661.66), 5);
+    EXPECT_STREQ(text, "661.7");
+    EXPECT_EQ(log_format(text, 4, "%.3f", 1.5), 5) << "cut as snprintf cuts";
+    EXPECT_STREQ(text, "1.5");
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    EXPECT_STREQ(probe, "0,5") << "the thread's own locale is back";
+}

@@ -288,6 +288,20 @@ TEST_P(Send, LineDroppedDuringALongWaitEndsItAtOnce)
     EXPECT_EQ(send({}, nullptr, 0, nullptr, nullptr, nullptr), -1) << "nothing to write to";
 }
 
+// An instrument that answers and then restarts (the end of a firmware upload):
+// the answer that came before the close is the result.
+TEST_P(Send, AReplyFollowedAtOnceByTheCloseIsTaken)
+{
+    sim_->addFault({orvsim::FaultKind::DropAfter, 1, kCmd, 0});
+    Bytes reply(64, 0);
+    int len = -1;
+    EXPECT_EQ(send({9}, reply.data(), 64, &len, nullptr, nullptr, 3000), 0);
+    EXPECT_EQ(len, 17);
+    EXPECT_EQ(reply[0], 9);
+    ASSERT_TRUE(ev_.waitClosed(3000));
+    EXPECT_EQ(ev_.snapshot(&Events::disconnected), 1);
+}
+
 TEST_P(Send, DisconnectDuringAWaitEndsItAtOnce)
 {
     sim_->addFault({orvsim::FaultKind::Silence, -1, kCmd, 0});

@@ -1,11 +1,7 @@
 // orvane-sim: an instrument on a TCP port or a pty, for trying the console by hand.
 
 #include "tests/sim/sim.h"
-#include "tests/sim/sim_p3.h"
-#include "tests/sim/sim_p4.h"
-#include "tests/sim/sim_records.h"
-#include "tests/sim/sim_samples.h"
-#include "tests/sim/sim_ticker.h"
+#include "tests/sim/sim_program.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,18 +17,42 @@ namespace {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: orvane-sim (--tcp PORT | --pty) [--serial SERIAL] [--fw VERSION] [--legacy p1|p2]\n"
-                 "                  [--revision WORD] [--standby on|off]\n"
+                 "usage: orvane-sim (--tcp PORT | --pty) [--type N | --serial SERIAL] [--fw VERSION]\n"
+                 "                  [--revision WORD] [--standby on|off] [--pad K|U|Th|Bg|source|rows] [--probe]\n"
                  "  --tcp PORT      listen on 127.0.0.1:PORT (0 picks a free port)\n"
                  "  --pty           create a pty pair and serve its master side\n"
-                 "  --serial SERIAL the 8-character serial number (default C1234567); its first\n"
-                 "                  character chooses the device type the console identifies;\n"
-                 "                  some kinds come with a few stored records to browse\n"
-                 "  --fw VERSION    the firmware version text it answers (at most 8 characters)\n"
-                 "  --legacy p1|p2  answer as a P1 or P2 instrument instead (types 1 and 2)\n"
-                 "  --revision WORD the model revision word (8008), e.g. 0x00010102: byte 0 the\n"
-                 "                  model, byte 1 the detector flags, bytes 2 and 3 the boards\n"
-                 "  --standby on|off a BW-3x in standby (its slave board can be written) or not\n");
+                 "  --type N        the device type to play, with its own serial number:\n");
+    for (const orvsim::ProgramType &t : orvsim::programTypes()) {
+        if (!*t.serial)
+            std::fprintf(stderr, "                    %2d %s\n", t.type, t.model);
+        else
+            std::fprintf(stderr, "                    %2d %-17s serial %s%s\n", t.type, t.model, t.serial,
+                         std::strlen(t.serial) == 1 ? "..." : "");
+    }
+    std::fprintf(stderr, "  --serial SERIAL the 8-character serial number (default C1234567); its first\n"
+                         "                  character chooses the device type the console identifies\n"
+                         "  --legacy p1|p2  the same as --type 1 and --type 2\n"
+                         "  --fw VERSION    the firmware version text it answers (at most 8 characters)\n"
+                         "  --revision WORD the model revision word (8008), e.g. 0x00010102: byte 0 the\n"
+                         "                  model, byte 1 the detector flags, bytes 2 and 3 the boards\n"
+                         "  --standby on|off a BW-3x in standby (its slave board can be written) or not\n"
+                         "  --pad WHICH     the VN-20 measures the K, U, Th or background (Bg) pad, the\n"
+                         "                  check source, or (rows, the default) the next pad in the pad\n"
+                         "                  calibration's row order at each measurement the console starts\n"
+                         "  --probe         the ORV-485 reports a probe plugged in 2 s after the console\n"
+                         "                  connects; SIGUSR1 pulls it out or plugs it in again\n"
+                         "The instrument comes with the records its type holds (stored logs, parameters,\n"
+                         "calibrations) and runs its measurements by itself; see tests/sim/README.md.\n");
+}
+
+bool number(const char *text, long long lo, long long hi, long long &out)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 0);
+    if (errno || !*text || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
 }
 
 } // namespace
@@ -41,53 +61,52 @@ int main(int argc, char **argv)
 {
     int tcp_port = -1;
     bool pty = false;
-    std::string fw;
-    orvsim::Config config;
-    long long revision = -1;
-    int standby = -1;
+    orvsim::ProgramOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--tcp" && i + 1 < argc) {
-            char *end = nullptr;
-            long p = std::strtol(argv[++i], &end, 10);
-            if (*end || p < 0 || p > 65535) {
-                usage();
-                return 2;
-            }
-            tcp_port = int(p);
+        const bool more = i + 1 < argc;
+        long long v = 0;
+        if (a == "--tcp" && more && number(argv[i + 1], 0, 65535, v)) {
+            tcp_port = int(v);
+            ++i;
         } else if (a == "--pty") {
             pty = true;
-        } else if (a == "--serial" && i + 1 < argc) {
-            config.serial = argv[++i];
-        } else if (a == "--revision" && i + 1 < argc) {
-            char *end = nullptr;
-            const unsigned long long w = std::strtoull(argv[++i], &end, 0);
-            if (*end || w > 0xFFFFFFFFull) {
-                usage();
-                return 2;
-            }
-            revision = (long long)w;
-        } else if (a == "--standby" && i + 1 < argc) {
-            std::string v = argv[++i];
-            if (v != "on" && v != "off") {
-                usage();
-                return 2;
-            }
-            standby = v == "on";
-        } else if (a == "--fw" && i + 1 < argc) {
-            fw = argv[++i];
-            if (fw.size() > 8) {
-                usage();
-                return 2;
-            }
-        } else if (a == "--legacy" && i + 1 < argc) {
-            std::string v = argv[++i];
-            if (v == "p1") config.answer = orvsim::Answer::P1HighVoltage;
-            else if (v == "p2") config.answer = orvsim::Answer::P2Version;
+        } else if (a == "--type" && more && number(argv[i + 1], 0, 255, v)) {
+            options.type = int(v);
+            ++i;
+        } else if (a == "--serial" && more) {
+            options.serial = argv[++i];
+        } else if (a == "--revision" && more && number(argv[i + 1], 0, 0xFFFFFFFFll, v)) {
+            options.revision = v;
+            ++i;
+        } else if (a == "--standby" && more &&
+                   (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
+            options.standby = std::strcmp(argv[++i], "on") == 0;
+        } else if (a == "--fw" && more && std::strlen(argv[i + 1]) <= 8) {
+            options.fw = argv[++i];
+        } else if (a == "--legacy" && more &&
+                   (std::strcmp(argv[i + 1], "p1") == 0 || std::strcmp(argv[i + 1], "p2") == 0)) {
+            options.type = std::strcmp(argv[++i], "p1") == 0 ? 1 : 2;
+        } else if (a == "--pad" && more) {
+            const std::string p = argv[++i];
+            if (p == "K")
+                options.pads = orvsim::Vn20Pads::K;
+            else if (p == "U")
+                options.pads = orvsim::Vn20Pads::U;
+            else if (p == "Th")
+                options.pads = orvsim::Vn20Pads::Th;
+            else if (p == "Bg")
+                options.pads = orvsim::Vn20Pads::Background;
+            else if (p == "source")
+                options.pads = orvsim::Vn20Pads::Source;
+            else if (p == "rows")
+                options.pads = orvsim::Vn20Pads::Rows;
             else {
                 usage();
                 return 2;
             }
+        } else if (a == "--probe") {
+            options.probe = true;
         } else {
             usage();
             return 2;
@@ -97,21 +116,23 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
+    orvsim::Program program(options);
+    std::string why;
+    if (!program.valid(&why)) {
+        std::fprintf(stderr, "orvane-sim: %s\n", why.c_str());
+        return 2;
+    }
 
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before the simulator's thread starts
 
+    const orvsim::Config config = program.config();
     orvsim::Simulator sim(config);
-    if (config.answer == orvsim::Answer::Serial) orvsim::fillSamples(sim, orvsim::deviceTypeForSerial(config.serial));
-    sim.withInstrument([&](orvsim::Instrument &in) {
-        if (revision >= 0) orvsim::p3State(in).model_rev = uint32_t(revision);
-        // Bit 12 of the status word is set while the instrument is not in standby.
-        if (standby >= 0) orvsim::put32(in.state<orvsim::P4Records>().replies[8006], 4, standby ? 0 : 0x1000);
-        if (!fw.empty()) orvsim::p3State(in).fw_version = fw;
-    });
+    program.prepare(sim);
     if (pty) {
         std::string path = sim.openPty();
         if (path.empty()) {
@@ -127,9 +148,7 @@ int main(int argc, char **argv)
         }
         std::printf("tcp 127.0.0.1:%d\nconnection string %s\n", port, sim.tcpConnString().c_str());
     }
-    const int type = config.answer == orvsim::Answer::Serial ? orvsim::deviceTypeForSerial(config.serial)
-                     : config.answer == orvsim::Answer::P1HighVoltage ? 1 : 2;
-    std::printf("serial %s, device type %d; Ctrl-C ends\n", config.serial.c_str(), type);
+    std::printf("serial %s, device type %d; Ctrl-C ends\n", config.serial.c_str(), program.type());
     std::fflush(stdout);
     // The instrument's own work (running measurements) goes on between signals.
     const timespec step = {0, 100 * 1000 * 1000};
@@ -137,8 +156,9 @@ int main(int argc, char **argv)
         const int sig = sigtimedwait(&set, nullptr, &step);
         if (sig == SIGINT || sig == SIGTERM) break;
         if (sig < 0 && errno != EAGAIN && errno != EINTR) break;
+        if (sig == SIGUSR1) program.toggleProbe(sim);
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        orvsim::runTickers(sim, type, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        program.run(sim, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     }
     sim.stop();
     return 0;

@@ -13,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -449,6 +450,14 @@ void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, c
     queueOut(c, f.data() + first, f.size() - first, now + std::max(pause_ms, 0));
 }
 
+int Simulator::unreadOnPty()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    int n = 0;
+    if (pty_slave_ < 0 || ioctl(pty_slave_, FIONREAD, &n) != 0) return 0;
+    return n;
+}
+
 void Simulator::closeClient(Client &c)
 {
     if (c.fd < 0) return;
@@ -555,6 +564,17 @@ void Simulator::handleRequest(Client &c, const Request &r)
         break;
     }
     for (const auto &e : events) sendFrame(c, e.code, 0, e.status, e.payload, 0);
+    if (faulty && fault.kind == FaultKind::DropAfter) {
+        flush(c);
+        // A pty's hang-up throws away what its other side has not read yet, and
+        // what was written reaches that side a moment later.
+        if (c.pty) {
+            usleep(5000);
+            for (int i = 0; i < 500 && unreadOnPty() > 0; ++i) usleep(1000);
+            usleep(5000);
+        }
+        closeClient(c);
+    }
 }
 
 void Simulator::run()

@@ -122,6 +122,7 @@ enum class FaultKind {
     CorruptHeader,   // a wrong header check
     CorruptPayload,  // a wrong payload check
     Drop,            // the line is dropped instead of answering
+    DropAfter,       // the answer, then the line dropped (an instrument that restarts)
     Split,           // the reply's first value bytes at once, the rest pause_ms later
     Delay,           // the whole reply pause_ms late
 };
@@ -181,6 +182,7 @@ private:
     int releaseDue();
     void flush(Client &c);
     void closeClient(Client &c);
+    int unreadOnPty();  // bytes written to the pty that its other side has not read
     Reply answer(const Request &r);
 
     Config config_;

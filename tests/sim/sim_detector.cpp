@@ -100,6 +100,18 @@ std::vector<uint32_t> detectorSecond(const Detector &d, const DetectorPlacement 
     return counts;
 }
 
+std::vector<uint16_t> detectorMeasurement(const Detector &d, int channels, double seconds, uint32_t sequence)
+{
+    Detector longer = d;
+    for (DetectorLine &l : longer.lines) l.rate *= seconds;
+    longer.background *= seconds;
+    longer.floor *= seconds;
+    const std::vector<uint32_t> counts = detectorSecond(longer, DetectorPlacement(), channels, sequence);
+    std::vector<uint16_t> out(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) out[i] = uint16_t(std::min<uint32_t>(counts[i], 0xffff));
+    return out;
+}
+
 uint32_t putCounts16(Bytes &payload, size_t at, const std::vector<uint32_t> &counts)
 {
     uint32_t total = 0;

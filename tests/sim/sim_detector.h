@@ -56,6 +56,10 @@ double detectorChannel(const Detector &d, double energy);
 // One second of counts over `channels` channels.
 std::vector<uint32_t> detectorSecond(const Detector &d, const DetectorPlacement &at, int channels, uint32_t sequence);
 
+// The counts of a measurement of `seconds` seconds at nominal gain (a stored
+// spectrum), each clamped to 65535; `sequence` seeds the noise.
+std::vector<uint16_t> detectorMeasurement(const Detector &d, int channels, double seconds, uint32_t sequence);
+
 // Puts the counts into an event payload as 16-bit values from byte `at` on (each
 // clamped to 65535) and returns the sum of what was put.
 uint32_t putCounts16(Bytes &payload, size_t at, const std::vector<uint32_t> &counts);

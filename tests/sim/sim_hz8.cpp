@@ -41,10 +41,17 @@ std::vector<uint32_t> drawnCounts(uint32_t channels, uint32_t scale, uint32_t se
     return c;
 }
 
-std::map<int, void (*)(Instrument &)> &runDefaults()
+std::map<int, RunProfile> &profiles()
 {
-    static std::map<int, void (*)(Instrument &)> defaults;
-    return defaults;
+    static std::map<int, RunProfile> p;
+    return p;
+}
+
+const RunProfile &profileOf(const Instrument &in)
+{
+    static const RunProfile hz8;
+    const auto it = profiles().find(in.deviceType());
+    return it == profiles().end() ? hz8 : it->second;
 }
 
 void ensureHz8(Instrument &in)
@@ -52,9 +59,9 @@ void ensureHz8(Instrument &in)
     Hz8Run &run = hz8Run(in);
     if (run.installed) return;
     run.installed = true;
-    const auto own = runDefaults().find(in.deviceType());
-    if (own != runDefaults().end()) {
-        own->second(in);
+    const auto own = profiles().find(in.deviceType());
+    if (own != profiles().end()) {
+        if (own->second.install) own->second.install(in);
         return;
     }
     // Records a test placed before the first command stay.
@@ -88,9 +95,14 @@ StepEvents step(Instrument &in)
             s.scale = uint32_t(run.sample);
             out.emplace_back(10002, hz8SpectrumEvent(s));
         }
-        if (run.sample >= run.samples) run.accumulation = 0;
+        if (run.sample >= run.samples) {
+            const RunProfile &p = profileOf(in);
+            if (p.finished && run.accumulation != 4)
+                for (auto &e : p.finished(in, run.accumulation)) out.push_back(std::move(e));
+            run.accumulation = 0;
+        }
     }
-    if (run.filter == 4) {
+    if (run.filter & 4) {
         for (uint32_t channels : {1024u, 256u}) {
             Hz8Spectrum s;
             s.kind = 1;
@@ -100,9 +112,11 @@ StepEvents step(Instrument &in)
             s.counts = drawnCounts(channels, 1, run.steps);
             out.emplace_back(10002, hz8SpectrumEvent(s));
         }
-    } else if (run.filter == 2) {
+    }
+    if (run.filter & 2) {
         const int32_t wobble = int32_t((run.steps * 37u) % 41u) - 20;
-        out.emplace_back(10005, hz8TotalEvent(1500 + wobble, 30 + wobble / 4, 5 + (wobble & 3)));
+        const RunProfile &p = profileOf(in);
+        out.emplace_back(10005, (p.total ? p.total : hz8TotalEvent)(1500 + wobble, 30 + wobble / 4, 5 + (wobble & 3)));
     }
     return out;
 }
@@ -111,8 +125,13 @@ void setStatusWord(Instrument &in, int32_t bgStab)
 {
     HandheldState &h = handheldState(in);
     Bytes &status = h.records[8203];
-    if (status.size() != kStatus) status = hz8Status(true, 0);
-    putU32(status, 274, uint32_t(bgStab));
+    const RunProfile &p = profileOf(in);
+    if (p.status) {
+        status = p.status(in, bgStab);
+    } else {
+        if (status.size() != kStatus) status = hz8Status(true, 0);
+        putU32(status, 274, uint32_t(bgStab));
+    }
     in.pushEvent(10007, status);
 }
 
@@ -135,7 +154,14 @@ Ticker ticker({12}, 1000, [](Simulator &sim) { stepHz8(sim); });
 
 Hz8Run &hz8Run(Instrument &in) { return in.state<Hz8Run>(); }
 
-void setRunDefaults(int deviceType, void (*install)(Instrument &)) { runDefaults()[deviceType] = install; }
+void setRunProfile(int deviceType, const RunProfile &profile) { profiles()[deviceType] = profile; }
+
+void setRunDefaults(int deviceType, void (*install)(Instrument &))
+{
+    RunProfile p;
+    p.install = install;
+    setRunProfile(deviceType, p);
+}
 
 void installHz8(Instrument &in, const Hz8Setup &s)
 {
@@ -396,7 +422,11 @@ void addHz8Run(CommandTable &t)
     const auto startAccumulation = [](int kind) {
         return [kind](Instrument &in, const Request &r) {
             Hz8Run &run = hz8Run(in);
-            const int32_t n = kind == 4 ? int32_t(getU32(r.payload, 0)) : kDefaultSamples;
+            const RunProfile &p = profileOf(in);
+            const int32_t n = kind == 4   ? int32_t(getU32(r.payload, 0))
+                              : kind == 3 ? p.assay_samples
+                              : kind == 6 ? p.identify_samples
+                                          : p.stab_samples;
             run.accumulation = kind;
             run.sample = 0;
             run.samples = n > 0 ? n : kDefaultSamples;
@@ -412,6 +442,16 @@ void addHz8Run(CommandTable &t)
     wrap(8308, stopAccumulation(4));
     wrap(8309, startAccumulation(3));
     wrap(8310, stopAccumulation(3));
+    // Generations without an identification or a Cs-137 stabilisation do not learn them here.
+    const struct {
+        uint16_t start, stop;
+        int kind;
+    } more[] = {{8325, 8326, 6}, {8304, 8305, 2}};
+    for (const auto &m : more)
+        if (t.handlers.count(m.start) && t.handlers.count(m.stop)) {
+            wrap(m.start, startAccumulation(m.kind));
+            wrap(m.stop, stopAccumulation(m.kind));
+        }
     wrap(8016, [](Instrument &in, const Request &r) { hz8Run(in).filter = getU32(r.payload, 0); });
     // Generations without the background-stabilisation switch do not learn it here.
     if (t.handlers.count(8211))

@@ -7,9 +7,12 @@
 //   with a "-" slot and their methods (sim_hz8_methods.h), memory usage), installed
 //   before the first P12 command is answered, where a test has not placed a record
 //   of its own; installHz8() puts a whole set of a test's choosing in place.
-// - 8307 starts an accumulation (8309 an assay) of the requested number of samples;
-//   each step pushes its 1024- and 256-channel spectra (payload kind 4, or 3 for the
-//   assay) with the sample counting up, until 8308 (8310) or the last sample.
+// - 8307 starts an accumulation (8309 an assay, 8325 an identification, 8304 a
+//   Cs-137 stabilisation, where the generation has them) of the requested number of
+//   samples (the run's default for the other three); each step pushes its 1024- and
+//   256-channel spectra (payload kind 4, 3, 6 or 2) with the sample counting up,
+//   until 8308 (8310, 8326, 8305) or the last sample, and then what the generation
+//   reports at the end (RunProfile::finished).
 // - 8016 sets the live stream: with 4 each step pushes a pair of single spectra
 //   (kind 1), with 2 a total-count record, with 0 nothing.
 // - 8211 sets the status record's background-stabilisation word and pushes a status
@@ -29,6 +32,7 @@
 //     orvsim::stepHz8(sim, 3);      // samples 1 to 3 of the accumulation
 
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_ticker.h"
 
 #include <cstdint>
 #include <string>
@@ -64,7 +68,8 @@ struct Hz8Setup {
 // The instrument's own state between commands.
 struct Hz8Run {
     bool installed = false;
-    int accumulation = 0;        // payload kind of the running accumulation: 4, 3 (assay), 0 none
+    int accumulation = 0; // payload kind of the running measurement: 4, 3 (assay), 6
+                          // (identification), 2 (Cs-137 stabilisation), 0 none
     int32_t sample = 0;
     int32_t samples = 0;
     uint32_t filter = 0;         // the event filter word of 8016
@@ -116,10 +121,24 @@ Bytes hz8Bmp(int width, int height, int bits, const std::vector<uint8_t> &pixels
 Bytes hz8Screen(const Hz8Run &run);
 
 // Adds the running HZ-8 to the P12 command table (after the engine filled it). A
-// generation that runs alike (the P22 of the VN-8 Mk2) adds it to its own table and
-// names its default records with setRunDefaults; they are installed, where a test
-// placed none, before the first command is answered or the first step is taken.
+// generation that runs alike (the P22 of the VN-8 Mk2, the P15 and P24 of the VN-16
+// and VN-17) adds it to its own table and tells how it differs with a RunProfile:
+// its default records (installed, where a test placed none, before the first command
+// is answered or the first step is taken), its status and total records, and what
+// it reports when a measurement has run to its end.
 void addHz8Run(CommandTable &table);
+struct RunProfile {
+    void (*install)(Instrument &) = nullptr;
+    // The status record with the background-stabilisation word set (event 10007 after
+    // 8211); null: the HZ-8's.
+    Bytes (*status)(Instrument &, int32_t bgStab) = nullptr;
+    // The counter event of a step (10005); null: the HZ-8's.
+    Bytes (*total)(int32_t first, int32_t second, int32_t third) = nullptr;
+    // The events after the last sample of a measurement of payload kind 3, 6 or 2; null: none.
+    StepEvents (*finished)(Instrument &, int kind) = nullptr;
+    int32_t assay_samples = 300, identify_samples = 300, stab_samples = 300;
+};
+void setRunProfile(int deviceType, const RunProfile &profile);
 void setRunDefaults(int deviceType, void (*install)(Instrument &));
 
 } // namespace orvsim

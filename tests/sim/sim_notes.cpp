@@ -1,5 +1,6 @@
 #include "tests/sim/sim_notes.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,11 +31,14 @@ Bytes oggNote(double seconds, int frequency)
     const std::string wav = tempFile(".wav"), ogg = tempFile(".ogg");
     Bytes out;
     if (!wav.empty() && !ogg.empty()) {
+        // The length in whole milliseconds: "%.3f" would follow the locale (0,500
+        // under a decimal comma, which sox does not take).
+        const long ms = std::lround(seconds * 1000);
         char command[1024];
         std::snprintf(command, sizeof command,
-                      "sox -n -r 8000 -c 1 -b 16 '%s' synth %.3f sine %d >/dev/null 2>&1 && "
+                      "sox -n -r 8000 -c 1 -b 16 '%s' synth %ld.%03ld sine %d >/dev/null 2>&1 && "
                       "oggenc -Q '%s' -o '%s' >/dev/null 2>&1",
-                      wav.c_str(), seconds, frequency, wav.c_str(), ogg.c_str());
+                      wav.c_str(), ms / 1000, ms % 1000, frequency, wav.c_str(), ogg.c_str());
         if (std::system(command) == 0) {
             std::ifstream in(ogg, std::ios::binary);
             out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_p1.h"
 
+#include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
 #include <algorithm>
@@ -31,6 +32,20 @@ Bytes p1SpectrumEvent(uint32_t sequence, uint32_t live, uint32_t clock, uint32_t
     return b;
 }
 
+Bytes p1ParamBlock(const P1ParamFields &f)
+{
+    Bytes b = pattern(44, 11);
+    b[18] = f.flags;
+    b[20] = f.gain_adc;
+    b[23] = f.offset_adc;
+    b[24] = f.alarm_gamma;
+    b[25] = f.lld;
+    put16(b, 34, f.pot_hv);
+    put16(b, 40, f.pp_cs);
+    put16(b, 42, f.fwhm_cs);
+    return b;
+}
+
 DetectorPlacement p1Placement(const P1Records &s)
 {
     auto it = s.replies.find(1109);
@@ -59,6 +74,19 @@ int stepP1(Simulator &sim)
 namespace {
 
 Ticker ticker({1}, 1000, [](Simulator &sim) { stepP1(sim); });
+
+// A BW-21 as orvane-sim plays one by hand: its block at working values, the
+// potentiometer where the block says, the detector a little off its nominal gain
+// so that a stabilisation has work to do, and spectra only of the detector.
+SampleRecords samples({1}, [](Instrument &in) {
+    P1Records &s = in.state<P1Records>();
+    const P1ParamFields f;
+    s.replies[1013] = p1ParamBlock(f);
+    s.replies[1109] = le16(f.pot_hv);
+    s.hv_reference = f.pot_hv;
+    s.detector.mismatch = 1.03;
+    s.spectrum.clear();
+});
 
 Generation p1({1}, [](CommandTable &t) {
     for (uint16_t code : {1001, 1013, 1109, 1113, 1115, 1116, 1117, 1118}) serve<P1Records>(t, code, 0);

@@ -28,6 +28,17 @@ DetectorPlacement p1Placement(const P1Records &s);
 // detector while measuring. Returns the events sent.
 int stepP1(Simulator &sim);
 
+// The 44-byte parameter block from field values at their offsets; the bytes no
+// field names keep the pattern of the default block.
+struct P1ParamFields {
+    uint8_t flags = 0x0E; // buzzer, backlight and button beep on, high loudness off
+    uint8_t gain_adc = 128, offset_adc = 12, alarm_gamma = 2, lld = 14;
+    uint16_t pot_hv = 1000; // the high-voltage potentiometer
+    uint16_t pp_cs = 551;   // Cs-137 peak position, tenths of a channel (55.1 of 256)
+    uint16_t fwhm_cs = 71;  // FWHM at Cs-137, tenths of a percent
+};
+Bytes p1ParamBlock(const P1ParamFields &f);
+
 // A 552-byte spectrum event payload: counts[i] = base + i (16-bit).
 Bytes p1SpectrumEvent(uint32_t sequence, uint32_t live, uint32_t clock, uint32_t total, uint16_t base);
 

@@ -1,6 +1,7 @@
 // The P15 and P24 generations (VN-16, device type 15; VN-17, device type 21): one
-// command set.
+// command set, running as the HZ-8 does (sim_vn16.h).
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_nuclib.h"
 
 namespace orvsim {
@@ -34,6 +35,7 @@ HandheldCodes p15Codes()
 
 Generation p15({15, 21}, [](CommandTable &t) {
     fillHandheld(t, p15Commands(), p15Codes());
+    addHz8Run(t); // with the VN-16's own records (sim_vn16.h)
     serveUserLibraries(t, 8481, HandheldCodes().del);
 });
 

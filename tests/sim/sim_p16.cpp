@@ -1,5 +1,6 @@
 #include "tests/sim/sim_p16.h"
 
+#include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
 #include <algorithm>
@@ -36,6 +37,27 @@ Bytes p16Status(const P16StatusFields &f)
     for (int i = 0; i < 5; ++i) putf(b, 84 + 4 * size_t(i), f.voltages[i]);
     putf(b, 104, f.high_voltage);
     putf(b, 108, f.aux_voltage);
+    return b;
+}
+
+Bytes p16Params(const P16ParamFields &f)
+{
+    Bytes b = pattern(328, 132);
+    b[0] = f.type;
+    for (size_t i = 0; i < 4; ++i) {
+        b[1 + i] = f.ip[i];
+        b[5 + i] = f.netmask[i];
+        b[9 + i] = f.gateway[i];
+    }
+    put16(b, 14, f.port);
+    putf(b, 80, f.hv);
+    putf(b, 84, f.gain);
+    putf(b, 88, f.fwhm_cs137);
+    putf(b, 92, f.hv_exp);
+    const uint32_t words[9] = {f.shrt_del, f.shrt_scale,   f.lld_long,     f.lld_shrt, f.chred_m,
+                               f.chred_n,  f.pileup_guard, f.cosmic_guard, f.control};
+    for (size_t i = 0; i < 9; ++i) put32(b, 96 + 4 * i, words[i]);
+    b[196] = f.enabled;
     return b;
 }
 
@@ -86,6 +108,22 @@ int stepP16(Simulator &sim)
 namespace {
 
 Ticker ticker({16}, 1000, [](Simulator &sim) { stepP16(sim); });
+
+// A VN-14 as orvane-sim plays one by hand: its parameters where its high voltage and
+// gain stand, the detector a little off its nominal gain so that a stabilisation has
+// work to do, and spectra only of the detector.
+SampleRecords samples({16}, [](Instrument &in) {
+    P16Records &s = in.state<P16Records>();
+    const P16ParamFields f;
+    s.replies[8201] = p16Params(f);
+    s.replies[8013] = lef(f.hv);
+    s.replies[8015] = lef(f.gain);
+    s.hv_reference = f.hv;
+    s.hv_exponent = f.hv_exp;
+    s.detector.resolution = f.fwhm_cs137;
+    s.detector.mismatch = 1.0 / f.gain * 1.02;
+    s.spectrum.clear();
+});
 
 Generation p16({16}, [](CommandTable &t) {
     for (uint16_t code : {8201, 8203, 8013, 8015, 8106}) serve<P16Records>(t, code, 0);

@@ -44,6 +44,19 @@ struct P16StatusFields {
 };
 Bytes p16Status(const P16StatusFields &f = P16StatusFields());
 
+// The 328-byte parameter record by field, at its offsets; the bytes no field names
+// keep the pattern of the default record.
+struct P16ParamFields {
+    uint8_t type = 1; // Ethernet
+    uint8_t ip[4] = {192, 168, 1, 50}, netmask[4] = {255, 255, 255, 0}, gateway[4] = {192, 168, 1, 1};
+    uint16_t port = 4444;
+    float hv = 812.5f, gain = 1.0625f, fwhm_cs137 = 7.1f, hv_exp = 7.0f;
+    uint32_t shrt_del = 12, shrt_scale = 64, lld_long = 30, lld_shrt = 20, chred_m = 4, chred_n = 1;
+    uint32_t pileup_guard = 800, cosmic_guard = 3000, control = 3;
+    uint8_t enabled = 1; // stabilisation
+};
+Bytes p16Params(const P16ParamFields &f = P16ParamFields());
+
 // Where the gain and the high voltage put the detector's lines now.
 DetectorPlacement p16Placement(const P16Records &s);
 

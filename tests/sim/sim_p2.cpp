@@ -41,6 +41,22 @@ Bytes p2SpectrumEvent(uint32_t live, uint32_t clock, uint32_t total, int16_t n, 
     return b;
 }
 
+void playP2Board(P2Records &s, const P2BlockFields &defaults, const P2BlockFields &actual)
+{
+    s.replies[1012] = cat({p2ParamBlock(defaults), p2ParamBlock(actual)});
+    p2RegistersFromActual(s);
+    s.hv_reference = get16(s.replies[1012], 86);
+    s.detector.mismatch = 1.02;
+    s.spectrum.clear();
+    // The readings as the board converts them: hv = raw x 2430 / 1024 / 1.21 V, the
+    // supplies raw x 2430 / 1024 / 1000 x 2 V.
+    const double volts = s.hv_reference * 0.9565 + 12.6;
+    const double step = 2430.0 / 1024;
+    s.replies[1018] =
+        cat({le16(uint16_t(std::lround(volts * 1.21 / step))), le16(uint16_t(std::lround(3.02 / step / 2 * 1000))),
+             le16(uint16_t(std::lround(2.98 / step / 2 * 1000)))});
+}
+
 Bytes p2GmEvent(int16_t gm, int16_t neutrons) { return cat({le16(uint16_t(gm)), le16(uint16_t(neutrons))}); }
 
 DetectorPlacement p2Placement(const P2Records &s)
@@ -125,17 +141,11 @@ void loadSentTable(P2Records &s)
 
 Ticker ticker({2, 4}, 1000, [](Simulator &sim) { stepP2(sim); });
 
-// A VN-12 as orvane-sim plays one by hand: a record of working values, the
-// registers where it puts them, the detector a little off its nominal gain.
+// A VN-12 as orvane-sim plays one by hand: a record of working values.
 SampleRecords vn12Samples({2}, [](Instrument &in) {
-    P2Records &s = in.state<P2Records>();
     P2BlockFields f;
     f.text = "VN12-PROBE-V1A0C3";
-    s.replies[1012] = cat({p2ParamBlock(f), p2ParamBlock(f)});
-    p2RegistersFromActual(s);
-    s.hv_reference = get16(s.replies[1012], 86);
-    s.detector.mismatch = 1.02;
-    s.spectrum.clear();
+    playP2Board(in.state<P2Records>(), f, f);
 });
 
 Generation p2({2, 4}, [](CommandTable &t) {

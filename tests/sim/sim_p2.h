@@ -21,6 +21,8 @@
 
 namespace orvsim {
 
+struct P2BlockFields; // tests/sim/sim_p4_entries.h
+
 struct P2Records : RecordStore {
     P2Records();
     std::map<uint16_t, Bytes> lut;  // address -> 512 bytes, as written
@@ -38,6 +40,13 @@ struct P2Records : RecordStore {
 DetectorPlacement p2Placement(const P2Records &s);
 // The registers as the record's actual block sets them: high voltage, offset and gain.
 void p2RegistersFromActual(P2Records &s);
+
+// The board as orvane-sim plays it by hand (the VN-12, the BW-3x's slave board): the
+// record's two halves as given, the registers and the high-voltage reading (1018,
+// with +3 V and -3 V) where its actual half puts them, the detector a little off its
+// nominal gain so that a stabilisation has work to do, and spectra only of the
+// detector.
+void playP2Board(P2Records &s, const P2BlockFields &defaults, const P2BlockFields &actual);
 
 // The Geiger-Mueller and neutron totals of one interval (event 2031).
 Bytes p2GmEvent(int16_t gm, int16_t neutrons);

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_p4_entries.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_p2.h"
 #include "tests/sim/sim_p3.h"
 #include "tests/sim/sim_p4.h"
@@ -211,50 +212,101 @@ void installBw3x(Instrument &in, const Bw3xSetup &s)
 
 namespace {
 
+// The lines of a source on the detector, at nominal gain.
+Detector sourceOf(std::vector<DetectorLine> lines)
+{
+    Detector d;
+    d.lines = std::move(lines);
+    return d;
+}
+
+// A stored spectrum of `seconds` seconds of the source.
+std::vector<uint16_t> stored(const Detector &d, double seconds, uint32_t seed)
+{
+    return detectorMeasurement(d, 1024, seconds, seed);
+}
+
+// A peak of the identification as the instrument's search reports it on 1024 channels.
+P4IdentPeak identPeak(const Detector &d, double keV, float area)
+{
+    P4IdentPeak p;
+    p.energy = float(keV);
+    p.channel = float(detectorChannel(d, keV));
+    p.fwhm = float(d.resolution / 100.0 * std::sqrt(662.0 / keV) * p.channel);
+    p.area = area;
+    p.amplitude = float(area / (1.0645 * p.fwhm));
+    p.left = uint16_t(std::max(0.0, std::floor(p.channel - 1.5 * p.fwhm)));
+    p.right = uint16_t(std::ceil(p.channel + 1.5 * p.fwhm));
+    p.bg_a0 = float(d.background * std::exp(-p.channel / d.background_len) + d.floor) * 60.0f;
+    p.bg_a1 = -p.bg_a0 / float(d.background_len);
+    return p;
+}
+
 // What a BW-35 holds when orvane-sim plays one by hand: a slave board in
-// standby with the linear look-up table, the three logs of the model, a flash
-// layout and a framed screen.
+// standby with the linear look-up table, a master record at working values, the
+// logs of the model (identifications with their spectra on the identification
+// models), a flash layout and a framed screen.
 SampleRecords bw3xSamples({4}, [](Instrument &in) {
-    installBw3x(in);
+    const Bw3xSetup setup;
+    installBw3x(in, setup);
     P2Records &p2 = in.state<P2Records>();
+    playP2Board(p2, setup.defaults, setup.actual);
     p2.gm = p2GmEvent(4, 0);
-    p2.spectrum = p2SpectrumEvent(0, 0, 0, 1024, 712, 0, 0, 0);  // the start itself brings no counts
-    // The detector a little off its nominal gain, so that a stabilisation has work to do.
-    p2RegistersFromActual(p2);
-    p2.hv_reference = get16(p2.replies[1012], 86);
-    p2.detector.mismatch = 1.02;
+    p2.spectrum = p2SpectrumEvent(0, 0, 0, 1024, 712, 0, 0, 0); // the start itself brings no counts
     P4Records &p4 = in.state<P4Records>();
-    // A few settings as a unit leaves the factory.
+    // The master record as a unit leaves the factory: 32-bit, 16-bit and float settings.
     Bytes &params = p4.replies[8004];
     const struct {
         size_t at;
         uint32_t value;
-    } settings[] = {{0, 2}, {4, 32}, {8, 20}, {12, 0}, {16, 1}, {20, 5}, {24, 0}, {28, 2600}, {32, 4}, {36, 3},
-                    {40, 120}, {116, 1}, {120, 300}, {124, 600}, {232, 300}, {248, 3600}, {252, 600}, {256, 0},
-                    {260, 0}, {264, 1}, {268, 1}, {288, 0}, {292, 2}, {296, 0}, {312, 1}, {364, 60}};
-    for (const auto &s : settings) put32(params, s.at, s.value);
-    for (size_t at : {320, 322, 324, 326, 328, 330, 340, 342, 344, 358, 360, 368, 370, 372, 374, 380, 382, 384, 408,
-                      412, 428, 430, 444, 446, 450, 452, 454, 456, 458, 460, 462, 468})
-        put16(params, at, 0);
-    put16(params, 370, 10);
-    put16(params, 374, 3);
-    put16(params, 430, 3);
+    } settings[] = {{0, 2},     {4, 32},   {8, 20},    {12, 0},   {16, 1},    {20, 5},    {24, 0},    {28, 2600},
+                    {32, 4},    {36, 3},   {40, 120},  {116, 1},  {120, 300}, {124, 600}, {232, 300}, {248, 3600},
+                    {252, 600}, {256, 0},  {260, 0},   {264, 1},  {268, 1},   {288, 0},   {292, 2},   {296, 0},
+                    {312, 1},   {364, 60}, {128, 120}, {132, 80}, {136, 40},  {140, 15},  {144, 10},  {148, 5}};
+    for (const auto &v : settings) put32(params, v.at, v.value);
+    const struct {
+        size_t at;
+        uint16_t value;
+    } words[] = { // K, U and Th windows in channels of 3 keV, the same in keV, the total window
+        {104, 456},  {106, 523},  {108, 553},  {110, 620},  {112, 803}, {114, 937},  {300, 1370}, {302, 1570},
+        {304, 1660}, {306, 1860}, {308, 2410}, {310, 2810}, {336, 30},  {338, 3000}, {316, 200},  {318, 400},
+        {320, 1},    {322, 60},   {324, 1000}, {326, 500},  {328, 500}, {330, 200},  {340, 1},    {342, 0},
+        {344, 0},    {358, 0},    {360, 0},    {368, 0},    {370, 10},  {372, 1},    {374, 3},    {380, 10},
+        {382, 100},  {384, 0},    {408, 1},    {412, 0},    {428, 5},   {430, 3},    {444, 0},    {446, 0},
+        {450, 1},    {452, 0},    {454, 0},    {456, 3},    {458, 0},   {460, 0},    {462, 10},   {468, 1}};
+    for (const auto &w : words) put16(params, w.at, w.value);
+    const struct {
+        size_t at;
+        float value;
+    } floats[] = { // sensitivities of the K, U and Th windows to the three elements, the corrections
+        {152, 6.12f}, {156, 0.41f}, {160, 0.23f},  {164, 1.05f},  {168, 3.27f},  {172, 0.36f},   {176, 1.93f},
+        {180, 1.41f}, {184, 1.14f}, {188, 0.12f},  {192, 0.08f},  {196, 0.05f},  {200, 0.0f},    {204, 0.0f},
+        {208, 0.0f},  {212, 1.0f},  {216, 1.0f},   {220, 1.0f},   {224, 1.0f},   {228, 1.0f},    {236, 0.5f},
+        {240, 3.0f},  {244, 0.0f},  {376, 100.0f}, {424, 100.0f}, {432, 1.0e7f}, {436, 1000.0f}, {440, 1.0e5f},
+        {464, 50.0f}, {388, 1.0f},  {392, 0.0f},   {396, 0.0f},   {400, 0.0f},   {404, 0.0f},    {472, 1.0f},
+        {476, 0.0f},  {480, 0.0f}};
+    for (const auto &f : floats) putf(params, f.at, f.value);
     for (size_t at = 44; at < 104; at += 4) putf(params, at, 0.0f);
-    std::memset(params.data() + 346, 0, 12);
+    std::memset(params.data() + 346, 0, 12); // no GPS pin
+    std::memset(params.data() + 272, 0, 16); // no Bluetooth GPS or hands-free set paired
+    params[484] = 0;
     P4Position here;
     here.flags = 0x80 | 0x100 | (7u << 11);
     here.latitude = 5130u | (2500u << 17);
     here.longitude = 13u | (4567u << 17);
     here.altitude = 120;
+    const Detector check = sourceOf({{32.4, 1500}, {662, 7000}});
+    const Detector soil = sourceOf({{609.3, 40}, {911.2, 25}, {1460.8, 90}, {1764.5, 20}, {2614.5, 30}});
+
     p4.logs["stab"].entries.clear();
-    std::vector<uint16_t> shape(1024);
-    for (size_t k = 0; k < 1024; ++k)
-        shape[k] = uint16_t(400.0 * std::exp(-double(k) / 150.0) + 900.0 * std::exp(-std::pow((double(k) - 220.0) / 8.0, 2) / 2));
     for (uint32_t i = 0; i < 5; ++i) {
         P4StabFields f;
-        f.counts = shape;
+        f.counts = stored(check, 120, 20 + i);
         f.id = 20 + i;
-        f.date.minute = uint8_t(10 + i);
+        f.date.day = uint8_t(13 + i);
+        f.date.hour = uint8_t(8 + i);
+        f.date.minute = uint8_t(10 + 7 * i);
+        f.temperature = int32_t(215 + 6 * i);
         f.result = i == 2 ? 252 : 0;
         f.pattern = i % 2 ? 0x0018 | 0x0080 : 0x0005 | 0x0100;
         p4.logs["stab"].entries.push_back(p4StabEntry(f));
@@ -264,7 +316,10 @@ SampleRecords bw3xSamples({4}, [](Instrument &in) {
         P4SurveyFields f;
         f.id = 40 + i;
         f.group_id = uint16_t(1 + i / 3);
+        f.date.day = uint8_t(14 + i / 3);
+        f.date.minute = uint8_t(5 + 9 * i);
         f.position = here;
+        f.position.latitude = (5130u | ((2500u + 40 * i) << 17));
         f.num_samples = 30;
         f.samples.clear();
         for (int k = 0; k < 30; ++k) f.samples.push_back(uint16_t(50 + 40 * std::sin(double(k + i) / 4)));
@@ -273,11 +328,66 @@ SampleRecords bw3xSamples({4}, [](Instrument &in) {
     p4.logs["assay"].entries.clear();
     for (uint32_t i = 0; i < 4; ++i) {
         P4AssayFields f;
-        f.counts = shape;
+        f.counts = stored(soil, 120, 60 + i);
         f.id = 60 + i;
+        f.date.day = uint8_t(15 + i);
+        f.date.hour = uint8_t(9 + 2 * i);
+        f.conc = {{float(10.5 + i), float(1.2 + 0.3 * i), float(2.3 + 0.4 * i), float(8.0 + 1.1 * i)}};
+        f.dose = float(12.5 + 2.0 * i);
         f.highlight = i == 1;
         f.position = here;
         p4.logs["assay"].entries.push_back(p4AssayEntry(f));
+    }
+    // Identifications (read by the identification models), each with its spectrum part.
+    const struct {
+        Detector source;
+        std::vector<std::pair<int32_t, std::vector<double>>> nuclides; // code and its lines
+        float dose;
+    } idents[] = {
+        {sourceOf({{32.4, 300}, {662, 1400}}), {{0x28937, {662, 32.4}}}, 95.5f},
+        {sourceOf({{1173, 500}, {1332, 450}, {1460.8, 60}}), {{0x23C1B, {1173, 1332}}, {0x2813, {1460.8}}}, 240.0f},
+        {sourceOf({{59.6, 2500}}), {{0x2F15F, {59.6}}}, 61.2f}};
+    p4.logs["ident"].entries.clear();
+    p4.logs["ident_spect"].entries.clear();
+    uint32_t id = 80;
+    for (const auto &m : idents) {
+        P4IdentFields f;
+        f.id = id;
+        f.date.day = uint8_t(id - 64);
+        f.date.hour = uint8_t(10 + id % 5);
+        f.position = here;
+        f.dose = m.dose;
+        f.neutrons = 0;
+        for (const auto &n : m.nuclides) {
+            P4IdentNuclide nuc;
+            nuc.code = n.first;
+            for (double keV : n.second) {
+                double rate = 0;
+                for (const DetectorLine &l : m.source.lines)
+                    if (l.energy == keV) rate = l.rate;
+                nuc.peaks.push_back(uint8_t(f.peaks.size()));
+                f.peaks.push_back(identPeak(m.source, keV, float(60 * rate)));
+            }
+            nuc.area = f.peaks[nuc.peaks.front()].area;
+            nuc.amount = float(f.nuclides.empty() ? 1.0 : 0.25);
+            f.nuclides.push_back(nuc);
+        }
+        p4.logs["ident"].entries.push_back(p4IdentEntry(f));
+        P4SpectFields sp;
+        sp.temperature = 21;
+        sp.counts = stored(m.source, 60, id);
+        p4.logs["ident_spect"].entries.push_back(p4SpectEntry(sp));
+        ++id;
+    }
+    p4.logs["ident"].position = p4.logs["ident_spect"].position = 82;
+    // Spectra stored by hand, in both spectrum logs.
+    for (const char *log : {"spect0", "spect1"}) {
+        p4.logs[log].entries.clear();
+        for (uint32_t i = 0; i < 2; ++i) {
+            P4SpectFields sp;
+            sp.counts = stored(i ? soil : check, 60, 90 + i);
+            p4.logs[log].entries.push_back(p4SpectEntry(sp));
+        }
     }
     p4.replies[8019] = p4LogList(1024, 1000, 4096,
                                  {{1, 2132, 0x2, 200}, {2, 264, 0x2, 100}, {3, 2288, 0x2, 300}, {4, 2088, 0x8, 200},

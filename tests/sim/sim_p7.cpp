@@ -19,6 +19,42 @@ Bytes p7McaRecord(uint8_t flags, uint8_t adc)
     return b;
 }
 
+Bytes p7McaRecord(const P7McaFields &f)
+{
+    Bytes b = p7McaRecord(f.flags, f.adc);
+    b[2] = f.gain1;
+    b[3] = f.gain2;
+    put16(b, 4, f.lld1);
+    put16(b, 6, f.lld2);
+    put16(b, 8, f.uld1);
+    put16(b, 10, f.uld2);
+    return b;
+}
+
+Bytes p7Params(const P7ParamFields &f)
+{
+    Bytes b = pattern(100, 101);
+    b[0] = f.use_lp;
+    b[1] = f.batt_rechargable;
+    put16(b, 2, f.batt_capacity);
+    put32(b, 16, f.meas_time);
+    put32(b, 20, f.test_time);
+    put32(b, 24, f.probe_time);
+    b[28] = f.contrast;
+    b[29] = f.profile_num;
+    b[30] = f.point_num;
+    putf(b, 32, f.cal_bg);
+    putf(b, 36, f.cal_res);
+    b[40] = f.user_login;
+    put32(b, 44, f.test_a_min);
+    put32(b, 48, f.test_a_max);
+    put32(b, 52, f.test_b_min);
+    put32(b, 56, f.test_b_max);
+    b[60] = f.language_id;
+    b[61] = f.units;
+    return b;
+}
+
 Bytes p7MeasEntry(const P7Entry &e)
 {
     Bytes b = pattern(3236, 105);
@@ -66,14 +102,18 @@ int stepP7(Simulator &sim, int steps)
             P7Records &s = in.state<P7Records>();
             if (!s.measuring) return;
             ++s.steps;
-            const uint32_t wobble = (s.steps * 37u) % 41u;
-            event = p7SpectrumEvent(180 + wobble, 240 + wobble / 2, 0, uint16_t(s.steps % 7));
-            // A peak over a falling continuum, as a detector would show it.
-            for (int c = 0; c < 511; ++c) {
-                const int peak = c > 140 && c < 170 ? 30 - std::abs(c - 155) * 2 : 0;
-                put16(event, 12 + 2 * size_t(c), uint16_t(std::max(0, 40 - c / 12) + std::max(peak, 0) +
-                                                        int((s.steps + uint32_t(c)) % 4)));
+            // Both detectors count; the spectrum is the chosen one's, 511 of its 512 channels.
+            const std::vector<uint32_t> a = detectorSecond(s.detector_a, DetectorPlacement(), 512, 2 * s.steps);
+            const std::vector<uint32_t> b = detectorSecond(s.detector_b, DetectorPlacement(), 512, 2 * s.steps + 1);
+            uint32_t total_a = 0, total_b = 0;
+            for (size_t c = 0; c < 512; ++c) {
+                total_a += a[c];
+                total_b += b[c];
             }
+            const Bytes &mca = s.replies[8304];
+            const uint32_t adc = mca.size() > 1 ? mca[1] : 0;
+            event = p7SpectrumEvent(total_a, total_b, adc, 0);
+            putCounts16(event, 12, std::vector<uint32_t>((adc ? b : a).begin(), (adc ? b : a).begin() + 511));
         });
         if (event.empty()) break;
         sim.pushEvent(8350, std::move(event));
@@ -94,6 +134,13 @@ Bytes p7SpectrumEvent(uint32_t total1, uint32_t total2, uint32_t adc, uint16_t b
 
 P7Records::P7Records()
 {
+    // A weak Cs-137 source over the natural background; detector B the larger crystal.
+    detector_a.lines = {{662, 40}, {1460.8, 6}, {2614.5, 2}};
+    detector_a.background = 2.5;
+    detector_a.floor = 0.15;
+    detector_b = detector_a;
+    for (DetectorLine &l : detector_b.lines) l.rate *= 1.2;
+    detector_b.background *= 1.2;
     replies[8301] = pattern(100, 101);  // less than the console's 1088
     replies[8303] = pattern(1056, 102);
     replies[8304] = pattern(40, 103);
@@ -158,13 +205,16 @@ Generation p7({6}, [](CommandTable &t) {
     });
 });
 
-// orvane-sim: a spectrum a second while measuring, a status worth reading and a few
-// measurements in the log.
+// orvane-sim: a spectrum a second while measuring, parameters and a status worth
+// reading and a few measurements in the log.
 Ticker ticker({6}, 1000, [](Simulator &sim) { stepP7(sim); });
 
 SampleRecords samples({6}, [](Instrument &in) {
     P7Records &s = in.state<P7Records>();
+    s.replies[8301] = p7Params(P7ParamFields());
+    s.replies[8304] = p7McaRecord(P7McaFields());
     s.replies[8303] = p7Status(P7StatusValues());
+    s.spectrum.clear(); // the spectra are the detector's, a second each
     s.wp = 0;
     s.log.clear();
     for (uint32_t i = 0; i < 4; ++i) {

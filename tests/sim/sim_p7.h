@@ -16,6 +16,7 @@
 //         in.state<orvsim::P7Records>().log = {orvsim::p7MeasEntry(e)};
 //     });
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_records.h"
 
 #include <string>
@@ -33,6 +34,7 @@ struct P7Records : RecordStore {
     Bytes spectrum;           // the 8350 payload sent when a measurement starts
     bool measuring = false;
     uint32_t steps = 0;       // spectra streamed
+    Detector detector_a, detector_b; // what the two detectors see
     std::vector<uint32_t> clears;  // the argument of every 8308
 };
 
@@ -56,6 +58,28 @@ P7Records &p7State(Instrument &in);
 // detector in use, the rest a pattern.
 Bytes p7McaRecord(uint8_t flags, uint8_t adc);
 
+// The parameter block as the instrument sends it (100 bytes, of which the console
+// writes back 62) from field values at their offsets; the rest a pattern.
+struct P7ParamFields {
+    uint8_t use_lp = 1, batt_rechargable = 1;
+    uint16_t batt_capacity = 2600;                           // mAh
+    uint32_t meas_time = 60, test_time = 30, probe_time = 5; // seconds
+    uint8_t contrast = 32, profile_num = 4, point_num = 25;
+    float cal_bg = 1.12f;    // detector B's background over detector A's
+    float cal_res = 0.0425f; // the result per count a second
+    uint8_t user_login = 0;
+    uint32_t test_a_min = 150, test_a_max = 260, test_b_min = 190, test_b_max = 320;
+    uint8_t language_id = 0, units = 1;
+};
+Bytes p7Params(const P7ParamFields &f);
+
+// The MCA record with the detectors' gains and discriminators set.
+struct P7McaFields {
+    uint8_t flags = 0, adc = 0, gain1 = 16, gain2 = 16;
+    uint16_t lld1 = 30, lld2 = 30, uld1 = 4000, uld2 = 4000;
+};
+Bytes p7McaRecord(const P7McaFields &f);
+
 // A 3236-byte measure-log entry; values the profiles do not give are 6666666.
 Bytes p7MeasEntry(const P7Entry &e);
 
@@ -67,7 +91,8 @@ struct P7StatusValues {
 Bytes p7Status(const P7StatusValues &s);  // 1056 bytes
 
 // Sends the spectra of `steps` seconds of a running measurement (none when the
-// instrument does not measure); returns how many were sent.
+// instrument does not measure), from the detector the MCA record selects; returns
+// how many were sent.
 int stepP7(Simulator &sim, int steps = 1);
 
 // A 1036-byte spectrum event: the totals, the detector, counts[i] = base + i.

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_p9.h"
 
+#include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
 #include <algorithm>
@@ -44,6 +45,24 @@ int stepP9(Simulator &sim)
 namespace {
 
 Ticker ticker({8}, 1000, [](Simulator &sim) { stepP9(sim); });
+
+// A VN-3 as orvane-sim plays one by hand: its parameters and analyser settings at
+// working values (the defaults the same), the reserved bytes as the default records.
+SampleRecords samples({8}, [](Instrument &in) {
+    P9Records &s = in.state<P9Records>();
+    const uint16_t lld = 40, hv = 905;
+    const int16_t offset = -3;
+    Bytes &params = s.buffers[2];
+    params[0] = 1; // low power
+    params[1] = 0; // the first language
+    put16(params, 2, lld);
+    put16(params, 4, hv);
+    put16(params, 6, uint16_t(offset));
+    Bytes &mca = s.buffers[4];
+    put16(mca, 0, hv);
+    put16(mca, 2, lld);
+    put16(mca, 4, uint16_t(offset));
+});
 
 Reply withCount(size_t n, Bytes payload = {})
 {

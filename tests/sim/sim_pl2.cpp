@@ -117,6 +117,11 @@ Ticker ticker({11}, 1000, [](Simulator &sim) { stepPl2(sim); });
 SampleRecords samples({11}, [](Instrument &in) {
     ensurePl2(in);
     pl2::addSamples(handheldState(in));
+    // Inside the page's editors: the tests' edge values (a GM etalon of 999.5 nSv/h,
+    // reference spectra kept 1.5 h) are not what a unit holds.
+    Bytes &params = handheldState(in).records[8201];
+    putf(params, 1108, 500.0f);
+    putU32(params, 1400, 7200);
 });
 
 } // namespace

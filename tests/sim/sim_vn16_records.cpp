@@ -245,14 +245,12 @@ void addSamples(HandheldState &h, bool vn17)
 {
     HandheldStore &s = h.store;
     setupStore(s);
-    h.records[8201] = params(0);
     const uint32_t t0 = 1710408413;  // 03/14/2024 09:26:53 UTC
-    auto peakShape = [](int n, int centre, int height, int base) {
-        std::vector<int32_t> v(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const int d = i - centre;
-            v[size_t(i)] = base + (n - i) / 8 + (d * d < 400 ? height * (400 - d * d) / 400 : 0);
-        }
+    // A line over a falling background; a one-second spectrum holds a tenth of the counts.
+    const auto peakShape = [](int n, int centre, int height, int) { return hz8::peakSpectrum(n, centre, height); };
+    const auto second = [](int n, int centre, int height) {
+        std::vector<int32_t> v = hz8::peakSpectrum(n, centre, height);
+        for (int32_t &c : v) c /= 10;
         return v;
     };
     for (uint32_t k = 0; k < 3; ++k) {
@@ -315,10 +313,10 @@ void addSamples(HandheldState &h, bool vn17)
         o.latitude = 49.19506073f;
         o.longitude = 16.60683632f;
         o.altitude = 275.3f;
-        o.linear.counts = peakShape(1024, 300 + 20 * int(k), 40, 2);
+        o.linear.counts = second(1024, 300 + 20 * int(k), 400);
         for (int i = 0; i < 476; ++i) o.high.push_back(uint32_t(3 + i % 5));
         o.s256.channels = 256;
-        o.s256.counts = peakShape(256, 75, 160, 8);
+        o.s256.counts = second(256, 75, 1600);
         addOneSecond(s, 70 + k, o);
         Energy en;
         en.time = o.time;

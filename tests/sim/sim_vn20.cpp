@@ -17,6 +17,7 @@ const uint32_t kLive = 990000; // microseconds a second
 const uint32_t kReal = 1000000;
 const uint16_t kFileFwhm = 8;
 const size_t kLutEntries = 65536;
+const uint32_t kStabSuppressed = 2; // "run/stab" while the console measures
 
 // A line of the source: energy (keV) and counts a second.
 struct Line {
@@ -69,6 +70,23 @@ std::vector<uint32_t> second(const Instrument &in, const Vn20State &s, int chann
     return out;
 }
 
+// The instrument's own background a live minute in the assay's three windows (keV)
+// of the 512-channel spectrum: what its device background must be for an assay of a
+// pad to read the pad.
+std::array<float, 3> ownBackgroundCpm(const std::array<float, 6> &windows)
+{
+    const double scale = 2.0, keV = 6.0; // the 512-channel spectrum's channels
+    std::array<float, 3> out{};
+    for (size_t k = 0; k < 3; ++k) {
+        double perSecond = 0;
+        for (int i = 0; i < 512; ++i)
+            if (windows[2 * k] / keV <= i && i <= windows[2 * k + 1] / keV)
+                perSecond += 4.0 * scale * std::exp(-i * scale / 180.0);
+        out[k] = float(perSecond * 60.0 / (kLive / 1e6));
+    }
+    return out;
+}
+
 uint32_t sum(const std::vector<uint32_t> &c)
 {
     uint64_t t = 0;
@@ -112,6 +130,9 @@ Ticker ticker({9}, 1000, [](Simulator &sim) { stepVn20(sim); });
 
 SampleRecords samples({9}, [](Instrument &in) {
     installVn20(in);
+    Vn20Params params;
+    params.dev_bg = ownBackgroundCpm(params.conc_rois);
+    deviceFiles(in).files["etc/params"] = vn20Params(params);
     P10Log &log = p10Log(in);
     for (uint32_t id = 1; id <= 6; ++id) {
         Vn20LogEntry e;
@@ -262,6 +283,17 @@ void installVn20(Instrument &in)
         if (uint64_t(offset) + length > lut.size() || data.size() < length) return -2;
         std::copy(data.begin(), data.begin() + length, lut.begin() + offset);
         return 0;
+    };
+    fs.writers["run/stab"] = [](Instrument &inst, uint32_t, uint32_t, const Bytes &data) {
+        DeviceFiles &files = deviceFiles(inst);
+        Vn20State &st = vn20State(inst);
+        const uint32_t before = le::get32(files.files["run/stab"], 0), now = le::get32(data, 0);
+        files.files["run/stab"] = data;
+        if (st.pads_follow_rows && now == kStabSuppressed && before != kStabSuppressed)
+            st.pad = st.pads_measured++ % 4;
+        else if (st.pads_follow_rows && now != kStabSuppressed)
+            st.pad = -1;
+        return int(files.commit_result);
     };
     fs.writers["etc/lut_erase"] = [](Instrument &inst, uint32_t, uint32_t, const Bytes &data) {
         if (data.size() != 4) return -2;

@@ -93,6 +93,12 @@ struct Vn20State {
     // -1: the check source (Cs-137 with its 32 keV line, Am-241); 0 to 3: the K,
     // U, Th and background pads.
     int pad = -1;
+    // Each measurement the console starts with the stabilisation suppressed ("run/stab"
+    // 2: an assay, a row of the pad calibration) is taken on the next pad, in the pad
+    // calibration's row order K, U, Th, background; the stabilisation back on (1)
+    // brings the check source back. Off: `pad` stays as set.
+    bool pads_follow_rows = false;
+    int pads_measured = 0;
     double detector_gain = 0.96; // at hv0 and Gain 1.0: where the lines sit
     double hv0 = 700;
     double fwhm662 = 7.5; // percent

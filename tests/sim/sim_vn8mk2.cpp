@@ -87,6 +87,43 @@ Bytes vn8Params(const Vn8Setup &s)
     return b;
 }
 
+Bytes vn8WorkingParams(const Vn8Setup &s)
+{
+    Bytes b = vn8Params(s);
+    const struct {
+        size_t at;
+        uint32_t value;
+    } words[] = {{22, 13},  // UTC+1
+                 {512, 10}, // background constant, min
+                 {656, 1},  // GPS shown in surveys
+                 {726, 4},     {730, 3},     {890, 3},
+                 {894, 4}, // alarm thresholds, µSv/h
+                 {880, 1},     {1338, 1},    {1342, 365u * 86400u},
+                 {616, 3000},  {636, 800},   {644, 12},
+                 {648, 64},    {640, 3},     {1502, 300},
+                 {1506, 1200}, {1510, 3600}, {1514, 300}};
+    for (const auto &w : words) putU32(b, w.at, w.value);
+    const struct {
+        size_t at;
+        uint16_t value;
+    } halves[] = {{0, 60},  {2, 1},   {288, 0},   {516, 30}, {518, 1},  {724, 1},  {1050, 1},
+                  {884, 1}, {874, 1}, {1200, 60}, {1202, 1}, {1204, 3}, {1362, 1}, {1500, 1}};
+    for (const auto &h : halves) putU16(b, h.at, h.value);
+    const struct {
+        size_t at;
+        float value;
+    } floats[] = {{1346, 0.05f}, {1646, 0.9f},   {1350, 0.00012f}, {1364, 250},   {1368, 1.0e8f}, {1052, 2.5f},
+                  {886, 2.5f},   {876, 10000},   {1358, 1000},     {1354, 1.05f}, {1634, 0},      {1638, 1},
+                  {1642, 0},     {1496, 1000},   {1492, 0.98f},    {1484, 550},   {1488, 0.25f},  {1774, 720},
+                  {1778, 0.25f}, {588, 0.3125f}, {620, s.hv},      {632, s.gain}};
+    for (const auto &f : floats) putf(b, f.at, f.value);
+    // The neutron pulse-shape window: the least and the most of each feature.
+    const int32_t limits[18] = {20,   150,   -4000, 2,  4,   -6, -900, -600, -300,
+                                4000, 30000, -20,   40, 400, 60, 8000, 6000, 4000};
+    for (size_t n = 0; n < 18; ++n) putU32(b, 1782 + 4 * n, uint32_t(limits[n]));
+    return b;
+}
+
 Bytes vn8MemoryUsage(const Vn8Setup &s) { return hz8MemoryUsage(usageOf(s)); }
 
 } // namespace orvsim

@@ -56,6 +56,8 @@ struct Vn8Setup {
 void installVn8(Instrument &in, const Vn8Setup &setup = Vn8Setup());
 
 Bytes vn8Params(const Vn8Setup &setup);      // 8201, 2146 bytes
+// The same with every row of the parameter page at a working value (orvane-sim's).
+Bytes vn8WorkingParams(const Vn8Setup &setup);
 Bytes vn8MemoryUsage(const Vn8Setup &setup); // 8319, 92 bytes
 
 } // namespace orvsim

@@ -296,7 +296,10 @@ void addSamples(HandheldState &h)
 
 namespace {
 
-SampleRecords samples({23}, [](Instrument &in) { addSamples(handheldState(in)); });
+SampleRecords samples({23}, [](Instrument &in) {
+    addSamples(handheldState(in));
+    handheldState(in).records[8201] = vn8WorkingParams(Vn8Setup());
+});
 
 } // namespace
 

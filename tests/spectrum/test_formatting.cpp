@@ -4,6 +4,7 @@
 #include "tests/spectrum/qstring_print.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -61,10 +62,51 @@ TEST(GpsCoords, Formats)
         {16.5, 0, "16" + kDeg + "30'0.00E"},
         {16.5, 2, "16" + kDeg + "30'0.00"},
         {0.0, 1, "0" + kDeg + "0'0.00N"},
-        {10.0 + 59.0 / 60 + 59.999 / 3600, 1, "10" + kDeg + "59'60.00N"},  // the minute is not carried
+        // Seconds that round to 60.00 carry into the minutes and the degrees.
+        {10.0 + 59.0 / 60 + 59.999 / 3600, 1, "11" + kDeg + "0'0.00N"},
+        {10.0 + 58.0 / 60 + 59.995 / 3600, 1, "10" + kDeg + "59'0.00N"},
+        {10.0 + 58.0 / 60 + 59.994 / 3600, 1, "10" + kDeg + "58'59.99N"},
+        {-(179.0 + 59.0 / 60 + 59.9999 / 3600), 0, "180" + kDeg + "0'0.00W"},
+        {double(16.0f + 16.0f / 60), 1, "16" + kDeg + "16'0.00N"},
         {std::numeric_limits<double>::quiet_NaN(), 0, "0" + kDeg + "0'0.00E"},
     };
     for (const Case &c : cases) EXPECT_EQ(formatGpsCoords(c.degrees, c.kind), c.text) << c.degrees;
+}
+
+// A position on a whole minute prints that minute and 0.00 seconds; stored as a
+// float (as most instruments store it) it reads within the float's own error
+// of that minute (a step of the float and the rounding to hundredths), and never
+// as 60.00 seconds of the minute before.
+TEST(GpsCoords, WholeMinutesNeverShowSixtySeconds)
+{
+    // "49°5'59.99N" -> seconds from the whole minute given.
+    const auto secondsFrom = [](const QString &text, int d, int m) {
+        const QStringList parts = text.split(QRegularExpression("[" + kDeg + "'NSEW]"), Qt::SkipEmptyParts);
+        if (parts.size() != 3) return 1e9;
+        return (parts[0].toInt() - d) * 3600.0 + (parts[1].toInt() - m) * 60.0 + parts[2].toDouble();
+    };
+    int floats = 0, onTheMinute = 0;
+    for (int d : {0, 1, 16, 49, 89, 90, 120, 179}) {
+        for (int m = 0; m < 60; ++m) {
+            const QString want = QString::number(d) + kDeg + QString::number(m) + "'0.00";
+            const double exact = d + m / 60.0;
+            EXPECT_EQ(formatGpsCoords(exact, 1), want + "N") << exact;
+            EXPECT_EQ(formatGpsCoords(-exact, 0), want + (m == 0 && d == 0 ? "E" : "W")) << exact;
+            for (double v : {double(float(exact)), double(float(d) + float(m) / 60.0f)}) {
+                const QString text = formatGpsCoords(v, 1);
+                EXPECT_FALSE(text.contains("60.00")) << text.toStdString();
+                const float f = float(v);
+                const double step = (double(std::nextafter(f, 1e9f)) - double(f)) * 3600.0;
+                EXPECT_NEAR(secondsFrom(text, d, m), 0.0, step + 0.005) << text.toStdString();
+                EXPECT_EQ(formatGpsCoords(-v, 0).chopped(1), text.chopped(1));
+                ++floats;
+                onTheMinute += text == want + "N";
+            }
+        }
+    }
+    EXPECT_EQ(floats, 8 * 60 * 2);
+    // Most of them still read as the whole minute.
+    EXPECT_GT(onTheMinute, floats / 2);
 }
 
 TEST(Dose, Formats)

@@ -71,7 +71,8 @@ TEST(CountedZeroes, WritesNothingForNoChannels)
     QTextStream out(&text);
     write_channels(0, &one, &out);
     write_channels(-3, &one, &out);
-    write_channels(1, nullptr, &out);
+    write_channels(1, static_cast<const int *>(nullptr), &out);
+    write_channels(1, static_cast<const uint32_t *>(nullptr), &out);
     write_channels(1, &one, nullptr);
     out.flush();
     EXPECT_TRUE(text.isEmpty());

@@ -2,6 +2,7 @@
 #include "protocols/p22_records.h"
 #include "spectrum/xml.h"
 #include "tests/spectrum/n42_check.h"
+#include "tests/spectrum/sync_counter.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -65,14 +67,14 @@ void putCounts(Image &img, size_t at, const std::vector<int> &counts)
 
 struct P22Fixture {
     std::vector<int> item = pattern(1024, 3), item256 = pattern(256, 5), background = pattern(1024, 11);
-    double latitude = 49.2096123, longitude = 16.5833333;
+    double latitude = 49.2096123, longitude = 16.5833333, altitude = 245.5;
     std::unique_ptr<P22_identify_entry> make(uint32_t nuclides = 2) const
     {
         Image img(14351);
         img.u32(4, kStart);
         img.f64(176, latitude);
         img.f64(184, longitude);
-        img.f64(192, 245.5);
+        img.f64(192, altitude);
         img.u64(334, 5000000000ull);  // item real time, past 32 bits
         img.u64(342, 4500000000ull);
         putCounts(img, 352, item);
@@ -146,7 +148,8 @@ TEST_F(IdentifyExport, Vn8Mk2Document)
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/Manufacturer"), "Maltrove");
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/InstrumentModel"), "VN-8 Mk2");
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/InstrumentID"), "2345");
-    EXPECT_EQ(value(p, "Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates"), "49.2096 16.5833 245.5");
+    EXPECT_EQ(value(p, "Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates"),
+              "49.209612 16.583333 245.5");
     EXPECT_EQ(value(p, "Measurement/DetectorData/StartTime"), "2023-11-14T22:13:20");
     EXPECT_EQ(value(p, "Measurement/DetectorData/SampleRealTime"), "PT5000.00000S");
 
@@ -215,7 +218,7 @@ struct P11Fixture {
     std::vector<int> counts = pattern(1024, 13), counts256 = pattern(256, 17);
     uint32_t nuclides = 3, templates = 3;
     uint32_t realUs = 120000000, liveUs = 118500000, neutrons = 42;
-    float latitude = 51.5f, longitude = -0.125f;
+    float latitude = 51.5f, longitude = -0.125f, altitude = 35.0f;
     std::unique_ptr<P11_identify_entry> make() const
     {
         Image img(17264);
@@ -224,7 +227,7 @@ struct P11Fixture {
         img.u32(24, neutrons);
         img.f32(104, latitude);
         img.f32(108, longitude);
-        img.f32(112, 35.0f);
+        img.f32(112, altitude);
         img.u32(238, realUs);
         img.u32(242, liveUs);
         putCounts(img, 356, counts);
@@ -287,7 +290,8 @@ TEST_F(IdentifyExport, Pl2Document)
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/Manufacturer"), "Northvale Inc.");
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/InstrumentModel"), "PL-2");
     EXPECT_EQ(value(p, "Measurement/InstrumentInformation/InstrumentID"), "6789");
-    EXPECT_EQ(value(p, "Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates"), "51.5 -0.125 35");
+    EXPECT_EQ(value(p, "Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates"),
+              "51.500000 -0.125000 35");
     EXPECT_EQ(value(p, "Measurement/DetectorData/SampleRealTime"), "PT120.00000S");
     EXPECT_EQ(xpath(p, "count(" + spectra() + ")"), "2");
     EXPECT_EQ(channelData(p, 1), f.counts);
@@ -331,7 +335,7 @@ TEST_F(IdentifyExport, Pl2Document)
     EXPECT_EQ(xpath(p, "string(" + tpl + "[2]/@Used)"), "1");
     EXPECT_EQ(xpath(p, "string(" + tpl + "[3]/@Threshold)"), "0.375");
     EXPECT_EQ(xpath(p, "string(" + tpl + "[3])"), "3");
-    EXPECT_EQ(value(p, "nvin42o:SampleExList/nvin42o:SampleEx/nvin42o:Coordinates"), "-0.125 51.5 35");
+    EXPECT_EQ(value(p, "nvin42o:SampleExList/nvin42o:SampleEx/nvin42o:Coordinates"), "-0.125000 51.500000 35");
     EXPECT_TRUE(text.contains("\r\n    </nvin42o:ScanMetaData>\r\n  </nvin42o:NviMeasurement>\r\n"));
     EXPECT_EQ(bareLines(text), QStringList({"<StartTime>2023-11-14T22:13:20</StartTime>"}));
 }
@@ -473,6 +477,122 @@ TEST_F(IdentifyExport, StandardCoordinatesPutTheLatitudeFirst)
         EXPECT_NEAR(partner[0].toDouble(), c.longitude, 1e-3);
         EXPECT_NEAR(partner[1].toDouble(), c.latitude, 1e-3);
     }
+}
+
+// What a record holds reads back from every identification writer: counts of
+// 2^31 and more as the unsigned values they are (never negative), positions
+// with 6 decimals (a position with 9 decimals keeps 6) and altitudes to at
+// least 0.1 m, and no location at all for a record without a fix (a 0, 0
+// position or none).
+TEST_F(IdentifyExport, EveryWriterKeepsTheRecordsCountsAndPosition)
+{
+    const QString location = QStringLiteral("Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates");
+    const QString extension = QStringLiteral("nvin42o:SampleExList/nvin42o:SampleEx/nvin42o:Coordinates");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Position {
+        double latitude, longitude, altitude;
+        bool fix;
+    } positions[] = {
+        {48.123456789, 16.987654321, 245.56, true},
+        {-33.8650001, -151.2094009, -12.25, true},
+        {0.0, 10.5, 3, true},   // on the equator
+        {0.0, 0.0, 0.0, false}, // what a record without a fix holds
+        {nan, 16.5, 0.0, false},
+        {48.5, 200.0, 0.0, false},
+    };
+    const int writers = 3;
+    for (const Position &pos : positions) {
+        for (int w = 0; w < writers; ++w) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 writer %3").arg(pos.latitude).arg(pos.longitude).arg(w).toStdString());
+            const QString p = path(QStringLiteral("w%1.N42").arg(w));
+            double lat = pos.latitude, lon = pos.longitude, alt = pos.altitude;
+            if (w == 0) {
+                P22Fixture f;
+                f.latitude = lat;
+                f.longitude = lon;
+                f.altitude = alt;
+                f.item[5] = int(0x80000000u);
+                f.item[6] = -1; // 0xFFFFFFFF in the record
+                f.item256[0] = 0x7FFFFFFF;
+                f.background[1023] = int(0x80000001u);
+                ASSERT_EQ(saveSpectN42VN8Mk2(p, f.make().get(), "1"), 0);
+            } else {
+                P11Fixture f;
+                f.latitude = float(lat);
+                f.longitude = float(lon);
+                f.altitude = float(alt);
+                f.counts[5] = int(0x80000000u);
+                f.counts[6] = -1;
+                f.counts256[0] = 0x7FFFFFFF;
+                lat = double(f.latitude), lon = double(f.longitude), alt = double(f.altitude);
+                const auto r = f.make();
+                if (w == 1)
+                    ASSERT_EQ(saveSpectN42(p, r.get(), nullptr, nullptr, "1"), 0);
+                else
+                    ASSERT_EQ(saveFirstRespondN42(QFile::encodeName(p).constData(), r.get(), r.get(), r.get(), nullptr,
+                                                  nullptr, "1"),
+                              0);
+            }
+            QString error;
+            ASSERT_TRUE(n42check::wellFormed(p, &error)) << error.toStdString();
+            const QString text = read(p);
+            const auto items = [&](int spectrum) {
+                return xpath(
+                           p,
+                           QStringLiteral("string(%1[%2]/*[local-name()='ChannelData'])").arg(spectra()).arg(spectrum))
+                    .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+            };
+            const QStringList item1024 = items(1);
+            EXPECT_EQ(item1024.value(item1024.indexOf("2147483648") + 1), "4294967295") << "2^31 and 2^32 - 1";
+            EXPECT_EQ(items(2).value(0), "2147483647");
+            if (w == 0) EXPECT_EQ(items(3).value(items(3).size() - 1), "2147483649");
+            EXPECT_FALSE(text.contains(QRegularExpression("Compression=\"CountedZeroes\">[^<]*-")))
+                << "no count is written negative";
+
+            if (!pos.fix) {
+                EXPECT_FALSE(text.contains("MeasuredItemInformation"));
+                EXPECT_FALSE(text.contains("Coordinates"));
+                EXPECT_FALSE(text.contains("SampleExList"));
+                continue;
+            }
+            const QString degrees = QString::number(lat, 'f', 6), east = QString::number(lon, 'f', 6);
+            const QString metres = QString::number(alt, 'g', 6);
+            EXPECT_EQ(value(p, location), degrees + " " + east + " " + metres);
+            // Six decimals: within 0.1 m of what the record holds.
+            const QStringList read = value(p, location).split(' ');
+            ASSERT_EQ(read.size(), 3);
+            EXPECT_NEAR(read[0].toDouble(), lat, 5e-7);
+            EXPECT_NEAR(read[1].toDouble(), lon, 5e-7);
+            EXPECT_NEAR(read[2].toDouble(), alt, 0.05);
+            if (w > 0) EXPECT_EQ(value(p, extension), east + " " + degrees + " " + metres);
+        }
+    }
+}
+
+// The stored-data pages write one document per record, a thousand in a row:
+// no sync to disk per file (each one made an export many times slower), and
+// still no half file or temporary file left beside the documents.
+TEST_F(IdentifyExport, TheRecordWritersDoNotSyncEachFile)
+{
+    P22Fixture f22;
+    P11Fixture f11;
+    const auto r22 = f22.make();
+    const auto r11 = f11.make();
+    const int before = synccounter::syncs();
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(saveSpectN42VN8Mk2(path(QStringLiteral("vn8_%1.N42").arg(i)), r22.get(), "1"), 0);
+        ASSERT_EQ(saveSpectN42(path(QStringLiteral("pl2_%1.N42").arg(i)), r11.get(), nullptr, nullptr, "1"), 0);
+        ASSERT_EQ(saveFirstRespondN42(QFile::encodeName(path(QStringLiteral("first_%1.N42").arg(i))).constData(),
+                                      r11.get(), r11.get(), r11.get(), nullptr, nullptr, "1"),
+                  0);
+    }
+    EXPECT_EQ(synccounter::syncs() - before, 0);
+    const QStringList files = QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.size(), 30);
+    EXPECT_TRUE(files.filter(QRegularExpression("^\\.|part")).isEmpty()) << files.join(' ').toStdString();
+    // An earlier document of the name stays whole until the new one is.
+    ASSERT_EQ(saveSpectN42VN8Mk2(path("vn8_0.N42"), r22.get(), "2"), 0);
+    EXPECT_EQ(value(path("vn8_0.N42"), "Measurement/InstrumentInformation/InstrumentID"), "2");
 }
 
 TEST_F(IdentifyExport, FailuresAreReported)

@@ -1,10 +1,13 @@
 // main() for widget and Qt tests: an offscreen QApplication, the program's
 // organisation and application names, and a settings store of the test's own.
+#include "tests/support/foreign_locale.h"
 #include "tests/support/leak_check.h"
 #include "tests/support/qt_test_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -12,8 +15,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 std::unique_ptr<testsupport::TempDir> g_config;
@@ -49,6 +54,7 @@ class EndModalAnswers : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char **argv)
 {
+    const bool foreign = testsupport::takeForeignLocaleFlag(&argc, argv);
     g_config = std::make_unique<testsupport::TempDir>();
     setenv("XDG_CONFIG_HOME", g_config->path().c_str(), 1);
     setenv("XDG_DATA_HOME", g_config->file("data").c_str(), 1);
@@ -60,6 +66,15 @@ int main(int argc, char **argv)
     testsupport::pauseLeakCheck();
     QApplication app(argc, argv);
     testsupport::resumeLeakCheck();
+    if (foreign) {
+        std::string why = testsupport::foreignLocaleProblem();
+        if (QLocale::system().toString(QDate(2001, 1, 1), QStringLiteral("yyyy")) == QLatin1String("2001"))
+            why += "Qt's system locale writes its dates in Latin digits. ";
+        if (!why.empty()) {
+            std::fprintf(stderr, "The run under the foreign locale cannot be made: %s\n", why.c_str());
+            return 1;
+        }
+    }
     QApplication::setOrganizationName("Maltrove");
     QApplication::setApplicationName("Orvane");
     QSettings::setDefaultFormat(QSettings::NativeFormat);
