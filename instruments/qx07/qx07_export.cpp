@@ -125,7 +125,7 @@ RecordExport::Result RecordExport::record(const View &record, Form form, bool sk
         case kDensity:
             if (p.holds(16, 4)) density = QStringLiteral("%1 g/cm3").arg(double(p.f32(16)), 4, 'f', 2);
             break;
-        case kTextNote: description = p.text(4, 255); break;
+        case kTextNote: description = CsvLine::guarded(p.text(4, 255)); break;
         case kInducedPolarisation:
             meas = QStringLiteral("IP");
             r = ipFiles(p, h);
@@ -164,7 +164,7 @@ RecordExport::Result RecordExport::record(const View &record, Form form, bool sk
     if (walk.broken()) ++m_partsFailed;
     if (row)
         *row = line(m_delimiter, {QString::number(h.id), dateText(h), timeText(h), meas, density, latitude, longitude,
-                                  altitude, CsvLine::guarded(description)});
+                                  altitude, description});
     if (type) *type = meas;
     return Exported;
 }

@@ -90,8 +90,8 @@ QString palletFolder(const P14_pallet_entry &p)
 
 QString holeLine(int id, const P14_hole_entry &h, const QString &location, const QString &name)
 {
-    return joined({QString::number(id), dateTime(h.time), text(location), text(name), QString::number(quint64(h.row) + 1),
-                   QString::number(quint64(h.column) + 1),
+    return joined({QString::number(id), dateTime(h.time), text(location), text(name),
+                   QString::number(quint64(h.row) + 1), QString::number(quint64(h.column) + 1),
                    holeMeasured(h) ? QStringLiteral("Measured") : QStringLiteral("None"),
                    degreesText(double(h.latitude)), degreesText(double(h.longitude)), gForm(h.altitude),
                    QString::number(h.satellites)});
