@@ -119,20 +119,13 @@ void SimpleParamsSerializer::read(QIODevice &device)
     while (in.readLineInto(&line)) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) continue;
-        const QString written = line.left(eq).simplified();
         // Everything after the first "=" is the value, so texts holding "=" survive.
         const QString raw = line.mid(eq + 1);
-        const QString key = inParams(written);
+        const QString key = inParams(line.left(eq).simplified());
         const QString lower = key.toLower();
-        // Under "Params." as older files are read, and as written too: a row whose
-        // own key has no "Params." in it finds the value it saved.
-        const auto put = [&](const QString &value) {
-            m_values.insert(key, value);
-            if (written != key && !written.isEmpty()) m_values.insert(written, value);
-        };
 
         if (lower == kPassphraseKey) {
-            put(textAfterEquals(raw));
+            m_values.insert(key, textAfterEquals(raw));
             continue;
         }
         QString simple = raw.simplified();
@@ -143,20 +136,29 @@ void SimpleParamsSerializer::read(QIODevice &device)
             bool ok = false;
             const double d = number.toDouble(&ok);
             // A value that is no number is kept as it is, for the tree to report.
-            put(ok ? QString::number(double(float(d) / 100.0f), 'g', 6) : number);
+            m_values.insert(key, ok ? QString::number(double(float(d) / 100.0f), 'g', 6) : number);
         } else if (hexKeys().contains(lower)) {
             bool ok = false;
             const uint u = startsWithHexPrefix(number) ? number.toUInt(&ok, 16) : 0u;
-            put(ok ? QString::number(u) : number);
+            m_values.insert(key, ok ? QString::number(u) : number);
         } else if (hexTextKeys().contains(lower)) {
-            put(startsWithHexPrefix(simple) ? simple.mid(2) : simple);
+            m_values.insert(key, startsWithHexPrefix(simple) ? simple.mid(2) : simple);
         } else {
             bool isNumber = false;
             number.toDouble(&isNumber);
             // Decimal numbers read alike with either separator; texts stay exact.
-            put(isNumber ? number : textAfterEquals(raw));
+            m_values.insert(key, isNumber ? number : textAfterEquals(raw));
         }
     }
+}
+
+// A row whose own key has no "Params" in it saved its value under that key,
+// which the file gives back with "Params." before it.
+QString SimpleParamsSerializer::load(const QString &key, const QString &defaultValue)
+{
+    auto it = m_values.constFind(key);
+    if (it == m_values.constEnd()) it = m_values.constFind(inParams(key));
+    return it == m_values.constEnd() ? defaultValue : it.value();
 }
 
 void SimpleParamsSerializer::write(QIODevice &device) const

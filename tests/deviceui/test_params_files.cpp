@@ -111,19 +111,15 @@ TEST(ParamTextReading, LineTable)
             EXPECT_TRUE(values.isEmpty()) << c.line;
             continue;
         }
-        const QString key = QString::fromUtf8(c.key);
-        ASSERT_TRUE(values.contains(key)) << c.line;
-        EXPECT_EQ(values.value(key), QString::fromUtf8(c.value)) << c.line;
-        // A key written without "Params" is also kept as it was written.
-        const QString bare = key.startsWith("Params.") ? key.mid(7) : QString();
-        const bool prefixed = !bare.isEmpty() && !QString::fromUtf8(c.line).contains("Params", Qt::CaseInsensitive);
-        EXPECT_EQ(values.size(), prefixed ? 2 : 1) << c.line;
-        if (prefixed) EXPECT_EQ(values.value(bare), QString::fromUtf8(c.value)) << c.line;
+        ASSERT_EQ(values.size(), 1) << c.line;
+        EXPECT_EQ(values.begin().key(), QString::fromUtf8(c.key)) << c.line;
+        EXPECT_EQ(values.begin().value(), QString::fromUtf8(c.value)) << c.line;
     }
 }
 
 // A row whose own key has no "Params" in it (a top-level row of a page) gets back
-// what it saved, while a key a file never holds stays out of it under either name.
+// what it saved, though the file gives it back as "Params." and the key; a key a
+// file never holds stays out of it under either name.
 TEST(ParamTextReading, ABareKeyComesBackAndNeverWrittenKeysStayOut)
 {
     const QByteArray text = written({{"max_cps", "1234"},
@@ -132,11 +128,18 @@ TEST(ParamTextReading, ABareKeyComesBackAndNeverWrittenKeysStayOut)
                                      {"Serial number", "0001"},
                                      {"Params.serial_no", "ABCDE"}});
     EXPECT_EQ(text, "Params.timezone = 1\nmax_cps = 1234\n");
-    const auto values = parse(text);
-    EXPECT_EQ(values.value("max_cps"), "1234");
-    EXPECT_EQ(values.value("Params.max_cps"), "1234");
-    EXPECT_EQ(values.value("Params.timezone"), "1");
-    EXPECT_FALSE(values.contains("timezone"));
+    QBuffer b;
+    b.setData(text);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly | QIODevice::Text));
+    SimpleParamsSerializer s;
+    s.read(b);
+    EXPECT_EQ(s.load("max_cps", "none"), "1234");
+    EXPECT_EQ(s.load(QStringList{QString()}, "max_cps", "none"), "1234");
+    EXPECT_EQ(s.load("Params.max_cps", "none"), "1234");
+    EXPECT_EQ(s.load("Params.timezone", "none"), "1");
+    EXPECT_EQ(s.load("serial_no", "none"), "none");
+    // Read back, the file writes itself again as it was read.
+    EXPECT_EQ(written(s.values()), "Params.max_cps = 1234\nParams.timezone = 1\n");
 }
 
 TEST(ParamTextReading, LastLineOfAKeyWins)
