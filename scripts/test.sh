@@ -35,7 +35,7 @@ fuzz_one() {
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
   exe=$(find build/fuzz -type f -name "$f" -perm -u+x | head -n 1)
   log="$work.log"
-  if "$exe" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+  if "$exe" -max_total_time="$fuzz_target_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
        -artifact_prefix="$work/" "$work" >"$log" 2>&1; then
     out="$results/$f.ok"
     { echo "-- $f"; tail -n 2 "$log"; } >"$out"
@@ -50,19 +50,22 @@ fuzz_one() {
 }
 
 if command -v clang++ >/dev/null 2>&1; then
-  echo "== Fuzz targets (${fuzz_seconds}s each, ${fuzz_jobs} side by side)"
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null
   mapfile -t fuzzers < <(grep -v '^$' build/fuzz/fuzzers.txt || true)
   if [ ${#fuzzers[@]} -gt 0 ]; then
     cmake --build build/fuzz -j"$jobs" --target "${fuzzers[@]}"
-    # Each target runs on a core of its own for its whole time, so the slow ones
-    # get as many inputs as they would alone while the step takes a fraction of
-    # the time one after the other would.
+    # The step takes about as long as the targets one after the other for
+    # ORVANE_FUZZ_SECONDS each would; run side by side, one per core, each gets
+    # that time times the number of targets per round, so the slow ones (a few
+    # hundred inputs in 10 s under the sanitizers' speed) see many more.
+    rounds=$(( (${#fuzzers[@]} + fuzz_jobs - 1) / fuzz_jobs ))
+    fuzz_target_seconds=$(( fuzz_seconds * ${#fuzzers[@]} / rounds ))
+    echo "== Fuzz targets (${fuzz_target_seconds}s each, ${fuzz_jobs} side by side)"
     results=$(mktemp -d)
     export -f fuzz_one
-    export fuzz_seconds
+    export fuzz_target_seconds
     printf '%s\n' "${fuzzers[@]}" | xargs -P "$fuzz_jobs" -I{} bash -c 'fuzz_one "$1" "$2"' _ {} "$results"
     for f in "${fuzzers[@]}"; do
       [ -f "$results/$f.ok" ] && cat "$results/$f.ok"
