@@ -9,12 +9,17 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -157,12 +162,116 @@ private:
     QTimer m_timer;
 };
 
+// Holds the commands box: as high as its buttons when the window has the room,
+// lower (scrolling) when it has not, and always as wide as the buttons with the
+// scroll bar beside them.
+class CommandsScroll : public QScrollArea {
+public:
+    explicit CommandsScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    void hold(QWidget *contents)
+    {
+        setWidget(contents);
+        contents->setAutoFillBackground(false);
+        contents->installEventFilter(this);
+    }
+
+    QSize sizeHint() const override { return around(widget() ? widget()->sizeHint() : QSize()); }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = widget() ? widget()->minimumSizeHint() : QSize();
+        // A few rows of buttons stay in sight.
+        return around(QSize(least.width(), std::min(least.height(), 6 * fontMetrics().height())));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The tab lays its buttons out after the form was built.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QSize around(QSize inner) const
+    {
+        const int frame = 2 * frameWidth();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+        return QSize(std::max(0, inner.width()) + frame + bar, std::max(0, inner.height()) + frame);
+    }
+};
+
+// A summary list keeps a few rows in sight whatever the buttons below need.
+void keepRows(QTreeWidget *list, int rows)
+{
+    const int row = list->fontMetrics().height() + 4;
+    list->setMinimumHeight(list->header()->sizeHint().height() + rows * row + 2 * list->frameWidth());
+}
+
+// A summary list as wide as its columns' texts (up to its limit), so that its values
+// show whole beside the spectrum; it follows each refresh. The texts, not the
+// sections, decide: a stretched last section would widen the list without end.
+void keepColumnsInView(QTreeWidget *list)
+{
+    auto fit = [list] {
+        const QAbstractItemView *view = list;
+        int want = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        for (int c = 0; c < list->columnCount(); ++c)
+            want += std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
+        list->setMinimumWidth(std::min(want, Ui_DevicePanel::kSummaryWidthChars * list->fontMetrics().averageCharWidth()));
+    };
+    // When a refresh sized the columns to their texts, and once rows or values
+    // changed and the list laid them out (not on a reset: the list's own end
+    // resets its model).
+    QObject::connect(list->header(), &QHeaderView::sectionResized, list, fit);
+    auto later = [list, fit] { QMetaObject::invokeMethod(list, fit, Qt::QueuedConnection); };
+    QAbstractItemModel *model = list->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, later);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, list, later);
+    QObject::connect(list, &QTreeWidget::itemExpanded, list, later);
+}
+
+// A tab on a laptop screen: the summary takes the height the command buttons do
+// not need and shows its values whole, the buttons scroll when there is too
+// little, and the form's edge and the summary pages give their group boxes no
+// margin of their own (the main window's and the summary's tabs frame them).
+void fitLaptopScreen(Ui_DevicePanelGenerated &form)
+{
+    form.verticalLayout->setContentsMargins(0, 0, 0, 0);
+    form.verticalLayout_4->setContentsMargins(0, 0, 0, 0);
+    form.verticalLayout_6->setContentsMargins(0, 0, 0, 0);
+    keepRows(form.device_summary, 4);
+    keepRows(form.spectrum_summary, 4);
+    keepColumnsInView(form.device_summary);
+    keepColumnsInView(form.spectrum_summary);
+
+    auto *scroll = new CommandsScroll(form.commands_panel);
+    scroll->setObjectName(QStringLiteral("commands_scroll"));
+    auto *contents = new QWidget();
+    auto *column = new QVBoxLayout(contents);
+    column->setContentsMargins(0, 0, 0, 0);
+    form.gridLayout->removeWidget(form.commands_box);
+    column->addWidget(form.commands_box);
+    column->addStretch(1);
+    scroll->hold(contents);
+    form.gridLayout->addWidget(scroll, 3, 0, 1, 2);
+    form.gridLayout->setRowStretch(0, 1);
+}
+
 } // namespace
 
 void Ui_DevicePanel::setupUi(QWidget *form)
 {
     Ui_DevicePanelGenerated generated;
     generated.setupUi(form);
+    fitLaptopScreen(generated);
     copyForm(generated, *this);
 }
 

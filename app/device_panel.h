@@ -23,8 +23,10 @@ class QTreeWidget;
 class QVBoxLayout;
 
 // The form every device tab is built on: setupUi(tab) builds the tree of
-// device_panel.ui on the tab. A tab then gives `commands_box` (left without a
-// layout) a layout of its command buttons, fills the two summary lists, may
+// device_panel.ui on the tab, with `commands_box` in a scroll area of its own
+// (the summary above takes the height the buttons leave, and the buttons scroll
+// on a low window). A tab then gives `commands_box` (left without a layout) a
+// layout of its command buttons, fills the two summary lists, may
 // remove the "Spectrum" summary page and adds its own pages to `tab_widget`
 // after "Commands" and its own panes to `splitter` after `commands_panel`.
 // The pointers are null until setupUi ran; the widgets belong to the tab.
@@ -35,6 +37,10 @@ QAbstractButton *escapeAnswer(QMessageBox *box);
 
 class Ui_DevicePanel {
 public:
+    // A summary list widens to show its values whole, up to this many average
+    // characters (beyond, it scrolls sideways).
+    static constexpr int kSummaryWidthChars = 50;
+
     QVBoxLayout *verticalLayout = nullptr;
     QTabWidget *tab_widget = nullptr;
     QWidget *base_tab = nullptr;

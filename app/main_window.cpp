@@ -70,6 +70,15 @@ MainWindow::MainWindow(PXXSeeker::InitFn init)
     connect(m_ui->action_spectrum, &QAction::triggered, this, qOverload<>(&MainWindow::panelSpectrum));
     connect(m_ui->action_connect, &QAction::triggered, m_connect_dialog, &QDialog::exec);
     connect(m_ui->action_disconnect, &QAction::triggered, this, &MainWindow::onDisconnectRequest);
+    connect(m_ui->action_disconnect_all, &QAction::triggered, this, &MainWindow::onDisconnectAllRequest);
+    // Offered while there is a device tab to close.
+    m_ui->action_disconnect_all->setEnabled(false);
+    connect(m_ui->custom_tab, &OrvTabWidget::pagesChanged, this, [this] {
+        OrvTabWidget *tabs = tabWidget();
+        bool devices = false;
+        for (int i = 0; i < tabs->count() && !devices; ++i) devices = qobject_cast<DevicePanel *>(tabs->widget(i));
+        m_ui->action_disconnect_all->setEnabled(devices);
+    });
     connect(m_ui->action_quit, &QAction::triggered, this, &QWidget::close);
     connect(m_ui->action_about, &QAction::triggered, m_about_dialog, &QDialog::exec);
     connect(m_ui->action_preferences, &QAction::triggered, m_preferences_dialog, &QDialog::exec);
@@ -86,6 +95,8 @@ MainWindow::MainWindow(PXXSeeker::InitFn init)
     settings.beginGroup(QLatin1String(kGroup));
     resize(settings.value(QStringLiteral("size"), size()).toSize());
     move(settings.value(QStringLiteral("pos"), pos()).toPoint());
+    // A taller window gives its height to the tabs; the console keeps its lines.
+    m_ui->splitter->setStretchFactor(m_ui->splitter->indexOf(m_ui->console), 0);
     if (settings.contains(QStringLiteral("splitter")))
         m_ui->splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
     else
@@ -277,6 +288,14 @@ void MainWindow::closeTab(int index)
 }
 
 void MainWindow::onDisconnectRequest() { closeTab(tabWidget()->currentIndex()); }
+
+void MainWindow::onDisconnectAllRequest()
+{
+    // Each device tab closes as its own Disconnect closes it; spectrum tabs stay.
+    OrvTabWidget *tabs = tabWidget();
+    for (int i = tabs->count() - 1; i >= 0; --i)
+        if (qobject_cast<DevicePanel *>(tabs->widget(i))) closeTab(i);
+}
 
 void MainWindow::deviceTabCloseRequest(int tab_idx) { closeTab(tab_idx); }
 

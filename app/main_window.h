@@ -66,6 +66,8 @@ signals:
 
 public slots:
     void onDisconnectRequest();
+    // "Disconnect all": every device tab closes (spectrum tabs stay).
+    void onDisconnectAllRequest();
 
 private slots:
     void restartRequired();

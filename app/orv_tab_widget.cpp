@@ -165,8 +165,16 @@ bool OrvTabWidget::dropOnSpectrumPage(int tabIndex, const std::shared_ptr<Spectr
     return true;
 }
 
-void OrvTabWidget::tabInserted(int) { updateTabBar(); }
+void OrvTabWidget::tabInserted(int)
+{
+    updateTabBar();
+    emit pagesChanged();
+}
 
-void OrvTabWidget::tabRemoved(int) { updateTabBar(); }
+void OrvTabWidget::tabRemoved(int)
+{
+    updateTabBar();
+    emit pagesChanged();
+}
 
 void OrvTabWidget::updateTabBar() { tabBar()->setVisible(count() != 1); }

@@ -30,6 +30,8 @@ public:
 
 signals:
     void createSpectrum(int index, std::shared_ptr<Spectrum> spectrum);
+    // A page came or went.
+    void pagesChanged();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -29,6 +29,9 @@ const Column kColumns[FOUR_GRAPH_COLUMNS] = {
 
 QString translated(const char *text) { return QCoreApplication::translate("FourGraph", text); }
 
+// The least width of one plot's curve area.
+const int kPlotWidth = 70;
+
 } // namespace
 
 FourGraph::FourGraph(QWidget *parent) : QWidget(parent)
@@ -44,6 +47,15 @@ FourGraph::FourGraph(QWidget *parent) : QWidget(parent)
     m_layout->addWidget(m_plot);
     setWindowTitle(translated("Form"));
     createGraph();
+}
+
+QSize FourGraph::minimumSizeHint() const
+{
+    const QCPAxis *depth = m_rects[0]->axis(QCPAxis::atLeft);
+    const QFontMetrics labels(depth->tickLabelFont()), caption(depth->labelFont());
+    const int margin = caption.height() + depth->labelPadding() + labels.horizontalAdvance(QStringLiteral("0000.0")) +
+                       depth->tickLabelPadding() + depth->tickLengthOut() + depth->offset() + 4;
+    return QSize(FOUR_GRAPH_COLUMNS * (margin + kPlotWidth), QWidget::minimumSizeHint().height());
 }
 
 QCPGraph *FourGraph::graph(int column) const
@@ -70,9 +82,14 @@ void FourGraph::createGraph()
         QCPAxis *bottom = rect->axis(QCPAxis::atBottom);
         left->ticker()->setTickCount(4);
         bottom->ticker()->setTickCount(3);
+        // Three values under a narrow plot, turned so that they never run into
+        // each other.
+        bottom->ticker()->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
+        bottom->setTickLabelRotation(90);
         left->grid()->setVisible(true);
         bottom->grid()->setVisible(true);
-        rect->setMarginGroup(QCP::msLeft, margins);
+        // The plots line up left (equal widths) and at the bottom (equal heights).
+        rect->setMarginGroup(QCP::msLeft | QCP::msBottom, margins);
         for (QCPAxis *axis : rect->axes()) {
             axis->setLayer(QStringLiteral("axes"));
             axis->grid()->setLayer(QStringLiteral("grid"));

@@ -20,6 +20,10 @@ class FourGraph : public QWidget {
 public:
     explicit FourGraph(QWidget *parent = nullptr);
 
+    // Wide enough for five plots with room for their curves beside their depth
+    // labels.
+    QSize minimumSizeHint() const override;
+
     void createGraph();
     // Columns 0 to 4; any column replots.
     void setData(int column, QVector<double> keys, QVector<double> values);

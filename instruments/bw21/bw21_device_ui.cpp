@@ -106,10 +106,7 @@ void BW21DeviceUI::refreshSummary()
 
 void BW21DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!spectrum || !m_graph) return;
-    m_acc.add(*spectrum);
-    m_acc.show(*m_graph, *spectrum);
-    showPeaksWhenWanted(QLatin1String(kMeasurePeaks));
+    if (spectrum) showLive(m_acc, *spectrum, QLatin1String(kMeasurePeaks));
 }
 
 void BW21DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
@@ -118,26 +115,18 @@ void BW21DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     QTreeWidget *t = ui->spectrum_summary;
     t->clear();
     if (!spectrum) return;
-    const Spectrum &acc = m_acc.accumulated();
     addSumRows(t, m_acc);
-    addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
-    addSummaryRow(t, tr("Number of channels"), QString::number(acc.size()));
+    addSequenceRows(t, *spectrum, m_acc);
     resizeSummaryColumns(t);
 }
 
 void BW21DeviceUI::startMeasure()
 {
-    m_acc.reset();
-    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
-    const bool ok = p1 && p1->startMeas(0, true);
-    Console::log(DEV_LOG, ok ? tr("Measure started.\n") : tr("FAILED to start measure.\n"));
+    clearLive(m_acc);
+    logMeasure(true, p1 && p1->startMeas(0, true));
 }
 
-void BW21DeviceUI::stopMeasure()
-{
-    const bool ok = p1 && p1->stopMeas();
-    Console::log(DEV_LOG, ok ? tr("Measure stopped.\n") : tr("FAILED to stop measure.\n"));
-}
+void BW21DeviceUI::stopMeasure() { logMeasure(false, p1 && p1->stopMeas()); }
 
 void BW21DeviceUI::backlightTest()
 {

@@ -176,10 +176,7 @@ void BW35DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
 {
     if (!spectrum) return;
     if (DevicePreferences::isOn(devClass(), QStringLiteral("save_spect1s"))) appendSpectrum(*spectrum);
-    if (!m_graph) return;
-    m_acc.add(*spectrum);
-    m_acc.show(*m_graph, *spectrum);
-    showPeaksWhenWanted(QStringLiteral("measure_peaks"));
+    showLive(m_acc, *spectrum, QStringLiteral("measure_peaks"));
 }
 
 void BW35DeviceUI::gmNeutData(std::shared_ptr<P2_gm_neut_total> gmNeut)
@@ -204,8 +201,7 @@ void BW35DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     addSummaryRow(t, tr("Spec count"), QString::number(m_acc.channelSum()));
     addSummaryRow(t, tr("Average total count"), QString::number(m_acc.averageTotal()));
     addSummaryRow(t, tr("Counts per second"), QString::number(newSum));
-    addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
-    addSummaryRow(t, tr("Number of channels"), QString::number(acc.data().size()));
+    addSequenceRows(t, *spectrum, m_acc);
 
     const float calib = m_dose_calib * 1000.0f;
     const QVector<int> &counts = spectrum->data();
@@ -227,8 +223,7 @@ void BW35DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
 
 void BW35DeviceUI::startMeasure()
 {
-    m_acc.reset();
-    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
+    clearLive(m_acc);
 
     P4_params params;
     std::memset(&params, 0, sizeof params);
@@ -240,15 +235,10 @@ void BW35DeviceUI::startMeasure()
     m_gm_total = 0;
     m_gm_samples = 0;
 
-    const bool ok = p2 && p2->scan(4) && p2->startMeas(0);
-    Console::log(DEV_LOG, ok ? tr("Measure started.\n") : tr("FAILED to start measure.\n"));
+    logMeasure(true, p2 && p2->scan(4) && p2->startMeas(0));
 }
 
-void BW35DeviceUI::stopMeasure()
-{
-    const bool ok = p2 && p2->stopMeas();
-    Console::log(DEV_LOG, ok ? tr("Measure stopped.\n") : tr("FAILED to stop measure.\n"));
-}
+void BW35DeviceUI::stopMeasure() { logMeasure(false, p2 && p2->stopMeas()); }
 
 void BW35DeviceUI::searchPeaks()
 {

@@ -41,6 +41,19 @@ QString firmwareVersion(const Protocol &protocol)
     return hh::readText(v.text, sizeof v.text);
 }
 
+// The instrument's parameter record; all zeros when it could not be read (or
+// there is no protocol), and *ok says which.
+template <class Params, class Protocol>
+Params readParams(Protocol *protocol, bool *ok = nullptr)
+{
+    Params p;
+    std::memset(static_cast<void *>(&p), 0, sizeof p);
+    const bool read = protocol && protocol->getParams(p);
+    if (!read) std::memset(static_cast<void *>(&p), 0, sizeof p);
+    if (ok) *ok = read;
+    return p;
+}
+
 // Asks `question` in a critical box titled `title`; on Yes runs `remove`. Only
 // when the instrument accepted it comes the restart note ("Unit restart is
 // required!" unless the model names its own) under "Data write protection"; a refusal or

@@ -117,6 +117,15 @@ void LiveLayers::layerButton(int layer, int button)
 
 void LiveLayers::stopStreams() { setFilter(FilterOff); }
 
+void LiveLayers::follow(SpecPan *panel, const QVector<int> &layerOf)
+{
+    connect(panel, &SpecPan::layersButton, this, [this, layerOf](int layer, int button) {
+        const int ours = layerOf.isEmpty() ? layer : layerOf.value(layer, -1);
+        if (ours >= 0) layerButton(ours, button);
+    });
+    connect(panel, &SpecPan::currentLayerChanged, this, &LiveLayers::stopStreams);
+}
+
 void LiveLayers::setFilter(int filter) const
 {
     if (m_actions.setEventFilter) m_actions.setEventFilter(filter);

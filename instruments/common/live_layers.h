@@ -34,8 +34,8 @@
 //     a.stopAccumulation = [this] { p12->stopAccumulatedSpectrum(); };
 //     a.setEventFilter = [this](int f) { p12->setEventFilter(f); };
 //     layers = new LiveLayers(panel->graph, a, LiveLayers::NewestFirst, this);
-//     // specPanButtons(layer, button)  -> layers->layerButton(layer, button)
-//     // currentLayerChanged, tabSwitched -> layers->stopStreams()
+//     layers->follow(panel);
+//     connect(pages, &QTabWidget::currentChanged, layers, &LiveLayers::stopStreams);
 //     // accumulatedSpectrumData(s)     -> if (layers->show(LiveLayers::Accumulated, *s) ...)
 
 #include "instruments/common/count_series.h"
@@ -93,6 +93,11 @@ public:
     static bool isComplete(const Spectrum &s);
     // A spectrum time as the graph stores it: clamped to the int range.
     static int clampTime(unsigned long long t);
+
+    // The panel drives the layers: its layer buttons, through `layerOf` (the layer
+    // of each panel layer, -1 or past its end for none; empty: the same numbers),
+    // and a change of its current layer, which stops the streams.
+    void follow(SpecPan *panel, const QVector<int> &layerOf = {});
 
     // Draws the spectrum in its slot (times, counts, FWHM) and returns the slot;
     // -1, drawing nothing, for another channel count.

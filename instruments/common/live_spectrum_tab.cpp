@@ -1,5 +1,6 @@
 #include "instruments/common/live_spectrum_tab.h"
 
+#include "app/console.h"
 #include "app/device_panel.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/live_accumulator.h"
@@ -47,11 +48,12 @@ QPushButton *LiveSpectrumTab::button(const QString &text) const
     return nullptr;
 }
 
-LiveSpectrumTab::Command LiveSpectrumTab::Command::iconButton(const QString &resource, int r, int c,
-                                                              std::function<void()> f)
+LiveSpectrumTab::Command LiveSpectrumTab::Command::iconButton(const QString &resource, const QString &name, int r,
+                                                              int c, std::function<void()> f)
 {
     Command cmd(QString(), r, c, 1, std::move(f));
     cmd.icon = resource;
+    cmd.name = name;
     return cmd;
 }
 
@@ -72,6 +74,8 @@ void LiveSpectrumTab::placeCommands(const std::vector<Command> &commands)
             if (!c.icon.isEmpty()) {
                 b->setIcon(QIcon(c.icon));
                 b->setIconSize(QSize(30, 30));
+                b->setToolTip(c.name);
+                b->setAccessibleName(c.name);
             }
             if (c.run) {
                 const std::function<void()> run = c.run;
@@ -99,6 +103,28 @@ void LiveSpectrumTab::showPeaksWhenWanted(const QString &key)
         ShowPeaks(m_graph, 220, 0).peaks();
 }
 
+void LiveSpectrumTab::showLive(LiveAccumulator &acc, const Spectrum &spectrum, const QString &peaksKey)
+{
+    if (!m_graph) return;
+    acc.add(spectrum);
+    acc.show(*m_graph, spectrum);
+    showPeaksWhenWanted(peaksKey);
+}
+
+void LiveSpectrumTab::clearLive(LiveAccumulator &acc)
+{
+    acc.reset();
+    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
+}
+
+void LiveSpectrumTab::logMeasure(bool start, bool ok)
+{
+    if (start)
+        Console::log(DEV_LOG, ok ? tr("Measure started.\n") : tr("FAILED to start measure.\n"));
+    else
+        Console::log(DEV_LOG, ok ? tr("Measure stopped.\n") : tr("FAILED to stop measure.\n"));
+}
+
 void LiveSpectrumTab::openStabilisation(QDialog *dialog)
 {
     dialog->setWindowFlags(dialog->windowFlags() | Qt::WindowStaysOnTopHint);
@@ -120,4 +146,10 @@ void LiveSpectrumTab::addSumRows(QTreeWidget *summary, const LiveAccumulator &ac
     addSummaryRow(summary, tr("Clock time"), QStringLiteral("%1 [ms]").arg(acc.clockTime() / 1000));
     addSummaryRow(summary, tr("Dead time"), QStringLiteral("%1%").arg(double(acc.accumulated().deadTime()), 0, 'f', 2));
     addSummaryRow(summary, tr("Total count"), QString::number(acc.totalCount()));
+}
+
+void LiveSpectrumTab::addSequenceRows(QTreeWidget *summary, const Spectrum &latest, const LiveAccumulator &acc)
+{
+    addSummaryRow(summary, tr("Sequence number"), QString::number(uint32_t(latest.sequenceNumber())));
+    addSummaryRow(summary, tr("Number of channels"), QString::number(acc.accumulated().size()));
 }

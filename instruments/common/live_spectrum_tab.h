@@ -31,6 +31,7 @@
 #include <vector>
 
 class LiveAccumulator;
+class Spectrum;
 class QPushButton;
 class QTreeWidget;
 class SpecPan;
@@ -60,10 +61,12 @@ protected:
     explicit LiveSpectrumTab(std::shared_ptr<P3Protocol> p3);
 
     // One cell of the command column: a text button, an icon button (30 x 30
-    // pixels, no text) or a horizontal line (neither).
+    // pixels, no text; what it does is its tool tip and accessible name) or a
+    // horizontal line (neither).
     struct Command {
         QString text;
         QString icon;
+        QString name;
         int row = 0;
         int column = 0;
         int span = 1;
@@ -71,7 +74,7 @@ protected:
 
         Command(const QString &t, int r, int c, int s, std::function<void()> f)
             : text(t), row(r), column(c), span(s), run(std::move(f)) {}
-        static Command iconButton(const QString &resource, int r, int c, std::function<void()> f);
+        static Command iconButton(const QString &resource, const QString &name, int r, int c, std::function<void()> f);
         static Command line(int r);
     };
     // Puts the commands on the form's commands_box in a new grid, each button's
@@ -86,6 +89,12 @@ protected:
     // After a live spectrum: the peak display on the graph when the device
     // class's preference `key` reads as 1 and the first layer is current.
     void showPeaksWhenWanted(const QString &key);
+    // A live spectrum into `acc` and onto the graph, then its peaks as above.
+    void showLive(LiveAccumulator &acc, const Spectrum &spectrum, const QString &peaksKey);
+    // A new measurement: an empty sum, and no peaks or overlays of the last one.
+    void clearLive(LiveAccumulator &acc);
+    // What the console says of a start (or stop) of the measurement.
+    static void logMeasure(bool start, bool ok);
 
     // "Stabilization": shown on top of the tab without blocking it, deleted when
     // closed; the commands stay disabled until it is gone.
@@ -108,6 +117,9 @@ protected:
     // The first rows of a spectrum summary, of the sum: "Live time" and "Clock
     // time" in milliseconds, "Dead time" with two decimals, "Total count".
     static void addSumRows(QTreeWidget *summary, const LiveAccumulator &acc);
+    // The last rows: the latest spectrum's "Sequence number" and the sum's
+    // "Number of channels".
+    static void addSequenceRows(QTreeWidget *summary, const Spectrum &latest, const LiveAccumulator &acc);
 
     // The preferences dialog of the device class.
     void runPreferences(const QVector<DevicePreferences::Row> &rows, bool stabilisation) const;

@@ -22,8 +22,8 @@ QString shownIndex(const QComboBox *c) { return QString::number(c->currentIndex(
 void EditorCells::showNumber(QLineEdit *e, float stored, Form form, const QString &label)
 {
     if (!e) return;
-    const double v = double(stored);
-    e->setText(form == Fixed2 ? methodcal::fixed2(v) : methodcal::general(v));
+    e->setText(methodcal::cellText(stored, form == Fixed2));
+    methodcal::fitCellToText(e);
     m_cells.insert(e, Cell{e->text(), QVariant::fromValue(stored), label});
 }
 

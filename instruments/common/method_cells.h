@@ -1,9 +1,12 @@
 #ifndef ORVANE_INSTRUMENTS_COMMON_METHOD_CELLS_H
 #define ORVANE_INSTRUMENTS_COMMON_METHOD_CELLS_H
 
-// The editor cells of the assay-method dialogs. Each cell remembers the text it
-// showed and the stored value behind it, so that a cell nobody edited writes back
-// that stored value bit for bit: the 6-digit and 2-decimal forms round nothing, a
+// The editor cells of the assay-method dialogs. A number cell shows its value as
+// an operator would type it, the shortest text that reads back as the stored
+// single-precision value (methodcal::cellText), and is widened to show it whole.
+// Each cell remembers the text it showed and the stored value behind it, so that
+// a cell nobody edited writes back that stored value bit for bit: the shown
+// forms round nothing, a
 // text keeps every byte of its field (also bytes after a terminator), a combo box
 // showing a value outside its items keeps that value. A cell whose text differs
 // from what it showed is parsed; a number that does not parse (C locale) is noted
@@ -46,8 +49,8 @@ class QWidget;
 class EditorCells {
 public:
     enum Form {
-        General, // 6 significant digits
-        Fixed2,  // 2 decimals, at least 3 wide
+        General, // the shortest text that reads back, at least 6 digits where those do
+        Fixed2,  // 2 decimals where those read back, else as General
     };
 
     void showNumber(QLineEdit *e, float stored, Form form, const QString &label);

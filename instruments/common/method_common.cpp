@@ -1,7 +1,14 @@
 #include "instruments/common/method_common.h"
 
+#include "instruments/common/method_file.h"
+
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QLineEdit>
 #include <QSettings>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -101,6 +108,42 @@ bool virtualComponentAllowed(const QString &versionText)
 QString general(double v) { return QString::number(v, 'g', 6); }
 
 QString fixed2(double v) { return QStringLiteral("%1").arg(v, 3, 'f', 2); }
+
+QString cellText(float v, bool twoDecimals)
+{
+    if (twoDecimals && std::isfinite(v)) {
+        const QString two = fixed2(double(v));
+        float back = 0;
+        if (parseFloat(two, &back) && back == v && std::signbit(back) == std::signbit(v)) return two;
+    }
+    return number(v);
+}
+
+QString cellText(const QString &text, bool twoDecimals)
+{
+    float v = 0;
+    return parseFloat(text, &v) ? cellText(v, twoDecimals) : text;
+}
+
+void fitCellToText(QLineEdit *cell)
+{
+    if (!cell) return;
+    cell->ensurePolished();
+    // The text, the line edit's two 2-pixel margins, its frame and the cursor.
+    const int frame = 2 * cell->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, cell) + 4 + 2;
+    const int need = cell->fontMetrics().horizontalAdvance(cell->text()) + frame;
+    if (cell->minimumWidth() < need) cell->setMinimumWidth(need);
+}
+
+void fitWindowToLayout(QWidget *window)
+{
+    if (!window || !window->layout()) return;
+    // The grown cells' layouts pass their new minimum up one level per request.
+    for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int need = window->layout()->minimumSize().width();
+    if (window->minimumWidth() < need) window->setMinimumWidth(need);
+    if (window->width() < need) window->resize(need, window->height());
+}
 
 bool parseNumber(const QString &text, double *out)
 {

@@ -36,6 +36,10 @@
 // Number forms of the editors: general() is the general format with 6 significant
 // digits ("%g": 0.5, 1.23457e+06), fixed2() fixed with 2 decimals, at least 3
 // wide. parseNumber() reads a text in the C locale (blanks around allowed).
+// A number cell shows cellText(): the value as an operator would type it, the
+// shortest text that reads back as the stored single-precision value (general()
+// where that reads back; fixed2() in the two-decimal cells where that does), and
+// is made wide enough for it with fitCellToText().
 //
 // Spectrum buttons. Every family names them alike: standard k (0 to 9) has
 // btn_upload<k> (k = 3: btn_upoad3), btn_show<k>, btn_download<k> for 1024
@@ -55,6 +59,7 @@
 #include <cstdint>
 
 class QAbstractButton;
+class QLineEdit;
 class QWidget;
 
 namespace methodcal {
@@ -105,6 +110,15 @@ bool parseNumber(const QString &text, double *out);
 // As parseNumber, for a single-precision field: false beyond its range too. The
 // shortest text of FLT_MAX reads back a little above it and is taken as FLT_MAX.
 bool parseFloat(const QString &text, float *out);
+
+QString cellText(float v, bool twoDecimals = false);
+// A number text that came from a file, as a cell shows the value it reads as; a
+// text that is no number stays as it is (the save refuses it).
+QString cellText(const QString &text, bool twoDecimals = false);
+// Widens the line edit, if need be, to show its whole text.
+void fitCellToText(QLineEdit *cell);
+// Widens a window whose cells grew while it was shown to its layout's minimum.
+void fitWindowToLayout(QWidget *window);
 
 enum SpectrumButton { Upload, Show, Download };
 // `type` 0: 1024 channels, 1: 256 channels; `standard` -1 is the local background.

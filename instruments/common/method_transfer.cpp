@@ -31,6 +31,15 @@ void setText(QWidget *form, const QString &name, const QString &text)
     if (auto *e = form->findChild<QLineEdit *>(name)) e->setText(text);
 }
 
+// A number from the file as the cell shows the value it reads as, whole.
+void setNumber(QWidget *form, const QString &name, const QString &text, bool twoDecimals = false)
+{
+    if (auto *e = form->findChild<QLineEdit *>(name)) {
+        e->setText(cellText(text, twoDecimals));
+        fitCellToText(e);
+    }
+}
+
 QString textOf(const QWidget *form, const QString &name)
 {
     const auto *e = form->findChild<QLineEdit *>(name);
@@ -101,19 +110,21 @@ void fileNamesToEditor(QWidget *form, const MethodFileLayout &layout, const Meth
     }
     for (int r = 0; r <= layout.components && r < file.values.size(); ++r)
         for (int j = 1; j <= layout.values; ++j)
-            setText(form, QStringLiteral("e_value%1_%2").arg(j).arg(r), at(file.values[r], j - 1));
+            setNumber(form, QStringLiteral("e_value%1_%2").arg(j).arg(r), at(file.values[r], j - 1));
+    fitWindowToLayout(form->window());
 }
 
 void fileLimitsToEditor(QWidget *form, const MethodFileLayout &layout, const MethodFile &file)
 {
     for (int k = 1; k <= layout.components; ++k) {
-        setText(form, QStringLiteral("e_corr_%1").arg(k), at(file.correction, k - 1));
-        setText(form, QStringLiteral("e_det_limit%1").arg(k), at(file.detection, k - 1));
-        setText(form, QStringLiteral("e_alarm_limit%1").arg(k), at(file.alarm, k - 1));
+        setNumber(form, QStringLiteral("e_corr_%1").arg(k), at(file.correction, k - 1), true);
+        setNumber(form, QStringLiteral("e_det_limit%1").arg(k), at(file.detection, k - 1), true);
+        setNumber(form, QStringLiteral("e_alarm_limit%1").arg(k), at(file.alarm, k - 1), true);
     }
     setText(form, QStringLiteral("e_meas_time"), QString::number(file.times[0]));
     setText(form, QStringLiteral("e_calib_time"), QString::number(file.times[1]));
     setText(form, QStringLiteral("e_bg_time"), QString::number(file.times[2]));
+    fitWindowToLayout(form->window());
 }
 
 bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fetch)

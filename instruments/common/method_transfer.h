@@ -17,6 +17,9 @@
 //     methodcal::fileNamesToEditor(this, layout, file);   // name, names, units, values
 //     methodcal::fileLimitsToEditor(this, layout, file);  // factors, limits, times
 //
+// A number from a file shows as the value it reads as (methodcal::cellText), in a
+// cell (and a window) widened to show it whole; it reaches the instrument with Save.
+//
 // The spectra of a method file move under a window-modal progress with Cancel, in
 // the file's order (its standards, then the local background):
 //

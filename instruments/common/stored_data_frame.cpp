@@ -317,8 +317,11 @@ StoredDataFrame::ExportTarget StoredDataFrame::beginExport(const ExportPlan &pla
 
     if (plan.askOrder) {
         const QString ascending = tr("Ascending order"), descending = tr("Descending order");
+        bool chosenOrder = false;
         const QString answer = QInputDialog::getItem(page_, tr("Export list order"), tr("Choose export ID order"),
-                                                     {ascending, descending}, 0, false);
+                                                     {ascending, descending}, 0, false, &chosenOrder);
+        // Cancel ends the export here, before anything is written.
+        if (!chosenOrder) return t;
         t.descending = answer == descending;
     }
 

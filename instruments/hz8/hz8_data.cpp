@@ -135,11 +135,11 @@ void HZ8Data::createLayout()
         v->horizontalHeader()->setStretchLastSection(true);
 
     // The detail tabs keep room for their values however narrow the page's share
-    // leaves them.
+    // leaves them; the core table leaves the five core plots theirs and scrolls.
     ui->tabWidget_3->setMinimumWidth(360);
     ui->tabWidget_2->setMinimumWidth(360);
     ui->tabWidget->setMinimumWidth(300);
-    ui->tabWidget_4->setMinimumWidth(440);
+    ui->tabWidget_4->setMinimumWidth(300);
 
     setSplitterSizes();
 

@@ -98,12 +98,7 @@ QString HZ8DeviceUI::firmwareVersion(const P12Protocol &protocol)
 
 P12_params HZ8DeviceUI::readParams(bool *ok) const
 {
-    P12_params p;
-    std::memset(&p, 0, sizeof p);
-    const bool read = p12 && p12->getParams(p);
-    if (!read) std::memset(&p, 0, sizeof p);
-    if (ok) *ok = read;
-    return p;
+    return handheldtab::readParams<P12_params>(p12.get(), ok);
 }
 
 void HZ8DeviceUI::createUI(DevicePanel &)
@@ -179,8 +174,7 @@ void HZ8DeviceUI::createUI(DevicePanel &)
         if (p12) p12->setEventFilter(filter);
     };
     m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
-    connect(m_panel, &SpecPan::layersButton, this, &HZ8DeviceUI::specPanButtons);
-    connect(m_panel, &SpecPan::currentLayerChanged, this, &HZ8DeviceUI::currentLayerChanged);
+    m_layers->follow(m_panel);
     m_graph = m_panel->graph;
     ui->splitter->addWidget(m_panel);
 
@@ -190,7 +184,7 @@ void HZ8DeviceUI::createUI(DevicePanel &)
     ui->tab_widget->addTab(m_live_screen, tr("Live screen"));
     connect(ui->tab_widget, &QTabWidget::currentChanged, m_live_screen, &HZ8LiveScreen::tabPageChanged);
     connect(ui->tab_widget, &QTabWidget::currentChanged, m_data, &HZ8Data::tabSwitched);
-    connect(ui->tab_widget, &QTabWidget::currentChanged, this, &HZ8DeviceUI::tabSwitched);
+    connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
 
     ui->summary_tab_widget->removeTab(1);
 
@@ -340,21 +334,6 @@ void HZ8DeviceUI::startMeasure()
 void HZ8DeviceUI::stopMeasure()
 {
     if (p12) p12->stopAccumulatedSpectrum();
-}
-
-void HZ8DeviceUI::specPanButtons(int layer, int button)
-{
-    if (m_layers) m_layers->layerButton(layer, button);
-}
-
-void HZ8DeviceUI::currentLayerChanged(int)
-{
-    if (m_layers) m_layers->stopStreams();
-}
-
-void HZ8DeviceUI::tabSwitched(int)
-{
-    if (m_layers) m_layers->stopStreams();
 }
 
 // ---- Commands -----------------------------------------------------------------------------

@@ -72,12 +72,9 @@ private slots:
     void deleteDatabase();
     void preferences();
     void methodCalibrations();
-    void specPanButtons(int layer, int button);
     void method_calib_page(int page);
     void userNuclib();
     void searchPeaks();
-    void currentLayerChanged(int layer);
-    void tabSwitched(int index);
     void deleteCloudRecords();
     void bgStabOn();
     void bgStabOff();

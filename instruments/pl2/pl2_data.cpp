@@ -98,8 +98,8 @@ void PL2Data::createLayout()
     // The captions of the record tabs whole, and room for the detail values however
     // narrow the page's share leaves the detail tabs.
     ui->tab_data->setElideMode(Qt::ElideNone);
-    // All eight record tabs in view down the side, none behind a scroll arrow.
-    ui->tab_data->setMinimumHeight(ui->tab_data->tabBar()->sizeHint().height() + 8);
+    // On a low window the record tabs scroll rather than hold the window up.
+    ui->tab_data->setUsesScrollButtons(true);
     // Every caption of a detail tab bar in view, without scroll buttons.
     for (QTabWidget *t : {ui->tabWidget_identify, ui->tabWidget_alarms, ui->tabWidget_ident_spect})
         t->setMinimumWidth(std::max(t == ui->tabWidget_alarms ? 300 : 360, t->tabBar()->sizeHint().width() + 12));

@@ -169,6 +169,8 @@ public slots:
     void on_btn_create_user_clicked();
     void on_btn_edit_user_clicked();
     void on_btn_update_user_clicked();
+    // Back to the list without sending anything.
+    void on_btn_cancel_user_clicked();
 
     void on_btn_read_survey_clicked();
     void on_btn_save_survey_clicked();

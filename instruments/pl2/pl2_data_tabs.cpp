@@ -460,6 +460,16 @@ void PL2Data::on_btn_update_user_clicked()
     ui->text_phone->clear();
 }
 
+void PL2Data::on_btn_cancel_user_clicked()
+{
+    if (m_frame->busy() || m_user_edit == UserIdle) return;
+    ui->text_user_name->clear();
+    ui->text_phone->clear();
+    ui->text_password->clear();
+    m_edit_user_id = 0;
+    setUserEdit(UserIdle);
+}
+
 // ---- Surveys -----------------------------------------------------------------------------
 
 PL2Data::Tab PL2Data::surveyTab()

@@ -66,17 +66,22 @@ void PL2DeviceUI::createUI(DevicePanel &)
     const struct {
         QString text;
         void (PL2DeviceUI::*slot)();
+        bool shown;
     } buttons[] = {
-        {tr("Parameters"), &PL2DeviceUI::parameters},
-        {tr("Restart"), nullptr},
-        {tr("Purge records"), &PL2DeviceUI::purgeRecords},
-        {tr("Upgrade firmware"), &PL2DeviceUI::uploadFirmware},
-        {tr("Preferences"), &PL2DeviceUI::preferences},
+        {tr("Parameters"), &PL2DeviceUI::parameters, true},
+        {tr("Restart"), nullptr, true},
+        {tr("Purge records"), &PL2DeviceUI::purgeRecords, true},
+        {tr("Upgrade firmware"), &PL2DeviceUI::uploadFirmware, true},
+        // The PL-2 has no preferences of its own: the button exists, hidden.
+        {tr("Preferences"), &PL2DeviceUI::preferences, false},
     };
     int row = 1;
     for (const auto &b : buttons) {
-        auto *button = new QPushButton(b.text, box);
-        grid->addWidget(button, row++, 0, 1, 2);
+        auto *button = new QPushButton(b.text, b.shown ? box : static_cast<QWidget *>(this));
+        if (b.shown)
+            grid->addWidget(button, row++, 0, 1, 2);
+        else
+            button->hide();
         if (b.slot)
             connect(button, &QPushButton::clicked, this, b.slot);
         else
@@ -91,7 +96,7 @@ void PL2DeviceUI::createUI(DevicePanel &)
     actions.stopAccumulation = [this] { stopMeasure(); };
     // The instrument streams every event all the time: no layer changes the filter.
     m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
-    connect(m_panel, &SpecPan::layersButton, this, &PL2DeviceUI::specPanButtons);
+    m_layers->follow(m_panel, {LiveLayers::Accumulated1024, LiveLayers::Accumulated256});
     m_graph = m_panel->graph;
     ui->splitter->addWidget(m_panel);
 
@@ -189,12 +194,6 @@ void PL2DeviceUI::total20HzData(int total20Hz)
 }
 
 // ---- Accumulation ----------------------------------------------------------------------
-
-void PL2DeviceUI::specPanButtons(int layer, int button)
-{
-    if (layer != LiveLayers::Accumulated1024 && layer != LiveLayers::Accumulated256) return;
-    if (m_layers) m_layers->layerButton(layer, button);
-}
 
 void PL2DeviceUI::startMeasure()
 {

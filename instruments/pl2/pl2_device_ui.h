@@ -56,7 +56,6 @@ protected slots:
     void refreshSummary() override;
 
 private slots:
-    void specPanButtons(int layer, int button);
     void accSpectrumData(std::shared_ptr<Spectrum> spectrum);
     void spectrumData(std::shared_ptr<Spectrum> spectrum);
     void totalData(std::shared_ptr<P11_total_data> total);

@@ -86,11 +86,8 @@ void VN12DeviceUI::refreshSummary()
 
 void VN12DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!spectrum || !m_graph) return;
-    m_acc.add(*spectrum);
     // Slot 0 too carries the live spectrum's FWHM, as on the BW-3x.
-    m_acc.show(*m_graph, *spectrum);
-    showPeaksWhenWanted(QLatin1String(kMeasurePeaks));
+    if (spectrum) showLive(m_acc, *spectrum, QLatin1String(kMeasurePeaks));
 }
 
 void VN12DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
@@ -99,27 +96,19 @@ void VN12DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     QTreeWidget *t = ui->spectrum_summary;
     t->clear();
     if (!spectrum) return;
-    const Spectrum &acc = m_acc.accumulated();
     addSumRows(t, m_acc);
     addSummaryRow(t, tr("Spec count"), QString::number(m_acc.channelSum()));
-    addSummaryRow(t, tr("Sequence number"), QString::number(uint32_t(spectrum->sequenceNumber())));
-    addSummaryRow(t, tr("Number of channels"), QString::number(acc.size()));
+    addSequenceRows(t, *spectrum, m_acc);
     resizeSummaryColumns(t);
 }
 
 void VN12DeviceUI::startMeasure()
 {
-    m_acc.reset();
-    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
-    const bool ok = p2 && p2->startMeas(0);
-    Console::log(DEV_LOG, ok ? tr("Measure started.\n") : tr("FAILED to start measure.\n"));
+    clearLive(m_acc);
+    logMeasure(true, p2 && p2->startMeas(0));
 }
 
-void VN12DeviceUI::stopMeasure()
-{
-    const bool ok = p2 && p2->stopMeas();
-    Console::log(DEV_LOG, ok ? tr("Measure stopped.\n") : tr("FAILED to stop measure.\n"));
-}
+void VN12DeviceUI::stopMeasure() { logMeasure(false, p2 && p2->stopMeas()); }
 
 void VN12DeviceUI::searchPeaks()
 {

@@ -214,8 +214,6 @@ void VN16TabBase::createUI(DevicePanel &)
     m_data = newDataPage();
     ui->tab_widget->addTab(m_data, tr("Stored data"));
 
-    // Nine summary rows stay in sight beside the long command column.
-    ui->device_summary->setMinimumHeight(ui->device_summary->fontMetrics().height() * 10);
     ui->groupBox->setTitle(tr("Measurement tesults"));
     ui->summary_tab_widget->setTabText(1, tr("Results"));
     ui->summary_tab_widget->setCurrentIndex(0);
@@ -621,6 +619,12 @@ void VN16TabBase::uploadFirmware()
                                             vn16 ? 15 : 21, static_cast<unsigned long long>(-1), devClass(), 1, 64);
     wizard->exec();
     delete wizard;
+    // The tab lets the instrument go after the wizard whatever came of it (a
+    // new firmware needs a new connection); the operator is told, a cancel too.
+    const QString name = panel() ? panel()->name() : QString();
+    Console::log("MAIN", QStringLiteral("Device '") + Console::escape(name) +
+                             QStringLiteral("': disconnected after the firmware wizard, as after every firmware "
+                                            "upload; connect it again to go on.\n"));
     disconnectDevice();
 }
 

@@ -33,6 +33,8 @@ namespace {
 
 const int kChannels = 1024;
 const int kSummaryDelayMs = 1000;
+// The samples of an accumulation the tab starts, as on the HZ-8.
+const int kAccumulationSamples = 300;
 
 } // namespace
 
@@ -89,6 +91,15 @@ void VN20ADeviceUI::createUI(DevicePanel &)
     m_panel->setLayerButtons(Single, {tr("Start"), tr("Stop")});
     m_panel->setLayerButtons(Counts, {tr("Start"), tr("Stop")});
     m_panel->switchToLayer(int(Accumulated));
+    // The layer buttons start and stop what they show as the HZ-8's do: the
+    // accumulation, or the instrument's stream of single spectra or counts.
+    LiveLayers::Actions actions;
+    actions.startAccumulation = [this] { startMeasure(); };
+    actions.stopAccumulation = [this] { stopMeasure(); };
+    actions.setEventFilter = [this](int filter) {
+        if (p14) p14->setEventFilter(filter);
+    };
+    m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
     connect(m_panel, &SpecPan::layersButton, this, &VN20ADeviceUI::specPanButtons);
     connect(m_panel, &SpecPan::currentLayerChanged, this, &VN20ADeviceUI::currentLayerChanged);
     m_graph = m_panel->graph;
@@ -184,19 +195,37 @@ void VN20ADeviceUI::totalData(std::shared_ptr<P14_total_data> total)
 
 // ---- Commands ------------------------------------------------------------------------------
 
-void VN20ADeviceUI::startMeasure() {}
+void VN20ADeviceUI::startMeasure()
+{
+    m_stop_sent = false;
+    if (p14) p14->startAccumulatedSpectrum(kAccumulationSamples);
+}
 
-void VN20ADeviceUI::stopMeasure() {}
+void VN20ADeviceUI::stopMeasure()
+{
+    if (p14) p14->stopAccumulatedSpectrum();
+}
 
 void VN20ADeviceUI::purgeRecords() {}
 
 void VN20ADeviceUI::preferences() {}
 
-void VN20ADeviceUI::specPanButtons(int, int) {}
+void VN20ADeviceUI::specPanButtons(int layer, int button)
+{
+    // The tab's three layers as the handheld layers they stand for.
+    static const int kAs[] = {LiveLayers::Accumulated1024, LiveLayers::Single1024, LiveLayers::Counts};
+    if (m_layers && layer >= 0 && layer < 3) m_layers->layerButton(kAs[layer], button);
+}
 
-void VN20ADeviceUI::currentLayerChanged(int) {}
+void VN20ADeviceUI::currentLayerChanged(int)
+{
+    if (m_layers) m_layers->stopStreams();
+}
 
-void VN20ADeviceUI::tabSwitched(int) {}
+void VN20ADeviceUI::tabSwitched(int)
+{
+    if (m_layers) m_layers->stopStreams();
+}
 
 void VN20ADeviceUI::parameters()
 {

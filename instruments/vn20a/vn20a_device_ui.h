@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class LiveLayers;
 class QPushButton;
 class SpecPan;
 class VN20AData;
@@ -19,9 +20,11 @@ class specGraphWidget;
 // The device tab of device type 14, the VN-20A pallet-assay instrument: the
 // commands Parameters, Restart, Upgrade firmware and Method calibration, the
 // device summary, a spectrum panel with the accumulated and the single spectrum
-// and a history of total counts, and the "Stored data" page. It stops the
-// instrument's accumulation once when the instrument reports it complete; the
-// layer buttons have no action.
+// and a history of total counts, and the "Stored data" page. Its layer buttons
+// start and stop the accumulation and the streams of single spectra and counts
+// as the HZ-8's do (the streams stop when the layer or the page changes); it
+// stops the instrument's accumulation once when the instrument reports it
+// complete.
 class VN20ADeviceUI : public P3BaseDeviceUI {
     Q_OBJECT
 public:
@@ -73,6 +76,7 @@ private:
     VN20AData *m_data = nullptr;
     VN20AMethodCalibrationWidget *m_method_dialog = nullptr;
     CountSeries<int> m_history;
+    LiveLayers *m_layers = nullptr;
     bool m_stop_sent = false; // the running accumulation was stopped once
     QVector<QMetaObject::Connection> m_protocol_connections;
 };

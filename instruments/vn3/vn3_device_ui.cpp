@@ -57,12 +57,15 @@ void VN3DeviceUI::createUI(DevicePanel &)
 {
     ui->setupUi(this);
     placeCommands({
-        Command::iconButton(QStringLiteral(":/icons/settings.png"), 0, 0, [this] { parameters(); }),
-        Command::iconButton(QStringLiteral(":/icons/restart.png"), 0, 1, [this] { restart(); }),
+        Command::iconButton(QStringLiteral(":/icons/settings.png"), tr("Parameters"), 0, 0, [this] { parameters(); }),
+        Command::iconButton(QStringLiteral(":/icons/restart.png"), tr("Restart instrument"), 0, 1,
+                            [this] { restart(); }),
         {tr("Preferences"), 1, 0, 2, [this] { preferences(); }},
         Command::line(2),
-        Command::iconButton(QStringLiteral(":/icons/measure.png"), 3, 0, [this] { startMeasure(); }),
-        Command::iconButton(QStringLiteral(":/icons/stop_measure.png"), 3, 1, [this] { stopMeasure(); }),
+        Command::iconButton(QStringLiteral(":/icons/measure.png"), tr("Start measure"), 3, 0,
+                            [this] { startMeasure(); }),
+        Command::iconButton(QStringLiteral(":/icons/stop_measure.png"), tr("Stop measure"), 3, 1,
+                            [this] { stopMeasure(); }),
         {tr("Search peaks"), 4, 0, 1, [this] { searchPeaks(); }},
         {tr("Spectrum histogram"), 4, 1, 1, [this] { spectrumHistogram(); }},
     });
@@ -129,15 +132,14 @@ void VN3DeviceUI::refreshSpectrumSummary(std::shared_ptr<P9_mca_spect> record)
 void VN3DeviceUI::startMeasure()
 {
     m_measuring = true;
-    m_acc.reset();
-    if (m_graph) m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
-    Console::log(DEV_LOG, tr("Measure started.\n"));
+    clearLive(m_acc);
+    logMeasure(true, true);
 }
 
 void VN3DeviceUI::stopMeasure()
 {
     m_measuring = false;
-    Console::log(DEV_LOG, tr("Measure stopped.\n"));
+    logMeasure(false, true);
 }
 
 void VN3DeviceUI::searchPeaks()

@@ -72,12 +72,7 @@ QString VN8MK2DeviceUI::modelName(uint32_t code)
 
 P22_params VN8MK2DeviceUI::readParams(bool *ok) const
 {
-    P22_params p;
-    std::memset(&p, 0, sizeof p);
-    const bool read = p22 && p22->getParams(p);
-    if (!read) std::memset(&p, 0, sizeof p);
-    if (ok) *ok = read;
-    return p;
+    return handheldtab::readParams<P22_params>(p22.get(), ok);
 }
 
 void VN8MK2DeviceUI::createUI(DevicePanel &)
@@ -130,8 +125,7 @@ void VN8MK2DeviceUI::createUI(DevicePanel &)
         if (p22) p22->setEventFilter(filter);
     };
     m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
-    connect(m_panel, &SpecPan::layersButton, this, &VN8MK2DeviceUI::specPanButtons);
-    connect(m_panel, &SpecPan::currentLayerChanged, this, &VN8MK2DeviceUI::currentLayerChanged);
+    m_layers->follow(m_panel);
     m_graph = m_panel->graph;
     ui->splitter->addWidget(m_panel);
 
@@ -140,7 +134,7 @@ void VN8MK2DeviceUI::createUI(DevicePanel &)
     m_live_screen = new VN8MK2LiveScreen(p3, p22);
     ui->tab_widget->addTab(m_live_screen, tr("Live screen"));
     connect(ui->tab_widget, &QTabWidget::currentChanged, m_data, &VN8MK2Data::tabSwitched);
-    connect(ui->tab_widget, &QTabWidget::currentChanged, this, &VN8MK2DeviceUI::tabSwitched);
+    connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
 
     ui->summary_tab_widget->removeTab(1);
 
@@ -284,21 +278,6 @@ void VN8MK2DeviceUI::stopMeasure()
 {
     ui->meas_progress->setValue(0);
     if (p22) p22->stopAccumulatedSpectrum();
-}
-
-void VN8MK2DeviceUI::specPanButtons(int layer, int button)
-{
-    if (m_layers) m_layers->layerButton(layer, button);
-}
-
-void VN8MK2DeviceUI::currentLayerChanged(int)
-{
-    if (m_layers) m_layers->stopStreams();
-}
-
-void VN8MK2DeviceUI::tabSwitched(int)
-{
-    if (m_layers) m_layers->stopStreams();
 }
 
 // ---- Commands -----------------------------------------------------------------------------

@@ -71,9 +71,6 @@ private slots:
     void searchPeaks();
     void userNuclib();
     void deleteDatabase();
-    void specPanButtons(int layer, int button);
-    void currentLayerChanged(int layer);
-    void tabSwitched(int index);
     void devName();
 
 private:

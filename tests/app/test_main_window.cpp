@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -348,6 +349,49 @@ TEST_F(MainWindowTest, EveryDisconnectionIsLoggedOnce)
         EXPECT_EQ(occurrences(console(), line), 1) << console().toStdString();
         window.reset();
     }
+}
+
+// "Disconnect all" closes every device tab as its own Disconnect does (a tab that
+// waits in a window of its own included) and leaves the spectrum tabs; it is
+// offered only while there is a device tab.
+TEST_F(MainWindowTest, DisconnectAllClosesEveryDeviceTabAndLeavesTheSpectrumTabs)
+{
+    orvsim::Simulator first(orvsim::configForType(3)), second(orvsim::configForType(3));
+    ASSERT_FALSE(first.openPty().empty());
+    ASSERT_GT(second.listenTcp(), 0);
+    MainWindow &w = start();
+    QAction *all = w.findChild<QAction *>("action_disconnect_all");
+    ASSERT_NE(all, nullptr);
+    EXPECT_FALSE(all->isEnabled());
+    w.findChild<QAction *>("action_spectrum")->trigger();
+    EXPECT_FALSE(all->isEnabled());
+    connectTo(QString::fromStdString(first.ptyConnString()));
+    connectTo(QString::fromStdString(second.tcpConnString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels().size() == 2 && panels()[0]->status() == DevicePanel::CONNECTED &&
+                                             panels()[1]->status() == DevicePanel::CONNECTED; },
+                                8000));
+    EXPECT_TRUE(all->isEnabled());
+    QPointer<DevicePanel> a = panels()[0], b = panels()[1];
+    const QString lineA = "Device '" + a->name() + "': DISCONNECTED.", lineB = "Device '" + b->name() + "': DISCONNECTED.";
+
+    // The second tab waits in a question of its own when the operator chooses the entry.
+    bool answered = false;
+    QTimer::singleShot(0, b->deviceUI(), [&, tab = b->deviceUI()] {
+        QTimer::singleShot(50, all, &QAction::trigger);
+        QMessageBox::question(tab, "Question", "Go on?");
+        answered = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull() && b.isNull(); }, 8000));
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(waitConsole(lineA));
+    ASSERT_TRUE(waitConsole(lineB));
+    QTest::qWait(100);
+    EXPECT_EQ(occurrences(console(), lineA), 1);
+    EXPECT_EQ(occurrences(console(), lineB), 1);
+    ASSERT_EQ(w.tabWidget()->count(), 1);
+    EXPECT_EQ(w.tabWidget()->tabText(0), "Spectrum_1");
+    EXPECT_EQ(w.statusLabel()->text(), "No device connected.");
+    EXPECT_FALSE(all->isEnabled());
 }
 
 TEST_F(MainWindowTest, RestartReopensAPtyInstrumentsTab)

@@ -557,6 +557,26 @@ TEST_F(Hz8Export, AFolderOrFileThatCannotBeWrittenIsToldOnceAndLeavesNoPartialFi
     EXPECT_EQ(QDir(out() + "/hz8_5678/assay").entryList({"*.tmp", ".*"}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
+// Every export that asks the list order ends at its Cancel: nothing is read,
+// nothing written, nothing told.
+TEST_F(Hz8Export, CancellingTheListOrderEndsTheExportBeforeAnythingIsWritten)
+{
+    hz8::Position ext{1, 5, 51.5, -0.125, 35.0};
+    store([&](orvsim::HandheldStore &s) {
+        for (uint32_t id = 1; id <= 2; ++id) hz8::addAssay(s, id, assay(kT0 + id), &ext);
+    });
+    ASSERT_TRUE(open());
+    for (const char *button : {"btn_save_assay", "btn_save_survey", "btn_save_alarms", "btn_save_stab"}) {
+        SCOPED_TRACE(button);
+        const size_t before = requestCount();
+        const auto boxes = save(button, testsupport::ModalDriver::kCancel);
+        EXPECT_EQ(dialogs.value(1), "Export list order");
+        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_TRUE(prepared(1, before).empty());
+        EXPECT_TRUE(QDir(out()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+}
+
 TEST_F(Hz8Export, PlayPlaysOnlyANoteThatArrivedWhole)
 {
     const QByteArray ogg = makeNote(0.3);

@@ -14,6 +14,7 @@
 #include "wizards/spec_widget.h"
 
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -254,8 +255,8 @@ TEST_F(Hz8Methods, AnUntouchedSaveWritesBackWhatWasReadButTheFieldsSaveSets)
     store("Soil KUTh", read);
     ModalDriver driver;
     openEditor(1);
-    EXPECT_EQ(line("e_value4_2")->text(), "0.123457");
-    EXPECT_EQ(line("e_corr_1")->text(), "0.12");
+    EXPECT_EQ(line("e_value4_2")->text(), "0.12345679");
+    EXPECT_EQ(line("e_corr_1")->text(), "0.123");
     EXPECT_EQ(line("e_comp_name1")->text(), "ABCDEFGH");
     EXPECT_EQ(line("e_meas_time")->text(), "120");
     EXPECT_EQ(widget<QComboBox>("comboBox")->currentIndex(), -1);
@@ -850,6 +851,43 @@ TEST_F(Hz8Methods, ALoadWhoseRoiWriteIsRefusedSendsNoSpectrumAndARefusedSpectrum
     click(button("btn_load_from_file"));
     EXPECT_EQ(titles(driver.boxes), QStringList{"Database error / Could not upload spectrum!\n"});
     EXPECT_EQ(count(8352, from), 10u);
+}
+
+// Numbers a file gives with more digits than their value needs show as typed and
+// whole in their cells, and Save writes the values they read as.
+TEST_F(Hz8Methods, LoadedNumbersShowAsTypedAndWholeAndSaveAsTheyRead)
+{
+    ASSERT_TRUE(open());
+    testsupport::TempDir dir;
+    ModalDriver driver;
+    savedMethod(dir, driver, "m.txt");
+    QStringList l = fileLines(dir.file("m.txt"));
+    l[13] = "0.0500000007"; // values 1 and 2 of component 1
+    l[14] = "0.049999997";
+    ASSERT_TRUE(testsupport::writeFile(dir.file("long.txt"), (l.join('\n') + '\n').toStdString()));
+
+    openEditor(3);
+    driver.boxes.clear();
+    driver.files = {q(dir.file("long.txt"))};
+    click(button("btn_load_from_file"));
+    EXPECT_TRUE(driver.boxes.isEmpty()) << titles(driver.boxes).join("; ").toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(line("e_value1_1")->text(), "0.05");
+    QLineEdit *longest = line("e_value2_1");
+    EXPECT_EQ(longest->text(), "0.049999997");
+    EXPECT_GT(longest->width(), longest->fontMetrics().horizontalAdvance(longest->text()));
+    EXPECT_GE(dialog()->width(), dialog()->layout()->minimumSize().width());
+    if (!qEnvironmentVariableIsEmpty("ORVANE_GRAB_DIR"))
+        dialog()->grab().save(qEnvironmentVariable("ORVANE_GRAB_DIR") + "/hz8_method_loaded.png");
+
+    line("e_method_name")->setText("Ore"); // the file's name is another method's
+    driver.boxes.clear();
+    const size_t from = mark();
+    click(button("btn_save"));
+    ASSERT_EQ(count(8349, from), 1u) << titles(driver.boxes).join("; ").toStdString();
+    const Bytes w = last(8349, from);
+    EXPECT_EQ(getF(w, rowAt(1) + 36), 0.05f);
+    EXPECT_EQ(getF(w, rowAt(1) + 40), 0.049999997f);
 }
 
 

@@ -5,6 +5,7 @@
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_roi.h"
 #include "instruments/common/method_spectrum_file.h"
+#include "instruments/common/method_transfer.h"
 #include "protocols/hh_protocol.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/method_dialog_support.h"
@@ -150,8 +151,8 @@ TEST(EditorCells, UntouchedCellsWriteTheirStoredValuesEditedOnesAreParsed)
     const char field[8] = {'K', 0, 'x', 'y', 0, 0, 0, 7}; // bytes after the terminator
     cells.showText(&text, field, 8);
     cells.showIndex(&combo, 7); // no item of that index
-    EXPECT_EQ(value.text(), "0.123457");
-    EXPECT_EQ(corr.text(), "0.12");
+    EXPECT_EQ(value.text(), "0.12345679"); // the shortest text that reads back
+    EXPECT_EQ(corr.text(), "0.123");
     EXPECT_EQ(text.text(), "K");
     EXPECT_EQ(combo.currentIndex(), -1);
 
@@ -196,10 +197,73 @@ TEST(EditorCells, UntouchedCellsWriteTheirStoredValuesEditedOnesAreParsed)
         (QStringList{"Value 1, component 1: \"abc\" is not a number.", "Measure time [s]: \"-1\" is not a number.",
                      "Corr. factor, component 1: \"1e40\" is not a number.", "Constant 1: \"\" is not a number."}));
     // Back to what it showed: untouched again.
-    value.setText("0.123457");
+    value.setText("0.12345679");
     EXPECT_FALSE(cells.edited(&value));
     cells.startCollecting();
     EXPECT_EQ(bitsOf(cells.number(&value)), bitsOf(odd));
+}
+
+// A number cell shows the shortest text that reads back as the stored value, in
+// full, whether it came from the instrument or from a file; a file's text that is
+// no number stays for the save to refuse.
+TEST(EditorCells, NumbersShowAsTypedAndWhole)
+{
+    struct Case {
+        float stored;
+        bool twoDecimals;
+        const char *shown;
+    } const cases[] = {
+        {0.05f, false, "0.05"},
+        {0.049999997f, false, "0.049999997"},
+        {0.123456789f, false, "0.12345679"},
+        {1234567.0f, false, "1234567"},
+        {1e-7f, false, "1e-07"},
+        {-0.0f, false, "-0"},
+        {FLT_MAX, false, "3.4028235e+38"},
+        {1.0f, true, "1.00"},
+        {0.05f, true, "0.05"},
+        {0.123f, true, "0.123"},
+        {1.15f, true, "1.15"},
+        {0.049999997f, true, "0.049999997"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        QLineEdit cell;
+        cell.setMinimumWidth(20);
+        EditorCells cells;
+        cells.showNumber(&cell, c.stored, c.twoDecimals ? EditorCells::Fixed2 : EditorCells::General, "Value");
+        EXPECT_EQ(cell.text(), c.shown);
+        EXPECT_GT(cell.minimumWidth(), cell.fontMetrics().horizontalAdvance(cell.text()));
+        float back = 0;
+        ASSERT_TRUE(methodcal::parseFloat(cell.text(), &back));
+        EXPECT_EQ(bitsOf(back), bitsOf(c.stored));
+        // Untouched, it writes back what was stored.
+        cells.startCollecting();
+        EXPECT_EQ(bitsOf(cells.number(&cell)), bitsOf(c.stored));
+    }
+
+    // From a file: the value the text reads as, shown as typed and whole.
+    QWidget form;
+    auto *value = new QLineEdit(&form);
+    value->setObjectName("e_value1_1");
+    auto *corr = new QLineEdit(&form);
+    corr->setObjectName("e_corr_1");
+    auto *limit = new QLineEdit(&form);
+    limit->setObjectName("e_det_limit1");
+    auto *time = new QLineEdit(&form);
+    time->setObjectName("e_meas_time");
+    methodcal::MethodFileLayout layout;
+    layout.components = 1;
+    methodcal::MethodFile file = methodcal::MethodFile::shaped(layout);
+    file.values[1][0] = "0.0500000007"; // nine digits of 0.05 in single precision
+    file.correction[0] = "1.1000000238";
+    file.detection[0] = "ten";
+    methodcal::fileNamesToEditor(&form, layout, file);
+    methodcal::fileLimitsToEditor(&form, layout, file);
+    EXPECT_EQ(value->text(), "0.05");
+    EXPECT_EQ(corr->text(), "1.10");
+    EXPECT_EQ(limit->text(), "ten");
+    EXPECT_GT(limit->minimumWidth(), limit->fontMetrics().horizontalAdvance("ten"));
 }
 
 // ---- ROI dialog -------------------------------------------------------------------------

@@ -82,7 +82,15 @@ TEST_F(Pl2Tab, TheFactoryBuildsThePl2TabWithItsPagesAndAsksForEveryEvent)
 
     QStringList commands;
     for (QPushButton *b : tab->form()->commands_box->findChildren<QPushButton *>()) commands << b->text();
-    EXPECT_EQ(commands, (QStringList{"Parameters", "Restart", "Purge records", "Upgrade firmware", "Preferences"}));
+    EXPECT_EQ(commands, (QStringList{"Parameters", "Restart", "Purge records", "Upgrade firmware"}));
+    // "Preferences" would do nothing on the PL-2: it is not offered.
+    int preferences = 0;
+    for (QPushButton *b : tab->findChildren<QPushButton *>()) {
+        if (b->text() != QLatin1String("Preferences")) continue;
+        ++preferences;
+        EXPECT_FALSE(b->isVisibleTo(tab));
+    }
+    EXPECT_EQ(preferences, 1);
 }
 
 TEST_F(Pl2Tab, AFailedParameterReadLeavesTheProgressMaximumAtOne)

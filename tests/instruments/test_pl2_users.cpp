@@ -142,6 +142,40 @@ TEST_F(Pl2Users, EditingLoadsThePasswordMaskedAndSendsTheModifiedUser)
     EXPECT_EQ(cell("table_users", 1, 2), "+44 20 7946 0999");
 }
 
+// "Create user" and "Edit user" lead back without a word to the instrument: Cancel
+// sends nothing, empties the fields and offers the list's commands again.
+TEST_F(Pl2Users, CancelLeavesCreatingAndEditingWithoutSendingAnything)
+{
+    ASSERT_TRUE(openUsers());
+    press("btn_read_users");
+    for (const char *start : {"btn_create_user", "btn_edit_user"}) {
+        SCOPED_TRACE(start);
+        selectUser(1);
+        press(start);
+        ASSERT_FALSE(idle());
+        EXPECT_TRUE(w<QPushButton>("btn_cancel_user")->isEnabled());
+        name()->setText("Typed by accident");
+        password()->setText("pW#never-sent");
+        const size_t from = mark();
+        EXPECT_TRUE(press("btn_cancel_user").isEmpty());
+        QTest::qWait(50);
+        EXPECT_TRUE(sent(from).empty());
+        EXPECT_TRUE(codesSince(from).empty());
+        EXPECT_TRUE(idle());
+        EXPECT_EQ(page()->userEdit(), PL2Data::UserIdle);
+        EXPECT_EQ(page()->editedUserId(), 0);
+        EXPECT_TRUE(name()->text().isEmpty() && phone()->text().isEmpty() && password()->text().isEmpty());
+    }
+    // The next creation starts from empty fields and sends what is typed then.
+    press("btn_create_user");
+    name()->setText("Night Shift");
+    const size_t from = mark();
+    press("btn_update_user");
+    const auto s = sent(from);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].payload, userBytes(0, 0, "Night Shift", "", ""));
+}
+
 TEST_F(Pl2Users, ARefusedReadStaysIdleAndARefusedSendKeepsNameAndPhone)
 {
     ASSERT_TRUE(openUsers());

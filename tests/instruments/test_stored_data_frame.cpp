@@ -34,6 +34,7 @@ namespace {
 using orvsim::Bytes;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 const int kLogKind = 5, kLogList = 3, kLogSize = 16;
 
@@ -356,6 +357,16 @@ TEST_F(FrameTest, PurgeAsksFirstAndARefusedPurgeKeepsTheRows)
     }
 }
 
+// An export that asks the list order, into "assay" of an "hz8_" folder.
+StoredDataFrame::ExportPlan assayPlan()
+{
+    StoredDataFrame::ExportPlan plan;
+    plan.prefix = QStringLiteral("hz8");
+    plan.subfolder = QStringLiteral("assay");
+    plan.askOrder = true;
+    return plan;
+}
+
 TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
 {
     struct Case {
@@ -374,10 +385,7 @@ TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
     EXPECT_EQ(StoredDataFrame::rootName(tail, QStringLiteral("C1234567..")), "pl2_4567_");
 
     testsupport::TempDir dir;
-    StoredDataFrame::ExportPlan plan;
-    plan.prefix = QStringLiteral("hz8");
-    plan.subfolder = QStringLiteral("assay");
-    plan.askOrder = true;
+    const StoredDataFrame::ExportPlan plan = assayPlan();
     testsupport::LogCapture log;
     {
         testsupport::ModalDriver driver;
@@ -405,6 +413,27 @@ TEST_F(FrameTest, ExportRootFollowsTheSerialAndTheChosenFolder)
     }
     EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(),
                 HasSubstr(("Exporting all data to directory: " + dir.path() + "/hz8_4567/assay/")));
+}
+
+TEST_F(FrameTest, CancelOfTheOrderQuestionEndsTheExportBeforeAnythingIsWritten)
+{
+    testsupport::TempDir dir;
+    const StoredDataFrame::ExportPlan plan = assayPlan();
+    testsupport::LogCapture log;
+    testsupport::ModalDriver driver;
+    driver.files = {q(dir.path())};
+    driver.inputs = {testsupport::ModalDriver::kCancel};
+    bool serialAsked = false;
+    const auto t = frame->beginExport(plan, [&] {
+        serialAsked = true;
+        return QStringLiteral("C1234567");
+    });
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(driver.dialogs.value(1), "Export list order");
+    EXPECT_FALSE(serialAsked);
+    EXPECT_TRUE(driver.boxes.isEmpty());
+    EXPECT_TRUE(QDir(q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(), Not(HasSubstr("Exporting all data")));
 }
 
 TEST_F(FrameTest, AnUnreadableSerialOrAFolderThatCannotBeMadeEndsTheExportWithOneMessage)

@@ -269,9 +269,7 @@ TEST_P(Vn16Export, OrderQuestionDecidesWhereTheListStarts)
     const struct {
         QString answer;
         QStringList ids;
-    } cases[] = {{"Ascending order", {"5", "6", "7"}},
-                 {"Descending order", {"7", "6", "5"}},
-                 {testsupport::ModalDriver::kCancel, {"5", "6", "7"}}};
+    } cases[] = {{"Ascending order", {"5", "6", "7"}}, {"Descending order", {"7", "6", "5"}}};
     for (const auto &c : cases) {
         save("btn_save_logs", c.answer);
         QStringList ids;
@@ -280,6 +278,14 @@ TEST_P(Vn16Export, OrderQuestionDecidesWhereTheListStarts)
         EXPECT_THAT(dialogs, testing::Contains(QString("Export list order")));
     }
     EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), chosen());
+
+    // Cancel ends the export there: nothing read, the earlier file as it was.
+    const QByteArray before = readAll(root() + "/logs.dat");
+    const size_t from = requestCount();
+    save("btn_save_logs", testsupport::ModalDriver::kCancel);
+    EXPECT_THAT(dialogs, testing::Contains(QString("Export list order")));
+    EXPECT_TRUE(prepared(5, from).empty());
+    EXPECT_EQ(readAll(root() + "/logs.dat"), before);
 }
 
 TEST_P(Vn16Export, NoDirectoryChosenMakesNothing)

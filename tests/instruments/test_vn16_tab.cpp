@@ -32,6 +32,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWizard>
 
 #include <gtest/gtest.h>
 
@@ -787,6 +788,36 @@ TEST_P(Vn16Tab, UserLibrariesThroughTheTab)
     QFile back(QString::fromStdString(dir.file("back.dat")));
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), packed);
+}
+
+// Cancelled on its first page, the firmware wizard still ends the connection, as
+// every closing of it does; the console says why.
+TEST_P(Vn16Tab, CancellingTheFirmwareWizardDisconnectsAndSaysWhy)
+{
+    ASSERT_TRUE(open());
+    testsupport::LogCapture log;
+    ModalDriver driver;
+    bool firstPage = false;
+    driver.handlers = {[&](QDialog *d) {
+        auto *wizard = qobject_cast<QWizard *>(d);
+        ASSERT_NE(wizard, nullptr);
+        firstPage = wizard->currentId() == wizard->startId();
+        wizard->button(QWizard::CancelButton)->click();
+    }};
+    QPointer<DevicePanel> watched(panel.get());
+    click(command("Upgrade firmware"));
+    EXPECT_TRUE(firstPage);
+    // The panel goes with the line.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
+    if (watched.isNull()) {
+        (void)panel.release();
+        tab = nullptr;
+    }
+    const QStringList main = log.lines("MAIN");
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_TRUE(main.join('\n').contains("': disconnected after the firmware wizard, as after every firmware upload; "
+                                         "connect it again to go on."))
+        << main.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Vn16Tab, ::testing::Values(15, 21), modelName);

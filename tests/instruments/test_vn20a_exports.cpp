@@ -336,11 +336,11 @@ TEST_F(Vn20aExports, AllPalletsInTheChosenOrderAndOnePalletReplacesTheList)
     QStringList ids;
     for (const QString &l : lines(pallets(dir) + "/pallets.csv")) ids << l.section(';', 0, 0);
     EXPECT_EQ(ids, (QStringList{"3", "2", "1"}));
-    // A cancelled question exports in ascending order.
+    // A cancelled question ends the export: the list stays as it was.
     EXPECT_TRUE(exportWith("btn_download_pallets", q(dir.path()), ModalDriver::kCancel).isEmpty());
     ids.clear();
     for (const QString &l : lines(pallets(dir) + "/pallets.csv")) ids << l.section(';', 0, 0);
-    EXPECT_EQ(ids, (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(ids, (QStringList{"3", "2", "1"}));
     // One pallet afterwards: its line alone, the other folders stay.
     exportPallet(q(dir.path()), 1);
     EXPECT_EQ(lines(pallets(dir) + "/pallets.csv").size(), 1);

@@ -170,7 +170,7 @@ TEST_F(Vn20aMethods, AnUnchangedSaveWritesBackTheBytesRead)
     handheld([&](orvsim::HandheldState &h) { h.methods["KUTh pallet"] = read; });
     ModalDriver driver;
     openEditor(1);
-    EXPECT_EQ(line("e_corr_1")->text(), "0.12");
+    EXPECT_EQ(line("e_corr_1")->text(), "0.123");
     EXPECT_EQ(line("e_comp_name1")->text(), "ABCDEFGH");
     const size_t from = mark();
     click(button("btn_save"));

@@ -1,7 +1,9 @@
 // The VN-20A tab against a simulated VN-20A: what the factory builds, the summary,
-// where the live spectra and totals go and when the accumulation is stopped, the
+// where the live spectra and totals go, what the layer buttons start and stop and
+// when the accumulation is stopped, the
 // method dialog's replacement, the wizard and the restart.
 #include "tests/app/modal_driver.h"
+#include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/instruments/vn20a_fixture.h"
 
 #include "app/upg_firmware_wizard.h"
@@ -142,13 +144,45 @@ TEST_F(Vn20aTab, OnlyThousandChannelSingleSpectraAreDrawn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->history().newest() == 77; }, 3000));
     EXPECT_EQ(slot(1).channels, 1024);
     EXPECT_EQ(slot(1).data[0], before);
-    // Layer buttons take no action.
-    const size_t from = mark();
-    tab->spectrumPanel()->switchToLayer(1);
-    for (QPushButton *b : tab->spectrumPanel()->findChildren<QPushButton *>())
-        if (b->isVisibleTo(tab->spectrumPanel()) && (b->text() == "Start" || b->text() == "Stop")) click(b);
-    paneltest::drain();
-    EXPECT_TRUE(codesSince(from).empty());
+}
+
+// The layer buttons start and stop what their layer shows, as the HZ-8's do; a
+// change of layer or page stops the streams.
+class Vn20aLive : public handheldtest::LiveProbe<vn20atest::Vn20aTest> {};
+
+TEST_F(Vn20aLive, LayerButtonsLayerAndPageChangesDriveTheInstrument)
+{
+    using handheldtest::Stream;
+    ASSERT_TRUE(open());
+    size_t from = mark();
+    click(layerButton("Start Accumulate"));
+    click(layerButton("Stop Accumulate"));
+    EXPECT_EQ(streamSince(from), (Stream{{8307, 300}, {8308, 0}}));
+
+    from = mark();
+    chooseLayer(1);
+    click(layerButton("Start"));
+    click(layerButton("Stop"));
+    click(layerButton("Start"));
+    chooseLayer(2);
+    click(layerButton("Start"));
+    click(layerButton("Stop"));
+    EXPECT_EQ(streamSince(from),
+              (Stream{{8016, 0}, {8016, 4}, {8016, 0}, {8016, 4}, {8016, 0}, {8016, 2}, {8016, 0}}));
+
+    from = mark();
+    click(layerButton("Start"));
+    tab->form()->tab_widget->setCurrentIndex(1);
+    tab->form()->tab_widget->setCurrentIndex(0);
+    EXPECT_EQ(streamSince(from), (Stream{{8016, 2}, {8016, 0}, {8016, 0}}));
+
+    // An accumulation the tab started is stopped once when it completes.
+    chooseLayer(0);
+    from = mark();
+    click(layerButton("Start Accumulate"));
+    sim->pushEvent(10002, orvsim::vn20aSpectrumEvent(4, 1024, 300, 300, std::vector<uint32_t>(1024, 9)));
+    EXPECT_TRUE(waitRequests(from, 8308, 1));
+    EXPECT_EQ(streamSince(from), (Stream{{8307, 300}, {8308, 0}}));
 }
 
 TEST_F(Vn20aTab, TheCountsHistoryPutsTheNewestFirstAndKeeps16001)

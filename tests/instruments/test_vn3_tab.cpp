@@ -55,12 +55,19 @@ TEST_F(Vn3Tab, IconCommandsAndTheFourLayers)
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(tab->devClass(), "VN-3");
-    for (auto at : {std::make_pair(0, 0), std::make_pair(0, 1), std::make_pair(3, 0), std::make_pair(3, 1)}) {
-        QPushButton *b = cell(at.first, at.second);
-        ASSERT_NE(b, nullptr) << at.first << "," << at.second;
+    // Each icon says what it does, as a tool tip and to a screen reader.
+    const struct {
+        int row, column;
+        const char *name;
+    } icons[] = {{0, 0, "Parameters"}, {0, 1, "Restart instrument"}, {3, 0, "Start measure"}, {3, 1, "Stop measure"}};
+    for (const auto &at : icons) {
+        QPushButton *b = cell(at.row, at.column);
+        ASSERT_NE(b, nullptr) << at.name;
         EXPECT_TRUE(b->text().isEmpty());
         EXPECT_FALSE(b->icon().isNull()) << "the icon resource is there";
         EXPECT_EQ(b->iconSize(), QSize(30, 30));
+        EXPECT_EQ(b->toolTip(), at.name);
+        EXPECT_EQ(b->accessibleName(), at.name);
     }
     EXPECT_EQ(command("Preferences"), cell(1, 0));
     EXPECT_EQ(command("Search peaks"), cell(4, 0));

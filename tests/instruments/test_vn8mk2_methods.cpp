@@ -204,19 +204,19 @@ TEST_F(Vn8Methods, AnUntouchedSaveWritesBackWhatWasReadRowSevenAndTheLastWordInc
     store("Soil KUTh", read);
     ModalDriver driver;
     openEditor(1);
-    EXPECT_EQ(line("e_value4_2")->text(), "0.123457");
-    EXPECT_EQ(line("e_corr_1")->text(), "0.12");
+    EXPECT_EQ(line("e_value4_2")->text(), "0.12345679");
+    EXPECT_EQ(line("e_corr_1")->text(), "0.123");
     EXPECT_EQ(line("e_comp_name1")->text(), "ABCDEFGH");
     EXPECT_EQ(line("e_meas_time")->text(), "120");
     EXPECT_EQ(widget<QComboBox>("comboBox")->currentIndex(), -1);
     // The dialog grows past its 1400 pixels where its cells need it: a full name, a
-    // 6-digit value and every button's text are shown whole.
+    // value and every button's text are shown whole.
     QLineEdit *name = line("e_comp_name1");
     const auto whole = [&] {
         for (QPushButton *b : widget("edit_method")->findChildren<QPushButton *>())
             if (b->width() < b->sizeHint().width()) return false;
         return name->width() > name->fontMetrics().horizontalAdvance("ABCDEFGH") &&
-               line("e_value4_2")->width() > name->fontMetrics().horizontalAdvance("0.123457");
+               line("e_value4_2")->width() > name->fontMetrics().horizontalAdvance("0.12345679");
     };
     EXPECT_TRUE(QTest::qWaitFor(whole, 2000));
     EXPECT_GE(dialog()->width(), 1400);

@@ -472,9 +472,7 @@ TEST_F(Vn8Logs, LogTextsStayInTheirFieldsAndComeBackWholeFromTheCsv)
     struct Case {
         QString answer;
         QStringList ids;
-    } cases[] = {{"Ascending order", {"200", "201", "202"}},
-                 {"Descending order", {"202", "201", "200"}},
-                 {testsupport::ModalDriver::kCancel, {"200", "201", "202"}}};
+    } cases[] = {{"Descending order", {"202", "201", "200"}}, {"Ascending order", {"200", "201", "202"}}};
     for (const Case &c : cases) {
         EXPECT_TRUE(save("btn_save_logs", {c.answer}).isEmpty());
         const auto rows = csvRows(root() + "/logs.csv", ";");
@@ -485,6 +483,10 @@ TEST_F(Vn8Logs, LogTextsStayInTheirFieldsAndComeBackWholeFromTheCsv)
     const auto rows = csvRows(root() + "/logs.csv", ";");
     EXPECT_EQ(rows[1], (QStringList{"200", "03/14/2019 13:50:09", "Battery low; 18 %, \"check\""}));
     EXPECT_EQ(rows[2][2], QString::fromStdString(full));
+    // A cancelled order question ends the export: nothing is written.
+    ASSERT_TRUE(QFile::remove(root() + "/logs.csv"));
+    EXPECT_TRUE(save("btn_save_logs", {testsupport::ModalDriver::kCancel}).isEmpty());
+    EXPECT_FALSE(QFile::exists(root() + "/logs.csv"));
 
     // The calibration log: its page is not offered, its buttons still work; the last id first.
     click("btn_read_calib");

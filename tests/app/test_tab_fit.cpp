@@ -1,0 +1,506 @@
+// Every family's tab fits a laptop screen. For every device type with a tab of its
+// own, the tab is opened against the simulator in the real main window, 1280 x 720
+// with the console shown, in the program's style (and in Qt's own, which the
+// program falls back to): the window keeps its size and its minimum stays within
+// it, and on every page of the tab (the pages of its inner tab widgets too) no
+// visible label, button, check box or header shows a text wider than itself.
+//
+// ORVANE_GRAB_DIR=<folder> saves the window with each page as a PNG there, to be
+// looked at.
+#include "app/device_panel.h"
+#include "app/main_window.h"
+#include "app/orv_tab_widget.h"
+#include "deviceui/device_ui.h"
+#include "instruments/register_tabs.h"
+#include "spectrum/four_graph.h"
+#include "tests/app/modal_driver.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/sim/sim.h"
+#include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8.h"
+#include "tests/sim/sim_hz8_records.h"
+#include "tests/sim/sim_program.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const QSize kScreen(1280, 720);
+
+std::vector<int> registeredTypes()
+{
+    registerInstrumentTabs();
+    return DeviceUI::tabMakerTypes();
+}
+
+// A button's text as drawn: mnemonics gone.
+QString drawnText(QString text)
+{
+    text.replace(QRegularExpression(QStringLiteral("&(?!&)")), QString());
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+int textWidth(const QFontMetrics &fm, const QString &text)
+{
+    int w = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+QString describe(const QWidget *w)
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName());
+}
+
+// The room a push button, check box or radio button leaves its text, and the
+// text's need (with its icon).
+bool buttonTextCut(QAbstractButton *b, QString *why)
+{
+    const QString text = drawnText(b->text());
+    if (text.isEmpty()) return false;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = text;
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox *>(b)) element = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<QRadioButton *>(b)) element = QStyle::SE_RadioButtonContents;
+    if (auto *push = qobject_cast<QPushButton *>(b)) {
+        if (push->isFlat()) opt.features |= QStyleOptionButton::Flat;
+        if (push->menu()) opt.features |= QStyleOptionButton::HasMenu;
+    }
+    const int room = b->style()->subElementRect(element, &opt, b).width();
+    int need = textWidth(b->fontMetrics(), text);
+    if (!b->icon().isNull()) need += b->iconSize().width() + 4;
+    if (room >= need) return false;
+    *why = QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(need).arg(room);
+    return true;
+}
+
+// Every cut text among the visible widgets under `root`.
+QStringList cutTexts(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible()) continue;
+        QString why;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->text().isEmpty() || label->pixmap() || label->movie()) continue;
+            if (label->wordWrap()) {
+                const int need = label->heightForWidth(label->width());
+                if (label->height() < need)
+                    why = QStringLiteral("\"%1\" needs %2 px of height, has %3")
+                              .arg(label->text())
+                              .arg(need)
+                              .arg(label->height());
+            } else if (label->width() < label->sizeHint().width()) {
+                why = QStringLiteral("\"%1\" needs %2 px, has %3")
+                          .arg(label->text())
+                          .arg(label->sizeHint().width())
+                          .arg(label->width());
+            }
+        } else if (auto *tool = qobject_cast<QToolButton *>(w)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly || tool->text().isEmpty()) continue;
+            if (tool->width() < tool->sizeHint().width())
+                why = QStringLiteral("\"%1\" needs %2 px, has %3")
+                          .arg(tool->text())
+                          .arg(tool->sizeHint().width())
+                          .arg(tool->width());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            buttonTextCut(button, &why);
+        } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
+            // A caption elided to fit its tab; a tab scrolled partly out of
+            // sight keeps its caption whole.
+            const bool across = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast ||
+                                bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
+            const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+            for (int i = 0; i < bar->count(); ++i) {
+                if (!bar->isTabVisible(i)) continue;
+                const QString text = drawnText(bar->tabText(i));
+                if (text.isEmpty()) continue;
+                int need = bar->fontMetrics().horizontalAdvance(text) + space;
+                if (!bar->tabIcon(i).isNull()) need += bar->iconSize().width() + 4;
+                const QRect r = bar->tabRect(i);
+                const int have = across ? r.height() : r.width();
+                if (have < need) why += QStringLiteral("tab \"%1\" needs %2 px, has %3; ").arg(text).arg(need).arg(have);
+            }
+        } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
+            if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+                if (text.isEmpty()) continue;
+                const int need = header->sectionSizeHint(i);
+                if (header->sectionSize(i) < need)
+                    why += QStringLiteral("column \"%1\" needs %2 px, has %3; ")
+                               .arg(text)
+                               .arg(need)
+                               .arg(header->sectionSize(i));
+            }
+        }
+        if (!why.isEmpty()) out << describe(w) + QStringLiteral(": ") + why;
+    }
+    return out;
+}
+
+// The page of a tab widget that holds `w` most closely (null: none under `top`).
+QWidget *holdingPage(QWidget *w, QWidget *top)
+{
+    for (QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
+        QWidget *stack = p->parentWidget();
+        if (stack && qobject_cast<QStackedWidget *>(stack) && qobject_cast<QTabWidget *>(stack->parentWidget()))
+            return p;
+    }
+    return top;
+}
+
+QSize minimumOf(const QWidget *w)
+{
+    return w->minimumSize().expandedTo(w->layout() ? w->layout()->minimumSize() : w->minimumSizeHint());
+}
+
+std::string sizeText(const QSize &s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
+
+// What holds a window's minimum up: from `w` down, the widget whose minimum is
+// the largest in the direction asked, with its own minimum.
+QString minimumChain(const QWidget *w, Qt::Orientation o)
+{
+    QString out;
+    while (w) {
+        out += QStringLiteral("\n  %1 \"%2\" minimum %3")
+                   .arg(QLatin1String(w->metaObject()->className()), w->objectName(),
+                        QString::fromStdString(sizeText(minimumOf(w))));
+        const QWidget *next = nullptr;
+        int most = -1;
+        for (const QWidget *c : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            // Hidden pages of a stack count too.
+            if (c->isWindow() || c->isHidden() && !qobject_cast<const QStackedWidget *>(w)) continue;
+            const QSize m = minimumOf(c);
+            const int v = o == Qt::Horizontal ? m.width() : m.height();
+            if (v > most) most = v, next = c;
+        }
+        w = next;
+    }
+    return out;
+}
+
+QString fileName(QString path)
+{
+    path.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return path;
+}
+
+// Every page the instrument can show: the HZ-8 with core logging on.
+void showEveryPage(int type, orvsim::Instrument &in)
+{
+    if (type != 12) return;
+    orvsim::installHz8(in);
+    orvsim::HandheldState &h = orvsim::handheldState(in);
+    orvsim::putU32(h.records[8201], 26, 1);
+    orvsim::hz8::addSamples(h);
+}
+
+// A simulated instrument's tab in the main window at a laptop's size.
+class LaptopWindow : public shelltest::ShellTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        sim.reset();
+        ShellTest::TearDown();
+    }
+
+    // True once the tab of the instrument of `type` is open, in `style`.
+    bool open(int type, const QString &styleName)
+    {
+        QStyle *style = QStyleFactory::create(styleName);
+        if (!style) return false;
+        QApplication::setStyle(style);
+        // The instrument as orvane-sim plays it, its records at working values:
+        // the summaries show texts of the widths an operator sees.
+        orvsim::ProgramOptions options;
+        options.type = type;
+        orvsim::Program program(options);
+        if (!program.valid()) return false;
+        sim = std::make_unique<orvsim::Simulator>(program.config());
+        program.prepare(*sim);
+        sim->withInstrument([type](orvsim::Instrument &in) { showEveryPage(type, in); });
+        if (sim->listenTcp() <= 0) return false;
+        window = std::make_unique<MainWindow>();
+        window->resize(kScreen);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return false;
+        QMetaObject::invokeMethod(window.get(), "onConnectRequest",
+                                  Q_ARG(QString, QString::fromStdString(sim->tcpConnString())), Q_ARG(int, 0));
+        const bool up = QTest::qWaitFor(
+            [&] {
+                panel = qobject_cast<DevicePanel *>(window->tabWidget()->widget(0));
+                return panel && panel->status() == DevicePanel::CONNECTED && panel->deviceUI();
+            },
+            8000);
+        QTest::qWait(400); // the tab's first reads and events
+        return up;
+    }
+
+    // The program's style where it is installed, else Qt's own.
+    static QString programStyle()
+    {
+        return QStyleFactory::keys().contains(QStringLiteral("cleanlooks"), Qt::CaseInsensitive)
+                   ? QStringLiteral("cleanlooks")
+                   : QStringLiteral("Fusion");
+    }
+
+    void save(const QString &name)
+    {
+        if (grabs.isEmpty()) return;
+        QDir().mkpath(grabs);
+        window->grab().save(grabs + QLatin1Char('/') + name + ".png");
+    }
+
+    std::unique_ptr<orvsim::Simulator> sim;
+    std::unique_ptr<MainWindow> window;
+    DevicePanel *panel = nullptr;
+    QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR");
+};
+
+class TabFit : public LaptopWindow, public ::testing::WithParamInterface<std::tuple<int, const char *>> {
+protected:
+    // Checks `page` as shown, saves the window, then does the same for every page
+    // of the tab widgets it holds.
+    void visit(QWidget *page, const QString &path)
+    {
+        SCOPED_TRACE(path.toStdString());
+        QTest::qWait(60);
+        for (const QString &cut : cutTexts(page)) {
+            if (reported.contains(cut)) continue;
+            reported.insert(cut);
+            ADD_FAILURE() << path.toStdString() << ": " << cut.toStdString();
+        }
+        EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+        // The summaries show their values whole, or are as wide as a summary gets.
+        for (QTreeWidget *summary : page->findChildren<QTreeWidget *>()) {
+            const QString name = summary->objectName();
+            if (!summary->isVisible() || (name != "device_summary" && name != "spectrum_summary")) continue;
+            const int widest = Ui_DevicePanel::kSummaryWidthChars * summary->fontMetrics().averageCharWidth();
+            if (summary->minimumWidth() >= widest) continue;
+            EXPECT_EQ(summary->horizontalScrollBar()->maximum(), 0) << name.toStdString() << " scrolls sideways";
+        }
+        save(prefix + fileName(path));
+
+        for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
+            if (!tabs->isVisible() || holdingPage(tabs, page) != page) continue;
+            const int shown = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
+                tabs->setCurrentIndex(i);
+                visit(tabs->widget(i), path + QLatin1Char('/') + tabs->tabText(i));
+            }
+            tabs->setCurrentIndex(shown);
+        }
+    }
+
+    QSet<QString> reported;
+    QString prefix;
+};
+
+TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
+{
+    const int type = std::get<0>(GetParam());
+    const QString styleName = QLatin1String(std::get<1>(GetParam()));
+    if (!QStyleFactory::keys().contains(styleName, Qt::CaseInsensitive))
+        GTEST_SKIP() << "no style " << styleName.toStdString();
+    prefix = QStringLiteral("type%1_%2_").arg(type, 2, 10, QLatin1Char('0')).arg(styleName);
+    ASSERT_TRUE(open(type, styleName));
+
+    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+    const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
+    EXPECT_LE(least.width(), kScreen.width()) << minimumChain(window.get(), Qt::Horizontal).toStdString();
+    EXPECT_LE(least.height(), kScreen.height()) << minimumChain(window.get(), Qt::Vertical).toStdString();
+    auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_GE(console->height(), 40);
+
+    visit(panel, QStringLiteral("tab"));
+
+    // On a larger screen the summaries take the height the buttons do not need,
+    // and the console keeps its lines.
+    const int consoleLines = console->height();
+    window->resize(1400, 950);
+    panel->findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(0);
+    QTest::qWait(100);
+    EXPECT_LE(console->height(), consoleLines + 2);
+    auto *commands = panel->findChild<QGroupBox *>(QStringLiteral("commands_box"));
+    for (const char *name : {"device_summary", "spectrum_summary"}) {
+        auto *summary = panel->findChild<QTreeWidget *>(QLatin1String(name));
+        auto *tabs = panel->findChild<QTabWidget *>(QStringLiteral("summary_tab_widget"));
+        if (!commands || !summary || !tabs || tabs->indexOf(summary->parentWidget()->parentWidget()) < 0) continue;
+        tabs->setCurrentWidget(summary->parentWidget()->parentWidget());
+        QTest::qWait(50);
+        save(prefix + QStringLiteral("1400x950_") + QLatin1String(name));
+        if (summary->verticalScrollBar()->maximum() == 0) continue;
+        const int spare = commands->height() - commands->sizeHint().height();
+        EXPECT_LE(spare, 2) << name << " scrolls while the commands box keeps " << spare << " px";
+    }
+}
+
+// The check itself: each kind of cut text is seen, and only those.
+TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
+{
+    QWidget page;
+    page.resize(720, 300);
+    auto *cutLabel = new QLabel(QStringLiteral("A label much wider than its room"), &page);
+    cutLabel->setObjectName(QStringLiteral("cut_label"));
+    cutLabel->setGeometry(0, 0, 40, 20);
+    auto *label = new QLabel(QStringLiteral("Fits"), &page);
+    label->setGeometry(0, 30, 200, 20);
+    auto *cutButton = new QPushButton(QStringLiteral("Start &Accumulate"), &page);
+    cutButton->setObjectName(QStringLiteral("cut_button"));
+    cutButton->setGeometry(0, 60, 50, 30);
+    auto *button = new QPushButton(QStringLiteral("Stop"), &page);
+    button->setGeometry(0, 100, 200, 30);
+    auto *cutCheck = new QCheckBox(QStringLiteral("Store one-second spectra"), &page);
+    cutCheck->setObjectName(QStringLiteral("cut_check"));
+    cutCheck->setGeometry(0, 140, 60, 20);
+    auto *hidden = new QPushButton(QStringLiteral("Hidden and much too narrow"), &page);
+    hidden->setGeometry(0, 170, 20, 20);
+    hidden->hide();
+    auto *tree = new QTreeWidget(&page);
+    tree->setObjectName(QStringLiteral("tree"));
+    tree->setGeometry(250, 0, 340, 290);
+    tree->setHeaderLabels({QStringLiteral("Id"), QStringLiteral("A long column caption")});
+    tree->header()->setStretchLastSection(false);
+    tree->header()->resizeSection(0, 60);
+    tree->header()->resizeSection(1, 40);
+    // Record tabs down the side, too many for the height: elided, and scrolled.
+    const QStringList captions = {QStringLiteral("Identify"), QStringLiteral("Stabilization"),
+                                  QStringLiteral("Calibration"), QStringLiteral("Survey"), QStringLiteral("Alarms")};
+    for (const bool elide : {true, false}) {
+        auto *bar = new QTabBar(&page);
+        bar->setObjectName(elide ? QStringLiteral("cut_tabs") : QStringLiteral("scrolled_tabs"));
+        bar->setShape(QTabBar::RoundedWest);
+        bar->setElideMode(elide ? Qt::ElideLeft : Qt::ElideNone);
+        bar->setUsesScrollButtons(!elide);
+        for (const QString &c : captions) bar->addTab(c);
+        bar->setGeometry(elide ? 600 : 660, 0, 50, 290);
+    }
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    const QStringList cut = cutTexts(&page);
+    QStringList seen;
+    for (const QString &c : cut) seen << c.section(QLatin1Char(':'), 0, 0);
+    seen.sort();
+    EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(),
+              "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button,QTabBar cut_tabs")
+        << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The HZ-8 core plots at a laptop's width: each of the five plots keeps room for
+// its curve beside the depth axis, and its tick labels do not run into the
+// next plot's.
+class CorePlots : public LaptopWindow {};
+
+TEST_F(CorePlots, KeepTheirShapeBesideTheirTable)
+{
+    ASSERT_TRUE(open(12, programStyle()));
+    auto *pages = panel->findChild<QTabWidget *>(QStringLiteral("tab_widget"));
+    auto *kinds = panel->findChild<QTabWidget *>(QStringLiteral("tab_data"));
+    ASSERT_TRUE(pages && kinds);
+    pages->setCurrentIndex(1);
+    QTest::qWait(100);
+    ASSERT_EQ(kinds->tabText(kinds->count() - 1), "Cores");
+    kinds->setCurrentIndex(kinds->count() - 1);
+    auto *read = panel->findChild<QPushButton *>(QStringLiteral("btn_read_cores"));
+    auto *records = panel->findChild<QTableView *>(QStringLiteral("table_core_records"));
+    auto *info = panel->findChild<QTableView *>(QStringLiteral("table_core_info"));
+    auto *graph = dynamic_cast<FourGraph *>(panel->findChild<QWidget *>(QStringLiteral("graph_core")));
+    ASSERT_TRUE(read && records && info && graph);
+    testsupport::ModalDriver driver; // the read's own boxes, should it show one
+    QTimer::singleShot(0, read, &QPushButton::click);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return info->model() && info->model()->rowCount() > 0 && read->isEnabled(); }, 15000));
+    QTest::qWait(200);
+    EXPECT_TRUE(driver.boxes.isEmpty()) << driver.texts().join(QLatin1Char('\n')).toStdString();
+    save(QStringLiteral("hz8_cores"));
+
+    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+    int right = -1;
+    for (int c = 0; c < FOUR_GRAPH_COLUMNS; ++c) {
+        SCOPED_TRACE(c);
+        QCPAxisRect *rect = graph->axisRect(c);
+        // Room for a curve.
+        EXPECT_GE(rect->rect().width(), 60);
+        // The depth labels of this plot lie right of the previous plot.
+        QCPAxis *depth = rect->axis(QCPAxis::atLeft);
+        const QFontMetrics depthFont(depth->tickLabelFont());
+        int widest = 0;
+        for (const QString &label : depth->tickVectorLabels())
+            widest = std::max(widest, depthFont.horizontalAdvance(label));
+        const int labelsFrom = rect->rect().left() - depth->tickLabelPadding() - widest;
+        EXPECT_GT(labelsFrom, right) << "the depth labels start at " << labelsFrom;
+        right = rect->rect().right();
+        // The values under the plot do not run into each other.
+        QCPAxis *values = rect->axis(QCPAxis::atBottom);
+        const QFontMetrics valueFont(values->tickLabelFont());
+        const bool upright = std::abs(values->tickLabelRotation()) < 45;
+        const QVector<double> ticks = values->tickVector();
+        const QVector<QString> texts = values->tickVectorLabels();
+        for (int i = 1; i < ticks.size() && i < texts.size(); ++i) {
+            const double apart = std::abs(values->coordToPixel(ticks[i]) - values->coordToPixel(ticks[i - 1]));
+            // Turned labels take their glyphs' height across; a gap between them.
+            auto across = [&](const QString &t) {
+                return upright ? valueFont.horizontalAdvance(t) : valueFont.tightBoundingRect(t).height();
+            };
+            const double need = (across(texts[i]) + across(texts[i - 1])) / 2.0 + 2;
+            EXPECT_GE(apart, need) << "\"" << texts[i - 1].toStdString() << "\" and \"" << texts[i].toStdString()
+                                   << "\"";
+        }
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<int, const char *>> &i)
+{
+    return "type" + std::to_string(std::get<0>(i.param)) + "_" + std::get<1>(i.param);
+}
+
+// The program's style where it is installed, and Qt's own that it falls back to.
+INSTANTIATE_TEST_SUITE_P(Types, TabFit,
+                         ::testing::Combine(::testing::ValuesIn(registeredTypes()),
+                                            ::testing::Values("cleanlooks", "Fusion")),
+                         caseName);
+
+} // namespace
