@@ -42,12 +42,54 @@ double avg_half_width(int j, int channels, float width_percent)
     return j * g;
 }
 
+// exp(-4 ln2 ((x - p) / w)^2) at the n channels x0, x0 + 1 ... Only every 16th
+// value, counted outward from the channel nearest p, is an exponential of its
+// own; the values between follow from their neighbour nearer p by the ratio of
+// the two, exp(-a (2u + 1)) for u = x - p and a = 4 ln2 / w^2, and each ratio from
+// the one before by exp(-2a). The products lose a few units in the last place at
+// most, far below what the fits' convergence test can tell.
+void gaussians(double x0, int n, double p, double w, double *g)
+{
+    const double invw = 1.0 / w;
+    const double a = kLn2x4 * invw * invw;
+    const double q = std::exp(-2 * a);
+    // The channel nearest p (the first one for a position that is no number).
+    const double c = p - x0;
+    const int m = c >= n - 1 ? n - 1 : c > 0 ? int(c + 0.5) : 0;
+    const int kBlock = 16;
+    for (int b = m; b < n; b += kBlock) {
+        const double u = x0 + b - p, v = u * invw;
+        double gj = std::exp(-kLn2x4 * v * v);
+        double r = std::exp(-a * (2 * u + 1));
+        g[b] = gj;
+        for (int j = b + 1; j < n && j < b + kBlock; ++j) {
+            gj *= r;
+            r *= q;
+            g[j] = gj;
+        }
+    }
+    for (int b = m - 1; b >= 0; b -= kBlock) {
+        const double u = x0 + b - p, v = u * invw;
+        double gj = std::exp(-kLn2x4 * v * v);
+        double s = std::exp(a * (2 * u - 1));
+        g[b] = gj;
+        for (int j = b - 1; j >= 0 && j > b - kBlock; --j) {
+            gj *= s;
+            s *= q;
+            g[j] = gj;
+        }
+    }
+}
+
 } // namespace
 
 namespace an {
 
-int gauss_jordan(double a[7][7], double b[7], int n)
+// With the size known the loops unroll; the arithmetic is the same either way.
+template <int N>
+int gauss_jordan_n(double a[7][7], double b[7])
 {
+    const int n = N;
     int ipiv[7] = {0};
     for (int i = 0; i < n; ++i) {
         double big = -1.0;
@@ -92,6 +134,20 @@ int gauss_jordan(double a[7][7], double b[7], int n)
     return 0;
 }
 
+int gauss_jordan(double a[7][7], double b[7], int n)
+{
+    switch (n) {
+    case 1: return gauss_jordan_n<1>(a, b);
+    case 2: return gauss_jordan_n<2>(a, b);
+    case 3: return gauss_jordan_n<3>(a, b);
+    case 4: return gauss_jordan_n<4>(a, b);
+    case 5: return gauss_jordan_n<5>(a, b);
+    case 6: return gauss_jordan_n<6>(a, b);
+    case 7: return gauss_jordan_n<7>(a, b);
+    default: return n <= 0 ? 0 : -1;
+    }
+}
+
 } // namespace an
 
 namespace {
@@ -111,6 +167,37 @@ void avg_window(int j, int channels, float width_percent, int *lo, int *hi)
 
 } // namespace
 
+namespace {
+
+struct avg_windows {
+    int lo[XP_MAX_CHANNELS], hi[XP_MAX_CHANNELS];
+};
+
+void fill_windows(avg_windows *w, int channels, float width_percent)
+{
+    for (int j = 1; j < channels; ++j) avg_window(j, channels, width_percent, &w->lo[j], &w->hi[j]);
+}
+
+// The windows of the peak search's own smoothing (1024 channels, 8 %), worked out once.
+const avg_windows &search_windows()
+{
+    struct table : avg_windows {
+        table() { fill_windows(this, XP_MAX_CHANNELS, 8.0f); }
+    };
+    static const table t;
+    return t;
+}
+
+// Whole numbers whose sums a double holds exactly, in any order.
+bool whole_counts(const float *v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(v[i]) <= 2147483648.0f) || v[i] != std::trunc(v[i])) return false;
+    return true;
+}
+
+} // namespace
+
 void XP_filter_avg(float *values, int channels, float smoothing, float width_percent)
 {
     (void)smoothing;
@@ -120,9 +207,26 @@ void XP_filter_avg(float *values, int channels, float smoothing, float width_per
         // apart, one channel's sum need not wait for the one before.
         float input[XP_MAX_CHANNELS];
         std::memcpy(input, values, sizeof(float) * size_t(channels));
+        avg_windows own;
+        const avg_windows *w = &own;
+        if (channels == XP_MAX_CHANNELS && width_percent == 8.0f)
+            w = &search_windows();
+        else
+            fill_windows(&own, channels, width_percent);
+        if (whole_counts(input, channels)) {
+            // Counts: every partial sum is exact, so a running total gives each
+            // window's sum as the sum in channel order does.
+            double total[XP_MAX_CHANNELS + 1];
+            total[0] = 0;
+            for (int i = 0; i < channels; ++i) total[i + 1] = total[i] + input[i];
+            for (int j = 1; j < channels; ++j) {
+                const int lo = w->lo[j], hi = w->hi[j];
+                values[j] = (float)((total[hi + 1] - total[lo]) / (hi - lo + 1));
+            }
+            return;
+        }
         for (int j = 1; j < channels; ++j) {
-            int lo, hi;
-            avg_window(j, channels, width_percent, &lo, &hi);
+            const int lo = w->lo[j], hi = w->hi[j];
             double sum = 0.0;
             for (int i = lo; i <= hi; ++i) sum += input[i];
             values[j] = (float)(sum / (hi - lo + 1));
@@ -150,26 +254,64 @@ void XP_filter_avg(float *values, int channels, float smoothing, float width_per
     }
 }
 
-void XP_filter_gauss(float *values, int channels)
+namespace {
+
+// The kernel of channel j (null for the first channels, which stay), its length in nk.
+const float *gauss_kernel(int j, int channels, int *nk)
 {
     static const float K1[2] = {0.97826f, 0.01087f};
     static const float K2[3] = {0.59826f, 0.19423f, 0.00665f};
     static const float K3[4] = {0.39905f, 0.24204f, 0.05401f, 0.00443f};
     static const float K4[5] = {0.29937f, 0.22598f, 0.09719f, 0.02382f, 0.00333f};
+    const int early_end = channels / 8 < channels - 5 ? channels / 8 : channels - 5;
+    *nk = 0;
+    if (j > early_end) {
+        *nk = 5;
+        return K4;
+    }
+    if (j > channels / 12) {
+        *nk = 4;
+        return K3;
+    }
+    if (j > channels / 20) {
+        *nk = 3;
+        return K2;
+    }
+    if (j > 20) {
+        *nk = 2;
+        return K1;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void XP_filter_gauss(float *values, int channels)
+{
     if (!values || channels <= 4) return;
-    float hist[kHistory];   // input values of the channels left of j (ring)
-    int early_end = channels / 8 < channels - 5 ? channels / 8 : channels - 5;
-    for (int j = 0; j <= channels - 5; ++j) {
-        const float *k = nullptr;
-        int nk = 0;
-        if (j <= early_end) {
-            if (j > channels / 12) { k = K3; nk = 4; }
-            else if (j > channels / 20) { k = K2; nk = 3; }
-            else if (j > 20) { k = K1; nk = 2; }
-        } else {
-            k = K4;
-            nk = 5;
+    if (channels <= XP_MAX_CHANNELS) {
+        // The same sums over a copy of the input.
+        float input[XP_MAX_CHANNELS];
+        std::memcpy(input, values, sizeof(float) * size_t(channels));
+        for (int j = 0; j <= channels - 5; ++j) {
+            int nk;
+            const float *k = gauss_kernel(j, channels, &nk);
+            if (!k) continue;
+            double sum = k[0] * input[j];
+            for (int d = 1; d < nk; ++d) {
+                double pair = 0.0;
+                if (j - d >= 0) pair += input[j - d];
+                if (j + d < channels) pair += input[j + d];
+                sum += k[d] * pair;
+            }
+            values[j] = (float)sum;
         }
+        return;
+    }
+    float hist[kHistory];   // input values of the channels left of j (ring)
+    for (int j = 0; j <= channels - 5; ++j) {
+        int nk;
+        const float *k = gauss_kernel(j, channels, &nk);
         float in = values[j];
         if (k) {
             double sum = k[0] * in;
@@ -256,12 +398,11 @@ int test_fitted_peak(const float *spectrum, int channels, int left, int right, f
     if (spectrum && left >= 0 && right < channels && right > left) {
         double y0 = spectrum[left], y1 = spectrum[right];
         double slope = (y1 - y0) / (right - left);
+        const int n = right - left;
+        double shape[XP_MAX_CHANNELS];
+        if (w != 0) gaussians(left, n, p, w, shape);
         for (int i = left; i < right; ++i) {
-            double g = 0;
-            if (w != 0) {
-                double v = (i - (double)p) / w;
-                g = A * std::exp(-kLn2x4 * v * v);
-            }
+            double g = w != 0 ? A * shape[i - left] : 0;
             double c = y0 + slope * (i - left);
             double above = a0 + a1 * i + g - c;
             if (above > 0) sum1 += above;
@@ -329,8 +470,39 @@ namespace {
 struct fit_points {
     double x[XP_MAX_FIT_POINTS];
     double y[XP_MAX_FIT_POINTS];
+    double iy[XP_MAX_FIT_POINTS];   // 1 / y: the weights
+    double sw, swx, swxx;            // sums of the weights times 1, x and x^2
     int n;
 };
+
+// Sum of a[i] b[i] over n points, in four running sums.
+double dot(const double *a, const double *b, int n)
+{
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i) s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+double sum(const double *a, int n)
+{
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i];
+        s1 += a[i + 1];
+        s2 += a[i + 2];
+        s3 += a[i + 3];
+    }
+    for (; i < n; ++i) s0 += a[i];
+    return (s0 + s1) + (s2 + s3);
+}
 
 // Points lo..hi of the spectrum (at most 150), y <= 0 replaced by 1.
 void take_points(const float *s, int lo, int hi, fit_points *pts)
@@ -340,53 +512,77 @@ void take_points(const float *s, int lo, int hi, fit_points *pts)
         double y = s[i];
         pts->x[pts->n] = i;
         pts->y[pts->n] = y <= 0 ? 1.0 : y;
+        pts->iy[pts->n] = 1.0 / pts->y[pts->n];
         ++pts->n;
     }
+    pts->sw = sum(pts->iy, pts->n);
+    pts->swx = dot(pts->iy, pts->x, pts->n);
+    double wx[XP_MAX_FIT_POINTS];
+    for (int i = 0; i < pts->n; ++i) wx[i] = pts->iy[i] * pts->x[i];
+    pts->swxx = dot(wx, pts->x, pts->n);
 }
 
 // One linearised step of a fit with one or two Gaussians sharing the FWHM.
 // Parameter order [A1, w, p1, a0, a1, A2, p2]. Returns chi-square per point
 // (before the step), or -1 for a singular system or a degenerate width.
-double fit_step(const fit_points &pts, const double *par, int npar, double *delta)
+// The derivatives by a0 and a1 are 1 and x, so their own sums are the fit's
+// constants; every other sum is one product of two columns over the points.
+template <int NPAR>
+double fit_step(const fit_points &pts, const double *par, double *delta)
 {
-    double alpha[7][7] = {{0}};
-    double beta[7] = {0};
-    double chi = 0;
-    double w = par[1];
+    const double w = par[1];
     if (w == 0 || !an::finite(w)) return -1;
-    for (int i = 0; i < pts.n; ++i) {
-        double x = pts.x[i], y = pts.y[i];
-        double der[7];
-        double v1 = (x - par[2]) / w;
-        double g1 = std::exp(-kLn2x4 * v1 * v1);
-        double F = par[0] * g1 + par[3] + par[4] * x;
-        der[0] = g1;
-        der[1] = par[0] * g1 * 2 * kLn2x4 * v1 * v1 / w;
-        der[2] = par[0] * g1 * 2 * kLn2x4 * v1 / w;
-        der[3] = 1.0;
-        der[4] = x;
-        if (npar == 7) {
-            double v2 = (x - par[6]) / w;
-            double g2 = std::exp(-kLn2x4 * v2 * v2);
-            F += par[5] * g2;
-            der[1] += par[5] * g2 * 2 * kLn2x4 * v2 * v2 / w;
-            der[5] = g2;
-            der[6] = par[5] * g2 * 2 * kLn2x4 * v2 / w;
+    const int n = pts.n;
+    const double invw = 1.0 / w;
+    // Columns: the derivatives by A1, w, p1, A2, p2 (the ones that change), each
+    // also weighted by 1 / y, and the residuals.
+    const int kCols = NPAR == 7 ? 5 : 3;
+    const int kPar[5] = {0, 1, 2, 5, 6};
+    double der[5][XP_MAX_FIT_POINTS], wder[5][XP_MAX_FIT_POINTS];
+    double res[XP_MAX_FIT_POINTS], wres[XP_MAX_FIT_POINTS];
+    double g1[XP_MAX_FIT_POINTS], g2[XP_MAX_FIT_POINTS];
+    gaussians(pts.x[0], n, par[2], w, g1);
+    if (NPAR == 7) gaussians(pts.x[0], n, par[6], w, g2);
+    // d/dp of A g is A g 2 k v / w, d/dw that times v.
+    const double k1 = par[0] * 2 * kLn2x4 * invw;
+    const double k2 = NPAR == 7 ? par[5] * 2 * kLn2x4 * invw : 0;
+    for (int i = 0; i < n; ++i) {
+        const double x = pts.x[i], iy = pts.iy[i];
+        const double v1 = (x - par[2]) * invw;
+        double F = par[0] * g1[i] + par[3] + par[4] * x;
+        der[0][i] = g1[i];
+        der[2][i] = k1 * g1[i] * v1;
+        der[1][i] = der[2][i] * v1;
+        if (NPAR == 7) {
+            const double v2 = (x - par[6]) * invw;
+            F += par[5] * g2[i];
+            der[3][i] = g2[i];
+            der[4][i] = k2 * g2[i] * v2;
+            der[1][i] += der[4][i] * v2;
         }
-        double r = F - y;
-        chi += r * r / y;
-        // The matrix is symmetric (a product is the same either way round):
-        // its lower half is copied after the sums.
-        for (int k = 0; k < npar; ++k) {
-            beta[k] -= der[k] * r / y;
-            for (int l = k; l < npar; ++l) alpha[k][l] += der[k] * der[l] / y;
-        }
+        res[i] = F - pts.y[i];
+        wres[i] = res[i] * iy;
+        for (int k = 0; k < kCols; ++k) wder[k][i] = der[k][i] * iy;
     }
-    for (int k = 1; k < npar; ++k)
-        for (int l = 0; l < k; ++l) alpha[k][l] = alpha[l][k];
-    chi /= pts.n;
-    if (an::gauss_jordan(alpha, beta, npar) != 0) return -1;
-    for (int k = 0; k < npar; ++k) delta[k] = beta[k];
+    double alpha[7][7];
+    double beta[7];
+    // The matrix is symmetric: each sum stands on both sides of the diagonal.
+    auto put = [&alpha](int k, int l, double v) { alpha[k][l] = alpha[l][k] = v; };
+    for (int a = 0; a < kCols; ++a) {
+        const int k = kPar[a];
+        for (int b = a; b < kCols; ++b) put(k, kPar[b], dot(wder[a], der[b], n));
+        put(k, 3, sum(wder[a], n));
+        put(k, 4, dot(wder[a], pts.x, n));
+        beta[k] = -dot(wder[a], res, n);
+    }
+    put(3, 3, pts.sw);
+    put(3, 4, pts.swx);
+    put(4, 4, pts.swxx);
+    beta[3] = -sum(wres, n);
+    beta[4] = -dot(wres, pts.x, n);
+    const double chi = dot(wres, res, n) / n;
+    if (an::gauss_jordan_n<NPAR>(alpha, beta) != 0) return -1;
+    for (int k = 0; k < NPAR; ++k) delta[k] = beta[k];
     return chi;
 }
 
@@ -406,7 +602,7 @@ int XP_gauss1(const float *spectrum, int channels, int left, int right, XP_peak 
     int budget = 40, jumps = 0;
     for (;;) {
         double delta[7];
-        double chi = fit_step(pts, par, 5, delta);
+        double chi = fit_step<5>(pts, par, delta);
         if (chi < 0) return -2;
         for (int k = 0; k < 5; ++k) par[k] += delta[k];
         double d = prev - chi;
@@ -461,7 +657,7 @@ int XP_gauss2(const float *spectrum, int channels, unsigned flags, float p1, flo
     int budget = 40, jumps = 0;
     for (;;) {
         double delta[7];
-        double c = fit_step(pts, par, 7, delta);
+        double c = fit_step<7>(pts, par, delta);
         if (c < 0) return -2;
         for (int k = 0; k < 7; ++k) par[k] += 0.5 * delta[k];
         double d = prev - c;

@@ -15,19 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
-std::vector<int32_t> mixed_spectrum()
-{
-    synth::Spectrum s;
-    s.flat = 15;
-    s.slope_amp = 300;
-    s.slope_len = 100;
-    for (double e : {59.6, 239.0, 352.0, 583.0, 609.0, 662.0, 911.0, 1173.0, 1332.0, 1460.0,
-                     1760.0, 2615.0})
-        s.lines.push_back(synth::line_at(e, 15000));
-    return synth::make(s);
-}
+std::vector<int32_t> mixed_spectrum() { return synth::make(synth::mixed()); }
 
 const float kCal[3] = {0, 3, 0};
 
@@ -53,11 +45,18 @@ void BM_PeakSearch(benchmark::State &st)
     unsigned flags = (unsigned)st.range(0);
     TraceFormatted trace(st.range(1) != 0);
     int n = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : st) {
         n = XP_search_peaks(counts.data(), 1024, 220, 8, out, 200, kCal, 0, flags);
         benchmark::DoNotOptimize(out);
     }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                      double(st.iterations());
     st.counters["peaks"] = n;
+    // 1024 channels in at most 0.1 ms.
+    st.counters["us_per_search"] = us;
+    st.counters["target_us"] = 100.0;
+    st.counters["to_target"] = us / 100.0;
 }
 BENCHMARK(BM_PeakSearch)
     ->ArgNames({"flags", "trace_formatted"})

@@ -1,53 +1,67 @@
-// Downloading and exporting a 1000-entry BW-3x stabilisation log from a simulated
-// instrument over loopback TCP, through the real link library and the "Data"
-// page; the rate is reported as entries per second.
+// The BW-3x "Data" page and a simulated instrument over loopback TCP, through the
+// real link library and protocols (offscreen), the page shown as the operator's
+// click implies:
+// - reading stabilisation logs of 1,000 and 10,000 entries into the page's table:
+//   entries per second, and the time per entry spent outside the transfer beside
+//   the transfer's own (the same entries read straight through the protocol,
+//   before and after the page's read);
+// - exporting the 1,000-entry log: entries per second.
 //
 //     build/bench/bench/bench_bw3x
 
-#include "app/device_panel.h"
+#include "bench/bench_page.h"
+#include "device/p2_protocol.h"
+#include "device/p3_protocol.h"
+#include "device/p4_protocol.h"
 #include "instruments/bw3x/bw35_data.h"
-#include "instruments/bw3x/bw35_device_ui.h"
-#include "instruments/register_tabs.h"
-#include "link/pxx_comm.h"
 #include "tests/app/modal_driver.h"
-#include "tests/sim/sim.h"
 #include "tests/sim/sim_p4.h"
 #include "tests/sim/sim_p4_entries.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
-#include <QSettings>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-const int kEntries = 1000;
-
-struct Bench {
-    // The panel goes before the instrument it talks to.
+struct Page {
     std::unique_ptr<orvsim::Simulator> sim;
-    std::unique_ptr<DevicePanel> panel;
-    ~Bench()
-    {
-        panel.reset();
-        QCoreApplication::processEvents();
-    }
-    BW35DeviceUI *tab = nullptr;
+    std::unique_ptr<PXXDevice> dev;
+    std::shared_ptr<P3Protocol> p3 = std::make_shared<P3Protocol>();
+    std::shared_ptr<P2Protocol> p2 = std::make_shared<P2Protocol>();
+    std::shared_ptr<P4Protocol> p4 = std::make_shared<P4Protocol>();
+    std::unique_ptr<QTabWidget> host;
+    BW35Data *page = nullptr;
 
     bool open()
     {
         sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(4));
-        sim->withInstrument([](orvsim::Instrument &in) {
-            orvsim::installBw3x(in);
+        sim->withInstrument([](orvsim::Instrument &in) { orvsim::installBw3x(in); });
+        entries(1000);
+        dev = std::make_unique<PXXDevice>();
+        if (!benchpage::connectDevice(*dev, *sim, 4, {p3, p2, p4})) return false;
+        host = std::make_unique<QTabWidget>();
+        page = new BW35Data(p3, p4);
+        benchpage::hostWidget(*host, page, QStringLiteral("Data"));
+        benchpage::settle();
+        return table()->isVisible();
+    }
+    QTableView *table() const { return page->findChild<QTableView *>(QStringLiteral("stab_table_view")); }
+    void entries(int n)
+    {
+        sim->withInstrument([n](orvsim::Instrument &in) {
             std::vector<orvsim::Bytes> entries;
-            for (int i = 0; i < kEntries; ++i) {
+            entries.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) {
                 orvsim::P4StabFields f;
                 f.id = uint32_t(i + 1);
                 f.has_spectrum = 1;
@@ -55,43 +69,66 @@ struct Bench {
             }
             in.state<orvsim::P4Records>().logs["stab"].entries = entries;
         });
-        if (sim->listenTcp() <= 0) return false;
-        panel = std::make_unique<DevicePanel>();
-        if (!panel->init(QString::fromStdString(sim->tcpConnString()))) return false;
-        if (!QTest::qWaitFor([&] { return panel->status() != DevicePanel::CONNECTING; }, 5000)) return false;
-        tab = qobject_cast<BW35DeviceUI *>(panel->deviceUI());
-        return tab != nullptr;
     }
-    void press(const char *name) { QTest::mouseClick(tab->dataPage()->findChild<QPushButton *>(name), Qt::LeftButton); }
+    // The entries straight through the protocol: the transfer alone.
+    double transfer()
+    {
+        int n = 0, tag = 0;
+        if (!p4->getStabLogNumEntries(n, tag)) return 0;
+        std::unique_ptr<P4_stab_log_entry> e(new P4_stab_log_entry());
+        const benchpage::Clock::time_point t0 = benchpage::Clock::now();
+        for (int index = n - 1; index >= 0; --index) {
+            std::memset(e.get(), 0, sizeof *e);
+            p4->getStabLogEntry(index, tag, 1, *e);
+        }
+        return benchpage::seconds(benchpage::Clock::now() - t0);
+    }
+    void press(const char *name) { page->findChild<QPushButton *>(QLatin1String(name))->click(); }
 };
+
+Page &page()
+{
+    static Page p;
+    static bool ok = p.open();
+    if (!ok) std::abort();
+    return p;
+}
 
 void BM_StabLogDownload(benchmark::State &state)
 {
-    Bench b;
-    if (!b.open()) {
-        state.SkipWithError("no simulated BW-3x");
-        return;
+    Page &p = page();
+    const int n = int(state.range(0));
+    p.entries(n);
+    double transfer = 0, read = 0, gap = 0;
+    for (auto _ : state) {
+        transfer += p.transfer() / 2;
+        const benchpage::Clock::time_point t0 = benchpage::Clock::now();
+        benchpage::EventGaps gaps;
+        p.press("stab_read_btn");
+        read += benchpage::seconds(benchpage::Clock::now() - t0);
+        gap = std::max(gap, gaps.longestMs());
+        transfer += p.transfer() / 2;
+        if (p.table()->model()->rowCount() != n) state.SkipWithError("not every entry became a row");
     }
-    for (auto _ : state) b.press("stab_read_btn");
-    state.counters["entries/s"] = benchmark::Counter(double(kEntries), benchmark::Counter::kIsIterationInvariantRate);
+    const double it = double(state.iterations());
+    benchpage::reportRead(state, n, transfer / it, read / it, gap);
 }
-BENCHMARK(BM_StabLogDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StabLogDownload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_StabLogExport(benchmark::State &state)
 {
-    Bench b;
-    if (!b.open()) {
-        state.SkipWithError("no simulated BW-3x");
-        return;
-    }
+    Page &p = page();
+    const int n = 1000;
+    p.entries(n);
     QTemporaryDir out;
     for (auto _ : state) {
         testsupport::ModalDriver modal;
         modal.files.push_back(out.path());
-        b.press("stab_save_btn");
+        p.press("stab_save_btn");
     }
-    if (!QFile::exists(out.path() + "/stab_20000004/stab.log")) state.SkipWithError("no stab.log written");
-    state.counters["entries/s"] = benchmark::Counter(double(kEntries), benchmark::Counter::kIsIterationInvariantRate);
+    if (QDir(out.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        state.SkipWithError("nothing exported");
+    state.counters["entries/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_StabLogExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -99,17 +136,9 @@ BENCHMARK(BM_StabLogExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Settings go to a folder of the run's own, never a user's store.
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    registerInstrumentTabs();
-    if (PXX_init(nullptr, nullptr, nullptr) != 0) return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PXX_shut();
-    return 0;
+    return benchpage::runBenchmarks(argc, argv, [] {
+        page().host.reset();
+        page().dev.reset();
+        page().sim.reset();
+    });
 }

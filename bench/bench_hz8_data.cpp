@@ -1,8 +1,11 @@
-// Reading stored identifications into the HZ-8 "Stored data" page from the simulator
-// over loopback TCP, through the real link library, protocols and page (offscreen):
-// rows per second and the time per row for lists of 500 and 2000 records. Inserting
-// rows and fitting the columns costs each row the same, so the time per row of the
-// long list stays that of the short one.
+// Reading stored identifications into the HZ-8 "Stored data" page (its
+// identification tab current, the table shown, as the operator's click implies)
+// from the simulator over loopback TCP, through the real link library, protocols
+// and page (offscreen): rows per second, and the time per row spent outside the
+// transfer beside the transfer's own (the same records read straight through the
+// protocol, before and after the page's read), for lists of 1,000 and 10,000
+// records. Inserting rows and fitting the columns costs each row the same, so the
+// time per row of the long list stays that of the short one.
 //
 //     build/bench/bench/bench_hz8_data
 
@@ -24,7 +27,7 @@
 
 namespace {
 
-const uint32_t kRecords = 2000;
+const uint32_t kRecords = 10000;
 
 struct Page {
     std::unique_ptr<orvsim::Simulator> sim;
@@ -58,7 +61,25 @@ struct Page {
         host = std::make_unique<QTabWidget>();
         page = new HZ8Data(p3, p12);
         benchpage::hostPage(*host, page);
-        return true;
+        // The page opens on its surveys: the operator goes to the identifications.
+        auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("tab_data"));
+        if (!tabs) return false;
+        tabs->setCurrentWidget(page->findChild<QWidget *>(QStringLiteral("tab_ident")));
+        benchpage::settle();
+        return table()->isVisible();
+    }
+    QTableView *table() const { return page->findChild<QTableView *>(QStringLiteral("table_ident_records")); }
+    // The records straight through the protocol: the transfer alone.
+    double transfer(uint32_t n)
+    {
+        std::unique_ptr<P12_identify_entry> rec(new P12_identify_entry());
+        const benchpage::Clock::time_point t0 = benchpage::Clock::now();
+        for (uint32_t id = 1; id <= n; ++id) {
+            int items = 0, bytes = 0;
+            p12->txBuffDownload(P12_KIND_IDENTIFY, 0, int(id), 1, 0, 0, &items, nullptr, nullptr,
+                                reinterpret_cast<char *>(rec.get()), int(sizeof *rec), &bytes);
+        }
+        return benchpage::seconds(benchpage::Clock::now() - t0);
     }
     void list(uint32_t n)
     {
@@ -71,7 +92,7 @@ struct Page {
     int read()
     {
         page->findChild<QPushButton *>(QStringLiteral("btn_read_ident"))->click();
-        return page->findChild<QTableView *>(QStringLiteral("table_ident_records"))->model()->rowCount();
+        return table()->model()->rowCount();
     }
 };
 
@@ -88,17 +109,26 @@ void BM_Hz8ReadIdentifications(benchmark::State &state)
     Page &p = page();
     const uint32_t n = uint32_t(state.range(0));
     p.list(n);
-    int64_t rows = 0;
+    double transfer = 0, read = 0, gap = 0;
     for (auto _ : state) {
+        transfer += p.transfer(n) / 2;
+        const benchpage::Clock::time_point t0 = benchpage::Clock::now();
+        benchpage::EventGaps gaps;
         const int got = p.read();
+        read += benchpage::seconds(benchpage::Clock::now() - t0);
+        gap = std::max(gap, gaps.longestMs());
+        transfer += p.transfer(n) / 2;
         if (got != int(n)) state.SkipWithError("not every record became a row");
-        rows += got;
     }
-    state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["s_per_row"] =
-        benchmark::Counter(double(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double it = double(state.iterations());
+    benchpage::reportRead(state, int(n), transfer / it, read / it, gap);
 }
-BENCHMARK(BM_Hz8ReadIdentifications)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Hz8ReadIdentifications)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

@@ -1,10 +1,13 @@
 // Round trip of a command through PXX_send_cmd over loopback TCP to the simulator,
-// beside a bare socket ping-pong of the same sizes in the same run.
+// beside a bare socket ping-pong of the same sizes in the same run: each on its own,
+// and the two alternating exchange by exchange (so that both meet the same machine
+// at the same moment), with the ratio of their times.
 
 #include "bench/bench_loopback.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -87,6 +90,42 @@ void BM_BareSocket_8170ByteReply(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kLargeReply);
 }
 
+// One link exchange and one bare exchange per iteration, each timed apart; the
+// reported time is the link's.
+void BM_Paired(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool large = state.range(0) != 0;
+    static std::vector<uint8_t> reply(kLargeReply);
+    Clock::duration link{}, bare{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        int len = 0;
+        const int r =
+            large ? PXX_send_cmd(g_conn, kLargeCmd, 0, nullptr, 0, reply.data(), kLargeReply, &len, nullptr, nullptr,
+                                 1000, 1)
+                  : PXX_send_cmd(g_conn, kEmptyCmd, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1000, 1);
+        const auto t1 = Clock::now();
+        const bool ok =
+            large ? g_bare.roundTrip(kLargeCmd, PXX_HEADER_SIZE + kLargeReply + 1) : g_bare.roundTrip(kEmptyCmd, 13);
+        const auto t2 = Clock::now();
+        if (r != 0 || (large && len != kLargeReply) || !ok) {
+            state.SkipWithError("exchange failed");
+            return;
+        }
+        link += t1 - t0;
+        bare += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    const double n = double(state.iterations());
+    const double link_us = std::chrono::duration<double, std::micro>(link).count() / n;
+    const double bare_us = std::chrono::duration<double, std::micro>(bare).count() / n;
+    state.counters["link_us"] = link_us;
+    state.counters["bare_us"] = bare_us;
+    state.counters["link_to_bare"] = bare_us > 0 ? link_us / bare_us : 0;
+}
+
+BENCHMARK(BM_Paired)->ArgName("reply_8170")->Arg(0)->Arg(1)->UseManualTime();
 BENCHMARK(BM_BareSocket_EmptyReply)->UseRealTime();
 BENCHMARK(BM_PxxSendCmd_EmptyReply)->UseRealTime();
 BENCHMARK(BM_BareSocket_8170ByteReply)->UseRealTime();

@@ -15,11 +15,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -54,6 +57,76 @@ void hostPage(QTabWidget &host, Page *page)
     host.resize(1400, 860);
     host.show();
     host.setCurrentIndex(1);
+}
+
+// The same for a page without a tab-switch slot.
+inline void hostWidget(QTabWidget &host, QWidget *page, const QString &title)
+{
+    host.addTab(new QWidget, QStringLiteral("Summary"));
+    host.addTab(page, title);
+    host.resize(1400, 860);
+    host.show();
+    host.setCurrentIndex(1);
+}
+
+typedef std::chrono::steady_clock Clock;
+inline double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Lets the window system show what was made visible, so that the read paints as
+// an operator's would.
+inline void settle()
+{
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The longest time the event loop went without running while it lived: how long
+// a click on Cancel, or the bar's next step, could wait. A timer a few
+// milliseconds apart, whose every firing is an event run.
+class EventGaps {
+public:
+    EventGaps()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { mark(); });
+        last_ = Clock::now();
+        timer_.start(5);
+    }
+    // Up to now, the end of the read included.
+    double longestMs()
+    {
+        mark();
+        return longest_ * 1000.0;
+    }
+
+private:
+    void mark()
+    {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, seconds(now - last_));
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
+// The longest an operator may wait for the bar or Cancel during a read.
+const double kResponseTargetMs = 100.0;
+
+// A read of `records` records into a page's table, timed beside the same records
+// straight through the protocol (once before and once after it, taken together):
+// the transfer's time per record, what the page adds to it per record, and their
+// ratio (at most 1 is the page keeping up with the link); the longest time events
+// waited during the read beside the most they may.
+inline void reportRead(benchmark::State &state, int records, double transfer_s, double page_s, double longest_gap_ms)
+{
+    state.counters["records"] = records;
+    state.counters["records_per_s"] = records / page_s;
+    state.counters["ms_transfer_per_record"] = transfer_s * 1000.0 / records;
+    state.counters["ms_outside_transfer_per_record"] = (page_s - transfer_s) * 1000.0 / records;
+    state.counters["outside_to_transfer"] = (page_s - transfer_s) / transfer_s;
+    state.counters["ms_longest_without_events"] = longest_gap_ms;
+    state.counters["ms_events_target"] = kResponseTargetMs;
 }
 
 // main(): runs the benchmarks, then `done` (which closes the page and the device)

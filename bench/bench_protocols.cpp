@@ -105,6 +105,9 @@ void BM_P12Transfer_1000Records4K(benchmark::State &state)
     if (records && real_s > 0) {
         state.counters["bare_records_per_s"] = bare_s > 0 ? double(records) / bare_s : 0;
         state.counters["outside_socket"] = 1.0 - bare_s / real_s;
+        // The transfer's rate as a share of the bare socket's (0.75 or more wanted).
+        state.counters["rate_to_bare"] = bare_s / real_s;
+        state.counters["rate_to_bare_target"] = 0.75;
     }
     state.SetBytesProcessed(records * kRecordSize);
 }

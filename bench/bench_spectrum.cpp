@@ -1,5 +1,8 @@
-// Repaints of the spectrum graph: ten 4096-channel slots on the logarithmic
-// scale, the full redraw and the read-out overlay alone.
+// Repaints of the spectrum graph: ten slots of 4096 (or 1024, 16001) channels on
+// the logarithmic scale, a full redraw with new spectra in every slot (in the
+// same scale, and with the scale changing every time), one live update of a
+// slot, and the read-out overlay alone. Every spectrum drawn differs from the
+// one drawn before it, so nothing of the previous picture stands.
 
 #include "spectrum/spec_graph.h"
 
@@ -11,12 +14,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
 
 namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+// The time a repaint took on average beside the most it may take.
+void reportTarget(benchmark::State &st, Clock::duration spent, double target_ms)
+{
+    const double ms = std::chrono::duration<double, std::milli>(spent).count() / double(st.iterations());
+    st.counters["ms_per_repaint"] = ms;
+    st.counters["target_ms"] = target_ms;
+    st.counters["to_target"] = ms / target_ms;
+}
 
 QVector<int> spectrum(int channels, int seed)
 {
@@ -53,19 +68,53 @@ std::unique_ptr<specGraphWidget> makeGraph(int channels, bool log)
     return g;
 }
 
-// A full redraw: the slots published again and the plot rebuilt.
+// Two sets of ten spectra; with `rescaled` the second set is ten times higher,
+// so the y axis changes with every redraw.
+struct SlotSets {
+    QVector<int> set[2][GRAPH_SLOTS];
+    SlotSets(int channels, bool rescaled)
+    {
+        for (int s = 0; s < GRAPH_SLOTS; ++s) {
+            set[0][s] = spectrum(channels, s);
+            set[1][s] = spectrum(channels, s + GRAPH_SLOTS);
+            if (rescaled)
+                for (int &v : set[1][s]) v *= 10;
+        }
+    }
+    void publish(specGraphWidget *g, int which) const
+    {
+        for (int s = 0; s < GRAPH_SLOTS; ++s) g->liveData(1000, 1000, set[which][s], s);
+        g->displayGraph();
+    }
+};
+
+// A full redraw: new spectra in all ten slots, published and drawn.
 void BM_FullRepaint(benchmark::State &st)
 {
     const int channels = static_cast<int>(st.range(0));
     auto g = makeGraph(channels, st.range(1) != 0);
+    const SlotSets sets(channels, st.range(2) != 0);
+    int which = 0;
+    const Clock::time_point t0 = Clock::now();
     for (auto _ : st) {
-        g->displayGraph();
+        which ^= 1;
+        sets.publish(g.get(), which);
         g->repaint();
     }
+    const Clock::duration spent = Clock::now() - t0;
     st.counters["slots"] = GRAPH_SLOTS;
     st.counters["plot_px"] = g->plotRect().width();
+    // 4096 channels in at most 2 ms, 1024 in at most 1.5 ms.
+    if (channels == 4096 || channels == 1024) reportTarget(st, spent, channels == 4096 ? 2.0 : 1.5);
 }
-BENCHMARK(BM_FullRepaint)->Args({4096, 1})->Args({4096, 0})->Args({1024, 1})->Args({16001, 1})
+BENCHMARK(BM_FullRepaint)
+    ->ArgNames({"channels", "log", "rescaled"})
+    ->Args({4096, 1, 0})
+    ->Args({4096, 1, 1})
+    ->Args({4096, 0, 0})
+    ->Args({1024, 1, 0})
+    ->Args({1024, 1, 1})
+    ->Args({16001, 1, 0})
     ->Unit(benchmark::kMillisecond);
 
 // A pointer move: the read-out changes and only the overlay is drawn again.
@@ -82,17 +131,23 @@ void BM_ReadoutRepaint(benchmark::State &st)
 }
 BENCHMARK(BM_ReadoutRepaint)->Unit(benchmark::kMillisecond);
 
-// One live update of the current slot (what an instrument's spectrum event costs).
+// One live update of the current slot (what an instrument's spectrum event
+// costs): slot 0 takes a new spectrum each time, the other nine stay.
 void BM_LiveUpdate(benchmark::State &st)
 {
-    auto g = makeGraph(4096, true);
-    const QVector<int> counts = spectrum(4096, 3);
+    const int channels = static_cast<int>(st.range(0));
+    auto g = makeGraph(channels, true);
+    const QVector<int> counts[2] = {spectrum(channels, 3), spectrum(channels, 3 + GRAPH_SLOTS)};
+    int which = 0;
+    const Clock::time_point t0 = Clock::now();
     for (auto _ : st) {
-        g->liveData(1000, 1000, counts, 0);
+        which ^= 1;
+        g->liveData(1000, 1000, counts[which], 0);
         g->repaint();
     }
+    reportTarget(st, Clock::now() - t0, 1.0);
 }
-BENCHMARK(BM_LiveUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveUpdate)->ArgName("channels")->Arg(4096)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,11 @@
-// Reading 2000 stored one-second spectra into the VN-17 "Stored data" page from the
+// Reading 1,000 and 10,000 stored one-second spectra into the VN-17 "Stored data"
+// page (its one-second table shown, as the operator's click implies) from the
 // simulator over loopback TCP, through the real link library, protocol and page
 // (offscreen). Reports the records per second of the whole read and of its first
 // and last 500 records (the last must keep at least two thirds of the first's
 // rate: a row costs the same however many stand above it), and the time per record
-// spent outside the transfer (the same records read straight through the protocol
-// give the transfer's share).
+// spent outside the transfer beside the transfer's own (the same records read
+// straight through the protocol, before and after the page's read).
 //
 //     build/bench/bench/bench_vn16_data
 
@@ -28,10 +29,9 @@
 
 namespace {
 
-const uint32_t kRecords = 2000;
-typedef std::chrono::steady_clock Clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+const uint32_t kRecords = 10000;
+using benchpage::Clock;
+using benchpage::seconds;
 
 struct Page {
     std::unique_ptr<orvsim::Simulator> sim;
@@ -68,13 +68,31 @@ struct Page {
         host = std::make_unique<QTabWidget>();
         page = new VN17Data(p3, p24);
         benchpage::hostPage(*host, page);
-        return true;
+        benchpage::settle();
+        return table()->isVisible();
     }
-    QStandardItemModel *rows() const
+    QTableView *table() const { return page->findChild<QTableView *>(QStringLiteral("table_1s_spectra")); }
+    void list(uint32_t n)
     {
-        return qobject_cast<QStandardItemModel *>(
-            page->findChild<QTableView *>(QStringLiteral("table_1s_spectra"))->model());
+        sim->withInstrument([n](orvsim::Instrument &in) {
+            auto &ids = orvsim::handheldState(in).store.lists[14];
+            ids.clear();
+            for (uint32_t id = 1; id <= n; ++id) ids.push_back(id);
+        });
     }
+    // The records straight through the protocol: the transfer alone.
+    double transfer(uint32_t n)
+    {
+        std::unique_ptr<P24_1s_spectrum_entry> rec(new P24_1s_spectrum_entry());
+        const Clock::time_point t0 = Clock::now();
+        for (uint32_t id = 1; id <= n; ++id) {
+            int items = 0, bytes = 0;
+            p24->txBuffDownload(19, 0, int(id), 1, 0, 0, &items, nullptr, nullptr, reinterpret_cast<char *>(rec.get()),
+                                int(sizeof *rec), &bytes);
+        }
+        return seconds(Clock::now() - t0);
+    }
+    QStandardItemModel *rows() const { return qobject_cast<QStandardItemModel *>(table()->model()); }
 };
 
 Page &page()
@@ -88,47 +106,48 @@ Page &page()
 void BM_Vn17ReadOneSecondSpectra(benchmark::State &state)
 {
     Page &p = page();
-    double total = 0, first = 0, last = 0, transfer = 0;
-    int64_t records = 0;
+    const uint32_t n = uint32_t(state.range(0));
+    p.list(n);
+    double total = 0, first = 0, last = 0, transfer = 0, gap = 0;
     for (auto _ : state) {
-        // The records straight through the protocol: the transfer alone.
-        std::unique_ptr<P24_1s_spectrum_entry> rec(new P24_1s_spectrum_entry());
-        const Clock::time_point t0 = Clock::now();
-        for (uint32_t id = 1; id <= kRecords; ++id) {
-            int items = 0, bytes = 0;
-            p.p24->txBuffDownload(19, 0, int(id), 1, 0, 0, &items, nullptr, nullptr, reinterpret_cast<char *>(rec.get()),
-                                  int(sizeof *rec), &bytes);
-        }
-        transfer += seconds(Clock::now() - t0);
+        transfer += p.transfer(n) / 2;
 
         // The same records into the page, each row's time kept as it is inserted.
         std::vector<Clock::time_point> at;
-        at.reserve(kRecords);
-        QMetaObject::Connection c = QObject::connect(p.rows(), &QStandardItemModel::rowsInserted,
-                                                     [&at] { at.push_back(Clock::now()); });
+        at.reserve(n);
+        QMetaObject::Connection c =
+            QObject::connect(p.rows(), &QStandardItemModel::rowsInserted, [&at](const QModelIndex &, int from, int to) {
+                const Clock::time_point now = Clock::now();
+                for (int i = from; i <= to; ++i) at.push_back(now);
+            });
         const Clock::time_point start = Clock::now();
+        benchpage::EventGaps gaps;
         p.page->findChild<QPushButton *>(QStringLiteral("btn_read_1s"))->click();
         const Clock::time_point end = Clock::now();
+        gap = std::max(gap, gaps.longestMs());
         QObject::disconnect(c);
-        if (at.size() != kRecords) {
+        transfer += p.transfer(n) / 2;
+        if (at.size() != n || p.rows()->rowCount() != int(n)) {
             state.SkipWithError("not every record became a row");
             return;
         }
         total += seconds(end - start);
         first += seconds(at[499] - start);
-        last += seconds(at[kRecords - 1] - at[kRecords - 501]);
-        records += kRecords;
+        last += seconds(at[n - 1] - at[n - 501]);
     }
-    const double n = double(state.iterations());
-    state.counters["records_per_s"] = double(kRecords) * n / total;
-    state.counters["first500_per_s"] = 500.0 * n / first;
-    state.counters["last500_per_s"] = 500.0 * n / last;
+    const double it = double(state.iterations());
+    benchpage::reportRead(state, int(n), transfer / it, total / it, gap);
+    state.counters["first500_per_s"] = 500.0 * it / first;
+    state.counters["last500_per_s"] = 500.0 * it / last;
     state.counters["last_to_first"] = first / last;
-    state.counters["ms_outside_transfer_per_record"] = (total - transfer) * 1000.0 / double(records);
-    state.counters["ms_transfer_per_record"] = transfer * 1000.0 / double(records);
     if (first / last < 2.0 / 3.0) state.SkipWithError("the last 500 records were read below 2/3 of the first 500's rate");
 }
-BENCHMARK(BM_Vn17ReadOneSecondSpectra)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Vn17ReadOneSecondSpectra)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

@@ -2,11 +2,13 @@
 
 #include "link/log.h"
 #include "link/net.h"
+#include "link/poll_util.h"
 #include "link/threads.h"
 #include "link/utils.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -16,7 +18,14 @@
 #include <new>
 #include <vector>
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace {
+
+// How often the connection thread looks at a line that requesters left unwatched.
+const int kUnwatchedMs = 10;
 
 struct rsp_slot {
     uint8_t *buf = nullptr;
@@ -66,10 +75,29 @@ struct comm_conn {
     std::vector<uint8_t> read_buf;
     int idle_ms = 200;
 
+    // Reading the line and handing its bytes to the callback: the connection
+    // thread, or a requester waiting alone for its reply (see comm_wait_response).
+    std::mutex reader;
+    std::vector<uint8_t> caller_buf; // a requester's reads (under reader)
+    std::atomic<int64_t> last_bytes_ms{0};
+    std::atomic<int> requesters{0}; // arming, armed or waiting to arm
+    bool caller_fallback = false;   // under rsp_lock: the slot's frame was put aside
+    std::atomic<int> resume{0};     // work put aside for the connection thread
+    int wake_fd = -1;               // wakes the connection thread
+    int stop_fd = -1;               // signalled once the connection ends or stops
+    int epoll_fd = -1;              // what the connection thread waits on (line and wake_fd)
+    int caller_epoll_fd = -1;       // what a requester reading its reply waits on (line and stop_fd)
+    std::atomic<int> line_fd{-1};   // in epoll_fd once the line is open
+    bool line_watched = true;       // under reader: epoll_fd reports the line's bytes
+
     ~comm_conn()
     {
         if (tctx && ops && ops->free) ops->free(&tctx);
         if (owns_context && callback) callback(id, COMM_EV_RELEASE, nullptr, 0, context);
+        if (epoll_fd >= 0) close(epoll_fd);
+        if (caller_epoll_fd >= 0) close(caller_epoll_fd);
+        if (wake_fd >= 0) close(wake_fd);
+        if (stop_fd >= 0) close(stop_fd);
     }
 };
 
@@ -99,6 +127,7 @@ int bt_initialized = 0;
 struct hooked_request {
     int id;
     conn_ptr conn;
+    bool reading; // holds the connection's reader lock
 };
 thread_local std::vector<hooked_request> t_hooked;
 
@@ -156,6 +185,8 @@ void request_stop(const conn_ptr &c)
         std::lock_guard<std::mutex> life(c->life_lock);
         if (c->tctx && c->ops->disconnect) c->ops->disconnect(c->tctx);
     }
+    eventfd_signal(c->wake_fd);
+    eventfd_signal(c->stop_fd);
     // A requester waiting for a response gives up at once.
     { std::lock_guard<std::mutex> g(c->rsp_lock); }
     c->rsp_cond.notify_all();
@@ -164,6 +195,7 @@ void request_stop(const conn_ptr &c)
 // Wakes waiting requesters and connected-waiters at the end of a connection.
 void wake_waiters(const conn_ptr &c)
 {
+    eventfd_signal(c->stop_fd);
     {
         std::lock_guard<std::mutex> g(c->rsp_lock);
         for (rsp_slot &s : c->slots) {
@@ -178,6 +210,157 @@ void wake_waiters(const conn_ptr &c)
         c->ended = 1;
     }
     c->conn_cond.notify_all();
+}
+
+// The connection thread's loop over the transport's own wait.
+void wait_line(const conn_ptr &c)
+{
+    const int id = c->id;
+    while (!c->stop.load()) {
+        int extra = 0;
+        c->ops->waitset(c->tctx, COMM_WAIT_READ);
+        if (c->ops->waitfor(&c->tctx, 1, c->idle_ms) != 0) break;
+        if (c->ops->waitget(c->tctx, COMM_WAIT_READ, &extra)) {
+            int len = int(c->read_buf.size());
+            if (c->ops->read(c->tctx, c->read_buf.data(), &len) != 0 || len <= 0) break;
+            if (len > int(c->read_buf.size())) break;
+            int kind = COMM_EV_DATA | ((extra & 0xFFFF) << 16);
+            if (c->callback(id, kind, c->read_buf.data(), len, c->context) != 0) break;
+        } else if (c->ops->waitget(c->tctx, COMM_WAIT_TIMEOUT, &extra)) {
+            log_write("COMM", "%d:Thread timeout(id=%d,ind=%d).\n", id, id, c->index);
+            if (c->callback(id, COMM_EV_IDLE, nullptr, 0, c->context) != 0) break;
+        } else if (c->ops->waitget(c->tctx, COMM_WAIT_STOP, &extra)) {
+            break;
+        }
+    }
+}
+
+void drain_eventfd(int fd)
+{
+    uint64_t v;
+    ssize_t r = read(fd, &v, sizeof v);
+    (void)r;
+}
+
+// Whether the connection thread wakes for the line's bytes (under the reader
+// lock): not while requesters read them themselves, which would have to share
+// every reply with it. Requesters turn it off; the connection thread turns it on
+// again when it finds the reader lock free (no requester reading).
+void watch_line(const conn_ptr &c, bool on)
+{
+    const int fd = c->line_fd.load();
+    if (fd < 0 || c->line_watched == on) return;
+    epoll_event e{};
+    e.events = on ? EPOLLIN : 0;
+    e.data.fd = fd;
+    if (epoll_ctl(c->epoll_fd, EPOLL_CTL_MOD, fd, &e) == 0) c->line_watched = on;
+}
+
+// A requester alone on its connection, on a line with a descriptor, takes the
+// reader lock (when the connection thread is not reading) and keeps the
+// connection thread from waking for the line's bytes until it gives it back.
+bool take_reader(const conn_ptr &c)
+{
+    if (c->line_fd.load() < 0 || on_own_thread(c) || c->requesters.load() != 1) return false;
+    if (!c->reader.try_lock()) return false;
+    if (c->line_watched) {
+        watch_line(c, false);
+        // The connection thread may wait long for a line it no longer watches.
+        eventfd_signal(c->wake_fd);
+    }
+    return true;
+}
+
+// The line stays unwatched: the next requester usually follows at once, and the
+// connection thread watches it again within kUnwatchedMs otherwise.
+void give_back_reader(hooked_request &h)
+{
+    if (!h.reading) return;
+    h.reading = false;
+    h.conn->reader.unlock();
+}
+
+hooked_request *hooked_entry(int id)
+{
+    for (auto it = t_hooked.rbegin(); it != t_hooked.rend(); ++it)
+        if (it->id == id) return &*it;
+    return nullptr;
+}
+
+// The connection thread's loop on a line with a descriptor: a requester waiting
+// alone may read the line meanwhile (the reader lock decides who does), so a
+// readiness may find the bytes gone, and the idle time runs from the last byte
+// anyone read.
+void read_line(const conn_ptr &c, int line_fd)
+{
+    const int id = c->id;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = line_fd;
+    if (epoll_ctl(c->epoll_fd, EPOLL_CTL_ADD, line_fd, &e) != 0 ||
+        epoll_ctl(c->caller_epoll_fd, EPOLL_CTL_ADD, line_fd, &e) != 0) {
+        wait_line(c);
+        return;
+    }
+    c->line_fd.store(line_fd);
+    int64_t quiet_from = utils_now_ms();
+    c->last_bytes_ms.store(quiet_from);
+    while (!c->stop.load()) {
+        bool watched = false;
+        {
+            // Requesters leave the line unwatched: it is watched again once none
+            // reads, and looked at every kUnwatchedMs meanwhile.
+            std::unique_lock<std::mutex> role(c->reader, std::try_to_lock);
+            if (role.owns_lock()) {
+                watch_line(c, true);
+                watched = c->line_watched;
+            }
+        }
+        const int64_t since = std::max(quiet_from, c->last_bytes_ms.load());
+        const int64_t left = since + c->idle_ms - utils_now_ms();
+        epoll_event ev[2];
+        int n = 0;
+        if (left > 0) {
+            n = epoll_wait(c->epoll_fd, ev, 2, int(watched ? left : std::min<int64_t>(left, kUnwatchedMs)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+        }
+        if (c->stop.load()) break;
+        bool readable = false, ended = false;
+        for (int i = 0; i < n; ++i) {
+            if (ev[i].data.fd == c->wake_fd) {
+                drain_eventfd(c->wake_fd);
+            } else {
+                readable = true;
+                ended = (ev[i].events & (EPOLLHUP | EPOLLERR)) != 0;
+            }
+        }
+        // What a requester put aside is handed on first, in the order it came.
+        if (c->resume.exchange(0) && c->callback(id, COMM_EV_RESUME, nullptr, 0, c->context) != 0) break;
+        if (n == 0 && !watched && utils_now_ms() - since < c->idle_ms) continue;
+        if (readable) {
+            std::lock_guard<std::mutex> role(c->reader);
+            if (c->stop.load()) break;
+            if (c->resume.exchange(0) && c->callback(id, COMM_EV_RESUME, nullptr, 0, c->context) != 0) break;
+            int len = int(c->read_buf.size());
+            if (c->ops->read(c->tctx, c->read_buf.data(), &len) != 0 || len > int(c->read_buf.size())) break;
+            if (len <= 0) {
+                // Read by a requester meanwhile; an ended line has nothing more.
+                if (ended) break;
+                continue;
+            }
+            c->last_bytes_ms.store(utils_now_ms());
+            if (c->callback(id, COMM_EV_DATA, c->read_buf.data(), len, c->context) != 0) break;
+        } else if (n == 0 && utils_now_ms() - std::max(quiet_from, c->last_bytes_ms.load()) >= c->idle_ms) {
+            std::lock_guard<std::mutex> role(c->reader);
+            if (c->stop.load()) break;
+            if (utils_now_ms() - c->last_bytes_ms.load() < c->idle_ms) continue;
+            quiet_from = utils_now_ms();
+            log_write("COMM", "%d:Thread timeout(id=%d,ind=%d).\n", id, id, c->index);
+            if (c->callback(id, COMM_EV_IDLE, nullptr, 0, c->context) != 0) break;
+        }
+    }
+    c->line_fd.store(-1);
 }
 
 void *comm_thread_proc(void *arg)
@@ -200,23 +383,11 @@ void *comm_thread_proc(void *arg)
     } else {
         c->state.store(COMM_STATE_CONNECTED);
         if (c->callback(id, COMM_EV_OPENED, nullptr, 0, c->context) == 0) {
-            while (!c->stop.load()) {
-                int extra = 0;
-                c->ops->waitset(c->tctx, COMM_WAIT_READ);
-                if (c->ops->waitfor(&c->tctx, 1, c->idle_ms) != 0) break;
-                if (c->ops->waitget(c->tctx, COMM_WAIT_READ, &extra)) {
-                    int len = int(c->read_buf.size());
-                    if (c->ops->read(c->tctx, c->read_buf.data(), &len) != 0 || len <= 0) break;
-                    if (len > int(c->read_buf.size())) break;
-                    int kind = COMM_EV_DATA | ((extra & 0xFFFF) << 16);
-                    if (c->callback(id, kind, c->read_buf.data(), len, c->context) != 0) break;
-                } else if (c->ops->waitget(c->tctx, COMM_WAIT_TIMEOUT, &extra)) {
-                    log_write("COMM", "%d:Thread timeout(id=%d,ind=%d).\n", id, id, c->index);
-                    if (c->callback(id, COMM_EV_IDLE, nullptr, 0, c->context) != 0) break;
-                } else if (c->ops->waitget(c->tctx, COMM_WAIT_STOP, &extra)) {
-                    break;
-                }
-            }
+            const int line_fd = c->ops->poll_fd ? c->ops->poll_fd(c->tctx) : -1;
+            if (line_fd >= 0)
+                read_line(c, line_fd);
+            else
+                wait_line(c);
         }
         c->state.store(COMM_STATE_CLOSED);
         // Let the peer see the close now; the transport itself is freed after the join.
@@ -281,6 +452,19 @@ conn_ptr add_connection(const comm_transport_ops *ops, comm_event_fn callback, i
     c->ops = ops;
     mutex_init(&c->entry_lock);
     mutex_init(&c->trans_lock);
+    c->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    c->stop_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    c->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+    c->caller_epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+    if (c->wake_fd < 0 || c->stop_fd < 0 || c->epoll_fd < 0 || c->caller_epoll_fd < 0) return {};
+    {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = c->wake_fd;
+        if (epoll_ctl(c->epoll_fd, EPOLL_CTL_ADD, c->wake_fd, &e) != 0) return {};
+        e.data.fd = c->stop_fd;
+        if (epoll_ctl(c->caller_epoll_fd, EPOLL_CTL_ADD, c->stop_fd, &e) != 0) return {};
+    }
     if (ops->init(&c->tctx) != 0) {
         c->tctx = nullptr;
         return {};
@@ -482,15 +666,18 @@ int comm_hook_response(int id, int reply_code, void *reply_buf, int reply_size, 
     if (!initialized.load()) return -1;
     conn_ptr c = lookup(id);
     if (!c || c->state.load() != COMM_STATE_CONNECTED) return -1;
+    c->requesters.fetch_add(1);
     mutex_lock(&c->trans_lock);
     {
         std::lock_guard<std::mutex> g(c->rsp_lock);
+        c->caller_fallback = false;
         rsp_slot *s = c->slots;
         s[0] = {static_cast<uint8_t *>(reply_buf), std::max(reply_size, 0), 0, 1, reply_code};
         s[1] = {static_cast<uint8_t *>(refusal_buf), std::max(refusal_size, 0), 0, 1, refusal_code};
         s[2] = {static_cast<uint8_t *>(retry_buf), std::max(retry_size, 0), 0, 1, retry_code};
     }
-    t_hooked.push_back({id, c});
+    t_hooked.push_back({id, c, false});
+    t_hooked.back().reading = take_reader(c);
     return 0;
 }
 
@@ -498,6 +685,7 @@ void comm_unhook_response(int id)
 {
     for (auto it = t_hooked.rbegin(); it != t_hooked.rend(); ++it) {
         if (it->id != id) continue;
+        give_back_reader(*it);
         conn_ptr c = it->conn;
         t_hooked.erase(std::next(it).base());
         {
@@ -505,14 +693,21 @@ void comm_unhook_response(int id)
             for (rsp_slot &s : c->slots) s = rsp_slot();
         }
         mutex_unlock(&c->trans_lock);
+        c->requesters.fetch_sub(1);
         return;
     }
 }
 
 int comm_fill_rsp_buff(int id, int code, const void *frame, int length)
 {
-    if (length < 0 || (length > 0 && !frame)) return -1;
-    conn_ptr c = lookup(id);
+    return comm_fill_rsp_part(id, code, frame, length, length);
+}
+
+int comm_fill_rsp_part(int id, int code, const void *frame, int stored, int length)
+{
+    if (length < 0 || stored < 0 || stored > length || (length > 0 && !frame)) return -1;
+    conn_ptr c = hooked_conn(id);
+    if (!c) c = lookup(id);
     if (!c) return -1;
     {
         std::lock_guard<std::mutex> g(c->rsp_lock);
@@ -524,13 +719,78 @@ int comm_fill_rsp_buff(int id, int code, const void *frame, int length)
             }
         }
         if (!hit) return -1;
-        std::memcpy(hit->buf, frame, size_t(std::min(hit->size, length)));
+        std::memcpy(hit->buf, frame, size_t(std::min(hit->size, stored)));
         hit->received = length;
         hit->waiting = 0;
     }
     c->rsp_cond.notify_all();
     return 0;
 }
+
+namespace {
+
+// The requester reads the line itself until a slot is filled, one of its frames
+// was put aside for the connection thread, the line fails or the connection ends
+// (false), or the deadline passes (true); then it gives the reader lock back.
+bool read_own_reply(int id, std::chrono::steady_clock::time_point deadline)
+{
+    hooked_request *h = hooked_entry(id);
+    if (!h) return false;
+    if (!h->reading) h->reading = take_reader(h->conn);
+    if (!h->reading) return false;
+    const conn_ptr c = h->conn;
+    struct give_back {
+        int id;
+        ~give_back()
+        {
+            if (hooked_request *e = hooked_entry(id)) give_back_reader(*e);
+        }
+    } done{id};
+    if (c->caller_buf.empty()) c->caller_buf.assign(16384, 0);
+    const int64_t started = utils_now_ms();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(c->rsp_lock);
+            const bool armed = c->slots[0].waiting && c->slots[1].waiting && c->slots[2].waiting;
+            if (!armed || c->caller_fallback) return false;
+        }
+        if (c->stop.load() || c->state.load() != COMM_STATE_CONNECTED) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        // A silent line is the connection thread's again once it has been silent
+        // for the idle time: that thread drops a frame left half received then.
+        const int64_t quiet = c->idle_ms - (utils_now_ms() - std::max(started, c->last_bytes_ms.load()));
+        if (quiet <= 0) return false;
+        // A deadline within the millisecond still waits for it.
+        epoll_event ev[2];
+        const int n =
+            epoll_wait(c->caller_epoll_fd, ev, 2, int(std::max<int64_t>(1, std::min<int64_t>(left.count(), quiet))));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        bool readable = false, ended = false;
+        for (int i = 0; i < n; ++i) {
+            if (ev[i].data.fd == c->stop_fd) return false;
+            readable = true;
+            ended = (ev[i].events & (EPOLLHUP | EPOLLERR)) != 0;
+        }
+        if (!readable) continue;
+        int len = int(c->caller_buf.size());
+        // A failing line is the connection thread's to close.
+        if (c->ops->read(c->tctx, c->caller_buf.data(), &len) != 0 || len > int(c->caller_buf.size())) return false;
+        if (len <= 0) {
+            if (ended) return false;
+            continue;
+        }
+        c->last_bytes_ms.store(utils_now_ms());
+        if (c->callback(c->id, COMM_EV_CALLER_DATA, c->caller_buf.data(), len, c->context) != 0) {
+            request_stop(c);
+            return false;
+        }
+    }
+}
+
+} // namespace
 
 int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len, int timeout_ms)
 {
@@ -548,17 +808,16 @@ int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len,
     }
     int lens[3];
     bool timed_out = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+    if (read_own_reply(id, deadline)) timed_out = true;
     {
         std::unique_lock<std::mutex> g(c->rsp_lock);
         auto armed = [&] { return c->slots[0].waiting && c->slots[1].waiting && c->slots[2].waiting; };
         auto done = [&] {
             return !armed() || c->state.load() != COMM_STATE_CONNECTED || c->stop.load();
         };
-        if (!done()) {
-            auto deadline = std::chrono::steady_clock::now() +
-                            std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
-            timed_out = !c->rsp_cond.wait_until(g, deadline, done);
-        }
+        if (!timed_out && !done()) timed_out = !c->rsp_cond.wait_until(g, deadline, done);
+        if (timed_out && done()) timed_out = false;
         for (int i = 0; i < 3; ++i) {
             lens[i] = c->slots[i].received;
             c->slots[i].received = 0;
@@ -572,6 +831,20 @@ int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len,
     for (int i = 0; i < 3; ++i)
         if (out[i]) *out[i] = lens[i];
     return 0;
+}
+
+void comm_defer_notice(int id, int code)
+{
+    conn_ptr c = hooked_conn(id);
+    if (!c) c = lookup(id);
+    if (!c) return;
+    {
+        std::lock_guard<std::mutex> g(c->rsp_lock);
+        for (const rsp_slot &s : c->slots)
+            if (s.buf && s.size > 0 && s.code == code) c->caller_fallback = true;
+    }
+    c->resume.store(1);
+    eventfd_signal(c->wake_fd);
 }
 
 int comm_read_slot(int id, int slot, int offset, void *dst, int length)

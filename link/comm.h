@@ -18,6 +18,12 @@
                             // free the caller context (sent once, on any thread)
 #define COMM_EV_DATA 5
 #define COMM_EV_IDLE 6
+// On the connection thread: work the caller context put aside for it
+// (comm_defer_notice) may be done now.
+#define COMM_EV_RESUME 7
+// Bytes a waiting requester read on its own thread (see comm_wait_response); what
+// the callback cannot take there it puts aside.
+#define COMM_EV_CALLER_DATA 8
 
 // Connection states.
 #define COMM_STATE_CLOSED 0
@@ -63,8 +69,20 @@ int comm_hook_response(int id, int reply_code, void *reply_buf, int reply_size, 
                        int retry_size);
 void comm_unhook_response(int id);
 int comm_fill_rsp_buff(int id, int code, const void *frame, int length);
+// The same, storing only the first `stored` bytes of the frame (its received length
+// is still `length`): for a caller that took the rest of it itself.
+int comm_fill_rsp_part(int id, int code, const void *frame, int stored, int length);
 // 0 (lengths handed out), -1 (not connected, bad id), -2 (time-out), -3 (connection gone).
+// A requester that is the only one on its connection, on a line with a descriptor
+// to wait on, reads the line itself while it waits (its bytes reach the callback as
+// COMM_EV_CALLER_DATA on its thread), instead of being woken by the connection
+// thread; otherwise the connection thread reads and fills the slots.
 int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len, int timeout_ms);
+// From the callback of COMM_EV_CALLER_DATA: something (a frame with the given code)
+// was put aside for the connection thread, which gets COMM_EV_RESUME for it. A code
+// that a slot waits for ends the requester's own reading: it then waits for the
+// connection thread to fill the slot.
+void comm_defer_notice(int id, int code);
 // Copies from an armed slot buffer while no frame can overwrite it: the caller of
 // comm_hook_response reads its slots through this.
 int comm_read_slot(int id, int slot, int offset, void *dst, int length);

@@ -163,7 +163,13 @@ int net_waitget(void *ctx, int mask, int *extra)
 
 int net_waitfor(void **ctxs, int count, int timeout_ms) { return sock_line_waitfor(ctxs, count, timeout_ms, line_of); }
 
+int net_poll_fd(void *ctx)
+{
+    net_ctx *c = as_ctx(ctx);
+    return c ? c->line.fd.load() : -1;
+}
+
 const comm_transport_ops net_transport = {
-    "NET",       net_init,    net_free,     net_connect, net_disconnect, net_read, net_write,
-    net_waitget, net_waitset, net_waitfor,  net_set_params_generic,
+    "NET",     net_init,    net_free,    net_connect, net_disconnect,         net_read,
+    net_write, net_waitget, net_waitset, net_waitfor, net_set_params_generic, net_poll_fd,
 };

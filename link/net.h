@@ -18,6 +18,7 @@ int net_write(void *ctx, const void *bytes, int length, int *written, int timeou
 int net_waitset(void *ctx, int mask);
 int net_waitget(void *ctx, int mask, int *extra);
 int net_waitfor(void **ctxs, int count, int timeout_ms);
+int net_poll_fd(void *ctx);
 
 extern const comm_transport_ops net_transport;
 

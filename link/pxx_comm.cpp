@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,11 @@ struct PXX_context {
     std::atomic<int> hook_count{0};
     hook_place hooks[kHookPlaces]{};
     std::atomic<PXX_async_handler> catch_all{nullptr};
+
+    // Frames a requester reading its own reply met and left to the connection
+    // thread (events, frames before identification), in the order they came.
+    std::mutex aside_lock;
+    std::deque<std::vector<uint8_t>> aside;
 };
 
 namespace {
@@ -89,6 +96,72 @@ void dispatch_hooks(int id, PXX_context *c, const PXX_frame *f)
 
 bool identify_too_long(PXX_context *c) { return utils_now_ms() - c->opened_ms >= kIdentifyLimitMs; }
 
+// The reply a request on this thread waits for, while it waits: a requester that
+// reads its own reply copies the payload straight into the caller's buffer.
+struct awaited_reply {
+    int conn;
+    int code;
+    uint8_t *buf;
+    int size;
+    int copied; // bytes copied into buf, -1 while none were
+};
+thread_local awaited_reply *t_awaited = nullptr;
+
+bool hooked(const PXX_context *c, int code)
+{
+    if (c->catch_all.load(std::memory_order_acquire)) return true;
+    int n = c->hook_count.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (c->hooks[i].code == code) return true;
+    return false;
+}
+
+// One complete frame that a waiting requester read: a reply to it goes to its slot
+// at once; anything for a hook, the discovery or the identification is put aside
+// for the connection thread, where those always run.
+void handle_caller_frame(int id, PXX_context *c, const PXX_frame *f, int size)
+{
+    if (f->code != PXX_CODE_DISCOVERY_ANSWER && c->identified.load() && !hooked(c, f->code)) {
+        awaited_reply *a = t_awaited;
+        const int plen = size - PXX_HEADER_SIZE - 1;
+        if (a && a->conn == id && a->code == f->code && f->status == 0 && plen > 0 && a->buf && a->size > 0) {
+            // What PXX_send_cmd would copy from the slot: the reply's first bytes
+            // as far as the buffer holds. The slot keeps the header.
+            const int n = std::min(plen, a->size);
+            if (comm_fill_rsp_part(id, f->code, f, PXX_HEADER_SIZE, size) == 0) {
+                std::memcpy(a->buf, reinterpret_cast<const uint8_t *>(f) + PXX_HEADER_SIZE, size_t(n));
+                a->copied = n;
+            }
+            return;
+        }
+        comm_fill_rsp_buff(id, f->code, f, size);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> g(c->aside_lock);
+        const uint8_t *b = reinterpret_cast<const uint8_t *>(f);
+        c->aside.emplace_back(b, b + size);
+    }
+    comm_defer_notice(id, f->code);
+}
+
+void handle_frame(int id, PXX_context *c, const PXX_frame *f, int size);
+
+// The frames requesters put aside, on the connection thread.
+void take_aside(int id, PXX_context *c)
+{
+    for (;;) {
+        std::vector<uint8_t> frame;
+        {
+            std::lock_guard<std::mutex> g(c->aside_lock);
+            if (c->aside.empty()) return;
+            frame.swap(c->aside.front());
+            c->aside.pop_front();
+        }
+        handle_frame(id, c, reinterpret_cast<const PXX_frame *>(frame.data()), int(frame.size()));
+    }
+}
+
 // One complete frame, on the connection thread.
 void handle_frame(int id, PXX_context *c, const PXX_frame *f, int size)
 {
@@ -108,14 +181,41 @@ void handle_frame(int id, PXX_context *c, const PXX_frame *f, int size)
     comm_fill_rsp_buff(id, f->code, f, size);
 }
 
-int feed(int id, PXX_context *c, const uint8_t *data, int len)
+// The size of the whole, sound frame the bytes begin with (what the parser, hunting,
+// would take from them), or 0.
+int whole_frame(const uint8_t *d, int len)
+{
+    if (len < PXX_HEADER_SIZE || std::memcmp(d, kMagic, 4) != 0 || utils_xor(d, 11) != d[11]) return 0;
+    const int n = utils_get_u16(d + 6);
+    if (n > PXX_MAX_LENGTH || len < PXX_HEADER_SIZE + n) return 0;
+    if (n > 0 && utils_xor(d + PXX_HEADER_SIZE, size_t(n - 1)) != d[PXX_HEADER_SIZE + n - 1]) return 0;
+    return PXX_HEADER_SIZE + n;
+}
+
+int feed(int id, PXX_context *c, const uint8_t *data, int len, bool caller = false)
 {
     while (len > 0) {
+        if (caller && c->parser.pos == 0) {
+            // A requester's frame goes to a slot or aside as a copy: it is taken where
+            // it lies.
+            const int whole = whole_frame(data, len);
+            if (whole > 0) {
+                handle_caller_frame(id, c, reinterpret_cast<const PXX_frame *>(data), whole);
+                data += whole;
+                len -= whole;
+                continue;
+            }
+        }
         int used = 0;
         int size = PXX_parser_push(&c->parser, data, len, &used);
         data += used;
         len -= used;
-        if (size > 0) handle_frame(id, c, reinterpret_cast<const PXX_frame *>(c->parser.buf), size);
+        if (size <= 0) continue;
+        const PXX_frame *f = reinterpret_cast<const PXX_frame *>(c->parser.buf);
+        if (caller)
+            handle_caller_frame(id, c, f, size);
+        else
+            handle_frame(id, c, f, size);
     }
     return 0;
 }
@@ -264,7 +364,12 @@ int PXX_event_proc(int id, int kind, void *data, int length, void *context)
     case COMM_EV_RELEASE:
         delete c;
         return 0;
+    case COMM_EV_RESUME: take_aside(id, c); return 0;
+    case COMM_EV_CALLER_DATA:
+        if (data && length > 0) feed(id, c, static_cast<const uint8_t *>(data), length, true);
+        return 0;
     case COMM_EV_IDLE:
+        take_aside(id, c);
         if (c->identified.load()) {
             PXX_parser_reset(&c->parser);
             return 0;
@@ -277,6 +382,7 @@ int PXX_event_proc(int id, int kind, void *data, int length, void *context)
         ++c->probe_counter;
         return 0;
     case COMM_EV_DATA:
+        take_aside(id, c);
         if (!data || length <= 0) return 0;
         feed(id, c, static_cast<const uint8_t *>(data), length);
         if (!c->identified.load() && identify_too_long(c)) {
@@ -351,17 +457,26 @@ int PXX_send_cmd(int conn, int code, int address, const void *payload, int paylo
         if (status) *status = h[10];
         return int(h[10]);
     };
+    awaited_reply awaited{conn, code + PXX_REPLY_OFFSET, static_cast<uint8_t *>(reply), reply_size, -1};
+    struct awaiting {
+        awaited_reply *was;
+        explicit awaiting(awaited_reply *a) : was(t_awaited) { t_awaited = a; }
+        ~awaiting() { t_awaited = was; }
+    } awaiting_now(&awaited);
     for (int i = 1;; ++i) {
         int r = comm_write(conn, frame, frame_size, nullptr, timeout_ms);
         if (r < 0) return r;
         int len[3];
+        awaited.copied = -1;
         int w = comm_wait_response(conn, &len[0], &len[1], &len[2], timeout_ms);
         if (w != 0) return PXX_RESULT_NO_REPLY;
         if (len[COMM_SLOT_REPLY] > 0) {
             int st = header(COMM_SLOT_REPLY);
             if (st != 0) return PXX_RESULT_REFUSED;
             int plen = len[COMM_SLOT_REPLY] - PXX_HEADER_SIZE - 1;
-            if (reply && reply_size > 0 && plen > 0) {
+            if (awaited.copied >= 0) {
+                if (reply_len) *reply_len = awaited.copied;
+            } else if (reply && reply_size > 0 && plen > 0) {
                 // A reply longer than the buffer gives its first reply_size bytes.
                 int n = comm_read_slot(conn, COMM_SLOT_REPLY, PXX_HEADER_SIZE, reply,
                                        std::min(plen, reply_size));

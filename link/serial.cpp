@@ -382,8 +382,13 @@ int serial_waitfor(void **ctxs, int count, int timeout_ms)
     }
 }
 
+int serial_poll_fd(void *ctx)
+{
+    serial_ctx *c = as_ctx(ctx);
+    return c ? c->fd.load() : -1;
+}
+
 const comm_transport_ops serial_transport = {
-    "SERIAL",       serial_init,    serial_free,    serial_connect, serial_disconnect,
-    serial_read,    serial_write,   serial_waitget, serial_waitset, serial_waitfor,
-    serial_set_params_generic,
+    "SERIAL",     serial_init,    serial_free,    serial_connect, serial_disconnect,         serial_read,
+    serial_write, serial_waitget, serial_waitset, serial_waitfor, serial_set_params_generic, serial_poll_fd,
 };

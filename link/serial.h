@@ -20,6 +20,7 @@ int serial_write(void *ctx, const void *bytes, int length, int *written, int tim
 int serial_waitset(void *ctx, int mask);
 int serial_waitget(void *ctx, int mask, int *extra);
 int serial_waitfor(void **ctxs, int count, int timeout_ms);
+int serial_poll_fd(void *ctx);
 
 // The settings a connection string asks for, made from the port's current ones; notes
 // gets the log text ("even parity,RTS/CTS flow control"). -1 for a speed or data bits

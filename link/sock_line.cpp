@@ -75,9 +75,8 @@ int sock_line_write(sock_line *l, const void *bytes, int length, int *written, i
     if (fd < 0) return -1;
     if (length == 0) return 0;
     if (!bytes || length < 0) return -1;
-    pollfd p[2] = {{fd, POLLOUT, 0}, {l->efd, POLLIN, 0}};
-    int r = poll_restarting(p, 2, timeout_ms > 0 ? timeout_ms : -1);
-    if (r <= 0 || (p[1].revents & POLLIN) || !(p[0].revents & POLLOUT)) return -1;
+    // A line with room takes the bytes at once; only a full one is waited for.
+    bool waited = false;
     for (;;) {
         ssize_t n = send(fd, bytes, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -85,7 +84,14 @@ int sock_line_write(sock_line *l, const void *bytes, int length, int *written, i
             return 0;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waited) return 0;
+            pollfd p[2] = {{fd, POLLOUT, 0}, {l->efd, POLLIN, 0}};
+            int r = poll_restarting(p, 2, timeout_ms > 0 ? timeout_ms : -1);
+            if (r <= 0 || (p[1].revents & POLLIN) || !(p[0].revents & POLLOUT)) return -1;
+            waited = true;
+            continue;
+        }
         return -1;
     }
 }

@@ -50,6 +50,9 @@ struct comm_conn_params {
 //                      or the time-out; leaves a result word in each context; 0, or -1
 //                      when the wait itself failed.
 //  waitget(ctx, mask, &extra)   the result word ANDed with mask; extra set to 0.
+//  poll_fd(ctx)        optional: the descriptor that turns readable when bytes arrive
+//                      (or the line ends), so that a requester can read its own reply;
+//                      -1, or no operation, for a line without one.
 struct comm_transport_ops {
     const char *name;
     int (*init)(void **ctx);
@@ -62,6 +65,7 @@ struct comm_transport_ops {
     int (*waitset)(void *ctx, int mask);
     int (*waitfor)(void **ctxs, int count, int timeout_ms);
     int (*set_params)(void *ctx, int id, const comm_conn_params *params);
+    int (*poll_fd)(void *ctx);
 };
 
 // One transport per connection-string prefix; the table is in link/transports.cpp.

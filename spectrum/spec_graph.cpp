@@ -53,6 +53,9 @@ specGraphWidget::specGraphWidget(QWidget *parent, int mode, int channels, bool y
     initSpectrumIcons();
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    // The picture covers the whole widget; the paint fills the background only
+    // when there is none.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 
     std::memset(spect, 0, sizeof spect);
@@ -233,13 +236,18 @@ void specGraphWidget::displayGraph()
         if (!m_params.shown[s]) continue;
         float *dst = m_plot[s];
         float m = 0;
+        // A snapshot that did not change keeps what the last paint worked out for it.
+        bool changed = n != m_plot_channels[s];
         for (int i = 0; i < n; ++i) {
             float v = t.fdata[i];
             if (!std::isfinite(v)) v = 0;
+            changed |= std::memcmp(&dst[i], &v, sizeof v) != 0;
             dst[i] = v;
             m = std::max(m, std::fabs(v));
         }
         m_plot_max[s] = m;
+        m_plot_channels[s] = n;
+        if (changed) ++m_slot_version[s];
     }
     markDirty();
 }

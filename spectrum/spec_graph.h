@@ -13,11 +13,12 @@
 #include "analysis/XP_subr.h"
 #include "device/spectrum.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QLine>
 #include <QPen>
-#include <QBrush>
-#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -257,8 +258,12 @@ private:
     int yRow(double total) const;
     void drawMajorYTick(QPainter *p, double total, int row, bool zeroLine);
     void placeCalibHLines();
+    void drawCaptions(QPainter *p);
     void drawGraph(QPainter *p);
     void drawColumns();
+    void columnBins();
+    void columnRows(int slot, int *rows);
+    double countHeight(float v);
     void drawPeaks(QPainter *p);
     void drawBorderLine(QPainter *p);
     void drawCalibLines(QPainter *p);
@@ -300,6 +305,38 @@ private:
 
     // drawing state of the last paint
     QImage m_image;   // the plot picture
+    // The background, captions, axes and grid of the picture, drawn again only
+    // when what they are drawn from changes (the key): a new spectrum in the same
+    // scale is drawn over a copy of them.
+    struct BackdropKey {
+        QSize size;
+        QFont font;
+        int left = 0, top = 0, right = 0, bottom = 0, visibleBins = 0, step = 0, zeroLine = 0;
+        int zoomStart = 0, zoomEnd = 0, logScale = 0, minorYTicks = 0, fontSize = 0;
+        double pixPerBin = 0, scaledFull = 0, divisor = 0, axisTop = 0, pixPerUnit = 0;
+        bool negative = false, energyAxis = false, xAxis = false, yAxis = false, captions = false, plotted = false;
+        float calib[3] = {0, 0, 0};
+        QString xCaption, yCaption;
+        QVector<int> calibY, calibCh;
+        bool operator==(const BackdropKey &o) const;
+    };
+    BackdropKey backdropKey() const;
+    QImage m_backdrop;
+    BackdropKey m_backdrop_key;
+    bool m_backdrop_valid = false;
+    unsigned m_backdrop_serial = 0; // counts the backdrops drawn
+    // Per slot: a count of the changes of its snapshot, and the outline row of
+    // each pixel column with the count and the scale it was worked out for.
+    struct RowsKey {
+        int left = 0, right = 0, top = 0, bottom = 0, bins = 0, zoomStart = 0, logScale = 0;
+        double pixPerBin = 0, base = 0, divisor = 0, pixPerUnit = 0;
+        unsigned version = 0;
+        bool operator==(const RowsKey &o) const;
+    };
+    unsigned m_slot_version[GRAPH_SLOTS] = {};
+    int m_plot_channels[GRAPH_SLOTS] = {};
+    QVector<int> m_slot_rows[GRAPH_SLOTS];
+    RowsKey m_rows_key[GRAPH_SLOTS];
     bool m_pixmap_valid = false;
     int m_redraw = 3;
     int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
@@ -342,7 +379,41 @@ private:
     QAction *m_act_linear = nullptr, *m_act_log = nullptr;
     QAction *m_act_channel = nullptr, *m_act_kev = nullptr, *m_act_save = nullptr;
 
-    QVector<int> m_column_rows;   // per shown slot and pixel column: the row of its outline
+    // valueHeight of the whole counts 0 .. 4095 in the scale of the last paint
+    // (an entry holds while its serial is the current one).
+    static const int kCountHeights = 4096;
+    double m_count_height[kCountHeights];
+    unsigned m_count_height_known[kCountHeights] = {};
+    unsigned m_count_height_serial = 0;
+    double m_count_height_divisor = 0, m_count_height_ppu = 0;
+    int m_count_height_log = -1;
+    // The bins of each pixel column (first, last) for the layout they were worked out for.
+    QVector<int> m_col_bins;
+    int m_bins_left = 0, m_bins_cols = -1, m_bins_count = -1;
+    double m_bins_ppb = 0;
+    // Where the slots covering a column change, by row (events of row y from
+    // m_event_start[y] on).
+    struct ColumnEvent {
+        int column;
+        unsigned short bit;
+    };
+    QVector<ColumnEvent> m_events;
+    QVector<int> m_event_start;
+    // The backdrop with the fills of the last paint, for the rows each slot had
+    // then; valid while the backdrop, the scale and the slots shown stay.
+    struct FillsKey {
+        unsigned backdrop = 0;
+        RowsKey rows;
+        unsigned shown = 0;
+        bool operator==(const FillsKey &o) const
+        {
+            return backdrop == o.backdrop && rows == o.rows && shown == o.shown;
+        }
+    };
+    QImage m_fills;
+    FillsKey m_fills_key;
+    bool m_fills_valid = false;
+    QVector<int> m_fill_rows[GRAPH_SLOTS];
     QVector<QRect> m_label_boxes;
 };
 

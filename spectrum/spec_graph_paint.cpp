@@ -3,14 +3,20 @@
 
 #include "spectrum/spec_graph.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -178,6 +184,55 @@ void specGraphWidget::resizeEvent(QResizeEvent *event)
     m_redraw = 3;
 }
 
+bool specGraphWidget::BackdropKey::operator==(const BackdropKey &o) const
+{
+    return size == o.size && font == o.font && left == o.left && top == o.top && right == o.right &&
+           bottom == o.bottom && visibleBins == o.visibleBins && step == o.step && zeroLine == o.zeroLine &&
+           zoomStart == o.zoomStart && zoomEnd == o.zoomEnd && logScale == o.logScale && minorYTicks == o.minorYTicks &&
+           fontSize == o.fontSize && pixPerBin == o.pixPerBin && scaledFull == o.scaledFull && divisor == o.divisor &&
+           axisTop == o.axisTop && pixPerUnit == o.pixPerUnit && negative == o.negative && energyAxis == o.energyAxis &&
+           xAxis == o.xAxis && yAxis == o.yAxis && captions == o.captions && plotted == o.plotted &&
+           std::equal(calib, calib + 3, o.calib) && xCaption == o.xCaption && yCaption == o.yCaption &&
+           calibY == o.calibY && calibCh == o.calibCh;
+}
+
+// Everything the backdrop is drawn from, once the layout of a paint is done.
+specGraphWidget::BackdropKey specGraphWidget::backdropKey() const
+{
+    BackdropKey k;
+    k.size = size();
+    k.font = font();
+    k.left = m_left;
+    k.top = m_top;
+    k.right = m_right;
+    k.bottom = m_bottom;
+    k.visibleBins = m_visible_bins;
+    k.step = m_step;
+    k.zeroLine = m_zero_line;
+    k.zoomStart = zoomStart;
+    k.zoomEnd = zoomEnd;
+    k.logScale = logScale;
+    k.minorYTicks = m_params.minorYTicks;
+    k.fontSize = m_params.fontSize;
+    k.pixPerBin = m_pix_per_bin;
+    k.scaledFull = m_scaled_full;
+    k.divisor = m_divisor;
+    k.axisTop = m_axis_top;
+    k.pixPerUnit = m_pix_per_unit;
+    k.negative = m_negative_values;
+    k.energyAxis = energyAxis;
+    k.xAxis = m_params.xAxis;
+    k.yAxis = m_params.yAxis;
+    k.captions = m_params.captions;
+    k.plotted = m_left < m_right && m_top < m_bottom;
+    std::copy(m_params.calib, m_params.calib + 3, k.calib);
+    k.xCaption = m_x_caption[currentSpect];
+    k.yCaption = m_y_caption[currentSpect];
+    k.calibY = m_calib_y;
+    k.calibCh = m_calib_ch;
+    return k;
+}
+
 void specGraphWidget::paintEvent(QPaintEvent *)
 {
     QPainter wp(this);
@@ -187,16 +242,21 @@ void specGraphWidget::paintEvent(QPaintEvent *)
         m_pixmap_valid = false;
         if (m_num_channels <= 0) {
             m_pending = false;
+            wp.fillRect(rect(), palette().brush(backgroundRole()));
             return;
         }
         // Keep the visible range inside the channels whatever callers wrote.
         zoomStart = std::max(0, std::min(zoomStart, m_num_channels - 1));
         zoomEnd = std::max(zoomStart + 1, std::min(zoomEnd, m_num_channels));
         if (m_image.size() != size()) m_image = QImage(size(), QImage::Format_RGB32);
-        m_image.fill(kPlotBackground);
-        QPainter p(&m_image);
+        if (m_backdrop.size() != size()) {
+            m_backdrop = QImage(size(), QImage::Format_RGB32);
+            m_backdrop_valid = false;
+        }
         if (m_params.calib[1] == 0) m_params.calib[1] = 3;
 
+        // The layout, twice (the second with the scale the first found).
+        QPainter p(&m_backdrop);
         prepareDrawing(&p);
         drawDescriptionAxis(&p);
         drawCaptionBothAxis(&p, 0);
@@ -206,23 +266,46 @@ void specGraphWidget::paintEvent(QPaintEvent *)
         resetPlotRect();
         prepareDrawing(&p);
         drawDescriptionAxis(&p);
-        drawCaptionBothAxis(&p, 1);
+        drawCaptionBothAxis(&p, 0);
         updateBinScale();
         recountSpectByChannelZoom();
 
-        if (m_left < m_right && m_top < m_bottom) {
-            drawMinorMarkerX(&p);
-            drawMinorMarkerY(&p);
-            drawGraph(&p);
-            drawPeaks(&p);
+        const bool plotted = m_left < m_right && m_top < m_bottom;
+        BackdropKey key = backdropKey();
+        if (!m_backdrop_valid || !(key == m_backdrop_key)) {
+            m_backdrop.fill(kPlotBackground);
+            drawCaptions(&p);
+            if (plotted) {
+                drawMinorMarkerX(&p);
+                drawMinorMarkerY(&p);
+            }
+            m_backdrop_key = std::move(key);
+            m_backdrop_valid = true;
+            ++m_backdrop_serial;
         }
-        drawBorderLine(&p);
-        drawCalibLines(&p);
+        const QFont f = p.font();
         p.end();
+
+        // Narrow bins copy the backdrop themselves while they draw.
+        if (!(plotted && m_pix_per_bin < 3))
+            std::memcpy(m_image.bits(), m_backdrop.constBits(), size_t(m_backdrop.sizeInBytes()));
+        QPainter ip(&m_image);
+        ip.setFont(f);
+        if (plotted) {
+            drawGraph(&ip);
+            drawPeaks(&ip);
+        }
+        drawBorderLine(&ip);
+        drawCalibLines(&ip);
+        ip.end();
         m_pixmap_valid = true;
         m_pending = false;
     }
-    if (!m_pixmap_valid) return;
+    if (!m_pixmap_valid) {
+        // The widget paints all of itself (it has no background of its own drawn first).
+        wp.fillRect(rect(), palette().brush(backgroundRole()));
+        return;
+    }
     wp.drawImage(0, 0, m_image);
     if (m_redraw & 2) drawOverlays(&wp);
 }
@@ -256,31 +339,46 @@ void specGraphWidget::drawDescriptionAxis(QPainter *p)
     if (m_params.xAxis) m_bottom -= fm.height() + 10;
 }
 
+// The plot's place for the captions (with draw, the captions too, where
+// drawCaptions puts them once the layout is done).
 void specGraphWidget::drawCaptionBothAxis(QPainter *p, int draw)
 {
     if (m_params.captions) {
         const QFontMetrics fm = p->fontMetrics();
-        const QString yc = m_y_caption[currentSpect];
-        const int h = fm.height();
-        const int oldTop = m_top;
-        m_top += h;
-        if (draw && !yc.isEmpty()) {
-            p->setPen(m_text_pen);
-            const int x = std::max(1, m_left - fm.horizontalAdvance(yc) / 2);
-            p->drawText(QPoint(x, oldTop - h), yc);
-        }
+        m_top += fm.height();
         QString xc = m_x_caption[currentSpect];
         if (xc.isEmpty()) {
             if (m_negative_values) xc = tr("samples");
             else xc = energyAxis ? tr("keV") : tr("ch");
         }
         m_right -= 5 + fm.horizontalAdvance(xc);
-        if (draw) {
-            p->setPen(m_text_pen);
-            p->drawText(QPoint(m_right + 5, m_bottom - h / 2), xc);
-        }
+        if (draw) drawCaptions(p);
     }
     applyPendingSelection();
+}
+
+// The y caption above the axis, the x caption right of the plot.
+void specGraphWidget::drawCaptions(QPainter *p)
+{
+    if (!m_params.captions) return;
+    const QFontMetrics fm = p->fontMetrics();
+    const QString yc = m_y_caption[currentSpect];
+    const int h = fm.height();
+    const int oldTop = m_top - h;
+    if (!yc.isEmpty()) {
+        p->setPen(m_text_pen);
+        const int x = std::max(1, m_left - fm.horizontalAdvance(yc) / 2);
+        p->drawText(QPoint(x, oldTop - h), yc);
+    }
+    QString xc = m_x_caption[currentSpect];
+    if (xc.isEmpty()) {
+        if (m_negative_values)
+            xc = tr("samples");
+        else
+            xc = energyAxis ? tr("keV") : tr("ch");
+    }
+    p->setPen(m_text_pen);
+    p->drawText(QPoint(m_right + 5, m_bottom - h / 2), xc);
 }
 
 void specGraphWidget::applyPendingSelection()
@@ -578,156 +676,385 @@ inline QRgb over(QRgb dst, QRgb src, int a)
 
 } // namespace
 
-// Narrow bins: every slot is the filled outline of its values from the
-// baseline, drawn column by column straight into the plot picture. A pixel
-// column takes the bin under its centre, or, where several bins share it, the
-// one reaching farthest from the baseline, so that the fill covers the same
-// pixels an aliased polygon of all bins would. All fills are composed in slot
-// order in one pass (plain background pixels take a colour worked out once per
-// run of rows), then the outlines go on top.
-void specGraphWidget::drawColumns()
+bool specGraphWidget::RowsKey::operator==(const RowsKey &o) const
 {
-    const int c0 = m_left, c1 = m_right;
-    const int ncols = c1 - c0 + 1;
-    if (ncols <= 0 || m_image.isNull()) return;
-    const double base = baseline();
-    const int baseRow = static_cast<int>(std::lround(base));
+    return left == o.left && right == o.right && top == o.top && bottom == o.bottom && bins == o.bins &&
+           zoomStart == o.zoomStart && logScale == o.logScale && pixPerBin == o.pixPerBin && base == o.base &&
+           divisor == o.divisor && pixPerUnit == o.pixPerUnit && version == o.version;
+}
+
+namespace {
+
+const int kNoRow = INT32_MIN; // a column past the slot's last bin
+
+// over() with the source's share worked out once.
+struct Over {
+    int r = 0, g = 0, b = 0, keep = 255;
+    Over() = default;
+    Over(QRgb src, int a) : r(qRed(src) * a), g(qGreen(src) * a), b(qBlue(src) * a), keep(255 - a) {}
+    QRgb operator()(QRgb dst) const
+    {
+        return qRgb(div255(qRed(dst) * keep + r), div255(qGreen(dst) * keep + g), div255(qBlue(dst) * keep + b));
+    }
+};
+
+} // namespace
+
+// The bins of every pixel column: the one under its centre, or, where several
+// bins share a column, all of them (first and last; past the last bin first >
+// last).
+void specGraphWidget::columnBins()
+{
+    const int c0 = m_left, ncols = m_right - m_left + 1;
     const int bins = m_visible_bins;
     const double ppb = m_pix_per_bin;
+    if (m_bins_left == c0 && m_bins_cols == ncols && m_bins_count == bins && m_bins_ppb == ppb) return;
+    m_bins_left = c0;
+    m_bins_cols = ncols;
+    m_bins_count = bins;
+    m_bins_ppb = ppb;
+    m_col_bins.resize(2 * ncols);
+    for (int c = 0; c < ncols; ++c) {
+        const double x = c0 + c;
+        int i0, i1;
+        if (ppb >= 1) {
+            i0 = i1 = static_cast<int>(std::floor((x + 0.5 - m_left) / ppb + 0.5));
+        } else {
+            i0 = static_cast<int>(std::floor((x - m_left) / ppb - 0.5)) + 1;
+            i1 = static_cast<int>(std::ceil((x + 1 - m_left) / ppb + 0.5)) - 1;
+        }
+        m_col_bins[2 * c] = std::max(i0, 0);
+        m_col_bins[2 * c + 1] = std::min(i1, bins - 1);
+    }
+}
 
+// The outline row of a slot in every pixel column of the plot: the bin
+// reaching farthest from the baseline among the column's bins, so that the
+// fill covers the same pixels an aliased polygon of all bins would.
+void specGraphWidget::columnRows(int slot, int *rows)
+{
+    const int ncols = m_right - m_left + 1;
+    const double base = baseline();
+    const float *buf = drawBuffer(slot);
+    const int *cb = m_col_bins.constData();
+    for (int c = 0; c < ncols; ++c) {
+        const int i0 = cb[2 * c], i1 = cb[2 * c + 1];
+        if (i0 > i1) {
+            rows[c] = kNoRow;
+            continue;
+        }
+        float hi = buf[i0], lo = buf[i0];
+        for (int i = i0 + 1; i <= i1; ++i) {
+            hi = std::max(hi, buf[i]);
+            lo = std::min(lo, buf[i]);
+        }
+        double h = countHeight(hi);
+        if (lo < 0) {
+            const double hl = valueHeight(lo);
+            if (std::fabs(hl) > std::fabs(h)) h = hl;
+        }
+        const double y = std::max<double>(m_top, std::min<double>(m_bottom, base - h));
+        rows[c] = static_cast<int>(std::lround(y));
+    }
+}
+
+// valueHeight of a value, remembered for the whole counts below 4096 that
+// spectra repeat so often (the logarithm is the dearest part of a column).
+double specGraphWidget::countHeight(float v)
+{
+    if (!(v >= 0 && v < kCountHeights) || v != static_cast<float>(static_cast<int>(v))) return valueHeight(v);
+    const int i = static_cast<int>(v);
+    if (m_count_height_known[i] != m_count_height_serial) {
+        m_count_height[i] = valueHeight(v);
+        m_count_height_known[i] = m_count_height_serial;
+    }
+    return m_count_height[i];
+}
+
+// Narrow bins: every slot is the filled outline of its values from the
+// baseline, drawn straight into the plot picture. A slot's fill covers the rows
+// of a column from its outline row to the baseline; a pixel takes the fills of
+// the slots covering it composed in slot order (a pixel of the plain background
+// a colour worked out once per set of slots). The fills over the backdrop are
+// kept (m_fills): when one or two slots changed, only the pixels whose set of
+// covering slots changed are composed again; otherwise they are composed row by
+// row, each row's sets kept up to date by the rows where a slot's cover begins
+// or ends. The picture is the fills with the outlines on top. A slot's rows are
+// worked out again only when its snapshot or the scale changed.
+void specGraphWidget::drawColumns()
+{
+    uchar *bits = m_image.bits();
+    const uchar *from = m_backdrop.constBits();
+    const qsizetype stride = m_image.bytesPerLine();
+    const int width = m_image.width();
+    const int height = m_image.height();
+    auto copyRows = [&](int y0, int y1) {
+        if (y1 > y0) std::memcpy(bits + y0 * stride, from + y0 * stride, size_t((y1 - y0) * stride));
+    };
+
+    const int c0 = m_left, c1 = m_right;
+    const int ncols = c1 - c0 + 1;
     int shown[GRAPH_SLOTS];
     int nshown = 0;
     for (int s = 0; s < GRAPH_SLOTS; ++s)
         if (m_params.shown[s]) shown[nshown++] = s;
-    if (nshown == 0) return;
-    if (m_column_rows.size() < nshown * ncols) m_column_rows.resize(nshown * ncols);
-    const int kNone = INT32_MIN;
+    if (ncols <= 0 || m_image.isNull() || nshown == 0) {
+        copyRows(0, height);
+        return;
+    }
+    const double base = baseline();
+    const int baseRow = static_cast<int>(std::lround(base));
 
-    // Outline row of every shown slot in every column (kNone past the last bin).
-    for (int k = 0; k < nshown; ++k) {
-        const float *buf = drawBuffer(shown[k]);
-        int *rows = m_column_rows.data() + k * ncols;
-        for (int c = 0; c < ncols; ++c) {
-            const double x = c0 + c;
-            int i0, i1;
-            if (ppb >= 1) {
-                i0 = i1 = static_cast<int>(std::floor((x + 0.5 - m_left) / ppb + 0.5));
-            } else {
-                i0 = static_cast<int>(std::floor((x - m_left) / ppb - 0.5)) + 1;
-                i1 = static_cast<int>(std::ceil((x + 1 - m_left) / ppb + 0.5)) - 1;
-            }
-            i0 = std::max(i0, 0);
-            i1 = std::min(i1, bins - 1);
-            if (i0 > i1) {
-                rows[c] = kNone;
-                continue;
-            }
-            float hi = buf[i0], lo = buf[i0];
-            for (int i = i0 + 1; i <= i1; ++i) {
-                hi = std::max(hi, buf[i]);
-                lo = std::min(lo, buf[i]);
-            }
-            double h = valueHeight(hi);
-            if (lo < 0) {
-                const double hl = valueHeight(lo);
-                if (std::fabs(hl) > std::fabs(h)) h = hl;
-            }
-            const double y = std::max<double>(m_top, std::min<double>(m_bottom, base - h));
-            rows[c] = static_cast<int>(std::lround(y));
+    columnBins();
+    if (m_count_height_divisor != m_divisor || m_count_height_log != logScale || m_count_height_ppu != m_pix_per_unit ||
+        m_count_height_serial == 0) {
+        m_count_height_divisor = m_divisor;
+        m_count_height_log = logScale;
+        m_count_height_ppu = m_pix_per_unit;
+        if (++m_count_height_serial == 0) {
+            std::fill(std::begin(m_count_height_known), std::end(m_count_height_known), 0u);
+            m_count_height_serial = 1;
         }
+    }
+    RowsKey key;
+    key.left = c0;
+    key.right = c1;
+    key.top = m_top;
+    key.bottom = m_bottom;
+    key.bins = m_visible_bins;
+    key.zoomStart = zoomStart;
+    key.logScale = logScale;
+    key.pixPerBin = m_pix_per_bin;
+    key.base = base;
+    key.divisor = m_divisor;
+    key.pixPerUnit = m_pix_per_unit;
+    const int *rowsOf[GRAPH_SLOTS];
+    for (int k = 0; k < nshown; ++k) {
+        const int s = shown[k];
+        key.version = m_slot_version[s];
+        if (m_slot_rows[s].size() != ncols || !(m_rows_key[s] == key)) {
+            m_slot_rows[s].resize(ncols);
+            columnRows(s, m_slot_rows[s].data());
+            m_rows_key[s] = key;
+        }
+        rowsOf[k] = m_slot_rows[s].constData();
     }
 
     QRgb fill[GRAPH_SLOTS];
     for (int k = 0; k < nshown; ++k) fill[k] = m_slot_brush[shown[k]].color().rgb();
     const int fillAlpha = m_slot_brush[0].color().alpha();
     const QRgb background = kPlotBackground.rgb();
-    uchar *bits = m_image.bits();
-    const qsizetype stride = m_image.bytesPerLine();
-    const int width = m_image.width();
-    const int height = m_image.height();
-    auto pixel = [&](int x, int y) -> QRgb & { return reinterpret_cast<QRgb *>(bits + y * stride)[x]; };
-
-    // The colour of every set of covering slots over the plain background is
-    // worked out once per paint; other pixels (grid lines) go through a small cache.
-    QRgb plainOf[1 << GRAPH_SLOTS];
-    bool plainKnown[1 << GRAPH_SLOTS] = {};
-    struct CacheEntry {
-        QRgb under;
-        unsigned mask;
-        QRgb result;
-    } cache[64];
-    for (CacheEntry &ce : cache) ce.mask = 0;
     auto compose = [&](QRgb under, unsigned mask) {
         for (int k = 0; k < nshown; ++k)
             if (mask & (1u << k)) under = over(under, fill[k], fillAlpha);
         return under;
     };
 
-    // Fills, composed per column over runs of rows covered by the same slots.
-    int edges[2 * GRAPH_SLOTS + 2];
-    for (int c = 0; c < ncols; ++c) {
-        const int x = c0 + c;
-        if (x < 0 || x >= width) continue;
-        int nedges = 0;
-        for (int k = 0; k < nshown; ++k) {
-            const int r = m_column_rows[k * ncols + c];
-            if (r == kNone || r == baseRow) continue;
-            edges[nedges++] = r;
+    // The colour over the plain background of every set of covering slots (the
+    // empty set leaves the background), and a small cache for other pixels.
+    QRgb plainOf[1 << GRAPH_SLOTS];
+    bool plainKnown[1 << GRAPH_SLOTS] = {};
+    plainOf[0] = background;
+    plainKnown[0] = true;
+    auto plain = [&](unsigned mask) {
+        if (!plainKnown[mask]) {
+            plainOf[mask] = compose(background, mask);
+            plainKnown[mask] = true;
         }
-        if (nedges == 0) continue;
-        edges[nedges++] = baseRow;
-        std::sort(edges, edges + nedges);
-        nedges = static_cast<int>(std::unique(edges, edges + nedges) - edges);
-        for (int e = 0; e + 1 < nedges; ++e) {
-            const int ra = edges[e], rb = edges[e + 1];   // rows [ra, rb)
-            // Which slots cover this run: their range runs from the outline to the baseline.
-            unsigned mask = 0;
-            for (int k = 0; k < nshown; ++k) {
-                const int r = m_column_rows[k * ncols + c];
-                if (r == kNone) continue;
-                const int lo = std::min(r, baseRow), hi = std::max(r, baseRow);
-                if (lo <= ra && rb <= hi) mask |= 1u << k;
+        return plainOf[mask];
+    };
+    struct CacheEntry {
+        QRgb under;
+        unsigned mask;
+        QRgb result;
+    } cache[64];
+    for (CacheEntry &ce : cache) ce.mask = 0;
+    auto filled = [&](QRgb d, unsigned mask) {
+        if (d == background) return plain(mask);
+        if (!mask) return d;
+        CacheEntry &ce = cache[(d ^ (d >> 11) ^ (mask * 2654435761u >> 7)) & 63];
+        if (ce.mask != mask || ce.under != d) {
+            ce.under = d;
+            ce.mask = mask;
+            ce.result = compose(d, mask);
+        }
+        return ce.result;
+    };
+    // The rows of a column a slot's fill covers: from the outline row to the baseline.
+    auto span = [&](int r, int *lo, int *hi) {
+        if (r == kNoRow) return false;
+        *lo = std::max(std::min(r, baseRow), 0);
+        *hi = std::min(std::max(r, baseRow), height);
+        return *lo < *hi;
+    };
+
+    // The fills are kept apart from the picture (m_fills) and only the pixels
+    // whose covering slots changed are composed again, unless the backdrop, the
+    // scale or the slots shown changed, or most slots did.
+    FillsKey fk;
+    fk.backdrop = m_backdrop_serial;
+    fk.rows = key;
+    fk.rows.version = 0;
+    fk.shown = 0;
+    for (int k = 0; k < nshown; ++k) fk.shown |= 1u << shown[k];
+    if (m_fills.size() != m_image.size()) m_fills = QImage(m_image.size(), QImage::Format_RGB32);
+    uchar *fbits = m_fills.bits();
+    const int xMin = std::max(c0, 0), xMax = std::min(c1, width - 1);
+    int changed = 0;
+    if (m_fills_valid && m_fills_key == fk) {
+        for (int k = 0; k < nshown; ++k)
+            if (m_fill_rows[shown[k]] != m_slot_rows[shown[k]]) ++changed;
+    }
+    if (m_fills_valid && m_fills_key == fk && changed <= 2) {
+        for (int k = 0; k < nshown; ++k) {
+            const int s = shown[k];
+            if (m_fill_rows[s] == m_slot_rows[s]) continue;
+            const int *was = m_fill_rows[s].constData(), *now = rowsOf[k];
+            for (int x = xMin; x <= xMax; ++x) {
+                const int c = x - c0;
+                if (was[c] == now[c]) continue;
+                // The rows covered before or now but not both, composed again
+                // with every slot's cover of the column.
+                int a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+                if (!span(was[c], &a0, &a1)) a0 = a1 = 0;
+                if (!span(now[c], &b0, &b1)) b0 = b1 = 0;
+                int lo[GRAPH_SLOTS], hi[GRAPH_SLOTS];
+                for (int j = 0; j < nshown; ++j)
+                    if (!span(rowsOf[j][c], &lo[j], &hi[j])) lo[j] = hi[j] = 0;
+                int parts[2][2];
+                if (std::max(a0, b0) >= std::min(a1, b1)) {
+                    parts[0][0] = a0, parts[0][1] = a1, parts[1][0] = b0, parts[1][1] = b1;
+                } else {
+                    parts[0][0] = std::min(a0, b0), parts[0][1] = std::max(a0, b0);
+                    parts[1][0] = std::min(a1, b1), parts[1][1] = std::max(a1, b1);
+                }
+                for (const auto &part : parts) {
+                    for (int y = part[0]; y < part[1]; ++y) {
+                        unsigned mask = 0;
+                        for (int j = 0; j < nshown; ++j)
+                            if (lo[j] <= y && y < hi[j]) mask |= 1u << j;
+                        const QRgb under = reinterpret_cast<const QRgb *>(from + y * stride)[x];
+                        reinterpret_cast<QRgb *>(fbits + y * stride)[x] = filled(under, mask);
+                    }
+                }
             }
-            if (!mask) continue;
-            if (!plainKnown[mask]) {
-                plainOf[mask] = compose(background, mask);
-                plainKnown[mask] = true;
+            m_fill_rows[s] = m_slot_rows[s];
+        }
+        std::memcpy(bits, fbits, size_t(m_fills.sizeInBytes()));
+    } else {
+        // Per column and row, the slots whose fill covers the pixel. The set
+        // changes only where a slot's cover begins or ends; these are kept as
+        // events by row, each toggling its slot's bit in the column's set.
+        m_event_start.fill(0, height + 2);
+        int *start = m_event_start.data();
+        int cFirst = ncols, cLast = -1;
+        auto eachFill = [&](auto &&take) {
+            for (int x = xMin; x <= xMax; ++x) {
+                const int c = x - c0;
+                for (int k = 0; k < nshown; ++k) {
+                    int lo, hi;
+                    if (span(rowsOf[k][c], &lo, &hi)) take(c, k, lo, hi);
+                }
             }
-            const QRgb plain = plainOf[mask];
-            for (int y = std::max(ra, 0); y < std::min(rb, height); ++y) {
-                QRgb &d = pixel(x, y);
-                if (d == background) {
-                    d = plain;
+        };
+        eachFill([&](int c, int, int lo, int hi) {
+            ++start[lo + 1];
+            ++start[hi + 1];
+            cFirst = std::min(cFirst, c);
+            cLast = std::max(cLast, c);
+        });
+        for (int y = 0; y <= height; ++y) start[y + 1] += start[y];
+        m_events.resize(start[height + 1]);
+        QVarLengthArray<int, 1024> place(height + 1);
+        for (int y = 0; y <= height; ++y) place[y] = start[y];
+        ColumnEvent *ev = m_events.data();
+        eachFill([&](int c, int k, int lo, int hi) {
+            const auto bit = static_cast<unsigned short>(1u << k);
+            ev[place[lo]++] = {c, bit};
+            ev[place[hi]++] = {c, bit};
+        });
+
+        // The fills, row by row while the row is copied from the backdrop.
+        if (cLast < cFirst) {
+            std::memcpy(fbits, from, size_t(m_fills.sizeInBytes()));
+        } else {
+            QVarLengthArray<unsigned short, 2048> cover(ncols + 8);
+            std::fill(cover.begin(), cover.end(), 0);
+            int covered = 0;
+            const ColumnEvent *events = m_events.constData();
+            const int xFirst = c0 + cFirst, xLast = c0 + cLast;
+            const int n = xLast - xFirst + 1;
+            for (int y = 0; y < height; ++y) {
+                for (int e = start[y]; e < start[y + 1]; ++e) {
+                    unsigned short &m = cover[events[e].column];
+                    const unsigned short was = m;
+                    m ^= events[e].bit;
+                    covered += (was == 0) - (m == 0);
+                    plain(m);
+                }
+                const QRgb *src = reinterpret_cast<const QRgb *>(from + y * stride);
+                QRgb *dst = reinterpret_cast<QRgb *>(fbits + y * stride);
+                if (covered == 0) {
+                    std::memcpy(dst, src, size_t(stride));
                     continue;
                 }
-                CacheEntry &ce = cache[(d ^ (d >> 11) ^ (mask * 2654435761u >> 7)) & 63];
-                if (ce.mask != mask || ce.under != d) {
-                    ce.under = d;
-                    ce.mask = mask;
-                    ce.result = compose(d, mask);
+                std::memcpy(dst, src, size_t(xFirst) * sizeof(QRgb));
+                std::memcpy(dst + xLast + 1, src + xLast + 1, size_t(width - xLast - 1) * sizeof(QRgb));
+                const unsigned short *fm = cover.constData() + cFirst;
+                src += xFirst;
+                dst += xFirst;
+                int i = 0;
+#ifdef __SSE2__
+                // Four pixels at a time: plain background takes its fill colour,
+                // any other pixel stays; a covered pixel that is not plain
+                // background (a grid line) is composed afterwards.
+                const __m128i bg4 = _mm_set1_epi32(static_cast<int>(background));
+                const __m128i zero = _mm_setzero_si128();
+                for (; i + 4 <= n; i += 4) {
+                    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+                    const __m128i plainBg = _mm_cmpeq_epi32(d, bg4);
+                    const __m128i p =
+                        _mm_set_epi32(static_cast<int>(plainOf[fm[i + 3]]), static_cast<int>(plainOf[fm[i + 2]]),
+                                      static_cast<int>(plainOf[fm[i + 1]]), static_cast<int>(plainOf[fm[i]]));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                                     _mm_or_si128(_mm_and_si128(plainBg, p), _mm_andnot_si128(plainBg, d)));
+                    if (_mm_movemask_epi8(plainBg) == 0xFFFF) continue;
+                    const __m128i fills =
+                        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(fm + i)), zero);
+                    if (_mm_movemask_epi8(_mm_or_si128(plainBg, _mm_cmpeq_epi32(fills, zero))) == 0xFFFF) continue;
+                    for (int j = i; j < i + 4; ++j) dst[j] = filled(src[j], fm[j]);
                 }
-                d = ce.result;
+#endif
+                for (; i < n; ++i) dst[i] = filled(src[i], fm[i]);
             }
         }
+        for (int k = 0; k < nshown; ++k) m_fill_rows[shown[k]] = m_slot_rows[shown[k]];
+        m_fills_key = fk;
+        m_fills_valid = true;
+        std::memcpy(bits, fbits, size_t(m_fills.sizeInBytes()));
     }
 
     // Outlines: the step curve of each slot, risers included, from the
-    // baseline at the first column back to it after the last.
+    // baseline at the first column back to it after the last, over the fills in
+    // slot order.
     for (int k = 0; k < nshown; ++k) {
         const QColor pc = m_slot_pen[shown[k]].color();
-        const QRgb src = pc.rgb();
-        const int a = pc.alpha();
-        const int *rows = m_column_rows.data() + k * ncols;
+        const Over ink(pc.rgb(), pc.alpha());
+        const int *rows = rowsOf[k];
+        auto riser = [&](int x, int ya, int yb) {
+            uchar *p = bits + ya * stride + x * qsizetype(sizeof(QRgb));
+            for (int y = ya; y <= yb; ++y, p += stride) {
+                QRgb &d = *reinterpret_cast<QRgb *>(p);
+                d = ink(d);
+            }
+        };
         int prev = baseRow;
         int last = -1;
         for (int c = 0; c < ncols; ++c) {
             const int r = rows[c];
-            if (r == kNone) break;
+            if (r == kNoRow) break;
             const int x = c0 + c;
-            const int ya = std::max(0, std::min(prev, r)), yb = std::min(height - 1, std::max(prev, r));
-            if (x >= 0 && x < width) {
-                for (int y = ya; y <= yb; ++y) pixel(x, y) = over(pixel(x, y), src, a);
-            }
+            if (x >= 0 && x < width) riser(x, std::max(0, std::min(prev, r)), std::min(height - 1, std::max(prev, r)));
             // The riser belongs to the earlier column's edge: do not draw the
             // outline row twice.
             prev = r;
@@ -736,10 +1063,8 @@ void specGraphWidget::drawColumns()
         if (last >= 0) {
             const int x = c0 + last + 1;
             const int r = rows[last];
-            if (x >= 0 && x < width && x <= c1) {
-                const int ya = std::max(0, std::min(r, baseRow)), yb = std::min(height - 1, std::max(r, baseRow));
-                for (int y = ya; y <= yb; ++y) pixel(x, y) = over(pixel(x, y), src, a);
-            }
+            if (x >= 0 && x < width && x <= c1)
+                riser(x, std::max(0, std::min(r, baseRow)), std::min(height - 1, std::max(r, baseRow)));
         }
     }
 }

@@ -7,13 +7,16 @@
 #include "instruments/common/destructive_question.h"
 #include "instruments/common/model_revision.h"
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/common/stored_data_page.h"
 #include "spectrum/specpan.h"
 
 #include "ui_bw35_data.h"
 
 #include <QMessageBox>
+#include <QStandardItem>
 #include <QStandardItemModel>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -56,19 +59,18 @@ QStandardItemModel *newTable(QObject *owner, QTableView *table, const QStringLis
     return model;
 }
 
-// The entry's row at the end of the table: cells centred, the index and Id kept.
-int appendRow(QStandardItemModel *model, QTableView *table, const QStringList &cells, int index, uint32_t id,
-              const QColor *background)
+// The entry's row after the others (put in when the read lets events run): cells
+// centred, the index and Id kept.
+void appendRow(storeddata::RowBatch &rows, const QStringList &cells, int index, uint32_t id, const QColor *background)
 {
-    const int row = model->rowCount();
-    storeddata::insertRow(model, row, cells);
-    storeddata::centreCells(model, row, model->columnCount());
-    model->setData(model->index(row, 0), index, kIndexRole);
-    model->setData(model->index(row, 0), qulonglong(id), kIdRole);
-    if (background)
-        for (int c = 0; c < model->columnCount(); ++c) model->setData(model->index(row, c), *background, Qt::BackgroundRole);
-    storeddata::fitRow(table, row);
-    return row;
+    // One colour value that every cell shares.
+    const QVariant colour = background ? QVariant(*background) : QVariant();
+    rows.append(cells, INT_MAX, [index, id, colour](const QList<QStandardItem *> &items) {
+        items[0]->setData(index, kIndexRole);
+        items[0]->setData(qulonglong(id), kIdRole);
+        if (colour.isValid())
+            for (QStandardItem *item : items) item->setData(colour, Qt::BackgroundRole);
+    });
 }
 
 } // namespace
@@ -171,7 +173,8 @@ bool BW35Data::count(Log log, int *n, int *tag, bool quiet) const
     return ok;
 }
 
-void BW35Data::download(Log log, const std::function<bool(int, int, int)> &row, int n, int tag)
+void BW35Data::download(Log log, storeddata::RowBatch *rows, const std::function<bool(int, int, int)> &row, int n,
+                        int tag)
 {
     const LogTexts &t = kTexts[log];
     StoredDataFrame::Run run;
@@ -184,6 +187,7 @@ void BW35Data::download(Log log, const std::function<bool(int, int, int)> &row, 
     run.useIds = true;
     run.ids.resize(std::max(n, 0));
     std::iota(run.ids.begin(), run.ids.end(), 0);
+    run.beforeEvents = [rows] { rows->flush(); };
     frame->run(run, [&](int position, int index) {
         return row(index, tag, position) ? StoredDataFrame::Next : StoredDataFrame::Failed;
     });
@@ -199,21 +203,25 @@ void BW35Data::readProfile()
     profileSamples.clear();
     bool white = true;
     int lastGroup = -1;
-    download(Survey, [&](int index, int tag, int) {
-        P4_survey_log_entry e;
-        std::memset(&e, 0, sizeof e);
-        if (!p4->getSurveyLogEntry(index, tag, e)) {
-            say(QStringLiteral("eror reading entry"));
-            return false;
-        }
-        // Rows of one group share a colour; the colour changes with the group.
-        if (lastGroup >= 0 && e.group_id != lastGroup) white = !white;
-        lastGroup = e.group_id;
-        const QColor background = white ? QColor(Qt::white) : highlighted_color;
-        appendRow(model, ui->profile_table_view, bw35log::profileRow(e), index, e.header.id, &background);
-        profileSamples.append(bw35log::surveySamples(e));
-        return true;
-    }, n, tag);
+    storeddata::RowBatch rows(ui->profile_table_view, model);
+    download(
+        Survey, &rows,
+        [&](int index, int tag, int) {
+            P4_survey_log_entry e;
+            std::memset(&e, 0, sizeof e);
+            if (!p4->getSurveyLogEntry(index, tag, e)) {
+                say(QStringLiteral("eror reading entry"));
+                return false;
+            }
+            // Rows of one group share a colour; the colour changes with the group.
+            if (lastGroup >= 0 && e.group_id != lastGroup) white = !white;
+            lastGroup = e.group_id;
+            const QColor background = white ? QColor(Qt::white) : highlighted_color;
+            appendRow(rows, bw35log::profileRow(e), index, e.header.id, &background);
+            profileSamples.append(bw35log::surveySamples(e));
+            return true;
+        },
+        n, tag);
 }
 
 void BW35Data::readStab()
@@ -223,14 +231,18 @@ void BW35Data::readStab()
     int n, tag;
     if (!count(Stab, &n, &tag)) return;
     say(QStringLiteral("Stab log num entries  = %1\n").arg(n));
-    download(Stab, [&](int index, int tag, int) {
-        P4_stab_log_entry e;
-        std::memset(&e, 0, sizeof e);
-        if (!p4->getStabLogEntry(index, tag, 1, e)) return false;
-        appendRow(model, ui->stab_table_view, bw35log::stabRow(e), index, e.header.id,
-                  bw35log::stabHasDetails(e) ? &highlighted_color : nullptr);
-        return true;
-    }, n, tag);
+    storeddata::RowBatch rows(ui->stab_table_view, model);
+    download(
+        Stab, &rows,
+        [&](int index, int tag, int) {
+            P4_stab_log_entry e;
+            std::memset(&e, 0, sizeof e);
+            if (!p4->getStabLogEntry(index, tag, 1, e)) return false;
+            appendRow(rows, bw35log::stabRow(e), index, e.header.id,
+                      bw35log::stabHasDetails(e) ? &highlighted_color : nullptr);
+            return true;
+        },
+        n, tag);
     ui->stab_table_view->resizeColumnsToContents();
     say(QStringLiteral("OK"));
 }
@@ -249,14 +261,17 @@ void BW35Data::readAssay()
     int n, tag;
     if (!count(Assay, &n, &tag)) return;
     QStandardItemModel *model = newTable(this, ui->assay_ident_table_view, bw35log::assayColumns());
-    download(Assay, [&](int index, int tag, int) {
-        P4_assay_log_entry e;
-        std::memset(&e, 0, sizeof e);
-        if (!p4->getAssayLogEntry(index, tag, 0, e)) return false;
-        appendRow(model, ui->assay_ident_table_view, bw35log::assayRow(e), index, e.header.id,
-                  e.highlight ? &highlighted_color : nullptr);
-        return true;
-    }, n, tag);
+    storeddata::RowBatch rows(ui->assay_ident_table_view, model);
+    download(
+        Assay, &rows,
+        [&](int index, int tag, int) {
+            P4_assay_log_entry e;
+            std::memset(&e, 0, sizeof e);
+            if (!p4->getAssayLogEntry(index, tag, 0, e)) return false;
+            appendRow(rows, bw35log::assayRow(e), index, e.header.id, e.highlight ? &highlighted_color : nullptr);
+            return true;
+        },
+        n, tag);
 }
 
 void BW35Data::readIdent()
@@ -265,17 +280,20 @@ void BW35Data::readIdent()
     int n, tag;
     if (!count(Ident, &n, &tag)) return;
     QStandardItemModel *model = newTable(this, ui->assay_ident_table_view, bw35log::identColumns());
-    download(Ident, [&](int index, int tag, int pass) {
-        P4_ident_log_entry e;
-        std::memset(&e, 0, sizeof e);
-        if (!p4->getIdentLogEntry(index, tag, 0, &e, nullptr)) {
-            say(QStringLiteral("ERROR: retrieving identification log no. %1!").arg(pass));
-            return false;
-        }
-        appendRow(model, ui->assay_ident_table_view, bw35log::identRow(e), index, e.header.id,
-                  pass % 2 ? &highlighted_color : nullptr);
-        return true;
-    }, n, tag);
+    storeddata::RowBatch rows(ui->assay_ident_table_view, model);
+    download(
+        Ident, &rows,
+        [&](int index, int tag, int pass) {
+            P4_ident_log_entry e;
+            std::memset(&e, 0, sizeof e);
+            if (!p4->getIdentLogEntry(index, tag, 0, &e, nullptr)) {
+                say(QStringLiteral("ERROR: retrieving identification log no. %1!").arg(pass));
+                return false;
+            }
+            appendRow(rows, bw35log::identRow(e), index, e.header.id, pass % 2 ? &highlighted_color : nullptr);
+            return true;
+        },
+        n, tag);
 }
 
 bool BW35Data::entryOf(Log log, QTableView *table, int row, int *index, int *tag) const

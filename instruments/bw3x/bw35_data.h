@@ -17,6 +17,9 @@ class QTableView;
 class Ui_BW35Data;
 class specGraphWidget;
 class StoredDataFrame;
+namespace storeddata {
+class RowBatch;
+}
 
 // The "Data" page of the BW-3x tab: the logs the master board keeps in its
 // flash, each downloaded into a table beside a spectrum panel: the
@@ -70,7 +73,9 @@ private:
     bool count(Log log, int *count, int *tag, bool quiet = false) const;
     // Reads a log into its table through the page's frame; `row` fills one
     // entry's row and returns false when the entry could not be read.
-    void download(Log log, const std::function<bool(int index, int tag, int position)> &row, int count, int tag);
+    // The rows go into `rows`, which is put in as the read goes.
+    void download(Log log, storeddata::RowBatch *rows, const std::function<bool(int index, int tag, int position)> &row,
+                  int count, int tag);
     // The entry a row shows now: its index as read, the log's position word;
     // false (and a line) when the log no longer holds it there.
     bool entryOf(Log log, QTableView *table, int row, int *index, int *tag) const;

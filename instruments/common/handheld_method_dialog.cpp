@@ -37,8 +37,7 @@ void HandheldMethodDialog::showEvent(QShowEvent *event)
     // The form's own minimum size would hold the editor's layout back: the dialog
     // grows where the cells need it, so the buttons beside them keep their texts.
     auto *pages = findChild<QStackedWidget *>(QStringLiteral("widgets"));
-    if (layout() && pages && pages->currentIndex() == 1)
-        setMinimumWidth(std::max(minimumWidth(), layout()->minimumSize().width()));
+    if (pages && pages->currentIndex() == 1) methodcal::fitWindowToLayout(this);
 }
 
 void HandheldMethodDialog::on_btn_save_clicked()

@@ -7,7 +7,10 @@
 #include <QEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QWidget>
 
@@ -135,14 +138,49 @@ void fitCellToText(QLineEdit *cell)
     if (cell->minimumWidth() < need) cell->setMinimumWidth(need);
 }
 
+// The minimum size the form gave the window, kept for when the window is refitted.
+const char *const kFormMinimum = "orvane_form_minimum";
+
 void fitWindowToLayout(QWidget *window)
 {
     if (!window || !window->layout()) return;
     // The grown cells' layouts pass their new minimum up one level per request.
     for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const int need = window->layout()->minimumSize().width();
-    if (window->minimumWidth() < need) window->setMinimumWidth(need);
-    if (window->width() < need) window->resize(need, window->height());
+    QLayout *layout = window->layout();
+    auto *pages = window->findChild<QStackedWidget *>(QStringLiteral("widgets"));
+    auto *scroll = pages ? qobject_cast<QScrollArea *>(pages->parentWidget() ? pages->parentWidget()->parentWidget()
+                                                                              : nullptr)
+                         : nullptr;
+    QSize need = layout->minimumSize();
+    if (scroll) {
+        // What the window would need without the scroll area.
+        const QMargins m = layout->contentsMargins();
+        need = need.expandedTo(pages->minimumSizeHint() + QSize(m.left() + m.right(), m.top() + m.bottom()));
+    }
+    if (!window->property(kFormMinimum).isValid()) window->setProperty(kFormMinimum, window->minimumSize());
+    need = need.expandedTo(window->property(kFormMinimum).toSize());
+
+    QSize room = need;
+    if (QScreen *screen = window->screen()) {
+        // The title bar and the frame a window manager adds.
+        room = screen->availableGeometry().size() - QSize(16, 48);
+    }
+    if (pages && !scroll && (need.width() > room.width() || need.height() > room.height())) {
+        scroll = new QScrollArea(window);
+        scroll->setObjectName(QStringLiteral("widgets_scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        delete layout->replaceWidget(pages, scroll);
+        scroll->setWidget(pages);
+    }
+    if (scroll) {
+        // The pages keep the width they would have had, and scroll.
+        const QMargins m = layout->contentsMargins();
+        pages->setMinimumWidth(need.width() - m.left() - m.right());
+    }
+    const QSize fit = scroll ? need.boundedTo(room) : need;
+    window->setMinimumSize(fit);
+    window->resize(window->size().expandedTo(fit).boundedTo(scroll ? room : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
 }
 
 bool parseNumber(const QString &text, double *out)

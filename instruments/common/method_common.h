@@ -117,7 +117,9 @@ QString cellText(float v, bool twoDecimals = false);
 QString cellText(const QString &text, bool twoDecimals = false);
 // Widens the line edit, if need be, to show its whole text.
 void fitCellToText(QLineEdit *cell);
-// Widens a window whose cells grew while it was shown to its layout's minimum.
+// Widens a window whose cells grew to its layout's minimum, within the screen it is
+// on: a window that would need more than the screen has gets its pages (the
+// QStackedWidget "widgets") in a scroll area, so that its buttons stay in reach.
 void fitWindowToLayout(QWidget *window);
 
 enum SpectrumButton { Upload, Show, Download };

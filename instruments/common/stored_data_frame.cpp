@@ -14,12 +14,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -87,6 +89,20 @@ bool StoredDataFrame::idsInto(int kind, int id, int countWord, int maxIds, QVect
     }
     return true;
 }
+
+namespace {
+
+// The dialog's bar alone: QProgressDialog::setValue would also run events (a
+// window-modal one does, at every step), which the run does on its slices.
+void setBar(QProgressDialog *d, int value)
+{
+    if (auto *bar = d->findChild<QProgressBar *>())
+        bar->setValue(value);
+    else
+        d->setValue(value);
+}
+
+} // namespace
 
 void StoredDataFrame::pump() { PXXWait::pump(kPumpMs); }
 
@@ -194,6 +210,17 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     pump();
     if (!alive) return o;
 
+    // Events run on a time slice, not after every record: the page's rows, the
+    // bar and the label are brought up to date just before.
+    QElapsedTimer slice;
+    slice.start();
+    // The bar paints itself at once at every step, as it must where no events
+    // run; here its steps are seen when events next run, and it is painted then.
+    QProgressBar *bar = d->findChild<QProgressBar *>();
+    const auto holdBar = [bar](bool hold) {
+        if (bar) bar->setUpdatesEnabled(!hold);
+    };
+    holdBar(true);
     for (int i = 0; i < o.count; ++i) {
         const int id = r.order == FromEnd ? ids[o.count - 1 - i] : ids[i];
         const Step step = body(i, id);
@@ -210,14 +237,26 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             o.stopped = true;
             break;
         }
-        pump();
-        if (!alive) return o;
+        const bool due = slice.elapsed() >= kSliceMs;
         if (!r.busyIndicator) {
             // Without an index read first the records have the whole bar.
-            d->setValue(r.useIds ? int(std::lround(double(i + 1) / double(o.count) * 100.0))
-                                 : int(float(i) / float(o.count) * 70.0f + 30.0f));
-            d->setLabelText(labelAt(std::min(i + 1, o.count - 1)) +
-                            QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count) + r.labelEnd);
+            const int value = r.useIds ? int(std::lround(double(i + 1) / double(o.count) * 100.0))
+                                       : int(float(i) / float(o.count) * 70.0f + 30.0f);
+            // The label follows the bar, and is brought up to date before events
+            // run (laying it out costs more than many records do).
+            if (value != d->value() || due) {
+                setBar(d, value);
+                d->setLabelText(labelAt(std::min(i + 1, o.count - 1)) +
+                                QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count) + r.labelEnd);
+            }
+        }
+        if (due) {
+            if (r.beforeEvents) r.beforeEvents();
+            holdBar(false);
+            pump();
+            if (!alive) return o;
+            holdBar(true);
+            slice.start();
         }
         if (d->wasCanceled()) {
             say(r.cancelLine);
@@ -225,6 +264,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             break;
         }
     }
+    holdBar(false);
+    if (r.beforeEvents) r.beforeEvents();
 
     QObject::disconnect(events);
     d->setMaximum(100);

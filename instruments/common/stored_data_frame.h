@@ -21,11 +21,12 @@
 // returns Next, Failed (the record did not arrive whole) or Stop (after stop():
 // a file could not be written). Around it the frame keeps the window-modal
 // progress dialog with Cancel (the label, a slash, the count; the bar from 30 to
-// 100 over the records, 0 to 30 for the index events), processes events for at
-// most 90 ms after each record, logs the cancel line, and at the end says on
-// "DEVICES" and in a warning box how many records failed; a failed index is told
-// on "DEVICES" (in the page's own words and in the box too, when the run says so),
-// a dropped line ends the run at its first failure and is told.
+// 100 over the records, 0 to 30 for the index events), lets events run (for at
+// most 90 ms) once kSliceMs have passed since they last did, after a record (the
+// bar, the label and Run::beforeEvents first), logs the cancel line, and at the
+// end says on "DEVICES" and in a warning box how many records failed; a failed
+// index is told on "DEVICES" (in the page's own words and in the box too, when
+// the run says so), a dropped line ends the run at its first failure and is told.
 // report() adds a line of the body's own to that end (a part of a record that
 // could not be saved), Run::closing lines counted over the whole run. A run may
 // also go over ids the page has (Run::useIds: a log the instrument counts itself,
@@ -79,6 +80,7 @@ public:
     static const int kNoteCapacity = 125000;
     static const int kNoteKind = 6;
     static const int kPumpMs = 90;
+    static const int kSliceMs = 50;
 
     StoredDataFrame(QWidget *page, RecordStore store, QWidget *lockWidget = nullptr);
     ~StoredDataFrame() override;
@@ -128,6 +130,9 @@ public:
         int maxIds = kMaxIds;        // the id-list count asked for
         QString indexFailLine;       // said in place of the generic line when the index fails
         bool warnIndexFailure = false;  // and shown in the box at the end
+        // Called before events run during the run, and once when it ends (not when
+        // the page went): what the body read so far goes into the page then.
+        std::function<void()> beforeEvents;
     };
     struct Outcome {
         int count = 0;   // ids in the index

@@ -7,11 +7,19 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QHeaderView>
 #include <QLayout>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStandardItem>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +64,249 @@ void connectDeletions(StoredDataFrame *frame, const QList<DeleteButtons> &button
     }
 }
 
+namespace {
+
+// The item delegate of a record table, remembering the size a cell of plain text
+// asks for: a long table's columns are fitted again and again (Qt measures up to
+// a thousand rows of a column each time), and every cell would be laid out anew
+// though most texts of a column repeat. What it gives is what the plain delegate
+// gives, for the same text in the same view.
+class SizeKeepingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(Qt::SizeHintRole).isValid() || index.data(Qt::FontRole).isValid() ||
+            index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        if (option.font != font_ || option.features != features_ || option.decorationSize != decoration_ ||
+            option.widget != widget_ || option.textElideMode != elide_) {
+            sizes_.clear();
+            font_ = option.font;
+            features_ = option.features;
+            decoration_ = option.decorationSize;
+            widget_ = option.widget;
+            elide_ = option.textElideMode;
+        }
+        const QString text = index.data(Qt::DisplayRole).toString();
+        auto it = sizes_.constFind(text);
+        if (it != sizes_.constEnd()) return it.value();
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        sizes_.insert(text, size);
+        return size;
+    }
+
+private:
+    mutable QHash<QString, QSize> sizes_;
+    mutable QFont font_;
+    mutable QStyleOptionViewItem::ViewItemFeatures features_;
+    mutable QSize decoration_;
+    mutable const QWidget *widget_ = nullptr;
+    mutable Qt::TextElideMode elide_ = Qt::ElideRight;
+};
+
+// The index widgets of a record table's rows, each made when its row comes near
+// the rows in view: a view places and paints every index widget it has, in view
+// or not, at every paint and every row put in, which for thousands of rows costs
+// far more than the rows. The first row's widgets are made at once, so that its
+// columns are fitted to them (the later rows' widgets are alike); a row's widgets
+// fit their columns as they are made, as fitRow does.
+class LazyWidgets : public QObject {
+public:
+    static LazyWidgets *of(QTableView *table)
+    {
+        // (No meta-object of its own for findChild to tell it by.)
+        for (QObject *child : table->children())
+            if (auto *lazy = dynamic_cast<LazyWidgets *>(child)) return lazy;
+        return new LazyWidgets(table);
+    }
+
+    void add(int row, const std::function<void(int)> &make)
+    {
+        sync();
+        if (!madeAny_) {
+            madeAny_ = true;
+            make(row);
+            return;
+        }
+        pending_.push_back({QPersistentModelIndex(table_->model()->index(row, 0)), make});
+    }
+
+    // Makes the widgets of the rows in view and of a page of rows on either side.
+    void realize()
+    {
+        sync();
+        if (pending_.isEmpty() || busy_) return;
+        const int rows = table_->model()->rowCount();
+        int top = table_->rowAt(0);
+        if (top < 0) top = 0;
+        int bottom = table_->rowAt(table_->viewport()->height() - 1);
+        if (bottom < 0) bottom = rows - 1;
+        const int margin = std::max(bottom - top + 1, kMinMargin);
+        const int low = top - margin, high = bottom + margin;
+        QVector<Pending> due, later;
+        for (Pending &p : pending_) {
+            if (!p.index.isValid()) continue;
+            const int row = p.index.row();
+            (row >= low && row <= high ? due : later).push_back(std::move(p));
+        }
+        pending_.swap(later);
+        busy_ = true;
+        for (const Pending &p : due) {
+            if (!p.index.isValid()) continue;
+            p.make(p.index.row());
+            fitRow(table_, p.index.row());
+        }
+        busy_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) realize();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Pending {
+        QPersistentModelIndex index;
+        std::function<void(int)> make;
+    };
+    static constexpr int kMinMargin = 50;
+
+    explicit LazyWidgets(QTableView *table) : QObject(table), table_(table)
+    {
+        table->viewport()->installEventFilter(this);
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { realize(); });
+    }
+    // A new model (or none) drops what was waiting for the old one.
+    void sync()
+    {
+        if (table_->model() == model_) return;
+        if (model_) disconnect(model_.data(), nullptr, this, nullptr);
+        model_ = table_->model();
+        pending_.clear();
+        madeAny_ = false;
+        if (!model_) return;
+        // Rows taken out move others into view; a table emptied starts anew.
+        connect(model_.data(), &QAbstractItemModel::rowsRemoved, this, [this] {
+            if (model_->rowCount() == 0) {
+                pending_.clear();
+                madeAny_ = false;
+            }
+            QTimer::singleShot(0, this, [this] { realize(); });
+        });
+        connect(model_.data(), &QAbstractItemModel::modelReset, this, [this] {
+            pending_.clear();
+            madeAny_ = false;
+        });
+    }
+
+    QTableView *table_;
+    QPointer<QAbstractItemModel> model_; // the one the rows wait in
+    QVector<Pending> pending_;
+    bool madeAny_ = false;
+    bool busy_ = false;
+};
+
+} // namespace
+
+RowBatch::RowBatch(QTableView *table, QStandardItemModel *model) : table_(table), model_(model)
+{
+    // Only a table that has the plain delegate gets the one that remembers.
+    if (table_->itemDelegate() && table_->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
+        table_->setItemDelegate(new SizeKeepingDelegate(table_));
+}
+
+RowBatch::~RowBatch()
+{
+    for (Pending &p : rows_) qDeleteAll(p.items);
+}
+
+void RowBatch::append(const QStringList &cells, int centred,
+                      const std::function<void(const QList<QStandardItem *> &)> &dress,
+                      const std::function<void(int)> &after)
+{
+    Pending p;
+    p.items.reserve(std::max(cells.size(), model_->columnCount()));
+    for (const QString &v : cells) p.items << new QStandardItem(v);
+    while (p.items.size() < model_->columnCount()) p.items << new QStandardItem();
+    const QVariant centre = int(Qt::AlignCenter);
+    for (int c = 0; c < centred && c < model_->columnCount(); ++c) p.items[c]->setData(centre, Qt::TextAlignmentRole);
+    if (dress) dress(p.items);
+    p.after = after;
+    rows_.push_back(std::move(p));
+}
+
+// The width sizeHintForIndex gives a cell: measured once per text of a column for
+// cells of plain text (no font, icon or check box of their own).
+int RowBatch::widthOf(QStandardItem *item, int row, int column)
+{
+    const bool plain = !item->data(Qt::SizeHintRole).isValid() && !item->data(Qt::FontRole).isValid() &&
+                       !item->data(Qt::DecorationRole).isValid() && !item->data(Qt::CheckStateRole).isValid();
+    if (!plain) return table_->sizeHintForIndex(model_->index(row, column)).width();
+    if (widths_.size() <= column) widths_.resize(column + 1);
+    QHash<QString, int> &known = widths_[column];
+    const QString text = item->text();
+    auto it = known.constFind(text);
+    if (it != known.constEnd()) return it.value();
+    const int w = table_->sizeHintForIndex(model_->index(row, column)).width();
+    known.insert(text, w);
+    return w;
+}
+
+void RowBatch::flush()
+{
+    if (rows_.isEmpty()) return;
+    QVector<Pending> rows;
+    rows.swap(rows_);
+    const bool updates = table_->updatesEnabled();
+    table_->setUpdatesEnabled(false);
+    const int first = model_->rowCount();
+    // The rows go in together and their cells are told changed together: a view
+    // does its work for inserted rows (placing every index widget it has, among
+    // others) and for changed cells once, not once a row or a cell.
+    model_->insertRows(first, rows.size());
+    int last = 0;
+    {
+        const QSignalBlocker quiet(model_);
+        for (int i = 0; i < rows.size(); ++i)
+            for (int c = 0; c < rows[i].items.size(); ++c) model_->setItem(first + i, c, rows[i].items[c]);
+        last = model_->columnCount() - 1;
+    }
+    if (last >= 0) emit model_->dataChanged(model_->index(first, 0), model_->index(first + rows.size() - 1, last));
+    LazyWidgets *lazy = nullptr;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].after) {
+            if (!lazy) lazy = LazyWidgets::of(table_);
+            lazy->add(first + i, rows[i].after);
+        }
+    if (lazy) lazy->realize();
+    // What fitRow gives row by row: each column as wide as the widest of them.
+    QHeaderView *header = table_->horizontalHeader();
+    const int grid = table_->showGrid() ? 1 : 0;
+    const int columns = model_->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (header->isSectionHidden(c)) continue;
+        int widest = -1;
+        for (int i = 0; i < rows.size(); ++i) {
+            const int r = first + i;
+            int w = c < rows[i].items.size() ? widthOf(rows[i].items[c], r, c)
+                                             : table_->sizeHintForIndex(model_->index(r, c)).width();
+            // Only what a row put in after it went in can stand over a cell.
+            if (rows[i].after)
+                if (QWidget *widget = table_->indexWidget(model_->index(r, c)))
+                    w = std::max(w, widget->sizeHint().width());
+            widest = std::max(widest, w);
+        }
+        int w = widest + grid;
+        if (!header->isHidden()) w = std::max(w, header->sectionSizeHint(c));
+        if (w > header->sectionSize(c)) header->resizeSection(c, w);
+    }
+    table_->setUpdatesEnabled(updates);
+}
+
 StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan, const RowCells &cells,
                                    const std::function<void(int)> &play)
 {
@@ -66,18 +317,20 @@ StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan,
     frame->loadSettings();
     clearRows(plan.records);
     resetColumns(plan.table);
-    const StoredDataFrame::Outcome o = frame->run(plan.run, [&](int, int id) {
+    RowBatch batch(plan.table, plan.records);
+    StoredDataFrame::Run run = plan.run;
+    run.beforeEvents = [&batch] { batch.flush(); };
+    const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
         QStringList row;
         uint32_t note = 0;
         if (!cells(id, &row, &note)) return StoredDataFrame::Failed;
-        StoredDataFrame::pump();
-        if (!alive) return StoredDataFrame::Stop;
-        const int r = plan.records->rowCount();
-        insertRow(plan.records, r, row);
+        std::function<void(int)> after;
+        // Made later (when its row comes into view): nothing of the read's own.
         if (note != 0 && plan.noteColumn >= 0 && play)
-            addPlayButton(plan.table, plan.records, r, plan.noteColumn, [play, note] { play(int(note)); });
-        fitRow(plan.table, r);
-        centreCells(plan.records, r, plan.centred);
+            after = [table = plan.table, records = plan.records, column = plan.noteColumn, play, note](int r) {
+                addPlayButton(table, records, r, column, [play, note] { play(int(note)); });
+            };
+        batch.append(row, plan.centred, {}, after);
         return StoredDataFrame::Next;
     });
     if (!alive) return o;

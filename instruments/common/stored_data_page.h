@@ -20,9 +20,11 @@
 #include "instruments/common/stored_data_frame.h"
 #include "protocols/p12_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -32,6 +34,7 @@ class QAbstractButton;
 class QLayout;
 class QObject;
 class QPushButton;
+class QStandardItem;
 class QStandardItemModel;
 class QTableView;
 class QWidget;
@@ -40,6 +43,41 @@ class SpecPan;
 namespace storeddata {
 
 // ---- Reading a list ----
+
+// Rows read into a table, put in as one batch when events are let run during the
+// read and when it ends (StoredDataFrame::Run::beforeEvents): the table's updates
+// held, the rows inserted, the columns fitted to them once, which gives the widths
+// fitting each row as it came would (fitRow). A table with the plain item delegate
+// gets one that remembers the sizes of the texts it measured. A row's index
+// widgets are made when the row comes near the rows in view.
+class RowBatch {
+public:
+    RowBatch(QTableView *table, QStandardItemModel *model);
+    ~RowBatch();
+    RowBatch(const RowBatch &) = delete;
+    RowBatch &operator=(const RowBatch &) = delete;
+    // A row of text cells (empty ones up to the model's columns) after the rows
+    // before it, its first `centred` cells centred both ways; `dress` sets more of
+    // its items (roles, colours) before it goes in, `after` puts in the row's index
+    // widgets once it is in and near the rows in view (at once for the table's
+    // first such row), and may run after the batch is gone.
+    void append(const QStringList &cells, int centred = 0,
+                const std::function<void(const QList<QStandardItem *> &items)> &dress = {},
+                const std::function<void(int row)> &after = {});
+    // The rows so far into the model.
+    void flush();
+
+private:
+    struct Pending {
+        QList<QStandardItem *> items;
+        std::function<void(int)> after;
+    };
+    int widthOf(QStandardItem *item, int row, int column);
+    QTableView *table_;
+    QStandardItemModel *model_;
+    QVector<Pending> rows_;
+    QVector<QHash<QString, int>> widths_; // per column: what a text measured
+};
 
 struct ReadPlan {
     StoredDataFrame::Run run;

@@ -2,6 +2,8 @@
 
 #include "instruments/common/method_common.h"
 
+#include <QStackedWidget>
+
 const char VN16MethodDialog::kSettingsGroup[] = "VN16_methods";
 
 VN16MethodDialog::VN16MethodDialog(QWidget *parent) : QDialog(parent) {}
@@ -13,7 +15,13 @@ void VN16MethodDialog::setEditor(std::unique_ptr<instruments_detail::MethodEdito
     m_editor = std::move(editor);
 }
 
-void VN16MethodDialog::showEvent(QShowEvent *) { m_editor->readSettings(); }
+void VN16MethodDialog::showEvent(QShowEvent *)
+{
+    m_editor->readSettings();
+    // The list page keeps the size it is given.
+    auto *pages = findChild<QStackedWidget *>(QStringLiteral("widgets"));
+    if (pages && pages->currentIndex() == 1) methodcal::fitWindowToLayout(this);
+}
 
 void VN16MethodDialog::hideEvent(QHideEvent *) { m_editor->writeSettings(); }
 

@@ -100,14 +100,14 @@ void VN20ADeviceUI::createUI(DevicePanel &)
         if (p14) p14->setEventFilter(filter);
     };
     m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
-    connect(m_panel, &SpecPan::layersButton, this, &VN20ADeviceUI::specPanButtons);
-    connect(m_panel, &SpecPan::currentLayerChanged, this, &VN20ADeviceUI::currentLayerChanged);
+    // The tab's three layers as the handheld layers they stand for.
+    m_layers->follow(m_panel, {LiveLayers::Accumulated1024, LiveLayers::Single1024, LiveLayers::Counts});
     m_graph = m_panel->graph;
     ui->splitter->addWidget(m_panel);
 
     m_data = new VN20AData(p3, p14);
     ui->tab_widget->addTab(m_data, tr("Stored data"));
-    connect(ui->tab_widget, &QTabWidget::currentChanged, this, &VN20ADeviceUI::tabSwitched);
+    connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
 
     ui->summary_tab_widget->removeTab(1);
     refreshSummary();
@@ -209,23 +209,6 @@ void VN20ADeviceUI::stopMeasure()
 void VN20ADeviceUI::purgeRecords() {}
 
 void VN20ADeviceUI::preferences() {}
-
-void VN20ADeviceUI::specPanButtons(int layer, int button)
-{
-    // The tab's three layers as the handheld layers they stand for.
-    static const int kAs[] = {LiveLayers::Accumulated1024, LiveLayers::Single1024, LiveLayers::Counts};
-    if (m_layers && layer >= 0 && layer < 3) m_layers->layerButton(kAs[layer], button);
-}
-
-void VN20ADeviceUI::currentLayerChanged(int)
-{
-    if (m_layers) m_layers->stopStreams();
-}
-
-void VN20ADeviceUI::tabSwitched(int)
-{
-    if (m_layers) m_layers->stopStreams();
-}
 
 void VN20ADeviceUI::parameters()
 {

@@ -59,10 +59,7 @@ private slots:
     void purgeRecords();
     void preferences();
     void methodCalibrations();
-    void specPanButtons(int layer, int button);
     void method_calib_page(int page);
-    void currentLayerChanged(int currLayer);
-    void tabSwitched(int index);
 
 private:
     // Drops the open method dialog once control is back in the event loop.

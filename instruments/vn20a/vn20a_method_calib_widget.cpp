@@ -128,6 +128,7 @@ void VN20AMethodCalibrationWidget::showMethodsDetails(int index, QString method_
     setMinimumSize(1400, 600);
     setMaximumSize(167715, 167715);
     ui->widgets->setCurrentWidget(ui->edit_method);
+    methodcal::fitWindowToLayout(this);
 }
 
 bool VN20AMethodCalibrationWidget::collectEditor(P14_calibration_methods &m)

@@ -44,6 +44,17 @@ Line line_at(double E, double counts, double fwhm_percent, double a1, double a0,
     return Line{ch, nai_fwhm(ch, fwhm_percent, channels), counts};
 }
 
+Spectrum mixed()
+{
+    Spectrum s;
+    s.flat = 15;
+    s.slope_amp = 300;
+    s.slope_len = 100;
+    for (double e : {59.6, 239.0, 352.0, 583.0, 609.0, 662.0, 911.0, 1173.0, 1332.0, 1460.0, 1760.0, 2615.0})
+        s.lines.push_back(line_at(e, 15000));
+    return s;
+}
+
 namespace {
 std::mutex g_lock;
 std::vector<std::pair<std::string, std::string>> g_lines;

@@ -39,6 +39,10 @@ double nai_fwhm(double channel, double fwhm_percent, int channels = 1024);
 Line line_at(double E, double counts, double fwhm_percent = 8, double a1 = 3, double a0 = 0,
              int channels = 1024);
 
+// The mixed spectrum the peak-search benchmark searches: twelve lines of 15000
+// counts (59.6 to 2615 keV at 3 keV per channel) over a falling background.
+Spectrum mixed();
+
 // Log lines delivered to the module logger while an object lives.
 class LogCapture {
 public:

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -518,4 +519,140 @@ TEST(PeakSearch, ManyCandidatesAreCappedAndLogged)
     EXPECT_GE(n, 0);
     EXPECT_EQ(log.count("ANAL_PP", "Testing possible peak on"), 80);
     EXPECT_EQ(log.count("ANAL_PP2", "dropped"), 1);
+}
+
+// The peaks the search gave for the benchmark's spectrum and for the synthetic
+// spectra above (noisy mixes, doublets, a second pass) before its fits were made
+// faster. The fits now weight by multiplying with 1 / y and sum in a different
+// order, and take most Gaussian values from their neighbours, so a converged
+// position or FWHM may differ in its last bits: both are kept within 2e-5 of
+// themselves; regions, sums, kinds and the number of peaks are kept exactly and
+// areas within one count.
+TEST(PeakSearch, ListsThePeaksItAlwaysFoundInReferenceSpectra)
+{
+    struct Expected {
+        float position, fwhm;
+        int left, right, roi, bg, area, doublet;
+    };
+    struct Case {
+        const char *spectrum;
+        unsigned flags;
+        std::vector<Expected> peaks;
+    } cases[] = {
+        {"mixed", 0x00, {
+            {19.8571129f, 4.66746712f, 13, 27, 18841, 3725, 15116, 0},
+            {79.6984177f, 10.798358f, 69, 91, 18743, 3290, 15452, 0},
+            {117.352707f, 13.1465044f, 103, 131, 17921, 3300, 14621, 0},
+            {197.657715f, 19.7722988f, 179, 219, 38366, 18971, 19394, 0},
+            {303.6474f, 23.639473f, 278, 330, 16332, 1659, 14673, 0},
+            {390.519348f, 26.9009056f, 359, 417, 16434, 2718, 13715, 0},
+            {443.382629f, 24.0466194f, 417, 466, 16345, 7875, 8470, 0},
+            {487.836517f, 27.2461948f, 466, 521, 15722, 5924, 9798, 0},
+            {586.665771f, 35.4231682f, 547, 627, 16170, 1242, 14928, 0},
+            {871.757935f, 45.7960243f, 821, 925, 16829, 1608, 15220, 0},
+        }},
+        {"mixed", 0x06, {
+            {19.8571129f, 4.66746712f, 13, 27, 18841, 3725, 15116, 0},
+            {79.6984177f, 10.798358f, 69, 91, 18743, 3290, 15452, 0},
+            {117.352707f, 13.1465044f, 103, 131, 17921, 3300, 14621, 0},
+            {197.657715f, 19.7722988f, 179, 219, 38366, 18971, 19394, 0},
+            {303.6474f, 23.639473f, 278, 330, 16332, 1659, 14673, 0},
+            {390.519348f, 26.9009056f, 359, 417, 16434, 2718, 13715, 0},
+            {443.382629f, 24.0466194f, 417, 466, 16345, 7875, 8470, 0},
+            {487.836517f, 27.2461948f, 466, 521, 15722, 5924, 9798, 0},
+            {586.665771f, 35.4231682f, 547, 627, 16170, 1242, 14928, 0},
+            {871.757935f, 45.7960243f, 821, 925, 16829, 1608, 15220, 0},
+        }},
+        {"mixed", 0x42, {
+            {19.8553104f, 4.66164923f, 13, 28, 19081, 3984, 15097, 0},
+            {79.7060547f, 10.8655643f, 71, 89, 17759, 2571, 15188, 0},
+            {117.446983f, 13.3546906f, 106, 128, 16791, 2247, 14544, 0},
+            {197.567627f, 19.6371651f, 185, 213, 31407, 13725, 17682, 0},
+            {303.838776f, 23.0500278f, 287, 321, 14671, 1529, 13142, 0},
+            {390.504395f, 27.4781551f, 370, 410, 14829, 1580, 13248, 0},
+            {443.328308f, 24.4018612f, 424, 466, 15461, 7008, 8453, 0},
+            {487.477997f, 24.6806412f, 466, 507, 14643, 6582, 8060, 0},
+            {586.867126f, 33.6066017f, 563, 611, 14223, 1813, 12410, 1},
+            {871.800049f, 43.6363678f, 844, 902, 14228, 1861, 12366, 1},
+        }},
+        {"known1", 0x02, {
+            {19.8585663f, 4.66542435f, 13, 27, 25305, 5159, 20146, 0},
+            {220.536789f, 19.5284863f, 199, 241, 23472, 3522, 19949, 0},
+            {390.286804f, 26.3896942f, 360, 417, 21958, 4521, 17436, 0},
+            {443.340332f, 25.2708473f, 417, 466, 22311, 10395, 11916, 0},
+            {488.208405f, 26.9431114f, 466, 523, 21084, 8575, 12509, 0},
+            {871.651611f, 45.0748291f, 821, 925, 22240, 2294, 19946, 0},
+        }},
+        {"known2", 0x02, {
+            {19.8650379f, 4.65728092f, 13, 27, 25727, 5381, 20346, 0},
+            {220.669952f, 19.3597126f, 200, 242, 23597, 4051, 19545, 0},
+            {390.612579f, 26.7281151f, 360, 417, 22149, 4154, 17994, 0},
+            {443.12265f, 23.9369354f, 417, 466, 22026, 10705, 11321, 0},
+            {488.046417f, 27.3037777f, 466, 522, 21264, 8465, 12799, 0},
+            {871.667236f, 44.6965866f, 821, 925, 21924, 2438, 19486, 0},
+        }},
+        {"known3", 0x02, {
+            {19.8897991f, 4.66022587f, 13, 27, 25288, 5454, 19834, 0},
+            {220.605804f, 19.4560814f, 200, 242, 23397, 3563, 19833, 0},
+            {390.568695f, 26.0093594f, 360, 417, 21982, 4689, 17293, 0},
+            {443.251068f, 24.2077217f, 417, 465, 21695, 10536, 11159, 0},
+            {487.933533f, 26.3869572f, 465, 522, 21535, 9682, 11852, 0},
+            {871.572876f, 44.9256325f, 819, 923, 21944, 2197, 19746, 0},
+        }},
+        {"doublet200", 0x02, {
+            {197.653702f, 30.3075008f, 177, 217, 37302, 0, 41417, 1},
+        }},
+        {"doublet200", 0x06, {
+            {192.998627f, 18.409771f, 174, 211, 34285, 3904, 30381, 0},
+            {206.941864f, 18.409771f, 188, 225, 33441, 3580, 29861, 0},
+        }},
+        {"doublet200", 0x16, {
+            {192.998627f, 18.409771f, 174, 211, 34285, 3904, 30381, 0},
+            {206.941864f, 18.409771f, 188, 225, 33441, 3580, 29861, 0},
+        }},
+        {"doublet120", 0x16, {
+            {109.460594f, 8.26584053f, 101, 117, 17849, 4691, 13157, 0},
+            {133.224777f, 8.26584053f, 124, 141, 13347, 5424, 7922, 0},
+            {118.00882f, 20.2875805f, 103, 131, 37715, 2766, 34948, 5},
+        }},
+        {"doublet500", 0x06, {
+            {487.528748f, 32.0641136f, 455, 519, 31887, 1783, 30104, 0},
+        }},
+        {"residue", 0x08, {
+            {53.1037483f, 5.55565834f, 50, 57, 215, 114, 100, 0},
+            {220.578369f, 19.5437145f, 199, 241, 30080, 247, 29833, 0},
+            {486.709351f, 31.3898449f, 450, 522, 19905, 121, 19783, 0},
+        }},
+    };
+    auto spectrum = [](const std::string &name) {
+        if (name == "mixed") return synth::mixed();
+        if (name.rfind("known", 0) == 0) {
+            synth::Spectrum s = background_with({});
+            s.seed = unsigned(std::stoi(name.substr(5)));
+            for (double e : {59.6, 662.0, 1173.0, 1332.0, 1460.0, 2615.0}) s.lines.push_back(synth::line_at(e, 20000));
+            return s;
+        }
+        if (name.rfind("doublet", 0) == 0) {
+            const double c = std::stoi(name.substr(7));
+            return large_doublet(c, synth::nai_fwhm(c, 8));
+        }
+        return background_with({{662, 30000}, {1460, 20000}});
+    };
+    for (const Case &c : cases) {
+        const auto peaks = search(synth::make(spectrum(c.spectrum)), c.flags);
+        ASSERT_EQ(peaks.size(), c.peaks.size()) << c.spectrum << " flags " << c.flags;
+        for (size_t i = 0; i < peaks.size(); ++i) {
+            const XP_peak &k = peaks[i];
+            const Expected &e = c.peaks[i];
+            SCOPED_TRACE(std::string(c.spectrum) + " flags " + std::to_string(c.flags) + " peak " + std::to_string(i));
+            EXPECT_NEAR(k.position, e.position, 2e-5 * e.position);
+            EXPECT_NEAR(k.fwhm, e.fwhm, 2e-5 * e.fwhm);
+            EXPECT_EQ(k.left, e.left);
+            EXPECT_EQ(k.right, e.right);
+            EXPECT_EQ(k.roi, e.roi);
+            EXPECT_EQ(k.bg, e.bg);
+            EXPECT_NEAR(k.area, e.area, 1);
+            EXPECT_EQ(k.doublet, e.doublet);
+        }
+    }
 }

@@ -304,6 +304,8 @@ protected:
     {
         SCOPED_TRACE(path.toStdString());
         QTest::qWait(60);
+        // A loaded machine may not have run the layouts the page's showing asked for.
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QString &cut : cutTexts(page)) {
             if (reported.contains(cut)) continue;
             reported.insert(cut);

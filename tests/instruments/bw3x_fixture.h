@@ -12,6 +12,7 @@
 //     }
 
 #include "instruments/bw3x/bw35_device_ui.h"
+#include "instruments/common/stored_data_frame.h"
 #include "tests/instruments/instrument_fixture.h"
 #include "tests/sim/sim_p2.h"
 #include "tests/sim/sim_p3.h"
@@ -51,6 +52,16 @@ protected:
         sim->pushEvent(2020, orvsim::p2SpectrumEvent(live, clock, total, 1024, fwhm, sequence, base));
     }
     void pushGm(int16_t gm) { sim->pushEvent(2031, orvsim::p2GmEvent(gm, 0)); }
+    // Every log entry (8010) answered later than the frame's time slice: a read
+    // lets events run after each entry, as it does on a slow line.
+    void slowEntries()
+    {
+        orvsim::Fault f;
+        f.kind = orvsim::FaultKind::Delay;
+        f.code = 8010;
+        f.pause_ms = StoredDataFrame::kSliceMs + 20;
+        sim->addFault(f);
+    }
 
     Rows spectrumSummary() const { return rowsOf(tab->form()->spectrum_summary); }
     QStringList spectrumValues(const QString &label) const

@@ -11,17 +11,51 @@
 #include "deviceui/params_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
 #include <map>
 
 namespace methodtest {
+
+// The width a method dialog designed `designed` pixels wide gets on the screen the
+// tests run on (the offscreen one is 800 pixels wide): past the screen its pages
+// scroll instead.
+inline int designedWidthOnScreen(QWidget *dialog, int designed)
+{
+    QScreen *screen = dialog->screen();
+    return screen ? std::min(designed, screen->availableGeometry().width() - 16) : designed;
+}
+
+// An editor wider than its screen keeps its buttons in reach: the dialog fits the
+// screen and `button` can be scrolled into sight.
+inline ::testing::AssertionResult buttonInReach(QWidget *dialog, QAbstractButton *button)
+{
+    QScreen *screen = dialog->screen();
+    if (!screen) return ::testing::AssertionFailure() << "no screen";
+    if (dialog->width() > screen->availableGeometry().width())
+        return ::testing::AssertionFailure() << "dialog " << dialog->width() << " px on a screen of "
+                                             << screen->availableGeometry().width();
+    auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("widgets_scroll"));
+    if (scroll) scroll->ensureWidgetVisible(button);
+    QCoreApplication::processEvents();
+    const QRect shown(button->mapTo(dialog, QPoint(0, 0)), button->size());
+    if (!dialog->rect().contains(shown))
+        return ::testing::AssertionFailure() << "button at " << shown.x() << "," << shown.y() << " outside "
+                                             << dialog->width() << "x" << dialog->height();
+    return ::testing::AssertionSuccess();
+}
 
 // The labels of a parameter dialog's rows, in order.
 inline QStringList rowLabels(QWidget *w)

@@ -258,10 +258,13 @@ protected:
     }
     // Runs `fn` on the GUI thread (between records) once the instrument has
     // prepared the `n`th record transfer from now.
+    // The records come slower than the frame's time slice, so that events (and
+    // with them `fn`) run between them.
     void afterRecord(int n, std::function<void()> fn)
     {
         store([&](orvsim::HandheldStore &s) {
             s.records_prepared = 0;
+            s.record_delay_ms = StoredDataFrame::kSliceMs + 20;
             s.on_record = [fn, n](int, uint32_t, int before) {
                 if (before + 1 == n) QMetaObject::invokeMethod(qApp, fn, Qt::QueuedConnection);
             };

@@ -276,6 +276,8 @@ TEST_F(Bw3xExports, CancelLeavesNoLogFileButTheSpectraWritten)
         entries.push_back(orvsim::p4StabEntry(f));
     }
     setLog("stab", entries);
+    // Entries slow enough that events run after each one, as on a slow line.
+    slowEntries();
     const size_t from = mark();
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {

@@ -280,6 +280,8 @@ TEST_F(Bw3xLogs, CancelKeepsTheRowsReadSoFar)
     std::vector<Bytes> entries;
     for (uint32_t i = 0; i < 6; ++i) entries.push_back(orvsim::p4StabEntry(stab(20 + i)));
     setLog("stab", entries);
+    // Entries slow enough that events run after each one, as on a slow line.
+    slowEntries();
     const size_t from = mark();
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {

@@ -2,6 +2,7 @@
 // deletions and exports of identifications, assays and core logs.
 #include "app/permissions.h"
 #include "app/session_settings.h"
+#include "instruments/common/stored_data_frame.h"
 #include "spectrum/specpan.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
@@ -305,6 +306,8 @@ TEST_F(Hz8Data, CancelAndADroppedLineEndTheReadAndAreTold)
     hz8::Position ext{0, 9, 1, 1, 1};
     for (uint32_t id = 1; id <= 5; ++id)
         store([&](orvsim::HandheldStore &s) { hz8::addIdentify(s, id, identification(kT0 + id), &ext); });
+    // Records slow enough that events run after each one, as on a slow line.
+    store([](orvsim::HandheldStore &s) { s.record_delay_ms = StoredDataFrame::kSliceMs + 20; });
     ASSERT_TRUE(open());
     testsupport::LogCapture log;
     auto *records = model("table_ident_records");

@@ -3,6 +3,7 @@
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
+#include "instruments/common/stored_data_page.h"
 #include "protocols/p12_protocol.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
@@ -14,6 +15,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,10 +26,15 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -257,6 +264,42 @@ TEST_F(FrameTest, ADroppedLineEndsTheRunAtItsFirstFailure)
     EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("connection to the instrument was lost"));
 }
 
+// A long run lets events run on a time slice, not after every record, with the
+// body's rows put in just before; a Cancel pressed meanwhile ends it at its next
+// record.
+TEST_F(FrameTest, EventsRunOnATimeSliceAndACancelMeanwhileEndsTheRun)
+{
+    std::vector<uint32_t> ids(400);
+    for (uint32_t i = 0; i < 400; ++i) ids[i] = i + 1;
+    logList(ids);
+    testsupport::LogCapture log;
+    int slices = 0, records = 0, cancelledAt = -1;
+    StoredDataFrame::Run run;
+    run.list = kLogList;
+    run.what = QStringLiteral("log records");
+    run.cancelLine = QStringLiteral("Retrieving system log records canceled by user");
+    run.beforeEvents = [&] { ++slices; };
+    // The operator's click, taken when events run.
+    QTimer::singleShot(300, [&] {
+        cancelledAt = records;
+        cancelButton()->click();
+    });
+    const auto o = frame->run(run, [&](int, int) {
+        ++records;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2) {}
+        return StoredDataFrame::Next;
+    });
+    EXPECT_TRUE(o.cancelled);
+    ASSERT_GE(cancelledAt, 0) << "events ran during the run";
+    EXPECT_EQ(records, cancelledAt) << "the run ended at the record after the click";
+    EXPECT_LT(o.done, 400);
+    EXPECT_GE(slices, 2) << "the rows went in before events ran, and at the end";
+    EXPECT_LT(slices, records / 4) << "not after every record";
+    EXPECT_EQ(log.lines("DEVICES").count("Retrieving system log records canceled by user"), 1);
+}
+
 TEST_F(FrameTest, ProgressEventsOfTheIndexFillTheFirstThirtyAndOnlyDuringTheRun)
 {
     logList({1});
@@ -459,6 +502,135 @@ TEST_F(FrameTest, AnUnreadableSerialOrAFolderThatCannotBeMadeEndsTheExportWithOn
         ASSERT_EQ(driver.boxes.size(), 1);
         EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("Could not create the folder"));
     }
+}
+
+// Rows put in a batch at a time give the table that rows put in one by one gave:
+// the same cells, alignments and index widgets, and the same column widths
+// (fitted to every row, a long text in a later batch widening its column).
+TEST(StoredDataRows, BatchesGiveTheTableRowByRowInsertionGave)
+{
+    struct Table {
+        QTableView view;
+        QStandardItemModel model{0, 4};
+        Table()
+        {
+            storeddata::prepareTable(&view, &model,
+                                     {QStringLiteral("Id"), QStringLiteral("Date"), QStringLiteral("Note"),
+                                      QStringLiteral("A long header of its own")});
+            view.resize(700, 300);
+            view.show();
+        }
+    };
+    std::vector<QStringList> rows;
+    for (int r = 0; r < 40; ++r) {
+        QStringList cells{QString::number(r * 37), QStringLiteral("03/14/2024"), QString()};
+        if (r % 5 != 4) cells << QStringLiteral("value %1").arg(r);
+        if (r == 33) cells[1] = QStringLiteral("a much longer text in a late row");
+        rows.push_back(cells);
+    }
+    const std::function<void()> none;
+    Table one, batched;
+    for (int r = 0; r < int(rows.size()); ++r) {
+        storeddata::insertRow(&one.model, r, rows[size_t(r)]);
+        if (r % 3 == 0) storeddata::addPlayButton(&one.view, &one.model, r, 2, none);
+        storeddata::fitRow(&one.view, r);
+        storeddata::centreCells(&one.model, r, 2);
+    }
+    {
+        storeddata::RowBatch batch(&batched.view, &batched.model);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            std::function<void(int)> after;
+            if (r % 3 == 0)
+                after = [&batched, none](int row) {
+                    storeddata::addPlayButton(&batched.view, &batched.model, row, 2, none);
+                };
+            batch.append(rows[size_t(r)], 2, {}, after);
+            if (r % 7 == 6) batch.flush();
+        }
+        EXPECT_LT(batched.model.rowCount(), int(rows.size())) << "the last rows wait for the flush";
+        batch.flush();
+    }
+    ASSERT_EQ(batched.model.rowCount(), one.model.rowCount());
+    ASSERT_EQ(batched.model.columnCount(), one.model.columnCount());
+    for (int r = 0; r < one.model.rowCount(); ++r) {
+        for (int c = 0; c < one.model.columnCount(); ++c) {
+            const QModelIndex a = one.model.index(r, c), b = batched.model.index(r, c);
+            EXPECT_EQ(b.data(), a.data()) << r << "," << c;
+            EXPECT_EQ(b.data(Qt::TextAlignmentRole), a.data(Qt::TextAlignmentRole)) << r << "," << c;
+            EXPECT_EQ(batched.view.indexWidget(b) != nullptr, one.view.indexWidget(a) != nullptr) << r << "," << c;
+        }
+    }
+    for (int c = 0; c < one.model.columnCount(); ++c)
+        EXPECT_EQ(batched.view.columnWidth(c), one.view.columnWidth(c)) << "column " << c;
+    EXPECT_GT(one.view.columnWidth(1), batched.view.fontMetrics().horizontalAdvance(QStringLiteral("03/14/2024")))
+        << "the long text widened its column";
+}
+
+// A long table's index widgets are made as their rows come near the rows in
+// view, each bound to its own record however rows above it come and go.
+TEST(StoredDataRows, IndexWidgetsComeWithTheirRowsIntoView)
+{
+    QTableView view;
+    QStandardItemModel model(0, 2);
+    storeddata::prepareTable(&view, &model, {QStringLiteral("Id"), QStringLiteral("Note")});
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int n = 600;
+    std::vector<int> played;
+    {
+        storeddata::RowBatch batch(&view, &model);
+        for (int r = 0; r < n; ++r) {
+            const int id = 1000 + r;
+            batch.append({QString::number(id)}, 0, {}, [&view, &model, &played, id](int row) {
+                storeddata::addPlayButton(&view, &model, row, 1, [&played, id] { played.push_back(id); });
+            });
+            if (r % 150 == 149) batch.flush();
+        }
+        batch.flush();
+    }
+    auto widgets = [&] {
+        int made = 0;
+        for (int r = 0; r < model.rowCount(); ++r) made += view.indexWidget(model.index(r, 1)) ? 1 : 0;
+        return made;
+    };
+    // Plays the note of the row's button; the id of the record it plays.
+    auto play = [&](int row) {
+        auto *b = qobject_cast<QPushButton *>(view.indexWidget(model.index(row, 1)));
+        if (!b) return -1;
+        b->click();
+        return played.back();
+    };
+    EXPECT_EQ(play(0), 1000);
+    EXPECT_GT(widgets(), 10);
+    EXPECT_LT(widgets(), n / 3) << "rows far from the view have no widgets yet";
+    EXPECT_FALSE(view.indexWidget(model.index(n - 1, 1)));
+    const int width = view.columnWidth(1);
+
+    view.scrollToBottom();
+    EXPECT_EQ(play(n - 1), 1000 + n - 1);
+    EXPECT_EQ(view.columnWidth(1), width) << "the column was fitted to the first row's widget";
+
+    // Rows taken out above: the rest keep their own records.
+    model.removeRows(0, 100);
+    view.scrollToTop();
+    QCoreApplication::processEvents();
+    for (int row : {0, 5, 20}) EXPECT_EQ(play(row), 1100 + row) << row;
+    const int middle = model.rowCount() / 2;
+    view.scrollTo(model.index(middle, 0), QAbstractItemView::PositionAtCenter);
+    EXPECT_EQ(play(middle), 1100 + middle);
+
+    // A table emptied and read anew starts with its first row's widget.
+    model.removeRows(0, model.rowCount());
+    QCoreApplication::processEvents();
+    {
+        storeddata::RowBatch batch(&view, &model);
+        batch.append({QStringLiteral("7")}, 0, {}, [&view, &model, &played](int row) {
+            storeddata::addPlayButton(&view, &model, row, 1, [&played] { played.push_back(7); });
+        });
+        batch.flush();
+    }
+    EXPECT_EQ(play(0), 7);
 }
 
 TEST(StoredDataFiles, CsvFieldsThatNeedItAreQuoted)

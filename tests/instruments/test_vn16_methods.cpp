@@ -77,7 +77,8 @@ TEST_P(Vn16Methods, ListOpensTheEditorInAFreshDialogAndGoBackReturns)
     EXPECT_EQ(widget<QComboBox>("comboBox")->currentText(), "SPECTRUM 1024");
     for (const char *shown : {"btn_save_to_file", "btn_load_from_file", "btn_go_back", "btn_save"})
         EXPECT_FALSE(button(shown)->isHidden()) << shown;
-    EXPECT_GE(editor->width(), 1400);
+    EXPECT_GE(editor->width(), methodtest::designedWidthOnScreen(editor, 1400));
+    EXPECT_TRUE(methodtest::buttonInReach(editor, button("btn_save")));
     QSettings s;
     EXPECT_EQ(s.value("VN16_methods/method_index").toInt(), 2);
     EXPECT_EQ(s.value("VN16_methods/method_name").toString(), "Concrete");

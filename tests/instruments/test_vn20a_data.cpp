@@ -1,6 +1,7 @@
 // The VN-20A "Stored data" page against a simulated VN-20A: the pallet and log
 // tables, their read loops with progress and Cancel, records that do not arrive
 // whole, deletion and purge, and the log buttons that follow the user mode.
+#include "instruments/common/stored_data_frame.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/vn20a_fixture.h"
 
@@ -130,8 +131,12 @@ TEST_F(Vn20aData, CancelDuringTheThirdOfTenPalletsKeepsThreeRows)
 {
     ASSERT_TRUE(openPage([](orvsim::HandheldStore &s) {
         for (uint32_t id = 1; id <= 10; ++id) orvsim::addPallet(s, pallet(id, 0, "A", "B"));
+        // Records slower than the frame's time slice: events run after each one.
+        s.record_delay_ms = StoredDataFrame::kSliceMs + 20;
     }));
-    CancelWhen cancel(data->frame(), "2/10");
+    // Events run between records: a Cancel pressed while the third is read is
+    // taken once it is in, when the label has come to it.
+    CancelWhen cancel(data->frame(), "3/10");
     press("btn_read_pallets");
     EXPECT_TRUE(cancel.done());
     EXPECT_EQ(column("table_pallets_records", 0), (QStringList{"10", "9", "8"}));

@@ -126,7 +126,8 @@ TEST_F(Vn20aMethods, TheListShowsSixNamesAndEachPageIsAFreshDialog)
     EXPECT_EQ(editor->methodIndex(), 2);
     EXPECT_EQ(orvsim::getText(last(8346, from), 0, 16), "Concrete");
     EXPECT_EQ(page(editor), "edit_method");
-    EXPECT_GE(editor->width(), 1400);
+    EXPECT_GE(editor->width(), methodtest::designedWidthOnScreen(editor, 1400));
+    EXPECT_TRUE(methodtest::buttonInReach(editor, button("btn_save")));
     EXPECT_EQ(line("e_comp_name1")->text(), "K");
     EXPECT_EQ(line("e_value1_1")->text(), "2.5");
     EXPECT_EQ(line("e_corr_0")->text(), "1");

@@ -4,6 +4,7 @@
 #include "app/permissions.h"
 #include "app/session_settings.h"
 #include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_frame.h"
 #include "instruments/vn8mk2/vn8mk2_records.h"
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn8mk2_data_fixture.h"
@@ -226,6 +227,8 @@ TEST_F(Vn8Data, TheWholePageTakesNoInputWhileARecordIsRead)
 {
     for (uint32_t id = 1; id <= 3; ++id)
         store([&](orvsim::HandheldStore &s) { vn8::addIdentify(s, id, identification(kT0)); });
+    // Records slower than the frame's time slice: each one's row goes in alone.
+    store([](orvsim::HandheldStore &s) { s.record_delay_ms = StoredDataFrame::kSliceMs + 20; });
     ASSERT_TRUE(open());
     std::vector<bool> pageEnabled, otherButtons;
     QObject::connect(model("table_ident_records"), &QStandardItemModel::rowsInserted, [&] {

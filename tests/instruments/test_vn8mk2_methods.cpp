@@ -219,7 +219,8 @@ TEST_F(Vn8Methods, AnUntouchedSaveWritesBackWhatWasReadRowSevenAndTheLastWordInc
                line("e_value4_2")->width() > name->fontMetrics().horizontalAdvance("0.12345679");
     };
     EXPECT_TRUE(QTest::qWaitFor(whole, 2000));
-    EXPECT_GE(dialog()->width(), 1400);
+    EXPECT_GE(dialog()->width(), methodtest::designedWidthOnScreen(dialog(), 1400));
+    EXPECT_TRUE(methodtest::buttonInReach(dialog(), button("btn_save")));
     const size_t from = mark();
     click(button("btn_save"));
     ASSERT_EQ(count(8349, from), 1u);

@@ -1,6 +1,7 @@
 // Commands end to end through the TCP and serial transports to the simulator: replies,
 // refusals, statuses, retries, time-outs, a dropped line, disconnects, device events.
 
+#include "link/comm.h"
 #include "tests/link/link_fixture.h"
 #include "tests/sim/sim.h"
 
@@ -390,6 +391,69 @@ TEST_P(Send, DeviceEventsReachTheirHooks)
     PXX_disconnect(id_);
     id_ = -1;
     g_seen = nullptr;
+}
+
+// A requester waiting alone reads the line itself; device events that come
+// meanwhile still reach their hooks on the connection thread, in their order and
+// while the request goes on, and the next request gets its own reply.
+struct Heard {
+    std::mutex m;
+    std::vector<std::pair<Bytes, bool>> events; // payload, on the connection thread
+};
+std::atomic<Heard *> g_heard{nullptr};
+
+int heardHook(int id, PXX_context *, const PXX_frame *f, void *)
+{
+    Heard *h = g_heard.load();
+    if (!h) return 0;
+    std::lock_guard<std::mutex> g(h->m);
+    h->events.push_back(
+        {Bytes(PXX_frame_payload(f), PXX_frame_payload(f) + PXX_frame_payload_len(f)), comm_is_conn_thread(id) != 0});
+    return 0;
+}
+
+TEST_P(Send, EventsDuringAWaitReachTheirHooksOnTheConnectionThread)
+{
+    static Heard h; // outlives any late call of the hook
+    {
+        std::lock_guard<std::mutex> g(h.m);
+        h.events.clear();
+    }
+    g_heard = &h;
+    ASSERT_EQ(PXX_hook_async_event(id_, 9000, heardHook), 0);
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
+    std::atomic<int> result{99};
+    std::thread caller([&] { result = send({5, 6}, nullptr, 0, nullptr, nullptr, nullptr, 2500); });
+    ASSERT_TRUE(sim_->waitForRequests(1, kCmd, 3000));
+    for (uint8_t i = 1; i <= 3; ++i) sim_->pushEvent(9000, {i});
+    bool allHeard = false;
+    for (int i = 0; i < 2000 && !allHeard; ++i) {
+        {
+            std::lock_guard<std::mutex> g(h.m);
+            allHeard = h.events.size() == 3;
+        }
+        if (!allHeard) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int during = result.load();
+    caller.join();
+    g_heard = nullptr;
+    EXPECT_TRUE(allHeard);
+    EXPECT_EQ(during, 99) << "the events were handed on while the request waited";
+    EXPECT_EQ(result.load(), 255);
+    {
+        std::lock_guard<std::mutex> g(h.m);
+        ASSERT_EQ(h.events.size(), 3u);
+        for (uint8_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(h.events[i].first, Bytes{uint8_t(i + 1)});
+            EXPECT_TRUE(h.events[i].second) << "event " << int(i) << " ran on the connection thread";
+        }
+    }
+    Bytes reply(64, 0xEE);
+    int len = -1;
+    EXPECT_EQ(send({7}, reply.data(), 64, &len, nullptr, nullptr), 0);
+    EXPECT_EQ(len, 17);
+    EXPECT_EQ(reply[0], 7);
 }
 
 TEST_P(Send, HookTableHoldsTwoHundredFiftyFiveEntries)

@@ -5,3 +5,7 @@ orvane_test(test_spectrum_graph_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_spe
             LIBS orvane_spectrum QT)
 orvane_test(test_spectrum_panel SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_specpan.cpp
             LIBS orvane_spectrum QT)
+orvane_test(test_spectrum_graph_reference SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_spec_graph_reference.cpp
+            LIBS orvane_spectrum QT)
+target_compile_definitions(test_spectrum_graph_reference PRIVATE
+                           ORVANE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden/graph")

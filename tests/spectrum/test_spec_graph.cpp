@@ -12,7 +12,9 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace graphtest;
 
@@ -668,3 +670,134 @@ TEST_F(Graph, SetPositionKeepsTheWindowInside)
 }
 
 } // namespace
+
+// --- the picture kept between paints ----------------------------------------
+
+// The graph keeps its axes, the rows of each slot and the fills between paints
+// and draws again only what changed. After every step of a run of changes its
+// picture must be the one a new graph draws at once from the same state (which
+// has nothing kept yet), pixel for pixel.
+TEST(GraphPicture, EveryStepDrawsWhatANewGraphDraws)
+{
+    typedef std::function<void(specGraphWidget *)> Step;
+    auto counts = [](int channels, int seed, int scale) {
+        QVector<int> v(channels);
+        for (int i = 0; i < channels; ++i) {
+            const double ch = i * 1024.0 / channels;
+            // A falling background with lines, and noise that moves every row.
+            double y = 3000 * std::exp(-ch / 80.0) + 300 * std::exp(-ch / 300.0) + 3;
+            for (double line : {200.0, 450.0, 800.0}) {
+                const double z = (ch - line) / (0.06 * line + 4);
+                y += 1500.0 / (1 + seed % 7) * std::exp(-2.77 * z * z);
+            }
+            const unsigned h = (unsigned(i) * 2654435761u) ^ (unsigned(seed) * 40503u);
+            v[i] = static_cast<int>(y * scale * (0.7 + 0.6 * ((h >> 8) % 1000) / 1000.0));
+        }
+        return v;
+    };
+    struct Case {
+        const char *name;
+        int channels;
+        QSize size;
+        bool log;
+        bool signedValues;
+    } cases[] = {
+        {"log 4096", 4096, QSize(900, 380), true, false},
+        {"linear 1024", 1024, QSize(700, 300), false, false},
+        {"wide bins", 200, QSize(800, 300), true, false},
+        {"signed", 1024, QSize(600, 300), false, true},
+    };
+    for (const Case &c : cases) {
+        const int n = c.channels;
+        std::vector<Step> steps;
+        steps.push_back([&, n](specGraphWidget *g) {
+            for (int s = 0; s < GRAPH_SLOTS; ++s) {
+                g->liveData(1000, 1000, counts(n, s, 1), s);
+                g->spectEnable(s, 1);
+            }
+            if (c.log) g->scaleLog();
+            g->setNegativeValues(c.signedValues ? 1 : 0);
+            g->displayGraph();
+        });
+        for (int k = 0; k < 3; ++k)
+            steps.push_back([&, n, k](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 20 + k, 1), 0); });
+        steps.push_back([&, n](specGraphWidget *g) {
+            g->liveData(1000, 1000, counts(n, 30, 1), 4);
+            g->liveData(1000, 1000, counts(n, 31, 1), 7);
+            g->displayGraph();
+        });
+        steps.push_back([&, n](specGraphWidget *g) {
+            for (int s = 0; s < GRAPH_SLOTS; ++s) g->liveData(1000, 1000, counts(n, 40 + s, 1), s);
+            g->displayGraph();
+        });
+        steps.push_back([&, n](specGraphWidget *g) {
+            g->liveData(1000, 1000, counts(n, 50, 10), 2);
+            g->displayGraph();
+        });
+        steps.push_back([](specGraphWidget *g) {
+            g->spectEnable(3, 0);
+            g->displayGraph();
+        });
+        steps.push_back([](specGraphWidget *g) {
+            g->spectEnable(3, 1);
+            g->displayGraph();
+        });
+        steps.push_back([n](specGraphWidget *g) {
+            XP_peak pk[2] = {};
+            pk[0].position = n * 0.2f;
+            pk[0].fwhm = n * 0.02f;
+            pk[0].amplitude = 500;
+            pk[0].left = static_cast<int>(n * 0.18f);
+            pk[0].right = static_cast<int>(n * 0.22f);
+            pk[0].bg_a0 = 50;
+            pk[1] = pk[0];
+            pk[1].position = n * 0.5f;
+            pk[1].left = static_cast<int>(n * 0.48f);
+            pk[1].right = static_cast<int>(n * 0.52f);
+            pk[1].doublet = 1;
+            g->setKeepPeaks(true);
+            g->setPeaks(pk, 2);
+        });
+        steps.push_back([&, n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 60, 1), 0); });
+        steps.push_back([n](specGraphWidget *g) {
+            g->setCalibLines({100, 1000}, {n / 3, n / 2});
+            g->displayGraph();
+        });
+        steps.push_back([n](specGraphWidget *g) {
+            g->zoomStart = n / 4;
+            g->zoomEnd = n / 4 + n / 8;
+            g->displayGraph();
+        });
+        steps.push_back([&, n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 62, 1), 0); });
+        steps.push_back([](specGraphWidget *g) { g->zoomFull(); });
+        steps.push_back([](specGraphWidget *g) { g->scaleEnergy(); });
+        steps.push_back([](specGraphWidget *g) { g->scaleLog(); });
+        steps.push_back([](specGraphWidget *g) {
+            g->setXCaption(QStringLiteral("keV"), 0);
+            g->displayGraph();
+        });
+        steps.push_back([c](specGraphWidget *g) { g->resize(c.size.width() - 80, c.size.height() + 30); });
+        steps.push_back([&, n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 64, 1), 0); });
+        steps.push_back([](specGraphWidget *g) {
+            for (int s = 1; s < GRAPH_SLOTS; ++s) g->spectEnable(s, 0);
+            g->displayGraph();
+        });
+        steps.push_back([&, n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 65, 1), 0); });
+
+        auto fresh = [&c, n]() {
+            auto g = std::make_unique<specGraphWidget>(nullptr, 1, n, c.signedValues, true);
+            g->resize(c.size);
+            g->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+            return g;
+        };
+        auto kept = fresh();
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i](kept.get());
+            const QImage drawn = render(kept.get());
+            auto anew = fresh();
+            for (size_t j = 0; j <= i; ++j) steps[j](anew.get());
+            ASSERT_EQ(drawn, render(anew.get())) << c.name << ", step " << i;
+        }
+    }
+}

@@ -1,0 +1,204 @@
+// The graph's picture after every step of a few scenes, pixel for pixel (no
+// tolerance) beside reference grabs of the same steps, made by the graph when it
+// still drew everything anew on every paint (golden/graph/<scene>_<step>.png).
+// Keeping the picture between paints must not change a pixel of what is drawn.
+//
+// With ORVANE_GRAPH_GRABS set to a folder the test writes its grabs there
+// instead of comparing them: how the references were made.
+
+#include "tests/spectrum/graph_test_util.h"
+
+#include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QTest>
+#include <QVector>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A falling background with lines and a noise that differs from seed to seed,
+// the same on every machine.
+QVector<int> counts(int channels, int seed, int scale = 1)
+{
+    QVector<int> v(channels);
+    for (int i = 0; i < channels; ++i) {
+        const double ch = i * 1024.0 / channels;
+        double y = 5000 * std::exp(-ch / 70.0) + 400 * std::exp(-ch / 350.0) + 5;
+        for (double line : {186.0, 220.0, 443.0, 487.0, 870.0}) {
+            const double z = (ch - line) / (0.07 * line + 4);
+            y += 2000.0 / (1 + seed % 10) * std::exp(-2.77 * z * z);
+        }
+        const unsigned h = (unsigned(i) * 2654435761u) ^ (unsigned(seed) * 40503u);
+        v[i] = static_cast<int>(y * scale * (0.75 + 0.5 * double((h >> 8) % 1000) / 1000.0));
+    }
+    return v;
+}
+
+QVector<int> signedCounts(int channels, int seed)
+{
+    QVector<int> v(channels);
+    for (int i = 0; i < channels; ++i) {
+        const unsigned h = (unsigned(i) * 2246822519u) ^ (unsigned(seed) * 3266489917u);
+        v[i] = int((h >> 7) % 2000) - 1000;
+    }
+    return v;
+}
+
+struct Scene {
+    const char *name;
+    int channels;
+    QSize size;
+    bool log;
+    bool signedValues;
+};
+
+typedef std::function<void(specGraphWidget *)> Step;
+
+std::vector<Step> stepsOf(const Scene &c)
+{
+    const int n = c.channels;
+    std::vector<Step> steps;
+    steps.push_back([c, n](specGraphWidget *g) {
+        for (int s = 0; s < GRAPH_SLOTS; ++s) {
+            g->liveData(1000, 1000, counts(n, s), s);
+            g->spectEnable(s, 1);
+        }
+        if (c.log) g->scaleLog();
+        if (c.signedValues) {
+            g->liveData(1, 1, signedCounts(n, 1), 0);
+            g->setNegativeValues(1);
+        }
+        g->displayGraph();
+    });
+    // Live updates of the current slot, then of others.
+    steps.push_back([n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 20), 0); });
+    steps.push_back([n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 21), 0); });
+    steps.push_back([n](specGraphWidget *g) {
+        g->liveData(1000, 1000, counts(n, 30), 4);
+        g->liveData(1000, 1000, counts(n, 31), 7);
+        g->displayGraph();
+    });
+    // A slot ten times higher: the y axis changes.
+    steps.push_back([n](specGraphWidget *g) {
+        g->liveData(1000, 1000, counts(n, 50, 10), 2);
+        g->displayGraph();
+    });
+    steps.push_back([](specGraphWidget *g) {
+        g->spectEnable(3, 0);
+        g->displayGraph();
+    });
+    steps.push_back([n](specGraphWidget *g) {
+        XP_peak pk[2] = {};
+        pk[0].position = n * 0.2f;
+        pk[0].fwhm = n * 0.02f;
+        pk[0].amplitude = 500;
+        pk[0].left = static_cast<int>(n * 0.18f);
+        pk[0].right = static_cast<int>(n * 0.22f);
+        pk[0].bg_a0 = 50;
+        pk[0].energy = 661.7f;
+        pk[1] = pk[0];
+        pk[1].position = n * 0.5f;
+        pk[1].left = static_cast<int>(n * 0.48f);
+        pk[1].right = static_cast<int>(n * 0.52f);
+        pk[1].doublet = 1;
+        g->setKeepPeaks(true);
+        g->setPeaks(pk, 2);
+    });
+    steps.push_back([n](specGraphWidget *g) {
+        g->setCalibLines({100, 1000}, {n / 3, n / 2});
+        g->liveData(1000, 1000, counts(n, 60), 0);
+    });
+    steps.push_back([n](specGraphWidget *g) {
+        g->zoomStart = n / 4;
+        g->zoomEnd = n / 4 + n / 8;
+        g->displayGraph();
+    });
+    steps.push_back([n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 62), 0); });
+    steps.push_back([](specGraphWidget *g) {
+        g->zoomFull();
+        g->scaleEnergy();
+    });
+    steps.push_back([](specGraphWidget *g) {
+        g->scaleLog();
+        g->scaleUp();
+    });
+    steps.push_back([n](specGraphWidget *g) {
+        g->liveData(1000, 1000, counts(n, 63), 0);
+        g->autoScale();
+        g->setXCaption(QStringLiteral("keV"), 0);
+        g->displayGraph();
+    });
+    steps.push_back([c](specGraphWidget *g) { g->resize(c.size.width() - 60, c.size.height() + 20); });
+    steps.push_back([n](specGraphWidget *g) {
+        for (int s = 1; s < GRAPH_SLOTS; ++s) g->spectEnable(s, 0);
+        g->liveData(1000, 1000, counts(n, 65), 0);
+        g->displayGraph();
+    });
+    return steps;
+}
+
+// The grab with a table of its own colours when it has few enough (the file is
+// far smaller, and every pixel keeps its colour).
+QImage indexed(const QImage &image)
+{
+    QVector<QRgb> colours;
+    QHash<QRgb, bool> seen;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (seen.contains(c)) continue;
+            seen.insert(c, true);
+            colours << c;
+            if (colours.size() > 256) return image;
+        }
+    return image.convertToFormat(QImage::Format_Indexed8, colours, Qt::ThresholdDither | Qt::AvoidDither);
+}
+
+TEST(GraphReference, EveryStepDrawsTheReferenceGrab)
+{
+    const Scene scenes[] = {
+        {"log4096", 4096, QSize(520, 240), true, false},      {"linear1024", 1024, QSize(480, 200), false, false},
+        {"log1024small", 1024, QSize(320, 140), true, false}, {"signed1024", 1024, QSize(420, 200), false, true},
+        {"log16001", 16001, QSize(480, 220), true, false},    {"wide200", 200, QSize(400, 200), true, false},
+    };
+    const QString out = qEnvironmentVariable("ORVANE_GRAPH_GRABS");
+    const QString golden = QStringLiteral(ORVANE_GOLDEN_DIR);
+    if (!out.isEmpty()) ASSERT_TRUE(QDir().mkpath(out));
+    for (const Scene &c : scenes) {
+        auto g = std::make_unique<specGraphWidget>(nullptr, 1, c.channels, c.signedValues, true);
+        g->resize(c.size);
+        g->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+        const std::vector<Step> steps = stepsOf(c);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i](g.get());
+            const QImage drawn = graphtest::render(g.get());
+            const QString file =
+                QStringLiteral("%1_%2.png").arg(QLatin1String(c.name)).arg(int(i), 2, 10, QLatin1Char('0'));
+            if (!out.isEmpty()) {
+                ASSERT_TRUE(indexed(drawn).save(out + QLatin1Char('/') + file)) << file.toStdString();
+                continue;
+            }
+            QImage reference(golden + QLatin1Char('/') + file);
+            ASSERT_FALSE(reference.isNull()) << file.toStdString();
+            reference = reference.convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(drawn.size(), reference.size()) << file.toStdString();
+            int differ = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (drawn.pixel(x, y) != reference.pixel(x, y)) ++differ;
+            EXPECT_EQ(differ, 0) << "pixels that differ from " << file.toStdString();
+        }
+    }
+}
+
+} // namespace
