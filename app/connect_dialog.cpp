@@ -1,6 +1,7 @@
 #include "app/connect_dialog.h"
 
 #include "app/connect_dialog_p.h"
+#include "app/console.h"
 #include "link/comm.h"
 #include "link/net_broadcast.h"
 #include "link/pxx_comm.h"
@@ -300,6 +301,26 @@ void ConnectDialog::discoverRequest()
     if (m_seeker) m_seeker->discoverBT();
 }
 
+// Without its receiver discovery finds nothing: the Net tab and "MAIN" say why,
+// rather than an empty list that looks like a network without instruments.
+void ConnectDialog::showNetDiscoveryState()
+{
+    const QString problem = m_seeker ? m_seeker->netDiscoveryProblem() : QString();
+    ui->discoverNetButton->setEnabled(problem.isEmpty());
+    ui->label_net_discovery->setVisible(!problem.isEmpty());
+    if (problem.isEmpty()) return;
+    const QString text = tr("Network discovery is unavailable: %1. Instruments can still be connected by their "
+                            "address.")
+                             .arg(problem);
+    ui->label_net_discovery->setText(text);
+    // The dialog grows to the reason, so that neither it nor the list is cut.
+    QWidget *tab = ui->net_tab;
+    const int width = tab->width() - tab->layout()->contentsMargins().left() - tab->layout()->contentsMargins().right();
+    ui->label_net_discovery->setMinimumHeight(ui->label_net_discovery->heightForWidth(width));
+    resize(size().expandedTo(sizeHint()));
+    Console::log("MAIN", Console::escape(text));
+}
+
 void ConnectDialog::discoverNetRequest()
 {
     PXX_net_broadcast_reset_list();
@@ -407,6 +428,7 @@ void ConnectDialog::showEvent(QShowEvent *event)
         m_seeker->discoverNet();
         m_seeker->setEnabledNetTimer(true);
     }
+    showNetDiscoveryState();
     QDialog::showEvent(event);
 }
 

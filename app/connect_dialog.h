@@ -50,6 +50,7 @@ public slots:
     void connectRequest();
     void discoverRequest();
     void discoverNetRequest();
+    void showNetDiscoveryState();
     void checkboxNetStatus(int state);
     void checkboxPort(int state);
 

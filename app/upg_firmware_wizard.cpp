@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "app/permissions.h"
+#include "device/p3_comm.h"
 #include "device/p3_protocol.h"
 #include "device/pxx_wait.h"
 #include "deviceui/item_model_utils.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -23,9 +25,14 @@
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTreeWidget>
+#include <QUrl>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 // The watermark lives in a static library, whose resource initialiser the linker
 // would drop without a reference.
@@ -43,6 +50,7 @@ const char *const UploadFirmwareWizard::DEV_LOG = "DEVICES";
 namespace {
 
 const int kTries = 10;
+const int kProgramSeconds = P3_FLASH_FW_TIMEOUT_MS / 1000;
 const int kMaxPageSize = 48000;
 const int kMaxPages = 65536;  // page numbers travel as 16 bits
 
@@ -55,6 +63,28 @@ bool scanVersion(const QString &text, int &major, int &minor)
     major = m.captured(1).toInt();
     minor = m.captured(2).toInt();
     return true;
+}
+
+// Every way a password placed as the last element of `folder` may be written in
+// a text about its address (as typed, percent-encoded, decoded for display),
+// longest first.
+QStringList secretForms(const QString &password, const QString &folder)
+{
+    if (password.isEmpty()) return {};
+    QStringList forms{password, QString::fromLatin1(QUrl::toPercentEncoding(password))};
+    const QUrl url(folder + QStringLiteral("/current"));
+    for (auto format : {QUrl::PrettyDecoded, QUrl::FullyDecoded, QUrl::FullyEncoded}) {
+        const QStringList parts = url.path(format).split(QLatin1Char('/'));
+        if (parts.size() >= 2) forms << parts[parts.size() - 2];
+    }
+    const QString shown = url.toDisplayString();
+    const QString before = QStringLiteral("/fw/"), after = QStringLiteral("/current");
+    const int from = shown.lastIndexOf(before) + before.size(), to = shown.lastIndexOf(after);
+    if (from >= before.size() && to > from) forms << shown.mid(from, to - from);
+    forms.removeAll(QString());
+    forms.removeDuplicates();
+    std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return forms;
 }
 
 int familyKey(const QString &serial)
@@ -114,6 +144,37 @@ QString UploadFirmwareWizard::readP12Version() const
 
 void UploadFirmwareWizard::pump() { PXXWait::pump(100); }
 
+// The instrument answers the programming command only once it has programmed
+// itself, up to 50 s later: the command runs on a thread of its own meanwhile,
+// and the page says what is going on and for how long it may still take.
+int UploadFirmwareWizard::programFirmware(bool scrambled, unsigned int checksum)
+{
+    std::atomic<bool> done{false};
+    int result = PXX_RESULT_NO_REPLY;
+    std::shared_ptr<P3Protocol> protocol = m_protocol;
+    m_programming = true;
+    ui->progress_bar_upload->setRange(0, kProgramSeconds);
+    std::thread worker([&] {
+        protocol->flashFW(scrambled, checksum, &result);
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done) {
+        const int elapsed = int(std::min<qint64>(clock.elapsed() / 1000, kProgramSeconds));
+        ui->progress_bar_upload->setValue(elapsed);
+        ui->upload_label->setText(tr("Programming the new firmware: the instrument may take up to %1 s (%2 s "
+                                     "left). Do not switch it off.")
+                                      .arg(kProgramSeconds)
+                                      .arg(kProgramSeconds - elapsed));
+        pump();
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    worker.join();
+    m_programming = false;
+    return result;
+}
+
 void UploadFirmwareWizard::pageIdChanged(int index)
 {
     if (index == 0) {
@@ -169,13 +230,18 @@ bool UploadFirmwareWizard::stopped() const { return m_stop_requested || !isVisib
 
 void UploadFirmwareWizard::reject()
 {
-    // Cancel and Escape wait for the upload; closing the window stops it.
-    if (m_uploading && !m_stop_requested) return;
+    // Cancel and Escape wait for the upload; closing the window stops it, but not
+    // a programming the instrument has begun.
+    if ((m_uploading && !m_stop_requested) || m_programming) return;
     QWizard::reject();
 }
 
 void UploadFirmwareWizard::closeEvent(QCloseEvent *event)
 {
+    if (m_programming) {
+        event->ignore();
+        return;
+    }
     if (m_uploading) m_stop_requested = true;
     QWizard::closeEvent(event);
 }
@@ -215,6 +281,7 @@ void UploadFirmwareWizard::downloadInfoFirmwareFtp()
             QInputDialog::getText(this, tr("Ftp server"), tr("Enter password"), QLineEdit::Password);
         m_fw_folder = QStringLiteral("%1/bw3x/fw").arg(web) + QStringLiteral("/%1").arg(
                           QString::fromLatin1(QUrl::toPercentEncoding(password)));
+        m_secret_forms = secretForms(password, m_fw_folder);
         break;
     }
     case 3: m_fw_folder = QStringLiteral("%1/vn2/fw").arg(web); break;
@@ -295,7 +362,14 @@ void UploadFirmwareWizard::dataResults(QByteArray data)
 void UploadFirmwareWizard::dataError(int, QString errorStr)
 {
     if (m_download_state != 2 && m_download_state != 3) return;
-    ui->label_title->setText(tr("Download failed: %1").arg(errorStr));
+    // The text names the address, and with it the password in its path.
+    ui->label_title->setText(tr("Download failed: %1").arg(masked(errorStr)));
+}
+
+QString UploadFirmwareWizard::masked(QString text) const
+{
+    for (const QString &form : m_secret_forms) text.replace(form, QStringLiteral("*****"));
+    return text;
 }
 
 void UploadFirmwareWizard::browseBtnClicked()
@@ -493,8 +567,18 @@ UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
     pump();
     std::printf("pred flash raw chsum:%x\n", unsigned(header.raw_checksum));
     std::fflush(stdout);
-    if (!m_protocol->flashFW(isMFWEncrypted(header), header.raw_checksum)) {
+    const int result = programFirmware(isMFWEncrypted(header), header.raw_checksum);
+    if (result != PXX_RESULT_OK) {
         if (!m_protocol->online()) return lineLost();
+        if (result == PXX_RESULT_NO_REPLY) {
+            const QString text = tr("Firmware install: FAILURE: the instrument stopped answering; it did not report "
+                                    "the end of the programming within %1 s.")
+                                     .arg(kProgramSeconds);
+            Console::log(DEV_LOG, text + QLatin1Char('\n'));
+            ui->upload_label->setText(text);
+            errorBox(text);
+            return Failed;
+        }
         Console::log(DEV_LOG, QStringLiteral("Firmware install: FAILURE\n"));
         ui->upload_label->setText(QStringLiteral("Firmware install: FAILURE"));
         return Failed;

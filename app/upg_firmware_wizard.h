@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QWizard>
 #include <QWizardPage>
 
@@ -100,6 +101,11 @@ private:
     bool stopped() const;
     QString readP12Version() const;
     void pump();
+    // Sends the programming command and waits for its answer with the page alive;
+    // the frame layer's result.
+    int programFirmware(bool scrambled, unsigned int checksum);
+    // `text` with every form of the firmware folder's password masked.
+    QString masked(QString text) const;
 
     std::unique_ptr<Ui_UploadFirmwareWizard> ui;
     std::shared_ptr<P3Protocol> m_protocol;
@@ -124,6 +130,8 @@ private:
 
     bool m_uploading = false;
     bool m_stop_requested = false;
+    bool m_programming = false;
+    QStringList m_secret_forms; // of the password in the firmware folder's address
 };
 
 #endif

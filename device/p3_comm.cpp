@@ -115,7 +115,7 @@ int P3_flash_FW(int conn, int scrambled, uint32_t checksum, int wait)
     uint32_t s = scrambled ? 1u : 0u;
     uint8_t b[8] = {uint8_t(s), 0, 0, 0, uint8_t(checksum), uint8_t(checksum >> 8), uint8_t(checksum >> 16),
                     uint8_t(checksum >> 24)};
-    return early_cmd::send(conn, P3_CMD_FLASH_FW, b, int(sizeof b), nullptr, 0, nullptr, 50000, wait);
+    return early_cmd::send(conn, P3_CMD_FLASH_FW, b, int(sizeof b), nullptr, 0, nullptr, P3_FLASH_FW_TIMEOUT_MS, wait);
 }
 
 int P3_restart(int conn)

@@ -30,6 +30,7 @@
 #define P3_FW_VERSION_LEN 8          // version text; received into 8 zeroed bytes
 #define P3_EXT_FLASH_READ_LEN 64     // bytes of one flash read
 #define P3_EXT_FLASH_WRITE_MAX (PXX_MAX_PAYLOAD - 2)  // data bytes after the page number
+#define P3_FLASH_FW_TIMEOUT_MS 50000                  // the instrument answers once it has programmed itself
 
 #pragma pack(push, 1)
 // The instrument clock.

@@ -105,9 +105,11 @@ bool P3Protocol::writeExtFlash(short page, const unsigned char *data, unsigned i
     return P3_write_ext_flash(connId(), uint16_t(page), data, length, kWait) == 0;
 }
 
-bool P3Protocol::flashFW(bool scrambled, unsigned int checksum) const
+bool P3Protocol::flashFW(bool scrambled, unsigned int checksum, int *result) const
 {
-    return P3_flash_FW(connId(), scrambled ? 1 : 0, checksum, kWait) == 0;
+    const int r = P3_flash_FW(connId(), scrambled ? 1 : 0, checksum, kWait);
+    if (result) *result = r;
+    return r == 0;
 }
 
 bool P3Protocol::restart() const { return P3_restart(connId()) == 0; }

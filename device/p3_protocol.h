@@ -46,8 +46,10 @@ public:
     bool readExtFlash(short page, unsigned char *buffer) const;
     // One page: the page number and `length` data bytes (at most 65532).
     bool writeExtFlash(short page, const unsigned char *data, unsigned int length) const;
-    // Programs the image now held in the external flash (up to 50 s).
-    bool flashFW(bool scrambled, unsigned int checksum) const;
+    // Programs the image now held in the external flash (up to 50 s). `result`,
+    // when given, gets the frame layer's result (PXX_RESULT_NO_REPLY: no answer in
+    // time). May run on a thread of its own while the GUI thread waits for it.
+    bool flashFW(bool scrambled, unsigned int checksum, int *result = nullptr) const;
     // True once the request was written; no reply is awaited.
     bool restart() const;
 };

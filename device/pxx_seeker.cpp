@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -96,6 +97,18 @@ void PXXSeeker::discoverNet()
 }
 
 void PXXSeeker::cancelDiscoverNet() const { PXX_net_broadcast_deregister(); }
+
+QString PXXSeeker::netDiscoveryProblem() const
+{
+    const int error = net_broadcast_listen_error();
+    if (error == 0) return QString();
+    if (error == EADDRINUSE)
+        return tr("the UDP port %1 is held by another program (is a second console running on this computer?)")
+            .arg(NET_BROADCAST_PORT);
+    return tr("the UDP port %1 could not be opened (%2)")
+        .arg(NET_BROADCAST_PORT)
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
+}
 
 void PXXSeeker::settingsChanged(QStringList) {}
 

@@ -41,6 +41,9 @@ public:
     void listUSBDevices(QStringList &devices) const;
     bool isBTAvailable() const;
     void emitDeviceUSBListChanged();
+    // Why network discovery cannot hear answers, once discoverNet() has started
+    // it: empty while it listens (or is not started).
+    QString netDiscoveryProblem() const;
 
 signals:
     void discoveredBTDevices(BTDeviceList devices, bool done);

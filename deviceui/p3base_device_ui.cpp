@@ -110,8 +110,17 @@ void P3BaseDeviceUI::setAllActionsEnabled(bool enabled)
     QLayout *layout = ui->commands_box->layout();
     if (!layout) return;
     for (int i = 0; i < layout->count(); ++i) {
-        if (auto *button = qobject_cast<QPushButton *>(layout->itemAt(i)->widget())) button->setEnabled(enabled);
+        auto *button = qobject_cast<QPushButton *>(layout->itemAt(i)->widget());
+        if (button) button->setEnabled(enabled && !m_not_offered.contains(button));
     }
+}
+
+void P3BaseDeviceUI::setCommandOffered(QPushButton *button, bool offered)
+{
+    if (!button) return;
+    m_not_offered.removeAll(button);
+    if (!offered) m_not_offered.append(button);
+    button->setEnabled(offered);
 }
 
 void P3BaseDeviceUI::setupSharedForm()

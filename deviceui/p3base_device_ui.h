@@ -4,6 +4,7 @@
 #include "deviceui/device_ui.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -13,6 +14,7 @@ class DevicePanel;
 class DeviceTabHost;
 class P3Protocol;
 class Protocol;
+class QPushButton;
 class Ui_DevicePanel;
 
 // The base of every concrete device tab: the instrument's P3Protocol, the shared
@@ -29,7 +31,8 @@ class Ui_DevicePanel;
 //   - calls writeSettings() in its destructor (it does nothing when createUI
 //     never ran);
 //   - connects "Restart" to restart(), "Refresh" to refreshSummary(), the end of
-//     its wizards and dialogs to enableAllActions().
+//     its wizards and dialogs to enableAllActions();
+//   - gates the commands its instrument's model lacks with setCommandOffered().
 class P3BaseDeviceUI : public DeviceUI {
     Q_OBJECT
 public:
@@ -74,6 +77,9 @@ protected slots:
 protected:
     DeviceTabHost *host() const;
     void setAllActionsEnabled(bool enabled);
+    // A command the instrument's model does not offer is disabled, and stays so
+    // when enableAllActions() gives the other commands back.
+    void setCommandOffered(QPushButton *button, bool offered);
     // The shared tab's form: Restart and Disconnect, Refresh wired to
     // refreshSummary(), the device summary as the only summary page.
     void setupSharedForm();
@@ -85,6 +91,7 @@ protected:
 
 private:
     QString m_pending_serial;
+    QList<QPointer<QPushButton>> m_not_offered;
 };
 
 // The tab of a device type whose family has no tab of its own yet: the shared

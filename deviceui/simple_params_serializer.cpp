@@ -64,6 +64,12 @@ bool isSecretKey(const QString &lowerKey)
            last.endsWith(QLatin1String("_password")) || last.endsWith(QLatin1String("passwd"));
 }
 
+// The key as files are read: with "Params." before it when it has no "Params" in it.
+QString inParams(const QString &key)
+{
+    return key.contains(QLatin1String("Params"), Qt::CaseInsensitive) ? key : QStringLiteral("Params.") + key;
+}
+
 bool startsWithHexPrefix(const QString &v)
 {
     return v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
@@ -113,10 +119,9 @@ void SimpleParamsSerializer::read(QIODevice &device)
     while (in.readLineInto(&line)) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) continue;
-        QString key = line.left(eq).simplified();
         // Everything after the first "=" is the value, so texts holding "=" survive.
         const QString raw = line.mid(eq + 1);
-        if (!key.contains(QLatin1String("Params"), Qt::CaseInsensitive)) key.prepend(QLatin1String("Params."));
+        const QString key = inParams(line.left(eq).simplified());
         const QString lower = key.toLower();
 
         if (lower == kPassphraseKey) {
@@ -147,13 +152,23 @@ void SimpleParamsSerializer::read(QIODevice &device)
     }
 }
 
+// A row whose own key has no "Params" in it saved its value under that key,
+// which the file gives back with "Params." before it.
+QString SimpleParamsSerializer::load(const QString &key, const QString &defaultValue)
+{
+    auto it = m_values.constFind(key);
+    if (it == m_values.constEnd()) it = m_values.constFind(inParams(key));
+    return it == m_values.constEnd() ? defaultValue : it.value();
+}
+
 void SimpleParamsSerializer::write(QIODevice &device) const
 {
     QStringList keys = m_values.keys();
     std::sort(keys.begin(), keys.end());
     QTextStream out(&device);
     for (const QString &key : keys) {
-        if (isNeverWritten(key)) continue;
+        // A key is never written under either of its names.
+        if (isNeverWritten(key) || isNeverWritten(inParams(key))) continue;
         const QString &value = m_values[key];
         const QString lower = key.toLower();
         QString text;

@@ -21,6 +21,9 @@ public:
     // Adds the entries of a parameter text to the map.
     void read(QIODevice &device);
     void write(QIODevice &device) const;
+    using MapParamsSerializer::load;
+    // The value of `key`, also when the file carries it as "Params." and `key`.
+    QString load(const QString &key, const QString &defaultValue) override;
     // Writes the file as a whole or not at all.
     bool saveAll(const QString &fileName) override;
 

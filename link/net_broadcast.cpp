@@ -34,6 +34,7 @@ struct receiver {
     bool ready = false;  // the socket is set up (or failed to be)
     int stop_fd = -1;
     int bound_port = 0;
+    int listen_error = 0; // errno of the socket's failed set-up, 0 when bound
     net_broadcast_fn callback = nullptr;
     void *value = nullptr;
     std::string listen_address;
@@ -55,8 +56,12 @@ PXX_broadcast_table g_table{};
 void receive_loop(int stop_fd)
 {
     receiver &r = rx();
+    int error = 0;
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) log_error("error - socket - %d\n", -1);
+    if (fd < 0) {
+        error = errno;
+        log_error("error - socket - %d\n", -1);
+    }
     int one = 1;
     if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0)
         log_error("Setsockopt - SOL_SOCKET - %s", std::strerror(errno));
@@ -70,8 +75,10 @@ void receive_loop(int stop_fd)
     }
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[NET_BROADCAST_DATAGRAM_MAX]);
     bool bound = false;
+    if (fd >= 0 && !buf) error = ENOMEM;
     if (fd >= 0 && buf) {
         if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            error = errno;
             log_error("error bind - %s\n", std::strerror(errno));
         } else {
             socklen_t len = sizeof a;
@@ -82,6 +89,7 @@ void receive_loop(int stop_fd)
     {
         std::lock_guard<std::mutex> g(r.lock);
         r.bound_port = bound ? ntohs(a.sin_port) : 0;
+        r.listen_error = bound ? 0 : (error ? error : EIO);
         r.ready = true;
     }
     r.ready_cond.notify_all();
@@ -115,6 +123,7 @@ void receive_loop(int stop_fd)
     {
         std::lock_guard<std::mutex> g(r.lock);
         r.bound_port = 0;
+        r.listen_error = 0;
     }
     log_write(kModule, "Net broadcast thread is going to shut down.\n");
 }
@@ -218,6 +227,12 @@ int net_broadcast_listen_port()
 {
     std::lock_guard<std::mutex> g(rx().lock);
     return rx().bound_port;
+}
+
+int net_broadcast_listen_error()
+{
+    std::lock_guard<std::mutex> g(rx().lock);
+    return rx().listen_error;
 }
 
 int net_broadcast_send(const void *bytes, int length, const char *, int port)

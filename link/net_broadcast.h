@@ -52,6 +52,10 @@ int net_broadcast_set_targets(const char *const *addresses, int count);
 int net_broadcast_set_listen(const char *address, int port);
 // The port the receive thread has bound, 0 while it has none.
 int net_broadcast_listen_port();
+// Why a running receive thread has no bound socket: the errno of its set-up
+// (EADDRINUSE: another program, a second console on the machine, holds the port);
+// 0 while it has one or does not run.
+int net_broadcast_listen_error();
 
 // One local interface address as getifaddrs gives it, host byte order.
 struct net_broadcast_ifaddr {

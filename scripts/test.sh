@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the whole tree under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the link library again under
-# ThreadSanitizer, and each fuzz target briefly over its corpus.
+# ThreadSanitizer, and the fuzz targets over their corpora, side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
 jobs=$(nproc)
 fuzz_seconds=${ORVANE_FUZZ_SECONDS:-10}
+fuzz_jobs=${ORVANE_FUZZ_JOBS:-$jobs}
 
 # Line tables are all the sanitizers' reports need, and full debug information
 # would triple the size of the build.
@@ -26,32 +27,61 @@ cmake --build build/tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/tsan --output-on-failure -j"$jobs" --timeout 300
 
+# One fuzz target for its time over a copy of its corpus; what it says goes to
+# $2/<target>.ok, or, with the inputs that broke it, to $2/<target>.failed.
+fuzz_one() {
+  local f=$1 results=$2 corpus="tests/fuzz/corpus/$1" work exe log a out
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+  exe=$(find build/fuzz -type f -name "$f" -perm -u+x | head -n 1)
+  log="$work.log"
+  if "$exe" -max_total_time="$fuzz_target_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+       -artifact_prefix="$work/" "$work" >"$log" 2>&1; then
+    out="$results/$f.ok"
+    { echo "-- $f"; tail -n 2 "$log"; } >"$out"
+  else
+    out="$results/$f.failed"
+    { echo "-- $f FAILED"; tail -n 60 "$log"
+      for a in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+        [ -f "$a" ] && { echo "input ($a):"; base64 -w0 "$a"; echo; }
+      done; } >"$out"
+  fi
+  rm -rf "$work" "$log"
+}
+
 if command -v clang++ >/dev/null 2>&1; then
-  echo "== Fuzz targets (${fuzz_seconds}s each)"
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null
   mapfile -t fuzzers < <(grep -v '^$' build/fuzz/fuzzers.txt || true)
   if [ ${#fuzzers[@]} -gt 0 ]; then
     cmake --build build/fuzz -j"$jobs" --target "${fuzzers[@]}"
+    # The step takes about as long as the targets one after the other for
+    # ORVANE_FUZZ_SECONDS each would; run side by side, one per core, each gets
+    # that time times the number of targets per round, so the slow ones (a few
+    # hundred inputs in 10 s under the sanitizers' speed) see many more.
+    rounds=$(( (${#fuzzers[@]} + fuzz_jobs - 1) / fuzz_jobs ))
+    fuzz_target_seconds=$(( fuzz_seconds * ${#fuzzers[@]} / rounds ))
+    echo "== Fuzz targets (${fuzz_target_seconds}s each, ${fuzz_jobs} side by side)"
+    results=$(mktemp -d)
+    export -f fuzz_one
+    export fuzz_target_seconds
+    printf '%s\n' "${fuzzers[@]}" | xargs -P "$fuzz_jobs" -I{} bash -c 'fuzz_one "$1" "$2"' _ {} "$results"
     for f in "${fuzzers[@]}"; do
-      corpus="tests/fuzz/corpus/$f"
-      work=$(mktemp -d)
-      [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-      echo "-- $f"
-      exe=$(find build/fuzz -type f -name "$f" -perm -u+x | head -n 1)
-      log="$work.log"
-      if ! "$exe" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-           -artifact_prefix="$work/" "$work" >"$log" 2>&1; then
-        tail -n 60 "$log"
-        for a in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
-          [ -f "$a" ] && { echo "input ($a):"; base64 -w0 "$a"; echo; }
-        done
-        exit 1
-      fi
-      tail -n 2 "$log"
-      rm -rf "$work" "$log"
+      [ -f "$results/$f.ok" ] && cat "$results/$f.ok"
     done
+    failed=0
+    for f in "${fuzzers[@]}"; do
+      if [ -f "$results/$f.failed" ]; then
+        cat "$results/$f.failed"
+        failed=1
+      elif [ ! -f "$results/$f.ok" ]; then
+        echo "-- $f did not report"
+        failed=1
+      fi
+    done
+    rm -rf "$results"
+    [ "$failed" -eq 0 ] || exit 1
   fi
 fi
 echo "== All tests passed"

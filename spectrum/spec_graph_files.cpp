@@ -21,6 +21,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -103,8 +104,15 @@ int readGraphFile(QIODevice *device, int channels, bool dat, TGraphSpectrum *rec
             const QStringList pieces = line.split(QLatin1Char(' '));
             if (pieces.size() == 4) {
                 bool ok = false;
-                rec->fwhm = fileFwhm(readFloat(pieces.at(0), &ok));
-                for (int k = 0; k < 3; ++k) rec->a3[k] = readFloat(pieces.at(k + 1), &ok);
+                float values[4];
+                bool finite = true;
+                for (int k = 0; k < 4; ++k) {
+                    values[k] = readFloat(pieces.at(k), &ok);
+                    finite = finite && std::isfinite(values[k]);
+                }
+                // A trailer with nan or inf in it calibrates nothing: as if it were missing.
+                rec->fwhm = finite ? fileFwhm(values[0]) : 0.0f;
+                for (int k = 0; k < 3; ++k) rec->a3[k] = finite ? values[k + 1] : 0.0f;
             } else if (!(pieces.size() == 1 && pieces.front().isEmpty())) {
                 stop = true;
             }

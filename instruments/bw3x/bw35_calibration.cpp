@@ -91,7 +91,7 @@ void BW35DeviceUI::uploadNuclib()
         return;
     }
 
-    QProgressDialog progress(tr("Uploading user nuclide library..."), tr("Progress"), 0, 100, this);
+    QProgressDialog progress(tr("Uploading user nuclide library..."), tr("Cancel"), 0, 100, this);
     progress.setWindowModality(Qt::WindowModal);
     // Stays up to the end: the bar reaches 100 before the last chunk.
     progress.setAutoReset(false);

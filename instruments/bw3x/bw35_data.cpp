@@ -4,6 +4,7 @@
 #include "deviceui/device_ui.h"
 #include "instruments/bw3x/bw35_busy.h"
 #include "instruments/bw3x/bw35_log_text.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/model_revision.h"
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/common/stored_data_page.h"
@@ -356,7 +357,7 @@ void BW35Data::onClickAssayIdentLogItem(QModelIndex index)
 bool BW35Data::clearLog(const QString &question, const QString &progress, int mask)
 {
     if (frame->busy()) return false;
-    if (QMessageBox::warning(this, tr("Warning"), question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (!askDestructive(this, QMessageBox::Warning, tr("Warning"), question, QMessageBox::Ok | QMessageBox::Cancel))
         return false;
     bool ok;
     {

@@ -108,7 +108,7 @@ void BW35DeviceUI::createUI(DevicePanel &)
     P3Protocol::Revision rev;
     QString model;
     if (p3->getModelRev(rev)) model = P4Protocol::getModelName(ModelRevision::decode(rev.value).model);
-    button(tr("Upload nuclib"))->setEnabled(model == QLatin1String("VN-8") || model == QLatin1String("BW-52"));
+    setCommandOffered(button(tr("Upload nuclib")), model == QLatin1String("VN-8") || model == QLatin1String("BW-52"));
 
     addSpectrumPanel(kChannels, model, liveLayerNames());
 

@@ -5,6 +5,7 @@
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
 #include "deviceui/slave_params_serializer.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/model_revision.h"
 #include "instruments/common/p2_params_view.h"
 #include "instruments/common/param_rows.h"
@@ -93,9 +94,9 @@ QString okFailed(bool ok) { return ok ? QStringLiteral("OK\n") : QStringLiteral(
 // The "Erasing memory" notice before an identity write; Cancel skips the write.
 bool confirmErase(const QString &what)
 {
-    return QMessageBox::critical(nullptr, QObject::tr("Erasing memory"),
-                                 QObject::tr("The User nuclide library will be erased - %1").arg(what),
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
+    return askDestructive(nullptr, QMessageBox::Critical, QObject::tr("Erasing memory"),
+                          QObject::tr("The User nuclide library will be erased - %1").arg(what),
+                          QMessageBox::Ok | QMessageBox::Cancel);
 }
 
 // The element rows of a collapsed sub-section.

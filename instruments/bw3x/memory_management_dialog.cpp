@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/param_rows.h"
 #include "link/log.h"
 
@@ -224,9 +225,9 @@ void MemoryManagementDialog::onDivideFlash()
         Console::log(DeviceUI::DEV_LOG, QStringLiteral("No log to modify!\n"));
         return;
     }
-    if (QMessageBox::warning(nullptr, tr("Warning"),
-                             tr("Changing log allocation will completely erase memory!\nWould you like to continue?"),
-                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (!askDestructive(nullptr, QMessageBox::Warning, tr("Warning"),
+                        tr("Changing log allocation will completely erase memory!\nWould you like to continue?"),
+                        QMessageBox::Ok | QMessageBox::Cancel))
         return;
 
     uint32_t remaining = list.second_count;

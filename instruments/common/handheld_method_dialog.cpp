@@ -1,5 +1,6 @@
 #include "instruments/common/handheld_method_dialog.h"
 
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/method_common.h"
 
 #include <QFontMetrics>
@@ -50,20 +51,17 @@ void HandheldMethodDialog::on_btn_load_from_file_clicked() { loadFromFile(); }
 
 void HandheldMethodDialog::on_btn_delete_method_clicked()
 {
-    const auto answer = QMessageBox::critical(
-        this, tr("Method"),
-        tr("Do you really want to delete this measure method?\nThis action is not recoverable!!!\n"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes) deleteMethod();
+    if (askDestructive(this, QMessageBox::Critical, tr("Method"),
+                       tr("Do you really want to delete this measure method?\nThis action is not recoverable!!!\n")))
+        deleteMethod();
 }
 
 void HandheldMethodDialog::on_btn_factory_reset_clicked()
 {
-    const auto answer = QMessageBox::critical(
-        this, tr("Factory reset"),
-        tr("Do you really want to restore measure methods to factory defaults?\nAll methods will be deleted!"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    if (!askDestructive(
+            this, QMessageBox::Critical, tr("Factory reset"),
+            tr("Do you really want to restore measure methods to factory defaults?\nAll methods will be deleted!")))
+        return;
     if (!restoreFactoryMethods()) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not restore factory methods!"));
         return;

@@ -1,6 +1,9 @@
 #include "instruments/common/handheld_tab.h"
 
+#include "app/console.h"
+#include "deviceui/device_ui.h"
 #include "deviceui/item_model_utils.h"
+#include "instruments/common/destructive_question.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -39,8 +42,7 @@ void addUsageRows(QTreeWidget *list, const P12_memory_usage *memory, bool identi
 bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove,
                    const QString &restartNote)
 {
-    if (QMessageBox::critical(parent, title, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
+    if (!askDestructive(parent, QMessageBox::Critical, title, question)) return false;
     if (!remove || !remove()) {
         QMessageBox::critical(parent, title, tr("Could not delete records!"), QMessageBox::Ok);
         return false;
@@ -48,6 +50,17 @@ bool deleteRecords(QWidget *parent, const QString &title, const QString &questio
     QMessageBox::critical(parent, tr("Data write protection"),
                           restartNote.isEmpty() ? tr("Unit restart is required!") : restartNote, QMessageBox::Ok);
     return true;
+}
+
+bool switchBgStab(QWidget *parent, bool on, const std::function<bool()> &send)
+{
+    if (send && send()) return true;
+    const QString title = on ? tr("BG stab ON") : tr("BG stab OFF");
+    const QString text = on ? tr("The instrument did not switch the background stabilization on.")
+                            : tr("The instrument did not switch the background stabilization off.");
+    Console::log(DeviceUI::DEV_LOG, title + QStringLiteral(": FAILED"));
+    QMessageBox::warning(parent, title, text);
+    return false;
 }
 
 } // namespace handheldtab

@@ -62,6 +62,11 @@ Params readParams(Protocol *protocol, bool *ok = nullptr)
 bool deleteRecords(QWidget *parent, const QString &title, const QString &question, const std::function<bool()> &remove,
                    const QString &restartNote = QString());
 
+// Sends the switch of the instrument's background stabilisation on or off; a
+// refusal or silence is told on "DEVICES" and in a box titled after the button.
+// True when the instrument accepted it: only then may the buttons change colour.
+bool switchBgStab(QWidget *parent, bool on, const std::function<bool()> &send);
+
 // The tab's assay-method dialog: one at a time, each page in a fresh dialog from
 // `make` (which connects its method_calib signal to the tab's page slot). The
 // held dialog is deleted with the host.

@@ -3,24 +3,25 @@
 #include "app/console.h"
 #include "device/p2_protocol.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/destructive_question.h"
 #include "wizards/lin_wizard.h"
 
 #include <QMessageBox>
 
 bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &steps)
 {
-    if (QMessageBox::question(tab, QObject::tr("Device LUT linearization"),
-                              QObject::tr("The device LUT will be erased. Do you want to continue?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+    if (!askDestructive(tab, QMessageBox::Question, QObject::tr("Device LUT linearization"),
+                        QObject::tr("The device LUT will be erased. Do you want to continue?")))
         return false;
     if (!p2 || !p2->linearLUT()) {
         Console::log(DeviceUI::DEV_LOG, QObject::tr("Failed to erase LUT!"));
         return false;
     }
     // Anything but a calibrated instrument asks, a cancelled stabilisation too.
+    // Going on writes a new table over the erased one: Enter alone does not.
     if (steps.stabilise() != QDialog::Accepted &&
-        QMessageBox::warning(tab, QString(), QObject::tr("Stabilization was not succesfull. Continue with linearization?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+        !askDestructive(tab, QMessageBox::Warning, QString(),
+                        QObject::tr("Stabilization was not succesfull. Continue with linearization?")))
         return true;
 
     bool stabilise = false, test = false;

@@ -90,6 +90,15 @@ QString CsvLine::quoted(const QString &field, const QString &delimiter)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
+QString CsvLine::guarded(const QString &text)
+{
+    if (text.isEmpty()) return text;
+    const QChar c = text.front();
+    const bool formula = c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+                         c == QLatin1Char('@') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+    return formula ? QLatin1Char('\'') + text : text;
+}
+
 CsvLine &CsvLine::operator<<(const QString &field)
 {
     fields_ << quoted(field, delimiter_);

@@ -9,7 +9,11 @@
 //                file is left).
 //   CsvLine      one CSV line; a field holding the delimiter, a quote, a CR or a
 //                LF is quoted (quotes doubled). joined() puts the delimiter
-//                between fields, terminated() after every field.
+//                between fields, terminated() after every field. Texts from an
+//                instrument or an operator go in through text() (or guarded()):
+//                one that begins with =, +, -, @, TAB or CR gets a leading ', so
+//                that a spreadsheet opening the file does not evaluate it;
+//                numbers, dates and the console's own words go in through <<.
 //   writeSpc     a `.spc` text spectrum: live time, clock time (all 64 bits),
 //                one count per line, then "FWHM a0 a1 a2" (by default 2 and 6
 //                decimals). SpcStyle says how a family writes it (a fixed text
@@ -61,13 +65,18 @@ class CsvLine {
 public:
     explicit CsvLine(QString delimiter) : delimiter_(std::move(delimiter)) {}
 
+    // A number, a date or a word of the console's own, as it is.
     CsvLine &operator<<(const QString &field);
+    // A text from an instrument or an operator.
+    CsvLine &text(const QString &field) { return *this << guarded(field); }
     int size() const { return fields_.size(); }
     QString joined() const;
     QString terminated() const;
 
     // The field as it stands in a line with this delimiter.
     static QString quoted(const QString &field, const QString &delimiter);
+    // A text that a spreadsheet would take for a formula, with a leading '.
+    static QString guarded(const QString &text);
 
 private:
     QString delimiter_;

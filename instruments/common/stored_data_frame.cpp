@@ -4,6 +4,7 @@
 #include "app/string_utils.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/lost_line.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_files.h"
@@ -111,11 +112,12 @@ QProgressDialog *StoredDataFrame::progressDialog()
         progress_ = new QProgressDialog(QString(), tr("Cancel"), 0, 100, page_);
         progress_->setWindowModality(Qt::WindowModal);
         // Shown only when a run or a progress event says so, never by the
-        // dialog's own estimate.
+        // dialog's own estimate: its show timer, started with it, is stopped.
         progress_->setMinimumDuration(3600 * 1000);
         progress_->setAutoClose(true);
         progress_->setAutoReset(true);
         progress_->setMinimumWidth(360);
+        progress_->reset();
         progress_->hide();
     }
     return progress_;
@@ -268,7 +270,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QObject::disconnect(events);
     d->setMaximum(100);
     d->setValue(100);
-    d->hide();
+    // The dialog exists only while its run does.
+    delete progress_.data();
 
     QStringList told;
     if (o.indexFailed && r.warnIndexFailure) warn(indexLine);
@@ -321,8 +324,7 @@ void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::fun
 void StoredDataFrame::deleteAll(QTableView *table, int list, const std::function<void()> &emptied)
 {
     if (busy() || !store_.remove) return;
-    if (QMessageBox::critical(page_, tr("Purge records"), tr("Do you really want to purge records?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+    if (!askDestructive(page_, QMessageBox::Critical, tr("Purge records"), tr("Do you really want to purge records?")))
         return;
     Lock held(this);
     if (!store_.remove(list, 0, 1, 0)) {

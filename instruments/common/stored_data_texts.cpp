@@ -194,16 +194,18 @@ QString assayCsvLine(int id, const RecordHead &h, const QDateTime &time, const Q
     line << QString::number(id) << dateTimeField(time, dateFormat) << QString::number(h.measureTime)
          << QString::number(h.flags) << fixedText(p.latitude, 12, 9) << fixedText(p.longitude, 12, 9)
          << fixedText(double(p.altitude), 5, 1) << QString::number(int32_t(p.satellites)) << QString::number(h.noteId)
-         << dn << du << rn << ru + QStringLiteral("/hr") << method;
+         << dn << du << rn << ru + QStringLiteral("/hr");
+    line.text(method);
     int groups = 0;
     const int n = std::min(components.size(), int(kAssayCsvComponents));
     for (int k = 0; k < n; ++k) {
         const P12_assay_component &c = components[k];
         if (isEmptyComponent(c)) continue;
-        const QString name = QStringLiteral("%1").arg(hh::readText(c.name, int(sizeof c.name)), 6);
-        line << QStringLiteral("%1 [%2]").arg(name, hh::readText(c.unit, int(sizeof c.unit)))
-             << (c.limit_flag == 1 ? QStringLiteral("< ") : QString()) + fixedText(double(c.value), 6, 5)
-             << (c.limit_flag == 0 ? fixedText(double(c.std_dev), 6, 5) : QString());
+        // Guarded before the padding too: blanks before a formula may not stop every spreadsheet.
+        const QString name = QStringLiteral("%1").arg(CsvLine::guarded(hh::readText(c.name, int(sizeof c.name))), 6);
+        line.text(QStringLiteral("%1 [%2]").arg(name, hh::readText(c.unit, int(sizeof c.unit))))
+            << (c.limit_flag == 1 ? QStringLiteral("< ") : QString()) + fixedText(double(c.value), 6, 5)
+            << (c.limit_flag == 0 ? fixedText(double(c.std_dev), 6, 5) : QString());
         ++groups;
     }
     for (; groups < kAssayCsvComponents; ++groups) line << QString() << QString() << QString();
@@ -356,7 +358,7 @@ QString logCsvHeader(const QString &delimiter, const QString &last)
 QString logCsvLine(int id, const QDateTime &time, const QString &text, const QString &delimiter,
                    const QString &dateFormat)
 {
-    return joinedLine({QString::number(id), dateTimeField(time, dateFormat), text}, delimiter);
+    return joinedLine({QString::number(id), dateTimeField(time, dateFormat), CsvLine::guarded(text)}, delimiter);
 }
 
 } // namespace storeddata

@@ -3,6 +3,7 @@
 #include "app/string_utils.h"
 #include "device/p17_protocol.h"
 #include "device/p3_protocol.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/f77av2/f77av2_records.h"
 #include "ui_f77av2_data.h"
 
@@ -239,9 +240,10 @@ F77AV2Data::Export F77AV2Data::exportStabilization(const QString &chosen, const 
     return x;
 }
 
+// The progress dialog comes with the export's run, after the folder is chosen:
+// made before it, it would cover the folder dialog.
 void F77AV2Data::on_btn_save_meas_clicked()
 {
-    m_frame->progressDialog();
     P17_log_info info;
     if (!readyLogs(info)) return;
     loadSettings();
@@ -252,7 +254,6 @@ void F77AV2Data::on_btn_save_meas_clicked()
 
 void F77AV2Data::on_btn_save_stab_clicked()
 {
-    m_frame->progressDialog();
     P17_log_info info;
     if (!readyLogs(info)) return;
     const QString chosen = chooseFolder();
@@ -264,9 +265,7 @@ void F77AV2Data::resetLog(int log, const QString &question)
 {
     if (m_frame->busy()) return;
     // Closing the box counts as No.
-    if (QMessageBox::warning(nullptr, QStringLiteral("Warning"), question, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
-        return;
+    if (!askDestructive(nullptr, QMessageBox::Warning, QStringLiteral("Warning"), question)) return;
     if (!p17 || !p17->resetLog(log, 1))
         StoredDataFrame::say(log == P17_LOG_SPECTRA ? tr("Delete all measurements: FAILED")
                                                     : tr("Delete all stabilization logs: FAILED"));

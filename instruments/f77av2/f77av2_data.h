@@ -11,7 +11,6 @@
 
 class P17Protocol;
 class P3Protocol;
-class QProgressDialog;
 class Ui_F77AV2Data;
 struct P17_log_info;
 
@@ -46,8 +45,6 @@ public:
     // (the buttons ask the folder after the logs were found ready).
     Export exportMeasurements(const QString &chosen, const P17_log_info &info);
     Export exportStabilization(const QString &chosen, const P17_log_info &info);
-
-    QProgressDialog *progressDialog() { return m_frame->progressDialog(); }
 
     // One spectrum file in the exports' form; false (and *error) when it could not be written.
     static bool saveSpectrum(const QString &path, const storeddata::SpcSpectrum &spectrum, QString *error = nullptr);

@@ -5,6 +5,7 @@
 #include "device/p3_protocol.h"
 #include "device/p7_protocol.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
 #include "instruments/hz4/hz4_records.h"
@@ -198,8 +199,8 @@ void HZ4Data::saveLog()
 void HZ4Data::clearLog()
 {
     if (m_frame->busy() || !p7) return;
-    if (QMessageBox::warning(nullptr, tr("Warning"), tr("Do you really want to delete measure log?"),
-                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (!askDestructive(nullptr, QMessageBox::Warning, tr("Warning"), tr("Do you really want to delete measure log?"),
+                        QMessageBox::Ok | QMessageBox::Cancel))
         return;
     StoredDataFrame::Lock held(m_frame);
     QProgressDialog progress(tr("clearing measure log\n please wait, it can take a while.... "), QString(), 0, 1,

@@ -194,36 +194,44 @@ void HZ4DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     fill(ui->spectrum_summary, hz4::spectrumRows(t));
 }
 
-unsigned int HZ4DeviceUI::readProtection()
+bool HZ4DeviceUI::readProtection(unsigned int *word)
 {
-    unsigned int word = 0;
-    if (!p7 || !p7->getWP(word)) {
-        log(QStringLiteral("Cannot read flash status!"));
-        word = 0;
-    }
-    return word;
+    *word = 0;
+    if (p7 && p7->getWP(*word)) return true;
+    log(QStringLiteral("Cannot read flash status!"));
+    *word = 0;
+    return false;
 }
 
 void HZ4DeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
-    const unsigned int word = readProtection();
-    m_flash->setText(word ? tr("Unblock flash write protection") : tr("Set flash write protection"));
+    unsigned int word = 0;
+    const bool haveWord = readProtection(&word);
+    // An unread state leaves the button as it was: it names what a press would do.
+    if (haveWord) m_flash->setText(word ? tr("Unblock flash write protection") : tr("Set flash write protection"));
     const QString serial = p3 ? p3->getSerial() : QString();
     P7_status status;
     std::memset(&status, 0, sizeof status);
-    if (!p7 || !p7->getStatus(status)) {
+    const bool haveStatus = p7 && p7->getStatus(status);
+    if (!haveStatus) {
         log(QStringLiteral("Cannot read status log!"));
         std::memset(&status, 0, sizeof status);
     }
     const QString version = p3 ? p3->getFWVersion() : QString();
-    fill(ui->device_summary,
-         hz4::deviceRows(devClass(), serial, version, status, word ? tr("Protected") : tr("Not protected")));
+    const QString flash = !haveWord ? QString() : word ? tr("Protected") : tr("Not protected");
+    fill(ui->device_summary, hz4::deviceRows(devClass(), serial, version, haveStatus ? &status : nullptr, flash));
 }
 
 void HZ4DeviceUI::block_unblock_flash()
 {
-    const unsigned int word = readProtection();
+    unsigned int word = 0;
+    // Which way to switch is known only from a state that was read.
+    if (!readProtection(&word)) {
+        QMessageBox::warning(this, tr("Flash protection"),
+                             tr("The flash write protection could not be read; it was left as it is."));
+        return;
+    }
     if (!p7->setWP(word == 0 ? 1 : 0)) {
         log(QStringLiteral("Cannot change flash write protection!"));
         return;
@@ -235,7 +243,14 @@ void HZ4DeviceUI::block_unblock_flash()
 
 bool HZ4DeviceUI::isFlashProtected()
 {
-    if (readProtection() == 0) return false;
+    unsigned int word = 0;
+    // Firmware goes in only when the flash is known to be writable.
+    if (!readProtection(&word)) {
+        QMessageBox::warning(this, tr("Flash protection"),
+                             tr("The flash write protection could not be read; no firmware was uploaded."));
+        return true;
+    }
+    if (word == 0) return false;
     if (QMessageBox::warning(nullptr, tr("Flash protected"), tr("Flash is write-protected.\nDo you want to unblock the flash?"),
                              QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
         block_unblock_flash();
@@ -249,11 +264,6 @@ void HZ4DeviceUI::upgradeFirware()
     wizard->exec();
     delete wizard;
     refreshSummary();
-}
-
-void HZ4DeviceUI::restart()
-{
-    if (p3) p3->restart();
 }
 
 void HZ4DeviceUI::parameters()

@@ -20,7 +20,8 @@ class specGraphWidget;
 // the flash write protection, live spectra in four layers (accumulated, single,
 // the distribution and the series of the per-spectrum totals) with running totals
 // and a calibrated result, the detector the analyser works on, the parameter page,
-// firmware upload, restart, and the "Data" page with the measure log.
+// firmware upload, restart (the shared one, which reconnects), and the "Data"
+// page with the measure log.
 class HZ4DeviceUI : public P3BaseDeviceUI {
     Q_OBJECT
 public:
@@ -52,8 +53,6 @@ public slots:
     void startMeasure();
     void stopMeasure();
     void upgradeFirware();
-    // The HZ-4's own: the restart command alone.
-    void restart();
     void comboboxDetectorChanged(int index);
     void block_unblock_flash();
     bool isFlashProtected();
@@ -63,8 +62,8 @@ protected slots:
     void refreshSummary() override;
 
 private:
-    // The protection word; a failed read is told and counts as 0.
-    unsigned int readProtection();
+    // The protection word; false (and a line on "DEVICES") when it cannot be read.
+    bool readProtection(unsigned int *word);
     // Takes the calibration factors from the parameters; false when they cannot be read.
     bool readFactors();
 

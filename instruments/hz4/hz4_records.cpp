@@ -31,20 +31,24 @@ QString chargerText(uint32_t charger)
     return text;
 }
 
-Rows deviceRows(const QString &model, const QString &serial, const QString &version, const P7_status &s,
+Rows deviceRows(const QString &model, const QString &serial, const QString &version, const P7_status *s,
                 const QString &flash)
 {
+    const auto read = [s](const QString &text) { return s ? text : QString(); };
+    const P7_status none{};
+    const P7_status &v = s ? *s : none;
     Rows rows;
     rows << qMakePair(QStringLiteral("Model"), model);
     rows << qMakePair(QStringLiteral("Serial number"), serial.mid(4));
     rows << qMakePair(QStringLiteral("Version"), version);
-    rows << qMakePair(QStringLiteral("MSD memory size"), QString::number(s.msd_size / 1000000u) + QStringLiteral(" MB"));
-    rows << qMakePair(QStringLiteral("Charger state"), chargerText(s.charger));
-    rows << qMakePair(QStringLiteral("Temperature"), QStringLiteral("%1 oC ").arg(fixed(s.temperature, 1)));
-    rows << qMakePair(QStringLiteral("Voltage"), QStringLiteral("%1 mV").arg(fixed(s.voltage, 1)));
-    rows << qMakePair(QStringLiteral("Current"), QStringLiteral("%1 mA").arg(fixed(s.current, 1)));
-    rows << qMakePair(QStringLiteral("Charge"), QStringLiteral("%1 mAHr").arg(fixed(s.charge, 1)));
-    rows << qMakePair(QStringLiteral("Battery gauge"), QStringLiteral("%1%").arg(fixed(s.battery_gauge, 1)));
+    rows << qMakePair(QStringLiteral("MSD memory size"),
+                      read(QString::number(v.msd_size / 1000000u) + QStringLiteral(" MB")));
+    rows << qMakePair(QStringLiteral("Charger state"), read(chargerText(v.charger)));
+    rows << qMakePair(QStringLiteral("Temperature"), read(QStringLiteral("%1 oC ").arg(fixed(v.temperature, 1))));
+    rows << qMakePair(QStringLiteral("Voltage"), read(QStringLiteral("%1 mV").arg(fixed(v.voltage, 1))));
+    rows << qMakePair(QStringLiteral("Current"), read(QStringLiteral("%1 mA").arg(fixed(v.current, 1))));
+    rows << qMakePair(QStringLiteral("Charge"), read(QStringLiteral("%1 mAHr").arg(fixed(v.charge, 1))));
+    rows << qMakePair(QStringLiteral("Battery gauge"), read(QStringLiteral("%1%").arg(fixed(v.battery_gauge, 1))));
     rows << qMakePair(QStringLiteral("Flash status"), flash);
     return rows;
 }

@@ -21,8 +21,9 @@ typedef QVector<QPair<QString, QString>> Rows;
 // The charger state word: "OFF " for 0, else the token of the last set bit of
 // 8, 16, 1, 2, 4 ("DC ", "CE ", "CR ", "CH ", "CF "), empty for none of them.
 QString chargerText(uint32_t charger);
-// The 11 summary rows; `serial` is the whole serial number.
-Rows deviceRows(const QString &model, const QString &serial, const QString &version, const P7_status &s,
+// The 11 summary rows; `serial` is the whole serial number. Without a status
+// (its read failed) the rows from it stay empty.
+Rows deviceRows(const QString &model, const QString &serial, const QString &version, const P7_status *s,
                 const QString &flash);
 
 // The running totals since the last start.

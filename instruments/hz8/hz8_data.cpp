@@ -4,6 +4,7 @@
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
 #include "instruments/common/bng_converter.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/kml_track.h"
 #include "instruments/common/stored_data_cells.h"
 #include "instruments/common/stored_data_files.h"
@@ -1118,8 +1119,7 @@ void HZ8Data::on_btn_save_cores_clicked()
 void HZ8Data::on_btn_delete_cores_clicked()
 {
     if (m_frame->busy()) return;
-    if (QMessageBox::warning(this, tr("Warning"), tr("Do you really want to delete core log?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!askDestructive(this, QMessageBox::Warning, tr("Warning"), tr("Do you really want to delete core log?")))
         return;
     deleteItem(ui->table_core_records, kCoreList);
 }
@@ -1127,8 +1127,7 @@ void HZ8Data::on_btn_delete_cores_clicked()
 void HZ8Data::on_btn_delete_all_cores_clicked()
 {
     if (m_frame->busy()) return;
-    if (QMessageBox::warning(this, tr("Warning"), tr("Do you really want to delete all core logs?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!askDestructive(this, QMessageBox::Warning, tr("Warning"), tr("Do you really want to delete all core logs?")))
         return;
     deleteAllItems(ui->table_core_records, kCoreList);
 }

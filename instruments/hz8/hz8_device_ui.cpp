@@ -408,12 +408,10 @@ void HZ8DeviceUI::searchPeaks()
 
 void HZ8DeviceUI::bgStabOn()
 {
-    if (p12) p12->setBgStab(1);
-    updateBgStatus(1);
+    if (handheldtab::switchBgStab(this, true, [this] { return p12 && p12->setBgStab(1); })) updateBgStatus(1);
 }
 
 void HZ8DeviceUI::bgStabOff()
 {
-    if (p12) p12->setBgStab(0);
-    updateBgStatus(0);
+    if (handheldtab::switchBgStab(this, false, [this] { return p12 && p12->setBgStab(0); })) updateBgStatus(0);
 }

@@ -195,16 +195,18 @@ QString coreCsvHead(const P12_core_info_entry &c, int measurements, const QStrin
         for (const QString &f : fields) l << f;
         return l.joined() + QLatin1Char('\n');
     };
+    // The record's texts, as the operator typed them on the instrument.
+    const auto text = [](const char *field, int width) { return storeddata::CsvLine::guarded(coreText(field, width)); };
     QString s;
     s += line({QString(), tr("Record_id"), QString::number(c.id)});
-    s += line({QString(), tr("Date"), coreText(c.date, int(sizeof c.date)), QString(), tr("Bottom depth") + unit,
+    s += line({QString(), tr("Date"), text(c.date, int(sizeof c.date)), QString(), tr("Bottom depth") + unit,
                general(double(bottom))});
-    s += line({QString(), tr("Company name"), coreText(c.company, int(sizeof c.company)), QString(),
-               tr("Top depth") + unit, general(double(c.start_depth))});
-    s += line({QString(), tr("Well name"), coreText(c.well, int(sizeof c.well)), QString(), tr("Interval") + unit,
+    s += line({QString(), tr("Company name"), text(c.company, int(sizeof c.company)), QString(), tr("Top depth") + unit,
+               general(double(c.start_depth))});
+    s += line({QString(), tr("Well name"), text(c.well, int(sizeof c.well)), QString(), tr("Interval") + unit,
                general(double(c.interval))});
-    s += line({QString(), tr("Engineer name"), coreText(c.engineer, int(sizeof c.engineer))});
-    s += line({QString(), tr("Core number"), coreText(c.core, int(sizeof c.core))});
+    s += line({QString(), tr("Engineer name"), text(c.engineer, int(sizeof c.engineer))});
+    s += line({QString(), tr("Core number"), text(c.core, int(sizeof c.core))});
     s += QLatin1Char('\n');
     s += line({QString(), tr("Depth") + unit, QStringLiteral("K[%]"), QStringLiteral("U[ppm]"),
                QStringLiteral("Th[ppm]"), QStringLiteral("cps"), QStringLiteral("API")});
@@ -324,9 +326,10 @@ QString onflyFile(const P12_onfly_assays &a, int points, const QString &delimite
             line({index, tr("No assay method selected!")});
             continue;
         }
-        line({index, hh::readText(e.method_name, int(sizeof e.method_name))});
+        using storeddata::CsvLine;
+        line({index, CsvLine::guarded(hh::readText(e.method_name, int(sizeof e.method_name)))});
         for (int k = 0; k < n; ++k)
-            line({index, hh::readText(e.components[k].name, int(sizeof e.components[k].name)),
+            line({index, CsvLine::guarded(hh::readText(e.components[k].name, int(sizeof e.components[k].name))),
                   onflyComponentText(e.components[k])});
     }
     return out;

@@ -4,6 +4,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/live_layers.h"
 #include "instruments/pl2/pl2_data.h"
 #include "instruments/pl2/pl2_live_screen.h"
@@ -219,8 +220,7 @@ void PL2DeviceUI::parameters()
 
 void PL2DeviceUI::purgeRecords()
 {
-    if (QMessageBox::critical(this, tr("Purge records"), tr("Do you really want to purge records?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+    if (!askDestructive(this, QMessageBox::Critical, tr("Purge records"), tr("Do you really want to purge records?")))
         return;
     // The restart is asked for only once the instrument has purged its records.
     if (!p11 || !p11->deleteRecord(0, 0, 1, 1)) {

@@ -185,7 +185,8 @@ bool PL2Params::show(QString dev_class)
     rows.check("Floating background", "bg_floating").field(Field::u16(at::bg_floating));
     rows.spin("Background constant [min]", "bg_const", 1, 30).field(Field::u32(at::bg_const));
     rows.spin("Background acquire length [s]", "bg_acquire", 5, 99).field(Field::u16(at::bg_acquire));
-    rows.spin("GM dead time", "gm_dead_time", 0, 99).field(Field::f32(at::gm_dead_time), conv::scaled(1, true));
+    // With its decimals: a whole-number box would save 2.7 as 2.
+    rows.dspin("GM dead time", "gm_dead_time", 0, 99, 2).field(Field::f32(at::gm_dead_time));
     rows.dspin("Nai2Gm dt switch", "nai2gm_dt_switch", 0, 99, 2).field(Field::f32(at::nai2gm_dt_switch));
     rows.spin("GM count for PMT off", "gm_count_pmt_off", 1, 99999).field(Field::u32(at::gm_count_pmt_off));
     rows.dspin("Dose rate filter coefficient", "dr_filter_coe", 0.01, 0.99, 2).field(Field::f32(at::dr_filter_coe));

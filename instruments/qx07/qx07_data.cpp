@@ -5,6 +5,7 @@
 #include "device/p3_protocol.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/lost_line.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_frame.h"
@@ -391,8 +392,8 @@ void QX07Data::on_delete_record_btn_clicked()
     if (!busy) return;
     const QModelIndex current = ui->table->currentIndex();
     if (!current.isValid()) return;
-    if (QMessageBox::warning(this, tr("Warning"), tr("Do you really want to delete this record?"),
-                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (!askDestructive(this, QMessageBox::Warning, tr("Warning"), tr("Do you really want to delete this record?"),
+                        QMessageBox::Ok | QMessageBox::Cancel))
         return;
     auto dialog = progressDialog(this, tr("clearing log(s)\n please wait, it can take a while.... "), QString(), 1);
     dialog->show();
@@ -419,8 +420,8 @@ void QX07Data::on_delete_all_records_btn_clicked()
 {
     Busy busy(this);
     if (!busy) return;
-    if (QMessageBox::warning(this, tr("Warning"), tr("Do you really want to delete all records?"),
-                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (!askDestructive(this, QMessageBox::Warning, tr("Warning"), tr("Do you really want to delete all records?"),
+                        QMessageBox::Ok | QMessageBox::Cancel))
         return;
     auto dialog = progressDialog(this, tr("Deleting logs from units..."), QString(), 1);
     dialog->show();

@@ -125,7 +125,7 @@ RecordExport::Result RecordExport::record(const View &record, Form form, bool sk
         case kDensity:
             if (p.holds(16, 4)) density = QStringLiteral("%1 g/cm3").arg(double(p.f32(16)), 4, 'f', 2);
             break;
-        case kTextNote: description = p.text(4, 255); break;
+        case kTextNote: description = CsvLine::guarded(p.text(4, 255)); break;
         case kInducedPolarisation:
             meas = QStringLiteral("IP");
             r = ipFiles(p, h);
@@ -379,7 +379,7 @@ RecordExport::Result RecordExport::borehole(const Borehole &bh, uint32_t id, QSt
             column = 15;
             break;
         case EntryKind::Text:
-            cell = p.text(4, 255);
+            cell = CsvLine::guarded(p.text(4, 255));
             column = 13;
             break;
         case EntryKind::Picture:

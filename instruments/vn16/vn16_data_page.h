@@ -652,8 +652,8 @@ public:
     void deleteAllItems(QTableView *table, int list) override { frame->deleteAll(table, list, cleanUpOf(list)); }
 
     // The store of the protocol; on the VN-17 a deletion in the one-second list
-    // also deletes the energy record of the same id (or every one), and both
-    // results count.
+    // also deletes the energy record of the same id (or every one), but only once
+    // the instrument has deleted the spectrum: a refused one keeps both.
     RecordStore store() const
     {
         if (!p_) return RecordStore();
@@ -662,7 +662,7 @@ public:
         s.remove = [remove](int list, int id, int all, int purge) {
             if (!all) QTextStream(stdout) << uint32_t(id) << " type:" << list << Qt::endl;
             bool ok = remove(list, id, all, purge);
-            if (R::kOneSecond && list == P24_LIST_1S_SPECTRA) ok = remove(P24_LIST_ENERGY, id, all, purge) && ok;
+            if (ok && R::kOneSecond && list == P24_LIST_1S_SPECTRA) ok = remove(P24_LIST_ENERGY, id, all, purge);
             return ok;
         };
         return s;

@@ -32,7 +32,6 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTextStream>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -46,7 +45,6 @@ namespace {
 const char *const kGreen = "background-color:green;";
 const float kDefaultFwhm = 8.0f;
 const int kSeriesStart = 1024;
-const int kEffiValues = 3000;
 
 // Little-endian fields of the byte-image records.
 template <class T>
@@ -591,14 +589,12 @@ void VN16TabBase::energyStop()
 
 void VN16TabBase::bgStabOn()
 {
-    m_link->setBgStab(1);
-    updateBgStab(1);
+    if (handheldtab::switchBgStab(this, true, [this] { return m_link->setBgStab(1); })) updateBgStab(1);
 }
 
 void VN16TabBase::bgStabOff()
 {
-    m_link->setBgStab(0);
-    updateBgStab(0);
+    if (handheldtab::switchBgStab(this, false, [this] { return m_link->setBgStab(0); })) updateBgStab(0);
 }
 
 // ---- Commands --------------------------------------------------------------------------
@@ -691,30 +687,13 @@ void VN16TabBase::effi_table()
     if (path.isEmpty()) return;
     settings.setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(path).absolutePath());
 
-    // Every one of the 3000 lines must be a number: a table with a hole is not sent.
+    // Every one of the 3000 lines must be an efficiency: a table with a hole is not sent.
     P15_effi_lookup_table table;
-    std::memset(&table, 0, sizeof table);
     QFile file(path);
-    int count = 0;
-    bool whole = file.open(QIODevice::ReadOnly);
-    if (whole) {
-        QTextStream in(&file);
-        QString line;
-        while (count < kEffiValues && in.readLineInto(&line)) {
-            bool ok = false;
-            const float v = line.trimmed().toFloat(&ok); // C locale: a decimal comma is no number
-            if (!ok) {
-                whole = false;
-                break;
-            }
-            table.values[count++] = v;
-        }
-    }
-    if (!whole || count != kEffiValues) {
+    if (!file.open(QIODevice::ReadOnly) || !vn16records::readEffiTable(file, &table)) {
         Console::log(DeviceUI::DEV_LOG, tr("Corrupted effi lookup table!\n"));
         return;
     }
-    table.count = uint32_t(count);
     if (!m_link->uploadEffiLookupTable(table))
         Console::log(DeviceUI::DEV_LOG, tr("The effi lookup table was not accepted by the %1!").arg(devClass()));
 }

@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/method_cells.h"
 #include "instruments/common/method_common.h"
 #include "instruments/common/method_file.h"
@@ -358,10 +359,9 @@ bool MethodEditor<M>::saveMethod(bool toFile)
 template <class M>
 void MethodEditor<M>::deleteMethod()
 {
-    const auto answer = QMessageBox::critical(
-        d, tr("Method"), tr("Do you really want to delete this measure method?\nThis action is not recoverable!!!\n"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    if (!askDestructive(d, QMessageBox::Critical, tr("Method"),
+                        tr("Do you really want to delete this measure method?\nThis action is not recoverable!!!\n")))
+        return;
     Method m;
     if (!readMethod(m)) {
         QMessageBox::critical(d, tr("Database error"), tr("Could not delete method!"));
@@ -394,11 +394,10 @@ void MethodEditor<M>::deleteMethod()
 template <class M>
 void MethodEditor<M>::factoryReset()
 {
-    const auto answer = QMessageBox::critical(
-        d, tr("Factory reset"),
-        tr("Do you really to restore measure methods to factory defaults?\nAll methods will be deleted!"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    if (!askDestructive(
+            d, QMessageBox::Critical, tr("Factory reset"),
+            tr("Do you really to restore measure methods to factory defaults?\nAll methods will be deleted!")))
+        return;
     if (!p || !p->initCalibMethods()) {
         QMessageBox::critical(d, tr("Database error"), tr("Could not restore factory methods!"));
         return;

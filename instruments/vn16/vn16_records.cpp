@@ -9,8 +9,10 @@
 #include <QChar>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -246,7 +248,8 @@ QString logLine(int id, const P15_system_log_entry &e)
 {
     const QString sep = QStringLiteral(";");
     return idText(id) + sep + localText(e.time) + sep +
-           storeddata::CsvLine::quoted(fieldText(e.text, int(sizeof e.text)), sep) + QLatin1Char('\n');
+           storeddata::CsvLine::quoted(storeddata::CsvLine::guarded(fieldText(e.text, int(sizeof e.text))), sep) +
+           QLatin1Char('\n');
 }
 
 QStringList calibCells(int id, const P15_calibration_log_entry &e)
@@ -261,7 +264,8 @@ QString calibLine(int id, const P15_calibration_log_entry &e)
 {
     const QString sep = QStringLiteral(";");
     return idText(id) + sep + localText(P15_calibration_log_time(e)) + sep +
-           storeddata::CsvLine::quoted(fieldText(e.text, int(sizeof e.text)), sep) + QLatin1Char('\n');
+           storeddata::CsvLine::quoted(storeddata::CsvLine::guarded(fieldText(e.text, int(sizeof e.text))), sep) +
+           QLatin1Char('\n');
 }
 
 // ---- Stabilisation ------------------------------------------------------------------------
@@ -424,6 +428,23 @@ QString energyDetailLines(const P15_energy_entry &e)
                QLatin1Char(';') + QString::number(v.third) + QLatin1Char(';') + tail;
     }
     return out;
+}
+
+bool readEffiTable(QIODevice &file, P15_effi_lookup_table *table)
+{
+    std::memset(table, 0, sizeof *table);
+    QTextStream in(&file);
+    QString line;
+    int count = 0;
+    while (count < P15_EFFI_POINTS && in.readLineInto(&line)) {
+        bool ok = false;
+        const float v = line.trimmed().toFloat(&ok); // C locale: a decimal comma is no number
+        // An efficiency is a finite share, never below zero.
+        if (!ok || !std::isfinite(v) || v < 0.0f) return false;
+        table->values[count++] = v;
+    }
+    table->count = uint32_t(count);
+    return count == P15_EFFI_POINTS;
 }
 
 } // namespace vn16records

@@ -12,6 +12,8 @@
 
 #include "protocols/p15_records.h"
 
+class QIODevice;
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -96,6 +98,13 @@ QString oneSecondDebugLine(int id, uint32_t seconds, int32_t sum);
 QString energyDebugLine(int id, const P15_energy_entry &e);
 // energy_detail.csv: one line per entry, the last entry first.
 QString energyDetailLines(const P15_energy_entry &e);
+
+// The efficiency look-up table file: its first 3000 lines (ended by "\n" or
+// "\r\n"), each a finite, non-negative decimal number in the C locale with white
+// space around it; the rest of the file is not read. Fills `table` (count and
+// values) and returns true only for such a file; a shorter one, or a line that is
+// empty, text, a decimal comma, nan, inf or negative, gives false.
+bool readEffiTable(QIODevice &file, P15_effi_lookup_table *table);
 
 } // namespace vn16records
 

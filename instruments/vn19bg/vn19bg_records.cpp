@@ -107,7 +107,8 @@ QString logHeader(const QString &delimiter)
 QString logLine(int id, const P25_log_entry &e, const QString &delimiter, const QString &dateFormat)
 {
     storeddata::CsvLine l(delimiter);
-    l << idText(id) << storeddata::dateTimeField(local(e.time), dateFormat) << logText(e);
+    l << idText(id) << storeddata::dateTimeField(local(e.time), dateFormat);
+    l.text(logText(e));
     return l.joined() + QLatin1Char('\n');
 }
 

@@ -7,9 +7,10 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/device_preferences.h"
-#include "instruments/vn20/vn20_files.h"
 #include "instruments/vn20/vn20_data.h"
+#include "instruments/vn20/vn20_files.h"
 #include "instruments/vn20/vn20_lin_wizard.h"
 #include "instruments/vn20/vn20_measure_results.h"
 #include "instruments/vn20/vn20_pad_calib_wizard.h"
@@ -789,9 +790,10 @@ void VN20DeviceUI::linearization()
         VN20StabDialog dialog(this, *m_graph, p10, StabDialog::CS137_AM241, true);
         result = dialog.exec();
     }
+    // Going on writes a new look-up table: Enter alone does not.
     if (result != QDialog::Accepted &&
-        QMessageBox::warning(nullptr, QString(), tr("Stabilization was not succesfull. Continue with linearization?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
+        !askDestructive(nullptr, QMessageBox::Warning, QString(),
+                        tr("Stabilization was not succesfull. Continue with linearization?")))
         return;
     bool stabilise = false, test = false;
     {

@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/method_common.h"
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_roi.h"
@@ -175,11 +176,10 @@ void VN20AMethodCalibrationWidget::on_btn_load_from_file_clicked() { loadFromFil
 
 void VN20AMethodCalibrationWidget::on_btn_factory_reset_clicked()
 {
-    const auto answer = QMessageBox::critical(
-        this, tr("Factory reset"),
-        tr("Do you really to restore measure methods to factory defaults?\nAll methods will be deleted!"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    if (!askDestructive(
+            this, QMessageBox::Critical, tr("Factory reset"),
+            tr("Do you really to restore measure methods to factory defaults?\nAll methods will be deleted!")))
+        return;
     if (!p14 || !p14->initCalibMethods()) {
         databaseError(this, tr("Could not restore factory methods!"));
         return;

@@ -23,6 +23,9 @@ QString joined(std::initializer_list<QString> values)
     return line.joined();
 }
 
+// A pallet's location and name, a log's text: the instrument's texts in a CSV line.
+QString text(const QString &t) { return storeddata::CsvLine::guarded(t); }
+
 } // namespace
 
 const char kHolesHeader[] =
@@ -76,8 +79,8 @@ QStringList logCells(int id, const P14_log_entry &e)
 
 QString palletLine(int id, const P14_pallet_entry &p)
 {
-    return joined({QString::number(id), dateTime(p.time), palletLocation(p), palletName(p), gForm(p.value_72),
-                   QString::number(p.rows), QString::number(p.columns)});
+    return joined({QString::number(id), dateTime(p.time), text(palletLocation(p)), text(palletName(p)),
+                   gForm(p.value_72), QString::number(p.rows), QString::number(p.columns)});
 }
 
 QString palletFolder(const P14_pallet_entry &p)
@@ -87,8 +90,8 @@ QString palletFolder(const P14_pallet_entry &p)
 
 QString holeLine(int id, const P14_hole_entry &h, const QString &location, const QString &name)
 {
-    return joined({QString::number(id), dateTime(h.time), location, name, QString::number(quint64(h.row) + 1),
-                   QString::number(quint64(h.column) + 1),
+    return joined({QString::number(id), dateTime(h.time), text(location), text(name),
+                   QString::number(quint64(h.row) + 1), QString::number(quint64(h.column) + 1),
                    holeMeasured(h) ? QStringLiteral("Measured") : QStringLiteral("None"),
                    degreesText(double(h.latitude)), degreesText(double(h.longitude)), gForm(h.altitude),
                    QString::number(h.satellites)});
@@ -146,7 +149,7 @@ QString mainRow(int id, const P14_assay_entry &a, const QString &location, const
                 float holeDepth)
 {
     const float k = a.k.value, u = a.u.value, th = a.th.value;
-    return joined({QString::number(id), location, name, holeCell, assayDateTime(a.time), gForm(holeDepth),
+    return joined({QString::number(id), text(location), text(name), holeCell, assayDateTime(a.time), gForm(holeDepth),
                    QString::number(a.measure_time), float2Str(k, 2), float2Str(u, 2), float2Str(th, 2),
                    float2Str(aIndex(k, u, th), 2), float2Str(effectiveDoseRate(k, u, th), 2)});
 }
@@ -174,7 +177,10 @@ QString assayLine(const QString &mainRow, const QString &depthTexts)
     return QStringLiteral("%1;;%2").arg(mainRow, depthTexts);
 }
 
-QString logLine(int id, const P14_log_entry &e) { return joined({QString::number(id), dateTime(e.time), logText(e)}); }
+QString logLine(int id, const P14_log_entry &e)
+{
+    return joined({QString::number(id), dateTime(e.time), text(logText(e))});
+}
 
 QString spectrumText(const P14_hole_spectrum &s)
 {

@@ -2,7 +2,8 @@
 #define ORVANE_TESTS_APP_BOX_ANSWERER_H
 
 // Answers every message box that becomes the active modal widget while it lives,
-// by clicking one of the box's own buttons, and keeps what each box said.
+// by clicking one of the box's own buttons (or pressing Enter or Escape on it, as
+// an operator's keyboard does), and keeps what each box said.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,8 +30,22 @@ inline QStringList boxTexts(const QList<BoxSeen> &seen)
     return out;
 }
 
+// The answers that are keys, not buttons: Enter, and Escape.
+constexpr QMessageBox::StandardButton kEnter = QMessageBox::Default;
+constexpr QMessageBox::StandardButton kEscape = QMessageBox::Escape;
+
+// Presses the key on the box as the keyboard would: on the widget that has the
+// focus in it (the button Qt focused), else on the box itself.
+inline void pressKey(QMessageBox *box, Qt::Key key)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target || (target != box && !box->isAncestorOf(target))) target = box;
+    QTest::keyClick(target, key);
+}
+
 // Keeps what the box said and clicks the next of `answers` (when they have run
-// out, `fallback`); a box without that button gets its default, escape or first.
+// out, `fallback`), or presses Enter (kEnter) or Escape (kEscape) on it; a box
+// without the button asked for gets its default, escape or first.
 inline void answerBox(QMessageBox *box, std::deque<QMessageBox::StandardButton> &answers,
                       QMessageBox::StandardButton fallback, QList<BoxSeen> &seen)
 {
@@ -39,6 +54,10 @@ inline void answerBox(QMessageBox *box, std::deque<QMessageBox::StandardButton> 
     if (!answers.empty()) {
         want = answers.front();
         answers.pop_front();
+    }
+    if (want == kEnter || want == kEscape) {
+        pressKey(box, want == kEnter ? Qt::Key_Return : Qt::Key_Escape);
+        return;
     }
     QAbstractButton *b = box->button(want);
     if (!b) b = box->defaultButton();
@@ -49,8 +68,9 @@ inline void answerBox(QMessageBox *box, std::deque<QMessageBox::StandardButton> 
 
 class BoxAnswerer {
 public:
-    // The buttons to click, in order for successive boxes; when they run out,
-    // `fallback` (or the box's default/escape/first button when that is absent).
+    // The buttons to click (or kEnter, kEscape: the keys to press), in order for
+    // successive boxes; when they run out, `fallback` (or the box's
+    // default/escape/first button when that is absent).
     explicit BoxAnswerer(std::deque<QMessageBox::StandardButton> answers = {},
                          QMessageBox::StandardButton fallback = QMessageBox::Ok)
         : answers_(std::move(answers)), fallback_(fallback)

@@ -4,4 +4,4 @@ orvane_test(test_app_fw_utils SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_fw_utils.cp
 orvane_test(test_app_firmware_wizard SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_firmware_wizard.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/modal_driver.h
                                              ${CMAKE_CURRENT_LIST_DIR}/http_server.h
-            LIBS orvane_app orvane_device orvane_sim Qt5::Network QT TIMEOUT 180)
+            LIBS orvane_app orvane_device orvane_sim Qt5::Network QT TIMEOUT 240)

@@ -39,6 +39,9 @@ public:
     std::deque<QString> files;
     std::deque<QString> inputs;
     std::deque<std::function<void(QDialog *)>> handlers;
+    // When set, sees each file dialog first; returning true leaves the dialog to
+    // it (it answers it itself, now or later).
+    std::function<bool(QFileDialog *)> takeFileDialog;
     QList<BoxSeen> boxes;
     QStringList dialogs;  // window titles of the other dialogs answered
     QStringList fileFilters;  // the name filters the last file dialog offered
@@ -63,6 +66,7 @@ private:
             answerBox(box, answers, QMessageBox::Ok, boxes);
         } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
             last_ = w;
+            if (takeFileDialog && takeFileDialog(fd)) return;
             dialogs << fd->windowTitle();
             fileFilters = fd->nameFilters();
             const QString path = files.empty() ? QString() : files.front();

@@ -3,13 +3,17 @@
 #include "app/connect_dialog.h"
 #include "app/connect_dialog_p.h"
 #include "device/pxx_seeker.h"
+#include "link/net_broadcast.h"
+#include "tests/app/log_capture.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/shown_whole.h"
 #include "tests/deviceui/modal.h"
 #include "tests/sim/sim_discovery.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -23,8 +27,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,6 +345,45 @@ TEST_F(ConnectDialogTest, NetTabListsDiscoveredInstruments)
     EXPECT_EQ(d.tabConnectionStrings(ConnectDialog::NET_TAB), QStringList({"NETW/127.0.0.1/4444/1000"}));
     EXPECT_FALSE(w<QWidget>("bluetoothTab")->isEnabled()); // no radio here
     d.close();
+}
+
+// A second console holds the discovery port: the Net tab and "MAIN" say that
+// discovery is unavailable and why, instead of an empty list.
+TEST_F(ConnectDialogTest, NetTabSaysWhenDiscoveryCannotListen)
+{
+    const int taken = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    ASSERT_EQ(net_broadcast_set_listen("127.0.0.1", ntohs(a.sin_port)), 0);
+
+    testsupport::LogCapture log;
+    ConnectDialog &d = make();
+    d.show();
+    w<QTabWidget>("tabWidget")->setCurrentIndex(ConnectDialog::NET_TAB);
+    auto *label = w<QLabel>("label_net_discovery");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    const QString says = "Network discovery is unavailable: the UDP port 4455 is held by another program (is a "
+                         "second console running on this computer?). Instruments can still be connected by their "
+                         "address.";
+    EXPECT_EQ(label->text(), says);
+    EXPECT_FALSE(w<QPushButton>("discoverNetButton")->isEnabled());
+    EXPECT_TRUE(log.lines("MAIN").contains(says)) << log.all().toStdString();
+    testsupport::expectShownWhole(w<QWidget>("net_tab"));
+    d.close();
+
+    // With the port free again, the next showing listens and says nothing.
+    close(taken);
+    d.show();
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_TRUE(w<QPushButton>("discoverNetButton")->isEnabled());
+    d.close();
+    net_broadcast_set_listen(nullptr, NET_BROADCAST_PORT);
 }
 
 TEST_F(ConnectDialogTest, NetRefreshKeepsTheChosenRow)

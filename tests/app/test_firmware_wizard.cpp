@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,68 @@ INSTANTIATE_TEST_SUITE_P(Commands, WizardCommandFailure,
                                            CommandFailure{"Erase", 8100, "Error while erasing external flash!", 1, 0}),
                          [](const ::testing::TestParamInfo<CommandFailure> &i) { return std::string(i.param.name); });
 
+// The programming command is answered only once the instrument has programmed
+// itself: the page says meanwhile what is going on and for how long, the window
+// cannot be closed under it, and an instrument that never answers is told.
+struct ProgrammingCase {
+    const char *name;
+    orvsim::FaultKind fault;
+    int pauseMs;
+    bool installed;
+};
+
+class WizardProgramming : public WizardTest, public ::testing::WithParamInterface<ProgrammingCase> {};
+
+TEST_P(WizardProgramming, ShowsWhatGoesOnAndHowLong)
+{
+    const ProgrammingCase c = GetParam();
+    start();
+    sim->addFault({c.fault, 1, 8103, 0, 0, c.pauseMs});
+    const QString path = container("fw", 300);
+    makeWizard();
+    ModalDriver modal;
+    modal.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    chooseFile(modal, path);
+    QStringList labels;
+    bool stayed = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString l = uploadLabel();
+        if (!l.startsWith("Programming")) return;
+        if (labels.isEmpty()) testsupport::expectShownWhole(wizard->currentPage());
+        if (labels.isEmpty() || labels.last() != l) labels << l;
+        wizard->close();
+        stayed = stayed && wizard->isVisible();
+    });
+    watch.start(20);
+    click(button(QWizard::NextButton));
+    watch.stop();
+
+    ASSERT_FALSE(labels.isEmpty()) << "nothing told while the instrument programmed itself";
+    EXPECT_EQ(labels.first(),
+              "Programming the new firmware: the instrument may take up to 50 s (50 s left). Do not switch it off.");
+    EXPECT_TRUE(stayed) << "the window closed while the instrument programmed itself";
+    if (c.installed) {
+        EXPECT_EQ(wizard->result(), int(QDialog::Accepted));
+        EXPECT_TRUE(log->lines("DEVICES").contains("Firmware install: SUCCESS"));
+        return;
+    }
+    const QString told = "Firmware install: FAILURE: the instrument stopped answering; it did not report the end "
+                         "of the programming within 50 s.";
+    EXPECT_TRUE(labels.size() > 1) << "the time left was not counted down";
+    EXPECT_EQ(uploadLabel(), told);
+    EXPECT_TRUE(log->lines("DEVICES").contains(told)) << log->all().toStdString();
+    ASSERT_EQ(modal.boxes.size(), 2);
+    EXPECT_EQ(modal.boxes[1].text, told);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(button(QWizard::CancelButton)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WizardProgramming,
+                         ::testing::Values(ProgrammingCase{"AnsweredLate", orvsim::FaultKind::Delay, 1500, true},
+                                           ProgrammingCase{"NeverAnswered", orvsim::FaultKind::Silence, 0, false}),
+                         [](const ::testing::TestParamInfo<ProgrammingCase> &i) { return std::string(i.param.name); });
+
 struct Interruption {
     const char *name;
     bool closeWindow;  // else Escape
@@ -648,6 +711,36 @@ TEST_F(WizardInternet, PasswordIsNeverAskedForOverPlainHttp)
     QTest::qWait(50);
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(button(QWizard::NextButton)->isEnabled());
+}
+
+// The BW-3x folder's password travels in the address's path; whatever the page
+// shows or the console logs of that address has it masked.
+TEST_F(WizardTest, TheFolderPasswordIsNeverShownOrLogged)
+{
+    HttpServer server(HttpServer::Https);
+    if (!server.hasCertificate()) GTEST_SKIP() << "no openssl program to make the server's certificate";
+    server.trust();
+    QSettings().setValue("Application/WebSource", server.base() + "/data");
+    start(orvsim::configForType(4));
+    makeWizard(2);
+    const QString password = QString::fromUtf8("pa ss/w\xc3\xb6rd%25");
+    ModalDriver modal;
+    modal.inputs.push_back(password);
+    click(button(QWizard::NextButton));
+    auto *label = child<QLabel>("label_title");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().startsWith("Download failed"); }, 10000))
+        << label->text().toStdString();
+    ASSERT_EQ(server.requests().size(), 1);
+    const QString asked = server.requests()[0];
+    ASSERT_TRUE(asked.startsWith("/data/bw3x/fw/") && asked.endsWith("/current")) << asked.toStdString();
+    const QString sent = asked.mid(14, asked.size() - 14 - 8);
+    EXPECT_EQ(label->text(), "Download failed: The server answered 404 Not Found for " + server.base() +
+                                 "/data/bw3x/fw/*****/current.");
+    for (const QString &form : {password, sent, QUrl::fromPercentEncoding(sent.toLatin1()), QString("w\xc3\xb6rd")}) {
+        EXPECT_FALSE(label->text().contains(form)) << form.toStdString();
+        EXPECT_FALSE(log->all().contains(form)) << form.toStdString();
+        EXPECT_FALSE(modal.texts().join('|').contains(form)) << form.toStdString();
+    }
 }
 
 } // namespace

@@ -117,6 +117,31 @@ TEST(ParamTextReading, LineTable)
     }
 }
 
+// A row whose own key has no "Params" in it (a top-level row of a page) gets back
+// what it saved, though the file gives it back as "Params." and the key; a key a
+// file never holds stays out of it under either name.
+TEST(ParamTextReading, ABareKeyComesBackAndNeverWrittenKeysStayOut)
+{
+    const QByteArray text = written({{"max_cps", "1234"},
+                                     {"Params.timezone", "1"},
+                                     {"serial_no", "ABCDE"},
+                                     {"Serial number", "0001"},
+                                     {"Params.serial_no", "ABCDE"}});
+    EXPECT_EQ(text, "Params.timezone = 1\nmax_cps = 1234\n");
+    QBuffer b;
+    b.setData(text);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly | QIODevice::Text));
+    SimpleParamsSerializer s;
+    s.read(b);
+    EXPECT_EQ(s.load("max_cps", "none"), "1234");
+    EXPECT_EQ(s.load(QStringList{QString()}, "max_cps", "none"), "1234");
+    EXPECT_EQ(s.load("Params.max_cps", "none"), "1234");
+    EXPECT_EQ(s.load("Params.timezone", "none"), "1");
+    EXPECT_EQ(s.load("serial_no", "none"), "none");
+    // Read back, the file writes itself again as it was read.
+    EXPECT_EQ(written(s.values()), "Params.max_cps = 1234\nParams.timezone = 1\n");
+}
+
 TEST(ParamTextReading, LastLineOfAKeyWins)
 {
     const auto values = parse("Params.a = 1\nParams.b = 2\nParams.a = 3\n");

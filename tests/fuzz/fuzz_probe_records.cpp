@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     default: {
         auto s = image<P7_status>(body, n);
-        hz4::deviceRows(QStringLiteral("HZ-4"), QStringLiteral("60000006"), QStringLiteral("1.0"), *s, QString());
+        hz4::deviceRows(QStringLiteral("HZ-4"), QStringLiteral("60000006"), QStringLiteral("1.0"), s.get(), QString());
         hz4::Totals t;
         std::memcpy(&t.total1, body, std::min<size_t>(n, 8));
         if (n >= 24) std::memcpy(&t.sum1, body + 8, 16);

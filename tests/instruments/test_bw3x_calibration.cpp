@@ -230,6 +230,34 @@ TEST_F(Bw3xCalibration, StabilizationDialogStaysOnTopWhileTheCommandsWait)
     EXPECT_TRUE(commandsEnabled());
 }
 
+// Closing the dialog gives every command back its own gate: the model's rule for
+// "Upload nuclib" (a BW-35 has no user library to upload, a VN-8 has).
+class Bw3xStabilizationGates : public Bw3xCalibration,
+                               public ::testing::WithParamInterface<std::pair<uint32_t, bool>> {};
+
+TEST_P(Bw3xStabilizationGates, ClosedStabilizationLeavesUploadNuclibToTheModel)
+{
+    Bw3xSetup s;
+    s.revision = GetParam().first;
+    const bool offered = GetParam().second;
+    ASSERT_TRUE(openOnDetector(s));
+    ASSERT_EQ(command("Upload nuclib")->isEnabled(), offered);
+    click(command("Stabilization"));
+    QPointer<BW35StabDialog> d = tab->findChild<BW35StabDialog *>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(command("Upload nuclib")->isEnabled());
+    d->findChild<QPushButton *>("cancel_button_1")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 3000));
+    EXPECT_TRUE(commandsEnabled());
+    EXPECT_EQ(command("Upload nuclib")->isEnabled(), offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Bw3xStabilizationGates,
+                         ::testing::Values(std::make_pair(0x00010101u, false), std::make_pair(0x01000306u, true)),
+                         [](const ::testing::TestParamInfo<std::pair<uint32_t, bool>> &i) {
+                             return std::string(i.param.second ? "Vn8" : "Bw35");
+                         });
+
 // The panel goes (a disconnection, a close) while the dialog measures: the dialog goes with the tab.
 TEST_F(Bw3xCalibration, TabClosedDuringAStabilizationTakesItAlong)
 {
@@ -478,6 +506,7 @@ protected:
         QPointer<QProgressDialog> dialog;
         int cancelAfter = -1;
         int cancelledAt = -1; // chunks sent when Cancel was pressed
+        QString cancelText;   // what the dialog's cancel button said
         QTimer timer;
         ProgressWatch()
         {
@@ -495,6 +524,7 @@ protected:
             auto *d = qobject_cast<QProgressDialog *>(o);
             if (d && e->type() == QEvent::Show && d != dialog) {
                 dialog = d;
+                if (auto *b = d->findChild<QPushButton *>()) cancelText = b->text();
                 QObject::connect(d->findChild<QProgressBar *>(), &QProgressBar::valueChanged,
                                  [this](int v) { values << qMakePair(v, test->sim->requestCount(8029)); });
             }
@@ -554,6 +584,7 @@ TEST_F(Bw3xNuclib, WholeLibraryInChunksAndActivated)
     EXPECT_EQ(v, want);
     EXPECT_EQ(want.last(), qMakePair(100, 225));
     EXPECT_FALSE(progressWatch.dialog && progressWatch.dialog->isVisible());
+    EXPECT_EQ(progressWatch.cancelText, "Cancel");
 }
 
 TEST_F(Bw3xNuclib, DecliningTheActivationStillLogs)

@@ -8,13 +8,20 @@
 #include "tests/instruments/probes_fixture.h"
 #include "tests/sim/sim_p17.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -189,6 +196,51 @@ TEST_F(F77Exports, TheMeasurementLogMatchesItsGoldenFileAndItsSpectraReadBack)
     EXPECT_EQ(full->data()[1023], 131070);
     // Every line ends with its line end.
     EXPECT_TRUE(probetest::readText(meas() + "/group00003/spect_000018.spc").endsWith("2.5 0 3 0\n"));
+}
+
+// A progress dialog exists only while its export runs: none is made before the
+// folder is chosen, so none pops up over the folder dialog however long the
+// operator takes (Qt shows a dialog it made by itself after 4 s), and none is
+// left behind.
+TEST_F(F77Exports, NoProgressWindowCoversTheFolderDialog)
+{
+    for (const char *name : {"btn_save_meas", "btn_save_stab"}) {
+        SCOPED_TRACE(name);
+        clearOut();
+        QPointer<QFileDialog> folder;
+        QElapsedTimer asked;
+        bool shown = false, made = false;
+        modal.takeFileDialog = [&](QFileDialog *fd) {
+            folder = fd;
+            asked.start();
+            return true;
+        };
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!folder) return;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QProgressDialog *>(w) && w->isVisible()) shown = true;
+            made = made || page->findChild<QProgressDialog *>() != nullptr;
+            if (asked.elapsed() < 5000) return;
+            auto *edit = folder->findChild<QLineEdit *>("fileNameEdit");
+            auto *box = folder->findChild<QDialogButtonBox *>("buttonBox");
+            ASSERT_TRUE(edit && box);
+            edit->setText(out);
+            QAbstractButton *choose = box->button(QDialogButtonBox::Open);
+            folder = nullptr;
+            if (choose) choose->click();
+        });
+        watch.start(50);
+        click(button(name));
+        watch.stop();
+        modal.takeFileDialog = nullptr;
+        EXPECT_FALSE(shown) << "a progress window showed over the folder dialog";
+        EXPECT_FALSE(made) << "a progress dialog existed before its export ran";
+        EXPECT_TRUE(page->findChildren<QProgressDialog *>().isEmpty()) << "the progress dialog outlived its export";
+        EXPECT_TRUE(
+            QFileInfo::exists(out + (std::string(name) == "btn_save_meas" ? "/f77a_v2_0017/meas/meas_log.csv"
+                                                                          : "/f77a_v2_0017/stab1/stab1_log.csv")));
+    }
 }
 
 TEST_F(F77Exports, TheCommaDelimiterAndAnEmptyLog)

@@ -145,9 +145,11 @@ TEST_F(Hz4Tab, TheSummaryRowsOfTheStatus)
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8303});
     click(tab->form()->refresh_button);
     EXPECT_EQ(lines(), (QStringList{"Cannot read flash status!", "Cannot read status log!"}));
-    EXPECT_EQ(summaryValue("Flash status"), "Not protected");
-    EXPECT_EQ(summaryValue("Charger state"), "OFF ");
-    EXPECT_EQ(summaryValue("Voltage"), "0.0 mV");
+    // What was not read is not shown as if it had been.
+    for (const char *row : {"Flash status", "MSD memory size", "Charger state", "Temperature", "Voltage", "Current",
+                            "Charge", "Battery gauge"})
+        EXPECT_EQ(summaryValue(row), "") << row;
+    EXPECT_EQ(summaryValue("Version"), "3.14");
     EXPECT_NE(command("Set flash write protection"), nullptr);
 }
 
@@ -272,12 +274,32 @@ TEST_F(Hz4Tab, TheFlashProtectionIsToggledAndTheUnitRestarted)
     EXPECT_EQ(lines().last(), "Cannot change flash write protection!");
     EXPECT_EQ(restarted(), 1);
 
-    // A failed read counts as unprotected: the press protects.
+    // A state that could not be read is not switched: which way would be a guess.
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8313});
     from = mark();
     click(command("Set flash write protection"));
-    EXPECT_EQ(requestsSince(from, 8314).at(0).payload, orvsim::le32(1));
-    EXPECT_EQ(restarted(), 2);
+    EXPECT_TRUE(requestsSince(from, 8314).empty());
+    ASSERT_EQ(modal.boxes.size(), 1);
+    EXPECT_EQ(modal.boxes[0].text, "The flash write protection could not be read; it was left as it is.");
+    EXPECT_EQ(restarted(), 1);
+}
+
+TEST_F(Hz4Tab, AnUnreadProtectionKeepsTheFirmwareWizardClosed)
+{
+    ASSERT_TRUE(openHz4());
+    bool wizard = false;
+    modal.handlers.push_back([&](QDialog *d) {
+        wizard = qobject_cast<UploadFirmwareWizard *>(d) != nullptr;
+        d->reject();
+    });
+    sim->addFault({orvsim::FaultKind::Silence, 1, 8313});
+    const size_t from = mark();
+    click(command("Upgrade firmware"));
+    EXPECT_FALSE(wizard);
+    EXPECT_TRUE(requestsSince(from, 8314).empty());
+    ASSERT_EQ(modal.boxes.size(), 1);
+    EXPECT_EQ(modal.boxes[0].text, "The flash write protection could not be read; no firmware was uploaded.");
+    EXPECT_EQ(lines().last(), "Cannot read flash status!");
 }
 
 TEST_F(Hz4Tab, AProtectedFlashKeepsTheFirmwareWizardClosed)
@@ -308,14 +330,17 @@ TEST_F(Hz4Tab, AProtectedFlashKeepsTheFirmwareWizardClosed)
     EXPECT_THAT(codesSince(from), Contains(8303));
 }
 
-TEST_F(Hz4Tab, RestartSendsTheRestartAlone)
+// The shared restart, as every tab has: the restart command, its result on the
+// console, and the tab reconnected.
+TEST_F(Hz4Tab, RestartIsTheSharedOne)
 {
     ASSERT_TRUE(openHz4());
     const size_t from = mark();
     click(command("Restart"));
     EXPECT_TRUE(waitRequests(from, 8021, 1));
     EXPECT_EQ(codesSince(from), std::vector<int>{8021});
-    EXPECT_TRUE(lines().filter("Restart").isEmpty());
+    EXPECT_THAT(lines(), Contains(QString("Restart device: OK")));
+    EXPECT_EQ(lines().filter("Restart device: ").size(), 2) << "the result and the string reconnected to";
 }
 
 } // namespace

@@ -276,4 +276,31 @@ TEST_F(Hz8Tab, BackgroundStabilisationColoursFollowTheStatus)
     EXPECT_EQ(off->styleSheet(), green);
 }
 
+// A switch the instrument refused (or did not answer) leaves the colours as they
+// were, and says so.
+TEST_F(Hz8Tab, BackgroundStabilisationRefusedKeepsItsColours)
+{
+    Hz8Setup s;
+    s.bg_stab = 0;
+    ASSERT_TRUE(openWith(s));
+    QPushButton *on = command("BG stab ON"), *off = command("BG stab OFF");
+    const QString green = "background-color:green";
+    ASSERT_EQ(off->styleSheet(), green);
+    for (orvsim::FaultKind kind : {orvsim::FaultKind::Refuse, orvsim::FaultKind::Silence}) {
+        testsupport::BoxAnswerer boxes;
+        sim->addFault({kind, 1, 8211});
+        click(on);
+        EXPECT_EQ(on->styleSheet(), "");
+        EXPECT_EQ(off->styleSheet(), green);
+        ASSERT_EQ(boxes.seen().size(), 1);
+        EXPECT_EQ(boxes.seen()[0].title, "BG stab ON");
+        EXPECT_EQ(boxes.seen()[0].text, "The instrument did not switch the background stabilization on.");
+    }
+    EXPECT_EQ(consoleText().count("BG stab ON: FAILED"), 2);
+    // Accepted: the colours follow.
+    click(on);
+    EXPECT_EQ(on->styleSheet(), green);
+    EXPECT_EQ(off->styleSheet(), "");
+}
+
 } // namespace

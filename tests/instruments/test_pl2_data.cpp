@@ -185,6 +185,7 @@ TEST_F(Pl2Data, TheInstrumentsIndexProgressFillsTheFirstThirty)
             EXPECT_THAT(values, ElementsAre(c.value, 100));
             EXPECT_EQ(labels.value(0), c.label);
         }
+        watchProgress(); // each run has a dialog of its own
     }
 }
 

@@ -98,7 +98,7 @@ TEST_P(Pl2ParamsUntouched, WritesBackTheBytesReadAndNoOtherCommand)
     orvsim::putU32(b, 1400, 5400);       // 1.5 hours
     setRecord(b);
     ASSERT_TRUE(run(GetParam(), [](ParamsDialog *d) {
-        EXPECT_EQ(shown(d, "GM dead time"), "2");
+        EXPECT_EQ(shown(d, "GM dead time"), "2.70");
         EXPECT_EQ(shown(d, "Reference spectra expirate time [h]"), "1");
         EXPECT_EQ(shown(d, "Identify time"), "1");
         EXPECT_EQ(shown(d, "USB mode"), "Direct");
@@ -313,6 +313,32 @@ TEST_F(Pl2Params, SavedFilesHoldNoPassphraseAndALoadedOneFillsTheMaskedRow)
     const Bytes w = written();
     ASSERT_EQ(w.size(), 1408u);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(w.data()) + 1364), "from file");
+}
+
+// The GM dead time keeps its decimals through a parameter file: 2.7 comes back as
+// 2.7, not as the whole number 2.
+TEST_F(Pl2Params, AFileKeepsTheGmDeadTimesDecimals)
+{
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString(dir.file("pl2.txt"));
+    ASSERT_FLOAT_EQ(f32At(record, 962), 2.7f);
+    EXPECT_FALSE(run(
+        Permissions::MASTER, [&](ParamsDialog *d) { saveTo(d, file); }, false));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_THAT(f.readAll().toStdString(), HasSubstr("gm_dead_time = 2.7\n"));
+    f.close();
+
+    Bytes other = record;
+    putF32(other, 962, 1.0f);
+    setRecord(other);
+    ASSERT_TRUE(run(Permissions::MASTER, [&](ParamsDialog *d) {
+        ModalDriver load;
+        load.files = {file};
+        pressButton(d, "Load");
+        EXPECT_EQ(shown(d, "GM dead time"), "2.70");
+    }));
+    EXPECT_FLOAT_EQ(f32At(written(), 962), 2.7f);
 }
 
 TEST_F(Pl2Params, AFailedReadShowsNoDialog)

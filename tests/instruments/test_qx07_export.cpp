@@ -199,6 +199,33 @@ TEST_F(Qx07Export, BothDelimitersReadBackWithPythonsCsv)
     }
 }
 
+// A record's note and a borehole's text note are the operator's texts: one that
+// a spreadsheet would take for a formula gets a leading ', the numbers around
+// them stay as they are.
+TEST_F(Qx07Export, TextNotesAreNeverFormulas)
+{
+    orvsim::qx07::Borehole b;
+    b.name = "B3";
+    b.entries = {entry(1.0f, 16, orvsim::qx07::boreholeTextPayload("-2+3")),
+                 entry(2.0f, 3, orvsim::qx07::discretePayload(values({-1})))};
+    add(0, RecordBuilder(7).discrete(0, values({-2})).text("=HYPERLINK(\"x\")"));
+    add(1, RecordBuilder(8).borehole2(b, 3));
+    open();
+    delimiter(0);
+    firmware("1.20");
+    const QString chosen = QString::fromStdString(dir.file("formulas"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    exportInto(chosen);
+    const auto files = pythonCsv(folderIn(chosen), ";");
+    const std::vector<QStringList> &kappa = files.at("kappa.csv");
+    ASSERT_EQ(kappa.size(), 3u);
+    EXPECT_EQ(kappa[1][8], "'=HYPERLINK(\"x\")");
+    const std::vector<QStringList> &summary = files.at("borehole_8_B3/borehole_B3.csv");
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[1].value(2), "'-2+3");
+    EXPECT_EQ(summary[2].value(1), "-1.0000 +/- 0.0000 S/m");
+}
+
 class Qx07ExportEnds : public Qx07ExportTest {
 protected:
     QString console() { return consoleText(); }

@@ -169,6 +169,7 @@ TEST_F(FrameTest, ReadsTheListFromItsEndWithProgressAndLabels)
     EXPECT_EQ(labels, (QStringList{l.arg(1), l.arg(0), l.arg(1), l.arg(2)}));
     EXPECT_THAT(inputTaken, ElementsAre(false, false, false)) << "the page takes no input during the run";
     EXPECT_TRUE(tabs->isEnabled());
+    EXPECT_TRUE(page.findChildren<QProgressDialog *>().isEmpty()) << "the progress dialog outlived its run";
     EXPECT_FALSE(frame->progressDialog()->isVisible());
     EXPECT_TRUE(driver.boxes.isEmpty());
 }

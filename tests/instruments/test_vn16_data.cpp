@@ -178,14 +178,16 @@ TEST_P(Vn16Data, ProgressRunsFrom30To100OverTheRecords)
     store([](orvsim::HandheldStore &s) { s.lists[3].clear(); });
     values.clear();
     labels.clear();
-    QProgressDialog *d = frame->progressDialog();
+    // Each run has a dialog of its own, gone with it.
+    watchProgress();
+    QPointer<QProgressDialog> d = frame->progressDialog();
     showTab("tab_logs");
     click("btn_read_logs");
     EXPECT_EQ(rows("table_logs_records"), 0);
     EXPECT_THAT(values, ElementsAre(100));
     EXPECT_EQ(labels, QStringList({"Retrieving system log record 1/0"}));
     EXPECT_TRUE(w<QPushButton>("btn_read_logs")->isEnabled());
-    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(d.isNull());
 }
 
 TEST_P(Vn16Data, ListPreparationFillsTheFirstThirtyPercent)
@@ -465,6 +467,14 @@ TEST_P(Vn16Data, RefusedDeleteKeepsItsRowAndSaysSo)
         click("btn_delete_1s");
         EXPECT_EQ(rows("table_1s_spectra"), 1);
         EXPECT_EQ(driver.boxes.size(), 2);
+        // The spectrum's deletion refused: its second's energy record is kept.
+        sim->clearFaults();
+        sim->addFault({orvsim::FaultKind::Refuse, 1, 8312});
+        const int before = sim->requestCount(8312);
+        click("btn_delete_1s");
+        EXPECT_EQ(sim->requestCount(8312) - before, 1) << "no energy deletion after a refused spectrum deletion";
+        EXPECT_EQ(rows("table_1s_spectra"), 1);
+        EXPECT_EQ(driver.boxes.size(), 3);
     }
 }
 

@@ -585,6 +585,12 @@ TEST_P(Vn16Tab, EfficiencyTableFiles)
         {"empty line", numbers(2999) + "\n", false},
         {"decimal comma", numbers(10) + "1,5\n" + numbers(2989), false},
         {"text", numbers(2998) + "abc\n1\n", false},
+        // No efficiency is infinite, undefined or below zero.
+        {"nan", numbers(100) + "nan\n" + numbers(2899), false},
+        {"inf", numbers(2999) + "inf\n", false},
+        {"minus inf", "-inf\n" + numbers(2999), false},
+        {"negative", numbers(1500) + "-0.25\n" + numbers(1499), false},
+        {"zero", "0\n" + numbers(2999), true},
     };
     for (const Case &c : cases) {
         const QString path = QString::fromStdString(dir.file("effi.dat"));
@@ -606,8 +612,9 @@ TEST_P(Vn16Tab, EfficiencyTableFiles)
             float first, last;
             std::memcpy(&first, p.data() + 4, 4);
             std::memcpy(&last, p.data() + 4 + 4 * 2999, 4);
-            EXPECT_FLOAT_EQ(first, 0.5f) << c.name;
-            EXPECT_FLOAT_EQ(last, std::string(c.name) == "crlf and blanks" ? 2.5f : 2999.5f) << c.name;
+            const QList<QByteArray> lines = c.text.split('\n');
+            EXPECT_FLOAT_EQ(first, lines[0].trimmed().toFloat()) << c.name;
+            EXPECT_FLOAT_EQ(last, lines[2999].trimmed().toFloat()) << c.name;
         } else {
             EXPECT_EQ(log.lines("DEVICES"), QStringList{"Corrupted effi lookup table!"}) << c.name;
         }

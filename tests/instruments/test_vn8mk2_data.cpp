@@ -184,7 +184,6 @@ TEST_F(Vn8Data, ReadProcedureListsTheLastIdFirstWithItsLabelsAndValues)
         {25, {}, {}},
     };
     ASSERT_TRUE(open());
-    watchProgress();
     for (const Case &c : cases) {
         store([&](orvsim::HandheldStore &s) {
             s.lists[3].clear();
@@ -192,6 +191,7 @@ TEST_F(Vn8Data, ReadProcedureListsTheLastIdFirstWithItsLabelsAndValues)
         });
         values.clear();
         labels.clear();
+        watchProgress(); // each run has a dialog of its own
         click("btn_read_logs");
         EXPECT_EQ(rows("table_logs_records"), c.ids);
         if (c.ids > 0) {
@@ -269,6 +269,7 @@ TEST_F(Vn8Data, IdentifyIndexEventsFillTheFirstThirtyPercent)
     });
     values.clear();
     labels.clear();
+    watchProgress(); // each run has a dialog of its own
     click("btn_read_ident");
     EXPECT_THAT(values, ElementsAre(30, 53, 76, 100));
     EXPECT_EQ(labels.first(), "Retrieving indices 100");

@@ -192,6 +192,23 @@ TEST_F(GraphFiles, MalformedFiles)
     }
 }
 
+// A trailer that says nan or inf anywhere is no calibration: the counts load, the
+// FWHM is 0 and the coefficients are left to the graph's default, as without one.
+TEST_F(GraphFiles, ANonFiniteTrailerCountsAsMissing)
+{
+    for (const char *trailer : {"nan 0 3 0", "7.5 0 inf 0", "7.5 0 3 -inf", "7.5 nan 3 0", "inf inf inf inf"}) {
+        SCOPED_TRACE(trailer);
+        g.reset(new specGraphWidget(nullptr, 0, 1024, false, true));
+        const QString path = q(dir.file("t.spc"));
+        writeText(path, spcText(QVector<int>(1024, 4), 1, 2, trailer));
+        g->openFile(path);
+        EXPECT_EQ(g->spect[0].channels, 1024);
+        EXPECT_EQ(g->spect[0].data[0], 4);
+        EXPECT_EQ(g->spect[0].fwhm, 0.0f);
+        for (float a : g->spect[0].a3) EXPECT_EQ(a, 0.0f);
+    }
+}
+
 TEST_F(GraphFiles, UnreadableFileWarns)
 {
     QMessageBox *seen = nullptr;

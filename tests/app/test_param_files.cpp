@@ -1,0 +1,278 @@
+// A parameter file restores what it saved, on every family's parameter page:
+// every row is set to a value other than the instrument's, the page is saved to
+// a file through its Save button, a fresh page (the instrument's values again)
+// loads it through Load, and every row that a file carries shows what was saved,
+// to the precision the row shows.
+#include "deviceui/params_dialog.h"
+#include "deviceui/params_tree.h"
+#include "deviceui/simple_params_serializer.h"
+#include "instruments/register_tabs.h"
+#include "tests/app/family_session.h"
+#include "tests/app/panel_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every page built on the parameter dialog, by the command that opens it ("@r,c":
+// the icon in that cell of the commands box).
+struct Page {
+    const char *name;
+    int type;
+    const char *command;
+};
+
+QAbstractButton *opener(DeviceUI *tab, const QString &command)
+{
+    if (!command.startsWith(QLatin1Char('@'))) return familytest::commandNamed(tab, command);
+    const QStringList cell = command.mid(1).split(QLatin1Char(','));
+    auto *box = tab->findChild<QGroupBox *>(QStringLiteral("commands_box"));
+    auto *grid = box ? qobject_cast<QGridLayout *>(box->layout()) : nullptr;
+    QLayoutItem *item = grid ? grid->itemAtPosition(cell.value(0).toInt(), cell.value(1).toInt()) : nullptr;
+    return item ? qobject_cast<QAbstractButton *>(item->widget()) : nullptr;
+}
+
+const Page kPages[] = {
+    {"Bw21", 1, "Parameters"},    {"Vn12", 2, "Parameters"},  {"Bw3x", 4, "Parameters"},    {"Hz4", 6, "Parameters"},
+    {"Vn3", 8, "@0,0"},           {"Vn20", 9, "Parameters"},  {"Pl2", 11, "Parameters"},    {"Hz8", 12, "Parameters"},
+    {"Vn20a", 14, "Parameters"},  {"Vn16", 15, "Parameters"}, {"Vn14", 16, "Parameters"},   {"F77av2", 17, "Params"},
+    {"Vn19bg", 20, "Parameters"}, {"Vn17", 21, "Parameters"}, {"Vn8mk2", 23, "Parameters"},
+};
+
+// A row of the tree: its label path and editor.
+struct Row {
+    QString path; // labels from the top, "/" between
+    QString key;  // the key path a file carries it under
+    QWidget *editor = nullptr;
+};
+
+const int kKeyRole = Qt::UserRole; // the tree's key of an item
+const int kSecretRole = Qt::UserRole + 1;
+
+// The key path as the tree saves it: the enclosing sections' keys that are not
+// empty and the row's own, joined with ".".
+QString keyPath(QTreeWidgetItem *item)
+{
+    QStringList parts;
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent()) {
+        const QString k = p->data(0, kKeyRole).toString();
+        if (!k.isEmpty()) parts.prepend(k);
+    }
+    parts << item->data(0, kKeyRole).toString();
+    return parts.join(QLatin1Char('.'));
+}
+
+// The rows a parameter file carries: shown, editable, with a key, not secret and
+// not one of those the file never holds (serial numbers, models).
+std::vector<Row> savedRows(ParamsDialog *d)
+{
+    std::vector<Row> out;
+    QTreeWidget *tree = d->tree();
+    std::function<void(QTreeWidgetItem *, const QString &)> walk = [&](QTreeWidgetItem *at, const QString &prefix) {
+        for (int i = 0; i < at->childCount(); ++i) {
+            QTreeWidgetItem *c = at->child(i);
+            const QString path = prefix + c->text(0);
+            QWidget *editor = tree->itemWidget(c, 1);
+            const QVariant key = c->data(0, kKeyRole);
+            const auto *edit = qobject_cast<QLineEdit *>(editor);
+            const bool secret = c->data(0, kSecretRole).toBool() || (edit && edit->echoMode() != QLineEdit::Normal);
+            const QString k = keyPath(c);
+            const bool never = SimpleParamsSerializer::isNeverWritten(k) ||
+                               (!k.contains("Params", Qt::CaseInsensitive) &&
+                                SimpleParamsSerializer::isNeverWritten(QStringLiteral("Params.") + k));
+            if (editor && editor->isEnabled() && !c->isHidden() && !key.toString().isNull() && !secret && !never)
+                out.push_back({path, keyPath(c), editor});
+            walk(c, path + QLatin1Char('/'));
+        }
+    };
+    walk(tree->invisibleRootItem(), QString());
+    return out;
+}
+
+// What a row shows, as the operator reads it.
+QString shown(QWidget *e)
+{
+    if (auto *c = qobject_cast<QComboBox *>(e)) return QString::number(c->currentIndex()) + ":" + c->currentText();
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(e)) return s->text();
+    if (auto *b = qobject_cast<QCheckBox *>(e)) return b->isChecked() ? "checked" : "unchecked";
+    if (auto *l = qobject_cast<QLineEdit *>(e)) return l->text();
+    return QString();
+}
+
+// Sets the row to a value other than the one it shows, as far as its editor lets.
+void changeRow(QWidget *e)
+{
+    if (auto *s = qobject_cast<QSpinBox *>(e)) {
+        if (s->maximum() > s->minimum()) s->setValue(s->value() < s->maximum() ? s->value() + 1 : s->value() - 1);
+    } else if (auto *s = qobject_cast<QDoubleSpinBox *>(e)) {
+        // A few steps of its last shown decimal, so that the row's precision is what is tested.
+        const double step = 7 * std::pow(10.0, -s->decimals());
+        if (s->value() + step <= s->maximum())
+            s->setValue(s->value() + step);
+        else if (s->value() - step >= s->minimum())
+            s->setValue(s->value() - step);
+    } else if (auto *c = qobject_cast<QComboBox *>(e)) {
+        if (c->count() > 1) c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+    } else if (auto *b = qobject_cast<QCheckBox *>(e)) {
+        b->click();
+    } else if (auto *l = qobject_cast<QLineEdit *>(e)) {
+        const QString was = l->text();
+        QStringList tries;
+        for (const QString &c : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("b")}) {
+            if (!was.isEmpty()) tries << was.left(was.size() - 1) + c;
+            tries << was + c;
+        }
+        for (const QString &t : tries) {
+            if (t == was || !ParamsTree::fitsEditor(l, t)) continue;
+            l->setText(t);
+            return;
+        }
+    }
+}
+
+// Answers the next file dialog with `path` (Save or Open), from the poll of a loop.
+void answerFile(QFileDialog *fd, const QString &path)
+{
+    auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *bb = fd->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (!edit || !bb) {
+        fd->reject();
+        return;
+    }
+    edit->setText(path);
+    QAbstractButton *go = bb->button(QDialogButtonBox::Save);
+    if (!go) go = bb->button(QDialogButtonBox::Open);
+    if (go) go->click();
+}
+
+void pressNamed(ParamsDialog *d, const QString &text)
+{
+    for (QAbstractButton *b : d->findChildren<QDialogButtonBox *>().value(0)->buttons())
+        if (b->text() == text) b->click();
+}
+
+// Presses `command` from inside a running event loop; `onPage` works on the
+// parameter page's dialog, which is then cancelled. File dialogs get `file`;
+// every message box is kept and closed.
+QStringList runPage(QAbstractButton *command, const QString &file, const std::function<void(ParamsDialog *)> &onPage,
+                    bool *opened)
+{
+    QStringList boxes;
+    *opened = false;
+    const bool inTime = familytest::pressInLoop(command, [&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            boxes << box->windowTitle() + ": " + box->text();
+            QTimer::singleShot(0, box, [box] { paneltest::backOut(box); });
+        } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
+            QTimer::singleShot(0, fd, [fd, file] { answerFile(fd, file); });
+        } else if (auto *pd = qobject_cast<ParamsDialog *>(w); pd && !*opened) {
+            *opened = true;
+            QTimer::singleShot(0, pd, [pd, onPage] {
+                onPage(pd);
+                auto *bb = pd->findChildren<QDialogButtonBox *>().value(0);
+                if (bb && bb->button(QDialogButtonBox::Cancel))
+                    bb->button(QDialogButtonBox::Cancel)->click();
+                else
+                    pd->reject();
+            });
+        } else if (auto *d = qobject_cast<QDialog *>(w)) {
+            QTimer::singleShot(0, d, [d] { d->reject(); });
+        }
+    });
+    if (!inTime) boxes << QStringLiteral("<timed out>");
+    return boxes;
+}
+
+class ParamFiles : public paneltest::PanelTest, public ::testing::WithParamInterface<Page> {
+protected:
+    void SetUp() override
+    {
+        paneltest::PanelTest::SetUp();
+        registerInstrumentTabs();
+    }
+};
+
+TEST_P(ParamFiles, EveryRowComesBackAsSaved)
+{
+    const Page &page = GetParam();
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString(dir.file("params.txt"));
+    std::map<QString, QString> saved; // row path -> what it showed when saved
+    std::map<QString, QString> keys;  // row path -> key path
+    {
+        familytest::Session s(page.type, Permissions::UBERGURU);
+        ASSERT_TRUE(s.open());
+        QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
+        ASSERT_NE(command, nullptr) << page.command;
+        bool opened = false;
+        const QStringList boxes = runPage(
+            command, file,
+            [&](ParamsDialog *d) {
+                for (const Row &r : savedRows(d)) changeRow(r.editor);
+                // What the rows show once every change (and what follows from it) is made.
+                for (const Row &r : savedRows(d)) {
+                    saved[r.path] = shown(r.editor);
+                    keys[r.path] = r.key;
+                }
+                pressNamed(d, QStringLiteral("Save"));
+            },
+            &opened);
+        ASSERT_TRUE(opened) << "no parameter page";
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    }
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    familytest::Session s(page.type, Permissions::UBERGURU);
+    ASSERT_TRUE(s.open());
+    QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
+    ASSERT_NE(command, nullptr);
+    std::map<QString, QString> loaded;
+    bool opened = false;
+    const QStringList boxes = runPage(
+        command, file,
+        [&](ParamsDialog *d) {
+            pressNamed(d, QStringLiteral("Load"));
+            for (const Row &r : savedRows(d)) loaded[r.path] = shown(r.editor);
+        },
+        &opened);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    int compared = 0;
+    for (const auto &row : saved) {
+        const auto it = loaded.find(row.first);
+        if (it == loaded.end()) continue; // a row the instrument's values do not offer now
+        ++compared;
+        EXPECT_EQ(it->second.toStdString(), row.second.toStdString())
+            << row.first.toStdString() << " (key " << keys[row.first].toStdString() << ")";
+    }
+    EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ParamFiles, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<Page> &i) { return std::string(i.param.name); });
+
+} // namespace
