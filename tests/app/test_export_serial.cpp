@@ -10,12 +10,8 @@
 #include "tests/sim/sim.h"
 #include "tests/support/temp_dir.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -72,29 +68,8 @@ private:
         QWidget *w = QApplication::activeModalWidget();
         if (!w || w == last_ || qobject_cast<QProgressDialog *>(w)) return;
         last_ = w;
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            boxes << box->text();
-            QAbstractButton *b = box->button(QMessageBox::Ok);
-            if (!b) b = box->button(QMessageBox::Yes);
-            if (!b) b = box->defaultButton();
-            if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
-            if (b) b->click();
-        } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
-            auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            auto *bb = fd->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-            if (fd->fileMode() == QFileDialog::ExistingFile || fd->fileMode() == QFileDialog::ExistingFiles || !edit ||
-                !bb) {
-                fd->reject();
-                return;
-            }
-            const bool folder = fd->fileMode() == QFileDialog::Directory || fd->testOption(QFileDialog::ShowDirsOnly);
-            edit->setText(folder ? folder_ : folder_ + QStringLiteral("/export"));
-            QAbstractButton *accept = bb->button(QDialogButtonBox::Open);
-            if (!accept) accept = bb->button(QDialogButtonBox::Save);
-            if (accept) accept->click();
-        } else if (auto *d = qobject_cast<QDialog *>(w)) {
-            d->accept();
-        }
+        if (auto *box = qobject_cast<QMessageBox *>(w)) boxes << box->text();
+        paneltest::goOn(w, folder_);
     }
 
     QString folder_;
