@@ -67,8 +67,8 @@ bool same_address(const char *a, const char *b) { return strncasecmp(a, b, COMM_
 } // namespace
 
 const comm_transport_ops bt_transport = {
-    "BT",     op_init,    op_free,    op_connect, op_disconnect, op_read,
-    op_write, op_waitget, op_waitset, op_waitfor, op_set_params, nullptr,
+    "BT",       op_init,    op_free,    op_connect,    op_disconnect, op_read, op_write,
+    op_waitget, op_waitset, op_waitfor, op_set_params, nullptr,       nullptr,
 };
 
 int bt_init_stack()

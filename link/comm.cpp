@@ -26,6 +26,8 @@ namespace {
 
 // How often the connection thread looks at a line that requesters left unwatched.
 const int kUnwatchedMs = 10;
+// How late a blocking read's time-out may end (a clock tick, at 100 Hz or faster).
+const int kTickSlackMs = 10;
 
 struct rsp_slot {
     uint8_t *buf = nullptr;
@@ -719,7 +721,7 @@ int comm_fill_rsp_part(int id, int code, const void *frame, int stored, int leng
             }
         }
         if (!hit) return -1;
-        std::memcpy(hit->buf, frame, size_t(std::min(hit->size, stored)));
+        utils_copy(hit->buf, frame, size_t(std::min(hit->size, stored)));
         hit->received = length;
         hit->waiting = 0;
     }
@@ -763,24 +765,34 @@ bool read_own_reply(int id, std::chrono::steady_clock::time_point deadline)
         const int64_t quiet = c->idle_ms - (utils_now_ms() - std::max(started, c->last_bytes_ms.load()));
         if (quiet <= 0) return false;
         // A deadline within the millisecond still waits for it.
-        epoll_event ev[2];
-        const int n =
-            epoll_wait(c->caller_epoll_fd, ev, 2, int(std::max<int64_t>(1, std::min<int64_t>(left.count(), quiet))));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        bool readable = false, ended = false;
-        for (int i = 0; i < n; ++i) {
-            if (ev[i].data.fd == c->stop_fd) return false;
-            readable = true;
-            ended = (ev[i].events & (EPOLLHUP | EPOLLERR)) != 0;
-        }
-        if (!readable) continue;
+        const int64_t wait_ms = std::max<int64_t>(1, std::min<int64_t>(left.count(), quiet));
         int len = int(c->caller_buf.size());
-        // A failing line is the connection thread's to close.
-        if (c->ops->read(c->tctx, c->caller_buf.data(), &len) != 0 || len > int(c->caller_buf.size())) return false;
-        if (len <= 0) {
-            if (ended) return false;
-            continue;
+        if (c->ops->read_wait && wait_ms > kTickSlackMs) {
+            // Blocking in the read itself saves a wake-up and a call per reply; it may
+            // end a clock tick late, so the last stretch is waited for below. A stop
+            // shuts the line, which ends the read.
+            if (c->ops->read_wait(c->tctx, c->caller_buf.data(), &len, int(wait_ms - kTickSlackMs)) != 0 ||
+                len > int(c->caller_buf.size()))
+                return false;
+            if (len <= 0) continue;
+        } else {
+            epoll_event ev[2];
+            const int n = epoll_wait(c->caller_epoll_fd, ev, 2, int(wait_ms));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            bool readable = false, ended = false;
+            for (int i = 0; i < n; ++i) {
+                if (ev[i].data.fd == c->stop_fd) return false;
+                readable = true;
+                ended = (ev[i].events & (EPOLLHUP | EPOLLERR)) != 0;
+            }
+            if (!readable) continue;
+            // A failing line is the connection thread's to close.
+            if (c->ops->read(c->tctx, c->caller_buf.data(), &len) != 0 || len > int(c->caller_buf.size())) return false;
+            if (len <= 0) {
+                if (ended) return false;
+                continue;
+            }
         }
         c->last_bytes_ms.store(utils_now_ms());
         if (c->callback(c->id, COMM_EV_CALLER_DATA, c->caller_buf.data(), len, c->context) != 0) {
@@ -856,7 +868,7 @@ int comm_read_slot(int id, int slot, int offset, void *dst, int length)
     const rsp_slot &s = c->slots[slot];
     if (!s.buf || offset >= s.size) return 0;
     int n = std::min(length, s.size - offset);
-    std::memcpy(dst, s.buf + offset, size_t(n));
+    utils_copy(dst, s.buf + offset, size_t(n));
     return n;
 }
 

@@ -135,6 +135,12 @@ int net_read(void *ctx, void *buffer, int *length)
     return c ? sock_line_read(&c->line, buffer, length) : -1;
 }
 
+int net_read_wait(void *ctx, void *buffer, int *length, int timeout_ms)
+{
+    net_ctx *c = as_ctx(ctx);
+    return c ? sock_line_read_wait(&c->line, buffer, length, timeout_ms) : -1;
+}
+
 int net_write(void *ctx, const void *bytes, int length, int *written, int timeout_ms)
 {
     net_ctx *c = as_ctx(ctx);
@@ -170,6 +176,7 @@ int net_poll_fd(void *ctx)
 }
 
 const comm_transport_ops net_transport = {
-    "NET",     net_init,    net_free,    net_connect, net_disconnect,         net_read,
-    net_write, net_waitget, net_waitset, net_waitfor, net_set_params_generic, net_poll_fd,
+    "NET",         net_init,    net_free,    net_connect, net_disconnect,         net_read,
+    net_write,     net_waitget, net_waitset, net_waitfor, net_set_params_generic, net_poll_fd,
+    net_read_wait,
 };

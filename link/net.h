@@ -19,6 +19,7 @@ int net_waitset(void *ctx, int mask);
 int net_waitget(void *ctx, int mask, int *extra);
 int net_waitfor(void **ctxs, int count, int timeout_ms);
 int net_poll_fd(void *ctx);
+int net_read_wait(void *ctx, void *buffer, int *length, int timeout_ms);
 
 extern const comm_transport_ops net_transport;
 

@@ -129,7 +129,7 @@ void handle_caller_frame(int id, PXX_context *c, const PXX_frame *f, int size)
             // as far as the buffer holds. The slot keeps the header.
             const int n = std::min(plen, a->size);
             if (comm_fill_rsp_part(id, f->code, f, PXX_HEADER_SIZE, size) == 0) {
-                std::memcpy(a->buf, reinterpret_cast<const uint8_t *>(f) + PXX_HEADER_SIZE, size_t(n));
+                utils_copy(a->buf, reinterpret_cast<const uint8_t *>(f) + PXX_HEADER_SIZE, size_t(n));
                 a->copied = n;
             }
             return;
@@ -264,7 +264,7 @@ int PXX_parser_push(PXX_parser *p, const uint8_t *data, int len, int *used)
         }
         int end = PXX_HEADER_SIZE + p->length;
         int n = std::min(len - i, end - p->pos);
-        std::memcpy(p->buf + p->pos, data + i, size_t(n));
+        utils_copy(p->buf + p->pos, data + i, size_t(n));
         p->pos += n;
         i += n;
         if (p->pos == end) {
@@ -291,7 +291,7 @@ int PXX_build_frame_status(uint8_t *out, int out_size, int code, int param, int 
     utils_put_u16(out + 8, uint16_t(param));
     out[10] = uint8_t(status);
     out[11] = utils_xor(out, 11);
-    if (payload_len > 0) std::memcpy(out + PXX_HEADER_SIZE, payload, size_t(payload_len));
+    if (payload_len > 0) utils_copy(out + PXX_HEADER_SIZE, payload, size_t(payload_len));
     out[size - 1] = utils_xor(out + PXX_HEADER_SIZE, size_t(payload_len));
     return size;
 }

@@ -391,4 +391,5 @@ int serial_poll_fd(void *ctx)
 const comm_transport_ops serial_transport = {
     "SERIAL",     serial_init,    serial_free,    serial_connect, serial_disconnect,         serial_read,
     serial_write, serial_waitget, serial_waitset, serial_waitfor, serial_set_params_generic, serial_poll_fd,
+    nullptr,
 };

@@ -4,8 +4,10 @@
 #include "link/poll_util.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 int sock_line_open(sock_line *l)
@@ -65,6 +67,35 @@ int sock_line_read(sock_line *l, void *buffer, int *length)
             return 0;
         }
         return -1;  // closed by the peer, or failed
+    }
+}
+
+int sock_line_read_wait(sock_line *l, void *buffer, int *length, int timeout_ms)
+{
+    if (!buffer || !length || *length <= 0 || timeout_ms <= 0) return -1;
+    int fd = l->fd.load();
+    if (fd < 0) return -1;
+    if (l->recv_timeout_ms != timeout_ms) {
+        if (l->recv_timeout_ms == 0) {
+            const int flags = fcntl(fd, F_GETFL);
+            if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+        }
+        timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return -1;
+        l->recv_timeout_ms = timeout_ms;
+    }
+    for (;;) {
+        ssize_t n = recv(fd, buffer, size_t(*length), 0);
+        if (n > 0) {
+            *length = int(n);
+            return 0;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            *length = 0;
+            return 0;
+        }
+        return -1; // closed by the peer, shut down by a disconnect, or failed
     }
 }
 

@@ -11,6 +11,7 @@ struct sock_line {
     int efd = -1;  // signalled by sock_line_disconnect
     int wait_mask = 0;
     int wait_result = 0;
+    int recv_timeout_ms = 0; // of the blocking reads (one reader at a time); 0 before the first
 };
 
 int sock_line_open(sock_line *l);
@@ -25,6 +26,10 @@ int sock_line_finish_connect(sock_line *l, int timeout_ms, int *err);
 // The transport operations over the line.
 int sock_line_disconnect(sock_line *l);
 int sock_line_read(sock_line *l, void *buffer, int *length);
+// A read that blocks until bytes come, for at most about timeout_ms (> 0). The
+// socket blocks from the first such read on; every other read and write of the line
+// says that it does not wait.
+int sock_line_read_wait(sock_line *l, void *buffer, int *length, int timeout_ms);
 int sock_line_write(sock_line *l, const void *bytes, int length, int *written, int timeout_ms);
 int sock_line_waitset(sock_line *l, int mask);
 int sock_line_waitget(sock_line *l, int mask, int *extra);

@@ -53,6 +53,9 @@ struct comm_conn_params {
 //  poll_fd(ctx)        optional: the descriptor that turns readable when bytes arrive
 //                      (or the line ends), so that a requester can read its own reply;
 //                      -1, or no operation, for a line without one.
+//  read_wait(ctx, buf, &len, timeout_ms)   optional, beside poll_fd: waits up to about
+//                      timeout_ms (it may end a clock tick late) for bytes and reads
+//                      them, as read does; len = 0 when none came. A disconnect ends it.
 struct comm_transport_ops {
     const char *name;
     int (*init)(void **ctx);
@@ -66,6 +69,7 @@ struct comm_transport_ops {
     int (*waitfor)(void **ctxs, int count, int timeout_ms);
     int (*set_params)(void *ctx, int id, const comm_conn_params *params);
     int (*poll_fd)(void *ctx);
+    int (*read_wait)(void *ctx, void *buffer, int *length, int timeout_ms);
 };
 
 // One transport per connection-string prefix; the table is in link/transports.cpp.

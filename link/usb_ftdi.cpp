@@ -244,6 +244,7 @@ int usbftdi_waitfor(void **ctxs, int count, int timeout_ms)
 const comm_transport_ops usbftdi_transport = {
     "FTDI",        usbftdi_init,    usbftdi_free,    usbftdi_connect, usbftdi_disconnect, usbftdi_read,
     usbftdi_write, usbftdi_waitget, usbftdi_waitset, usbftdi_waitfor, set_params_generic, nullptr,
+    nullptr,
 };
 
 int comm_connect_ftdi(int *id, const comm_conn_params *params, comm_event_fn callback, int read_size,

@@ -243,8 +243,9 @@ int usbuniv_waitfor(void **ctxs, int count, int timeout_ms)
 }
 
 const comm_transport_ops usbuniv_transport = {
-    "USBUNIV",     usbuniv_init,    usbuniv_free,    usbuniv_connect, usbuniv_disconnect, usbuniv_read,
-    usbuniv_write, usbuniv_waitget, usbuniv_waitset, usbuniv_waitfor, set_params_generic, nullptr,
+    "USBUNIV",          usbuniv_init,  usbuniv_free,    usbuniv_connect, usbuniv_disconnect,
+    usbuniv_read,       usbuniv_write, usbuniv_waitget, usbuniv_waitset, usbuniv_waitfor,
+    set_params_generic, nullptr,       nullptr,
 };
 
 int comm_connect_usbuniv(int *id, const comm_conn_params *params, comm_event_fn callback, int read_size,

@@ -13,6 +13,26 @@ uint8_t utils_xor(const uint8_t *p, size_t len)
     return x;
 }
 
+namespace {
+// Below the size from which the C library turns to the string instruction; read as a
+// variable, so that the compiler does not inline a piece as that instruction either.
+volatile size_t copy_piece = 2048;
+} // namespace
+
+void utils_copy(void *dst, const void *src, size_t len)
+{
+    const size_t piece = copy_piece;
+    uint8_t *d = static_cast<uint8_t *>(dst);
+    const uint8_t *s = static_cast<const uint8_t *>(src);
+    while (len > 0) {
+        const size_t n = len < piece ? len : piece;
+        std::memcpy(d, s, n);
+        d += n;
+        s += n;
+        len -= n;
+    }
+}
+
 int utils_copy_text(char *dst, size_t cap, const char *src)
 {
     if (!dst || cap == 0) return -1;

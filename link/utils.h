@@ -24,6 +24,11 @@ inline void utils_put_u16(uint8_t *p, uint16_t v)
 // XOR of len bytes (0 for none).
 uint8_t utils_xor(const uint8_t *p, size_t len);
 
+// memcpy for blocks of any size: a long one goes in pieces, since the C library moves
+// it with a string instruction that runs at a fraction of its vector loop's speed on
+// some processors (for some distances between source and destination).
+void utils_copy(void *dst, const void *src, size_t len);
+
 // Copies src into dst of cap bytes, always terminated; returns -1 (dst holding the cut
 // text) when src did not fit, else 0.
 int utils_copy_text(char *dst, size_t cap, const char *src);

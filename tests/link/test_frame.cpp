@@ -78,6 +78,34 @@ TEST(Frame, BuilderRefusesWhatDoesNotFit)
               PXX_MAX_PAYLOAD + 13);
 }
 
+// Payloads around the pieces long blocks are copied in, up to the largest frame the
+// parser takes: built byte for byte as the format says, and parsed back whole from
+// reads of any size. The pattern differs between any two pieces, so a piece out of
+// place shows.
+TEST(Frame, LongPayloadsAreBuiltAndParsedByteExact)
+{
+    for (int n : {2047, 2048, 2049, 4097, 8170, PXX_MAX_LENGTH - 1}) {
+        SCOPED_TRACE("payload " + std::to_string(n));
+        Bytes payload(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) payload[size_t(i)] = uint8_t(i * 31 + i / 256);
+        Bytes expect = withCheck({0x51, 0x56, 0x45, 0x4C, 0x34, 0x12, uint8_t((n + 1) & 0xFF), uint8_t((n + 1) >> 8),
+                                  0x01, 0x02, 0x00, 0x00});
+        expect.insert(expect.end(), payload.begin(), payload.end());
+        uint8_t check = 0;
+        for (uint8_t b : payload) check ^= b;
+        expect.push_back(check);
+
+        Bytes out(size_t(n) + 13, 0xEE);
+        ASSERT_EQ(PXX_build_frame(out.data(), int(out.size()), 0x1234, 0x0201, payload.data(), n), n + 13);
+        EXPECT_EQ(out, expect);
+        for (size_t piece : {size_t(1000), size_t(2048), size_t(3001), out.size()}) {
+            std::vector<Bytes> got = parse(out, piece);
+            ASSERT_EQ(got.size(), 1u) << "piece " << piece;
+            EXPECT_EQ(got[0], expect) << "piece " << piece;
+        }
+    }
+}
+
 TEST(FrameParser, SplitAndMergedReadsGiveTheSameFrames)
 {
     Bytes a = frame(9007, 0, 0, {'C', '1', '2', '3', '4', '5', '6', '7'});
