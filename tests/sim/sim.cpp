@@ -159,12 +159,14 @@ Config configForType(int type)
 }
 
 struct Simulator::Client {
-    int fd = -1;
+    int fd = -1;   // -1 once closed
+    int sock = -1; // a TCP client's socket, closed once its reader thread has ended
     bool pty = false;
     std::unique_ptr<PXX_parser> parser{new PXX_parser()};
     Bytes out;
     size_t out_pos = 0;
     std::deque<std::pair<int64_t, Bytes>> later;  // bytes held back, with the time they go
+    std::thread reader;                           // a TCP client's (serveClient)
 };
 
 Simulator::Simulator(Config config) : config_(std::move(config))
@@ -189,8 +191,12 @@ void Simulator::stop()
     }
     wake();
     if (thread_.joinable()) thread_.join();
-    for (auto &c : clients_)
-        if (c->fd >= 0 && !c->pty) close(c->fd);
+    for (auto &c : clients_) {
+        if (c->pty) continue;
+        shutdown(c->sock, SHUT_RDWR);
+        if (c->reader.joinable()) c->reader.join();
+        close(c->sock);
+    }
     clients_.clear();
     std::lock_guard<std::mutex> g(lock_);
     if (listen_fd_ >= 0) close(listen_fd_);
@@ -385,7 +391,7 @@ void Simulator::flush(Client &c)
         const uint8_t *p = c.out.data() + c.out_pos;
         size_t left = c.out.size() - c.out_pos;
         // A client that went away must not raise SIGPIPE in the test process.
-        ssize_t n = c.pty ? write(c.fd, p, left) : send(c.fd, p, left, MSG_NOSIGNAL);
+        ssize_t n = c.pty ? write(c.fd, p, left) : send(c.fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             c.out_pos += size_t(n);
             continue;
@@ -396,6 +402,8 @@ void Simulator::flush(Client &c)
     if (c.out_pos == c.out.size()) {
         c.out.clear();
         c.out_pos = 0;
+    } else if (!c.pty) {
+        wake(); // the sim thread waits for the line to take the rest
     }
 }
 
@@ -410,6 +418,7 @@ void Simulator::queueOut(Client &c, const uint8_t *data, size_t n, int64_t due_m
     }
     if (!c.later.empty()) due_ms = std::max(due_ms, c.later.back().first);
     c.later.emplace_back(due_ms, Bytes(data, data + n));
+    wake(); // the sim thread times what is held back
 }
 
 int Simulator::releaseDue()
@@ -434,12 +443,23 @@ void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, c
                           int corrupt, int split_at, int pause_ms)
 {
     if (c.fd < 0) return;
-    Bytes f(PXX_HEADER_SIZE + payload.size() + 1);
-    int n = PXX_build_frame_status(f.data(), int(f.size()), code, param, status, payload.data(),
-                                   int(payload.size()));
-    if (n < 0) return;
-    if (corrupt == 1) f[11] ^= 0x5A;
-    if (corrupt == 2) f[size_t(n) - 1] ^= 0x5A;
+    // A frame that goes at once is built where it waits for the line.
+    const bool at_once = split_at < 0 && c.later.empty();
+    Bytes held;
+    Bytes &f = at_once ? c.out : held;
+    const size_t at = f.size(), size = PXX_HEADER_SIZE + payload.size() + 1;
+    f.resize(at + size);
+    int n = PXX_build_frame_status(f.data() + at, int(size), code, param, status, payload.data(), int(payload.size()));
+    if (n < 0) {
+        f.resize(at);
+        return;
+    }
+    if (corrupt == 1) f[at + 11] ^= 0x5A;
+    if (corrupt == 2) f[at + size - 1] ^= 0x5A;
+    if (at_once) {
+        flush(c);
+        return;
+    }
     const int64_t now = now_ms();
     if (split_at < 0) {
         queueOut(c, f.data(), f.size(), now);
@@ -467,7 +487,8 @@ void Simulator::closeClient(Client &c)
         if (pty_slave_ >= 0) close(pty_slave_);
         pty_master_ = pty_slave_ = -1;
     } else {
-        close(c.fd);
+        // Its reader thread ends on the shut line; the socket is closed after it.
+        shutdown(c.sock, SHUT_RDWR);
     }
     c.fd = -1;
     c.later.clear();
@@ -577,6 +598,43 @@ void Simulator::handleRequest(Client &c, const Request &r)
     }
 }
 
+void Simulator::takeBytes(Client &c, const uint8_t *p, int left)
+{
+    while (left > 0 && c.fd >= 0) {
+        int used = 0;
+        int size = PXX_parser_push(c.parser.get(), p, left, &used);
+        p += used;
+        left -= used;
+        if (size <= 0) continue;
+        const PXX_frame *f = reinterpret_cast<const PXX_frame *>(c.parser->buf);
+        Request req;
+        req.code = f->code;
+        req.param = f->param;
+        req.status = f->status;
+        req.payload.assign(PXX_frame_payload(f), PXX_frame_payload(f) + PXX_frame_payload_len(f));
+        handleRequest(c, req);
+    }
+}
+
+void Simulator::serveClient(Client &c)
+{
+    // Blocking in the read answers a request as soon as it is there, as an instrument
+    // does; the line's end or a close (a shut-down) ends the thread.
+    uint8_t buf[16384];
+    for (;;) {
+        ssize_t n = recv(c.sock, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        std::lock_guard<std::mutex> g(serve_lock_);
+        if (n <= 0 || c.fd < 0) {
+            closeClient(c);
+            break;
+        }
+        takeBytes(c, buf, int(n));
+        if (c.fd < 0) break;
+    }
+    wake(); // the sim thread lets the client go
+}
+
 void Simulator::run()
 {
     int64_t last_chatter = 0;
@@ -594,9 +652,24 @@ void Simulator::run()
             events.swap(pending_events_);
         }
         if (drop) {
+            std::lock_guard<std::mutex> g(serve_lock_);
             for (auto &c : clients_) closeClient(*c);
             master = -1;
         }
+        // A closed TCP client goes once its reader thread has ended.
+        for (auto &c : clients_) {
+            if (c->pty || !c->reader.joinable()) continue;
+            bool closed;
+            {
+                std::lock_guard<std::mutex> g(serve_lock_);
+                closed = c->fd < 0;
+            }
+            if (!closed) continue;
+            c->reader.join();
+            close(c->sock);
+            c->sock = -1;
+        }
+        std::unique_lock<std::mutex> serving(serve_lock_);
         // The pty is one client for as long as it exists.
         bool have_pty = false;
         for (auto &c : clients_)
@@ -607,12 +680,14 @@ void Simulator::run()
             c->pty = true;
             clients_.push_back(std::move(c));
         }
-        clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
-                                      [](const std::unique_ptr<Client> &c) { return c->fd < 0; }),
-                       clients_.end());
+        clients_.erase(
+            std::remove_if(clients_.begin(), clients_.end(),
+                           [](const std::unique_ptr<Client> &c) { return c->fd < 0 && !c->reader.joinable(); }),
+            clients_.end());
         {
             std::lock_guard<std::mutex> g(lock_);
-            client_count_ = int(clients_.size());
+            client_count_ = int(std::count_if(clients_.begin(), clients_.end(),
+                                              [](const std::unique_ptr<Client> &c) { return c->fd >= 0; }));
             if (drop) drop_ = false;
             cond_.notify_all();
         }
@@ -632,8 +707,15 @@ void Simulator::run()
         fds.push_back({wake_fd_, POLLIN, 0});
         if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
         size_t first_client = fds.size();
-        for (auto &c : clients_)
-            fds.push_back({c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+        // A TCP client's bytes are its reader thread's; here only what waits for room.
+        for (auto &c : clients_) {
+            const short out = c->out.empty() ? 0 : POLLOUT;
+            if (c->pty)
+                fds.push_back({c->fd, short(POLLIN | out), 0});
+            else
+                fds.push_back({out && c->fd >= 0 ? c->fd : -1, out, 0});
+        }
+        serving.unlock();
         int timeout = chatter ? kChatterPeriodMs : -1;
         if (held >= 0 && (timeout < 0 || held < timeout)) timeout = held;
         int r = poll(fds.data(), nfds_t(fds.size()), timeout);
@@ -644,44 +726,29 @@ void Simulator::run()
             (void)n;
         }
         if (listen_fd >= 0 && (fds[1].revents & POLLIN)) {
-            int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 int one = 1;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 auto c = std::make_unique<Client>();
-                c->fd = fd;
+                c->fd = c->sock = fd;
+                Client *client = c.get();
+                c->reader = std::thread([this, client] { serveClient(*client); });
                 clients_.push_back(std::move(c));
             }
         }
+        serving.lock();
         for (size_t i = 0; i + first_client < fds.size() && i < clients_.size(); ++i) {
             Client &c = *clients_[i];
             short re = fds[i + first_client].revents;
             if (c.fd < 0 || c.fd != fds[i + first_client].fd) continue;
             if (re & POLLOUT) flush(c);
-            if (!(re & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (!c.pty || !(re & (POLLIN | POLLHUP | POLLERR))) continue;
             uint8_t buf[16384];
             ssize_t n = read(c.fd, buf, sizeof buf);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                if (!c.pty) closeClient(c);
-                continue;
-            }
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) continue;
             if (n < 0) continue;
-            const uint8_t *p = buf;
-            int left = int(n);
-            while (left > 0 && c.fd >= 0) {
-                int used = 0;
-                int size = PXX_parser_push(c.parser.get(), p, left, &used);
-                p += used;
-                left -= used;
-                if (size <= 0) continue;
-                const PXX_frame *f = reinterpret_cast<const PXX_frame *>(c.parser->buf);
-                Request req;
-                req.code = f->code;
-                req.param = f->param;
-                req.status = f->status;
-                req.payload.assign(PXX_frame_payload(f), PXX_frame_payload(f) + PXX_frame_payload_len(f));
-                handleRequest(c, req);
-            }
+            takeBytes(c, buf, int(n));
         }
     }
 }

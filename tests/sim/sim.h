@@ -171,6 +171,9 @@ public:
 private:
     struct Client;
     void run();
+    // A TCP client's own thread: reads its requests as they come and answers them.
+    void serveClient(Client &c);
+    void takeBytes(Client &c, const uint8_t *data, int len);
     void wake();
     void handleRequest(Client &c, const Request &r);
     // split_at >= 0 cuts the frame in two: split_at bytes at once, the rest
@@ -204,7 +207,10 @@ private:
     int pty_master_ = -1;
     int pty_slave_ = -1;
     std::string pty_path_;
-    std::vector<std::unique_ptr<Client>> clients_;  // sim thread only
+    // Every client's line, its bytes out and held back, and the answering of its
+    // requests; taken before lock_ and instrument_lock_.
+    std::mutex serve_lock_;
+    std::vector<std::unique_ptr<Client>> clients_; // the list: sim thread only
     int client_count_ = 0;
     std::thread thread_;
 };
