@@ -278,6 +278,18 @@ int PXX_parser_push(PXX_parser *p, const uint8_t *data, int len, int *used)
     return done;
 }
 
+int PXX_build_header(uint8_t *out, int code, int param, int status, int payload_len)
+{
+    if (!out || payload_len < 0 || payload_len > PXX_MAX_PAYLOAD) return -1;
+    std::memcpy(out, kMagic, 4);
+    utils_put_u16(out + 4, uint16_t(code));
+    utils_put_u16(out + 6, uint16_t(payload_len + 1));
+    utils_put_u16(out + 8, uint16_t(param));
+    out[10] = uint8_t(status);
+    out[11] = utils_xor(out, 11);
+    return 0;
+}
+
 int PXX_build_frame_status(uint8_t *out, int out_size, int code, int param, int status,
                            const void *payload, int payload_len)
 {
@@ -285,12 +297,7 @@ int PXX_build_frame_status(uint8_t *out, int out_size, int code, int param, int 
         return -1;
     int size = PXX_HEADER_SIZE + payload_len + 1;
     if (out_size < size) return -1;
-    std::memcpy(out, kMagic, 4);
-    utils_put_u16(out + 4, uint16_t(code));
-    utils_put_u16(out + 6, uint16_t(payload_len + 1));
-    utils_put_u16(out + 8, uint16_t(param));
-    out[10] = uint8_t(status);
-    out[11] = utils_xor(out, 11);
+    PXX_build_header(out, code, param, status, payload_len);
     if (payload_len > 0) utils_copy(out + PXX_HEADER_SIZE, payload, size_t(payload_len));
     out[size - 1] = utils_xor(out + PXX_HEADER_SIZE, size_t(payload_len));
     return size;

@@ -101,6 +101,9 @@ int PXX_build_frame(uint8_t *out, int out_size, int code, int param, const void 
 // The same with a status byte, as an instrument sends replies.
 int PXX_build_frame_status(uint8_t *out, int out_size, int code, int param, int status,
                            const void *payload, int payload_len);
+// The 12-byte header of such a frame, for one written from its parts (the payload
+// and its check byte, the payload's XOR, follow); 0 or -1.
+int PXX_build_header(uint8_t *out, int code, int param, int status, int payload_len);
 
 struct PXX_parser {
     int pos;     // bytes of the current frame so far (0: hunting for the magic)

@@ -76,6 +76,9 @@ TEST(Frame, BuilderRefusesWhatDoesNotFit)
     EXPECT_EQ(PXX_build_frame(big.data(), int(big.size()), 1, 0, payload.data(), PXX_MAX_PAYLOAD + 1), -1);
     EXPECT_EQ(PXX_build_frame(big.data(), int(big.size()), 1, 0, payload.data(), PXX_MAX_PAYLOAD),
               PXX_MAX_PAYLOAD + 13);
+    EXPECT_EQ(PXX_build_header(out, 1, 0, 0, -1), -1);
+    EXPECT_EQ(PXX_build_header(out, 1, 0, 0, PXX_MAX_PAYLOAD + 1), -1);
+    EXPECT_EQ(PXX_build_header(nullptr, 1, 0, 0, 0), -1);
 }
 
 // Payloads around the pieces long blocks are copied in, up to the largest frame the
@@ -98,6 +101,10 @@ TEST(Frame, LongPayloadsAreBuiltAndParsedByteExact)
         Bytes out(size_t(n) + 13, 0xEE);
         ASSERT_EQ(PXX_build_frame(out.data(), int(out.size()), 0x1234, 0x0201, payload.data(), n), n + 13);
         EXPECT_EQ(out, expect);
+        uint8_t head[PXX_HEADER_SIZE];
+        ASSERT_EQ(PXX_build_header(head, 0x1234, 0x0201, 0, n), 0);
+        EXPECT_EQ(Bytes(head, head + PXX_HEADER_SIZE), Bytes(expect.begin(), expect.begin() + PXX_HEADER_SIZE))
+            << "the header alone";
         for (size_t piece : {size_t(1000), size_t(2048), size_t(3001), out.size()}) {
             std::vector<Bytes> got = parse(out, piece);
             ASSERT_EQ(got.size(), 1u) << "piece " << piece;

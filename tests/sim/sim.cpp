@@ -1,6 +1,7 @@
 #include "tests/sim/sim.h"
 
 #include "link/pxx_comm.h"
+#include "link/utils.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -439,27 +441,53 @@ int Simulator::releaseDue()
     return next < 0 ? -1 : int(std::max<int64_t>(next - now, 0));
 }
 
+void Simulator::writeParts(Client &c, const uint8_t *head, const Bytes &payload, uint8_t check)
+{
+    iovec parts[3] = {{const_cast<uint8_t *>(head), PXX_HEADER_SIZE},
+                      {const_cast<uint8_t *>(payload.data()), payload.size()},
+                      {&check, 1}};
+    const size_t total = PXX_HEADER_SIZE + payload.size() + 1;
+    ssize_t n;
+    do {
+        if (c.pty) {
+            n = writev(c.fd, parts, 3);
+        } else {
+            msghdr m{};
+            m.msg_iov = parts;
+            m.msg_iovlen = 3;
+            n = sendmsg(c.fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+    } while (n < 0 && errno == EINTR);
+    size_t sent = n > 0 ? size_t(n) : 0;
+    if (sent == total) return;
+    // What the line did not take waits in the queue, as any other bytes do.
+    for (const iovec &p : parts) {
+        const size_t skip = std::min(sent, p.iov_len);
+        sent -= skip;
+        const uint8_t *b = static_cast<const uint8_t *>(p.iov_base);
+        c.out.insert(c.out.end(), b + skip, b + p.iov_len);
+    }
+    flush(c);
+}
+
 void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, const Bytes &payload,
                           int corrupt, int split_at, int pause_ms)
 {
     if (c.fd < 0) return;
-    // A frame that goes at once is built where it waits for the line.
-    const bool at_once = split_at < 0 && c.later.empty();
-    Bytes held;
-    Bytes &f = at_once ? c.out : held;
-    const size_t at = f.size(), size = PXX_HEADER_SIZE + payload.size() + 1;
-    f.resize(at + size);
-    int n = PXX_build_frame_status(f.data() + at, int(size), code, param, status, payload.data(), int(payload.size()));
-    if (n < 0) {
-        f.resize(at);
+    uint8_t head[PXX_HEADER_SIZE];
+    if (PXX_build_header(head, code, param, status, int(payload.size())) != 0) return;
+    uint8_t check = utils_xor(payload.data(), payload.size());
+    if (corrupt == 1) head[11] ^= 0x5A;
+    if (corrupt == 2) check ^= 0x5A;
+    // A frame with nothing before it on the line goes from its parts in one call, as
+    // an instrument answers.
+    if (split_at < 0 && c.later.empty() && c.out.empty()) {
+        writeParts(c, head, payload, check);
         return;
     }
-    if (corrupt == 1) f[at + 11] ^= 0x5A;
-    if (corrupt == 2) f[at + size - 1] ^= 0x5A;
-    if (at_once) {
-        flush(c);
-        return;
-    }
+    Bytes f(head, head + PXX_HEADER_SIZE);
+    f.insert(f.end(), payload.begin(), payload.end());
+    f.push_back(check);
     const int64_t now = now_ms();
     if (split_at < 0) {
         queueOut(c, f.data(), f.size(), now);

@@ -180,6 +180,8 @@ private:
     // pause_ms later (split_at 0: all of it later).
     void sendFrame(Client &c, int code, uint16_t param, uint8_t status, const Bytes &payload,
                    int corrupt, int split_at = -1, int pause_ms = 0);
+    // A whole frame onto a line with nothing queued: one call, no copy.
+    void writeParts(Client &c, const uint8_t *head, const Bytes &payload, uint8_t check);
     void queueOut(Client &c, const uint8_t *data, size_t n, int64_t due_ms);
     // Moves what is due onto the line; returns ms until the next part is, -1 for none.
     int releaseDue();
