@@ -127,6 +127,8 @@ public:
     QSize minimumSizeHint() const override;
 
     // --- public state (the panel, the spectrum tab, dialogs and device tabs use it)
+    // Counts are written through the widget's calls, which keep track of the
+    // channels of a slot that may hold counts (m_slot_used).
     TGraphSpectrum spect[GRAPH_SLOTS];
     int currentSpect = 0;
     bool zoomMode = false;
@@ -335,6 +337,9 @@ private:
         bool operator==(const RowsKey &o) const;
     };
     unsigned m_slot_version[GRAPH_SLOTS] = {};
+    // Per slot, how many leading channels may hold counts (the rest are zero).
+    // (the constructor clears every slot).
+    int m_slot_used[GRAPH_SLOTS] = {};
     int m_plot_channels[GRAPH_SLOTS] = {};
     QVector<int> m_slot_rows[GRAPH_SLOTS];
     RowsKey m_rows_key[GRAPH_SLOTS];

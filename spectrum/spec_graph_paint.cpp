@@ -976,7 +976,8 @@ void specGraphWidget::drawColumns()
             se.xMax = xMax;
             se.c0 = c0;
             const int *rows = rowsOf[k];
-            m_event_scratch.clear();
+            m_event_scratch.resize(4 * (xMax - xMin + 1));
+            QPair<int, ColumnEvent> *scratch = m_event_scratch.data(), *put = scratch;
             se.base.clear();
             for (int x = xMin; x <= xMax; ++x) {
                 const int c = x - c0;
@@ -999,17 +1000,18 @@ void specGraphWidget::drawColumns()
                     if (baseInside && at[j] == baseRow)
                         se.base.append({c, flags[j]});
                     else
-                        m_event_scratch.append({at[j], {c, flags[j]}});
+                        *put++ = {at[j], {c, flags[j]}};
                 }
             }
             se.start.fill(0, height + 1);
             int *start = se.start.data();
-            for (const auto &e : m_event_scratch) ++start[e.first + 1];
+            for (const QPair<int, ColumnEvent> *e = scratch; e < put; ++e) ++start[e->first + 1];
             for (int y = 0; y < height; ++y) start[y + 1] += start[y];
-            se.events.resize(m_event_scratch.size());
+            se.events.resize(int(put - scratch));
+            ColumnEvent *sorted = se.events.data();
             QVarLengthArray<int, 1024> place(height);
             for (int y = 0; y < height; ++y) place[y] = start[y];
-            for (const auto &e : m_event_scratch) se.events[place[e.first]++] = e.second;
+            for (const QPair<int, ColumnEvent> *e = scratch; e < put; ++e) sorted[place[e->first]++] = e->second;
         }
         eventsOf[k] = &se;
     }
