@@ -408,6 +408,7 @@ private:
     struct SlotEvents {
         RowsKey key;
         int height = -1, baseRow = 0, xMin = 0, xMax = -1, c0 = 0;
+        int firstRow = 0, lastRow = -1; // the rows its events cover
         QVector<int> start;
         QVector<ColumnEvent> events, base;
     };

@@ -979,6 +979,7 @@ void specGraphWidget::drawColumns()
             m_event_scratch.resize(4 * (xMax - xMin + 1));
             QPair<int, ColumnEvent> *scratch = m_event_scratch.data(), *put = scratch;
             se.base.clear();
+            bool toEnd = false; // a span reaching the last row, which has no end event
             for (int x = xMin; x <= xMax; ++x) {
                 const int c = x - c0;
                 int at[4], n = 0;
@@ -996,7 +997,10 @@ void specGraphWidget::drawColumns()
                     at[n] = hi, flags[n++] = kInkEvent;
                 }
                 for (int j = 0; j < n; ++j) {
-                    if (at[j] >= height) continue;
+                    if (at[j] >= height) {
+                        toEnd = true;
+                        continue;
+                    }
                     if (baseInside && at[j] == baseRow)
                         se.base.append({c, flags[j]});
                     else
@@ -1012,6 +1016,20 @@ void specGraphWidget::drawColumns()
             QVarLengthArray<int, 1024> place(height);
             for (int y = 0; y < height; ++y) place[y] = start[y];
             for (const QPair<int, ColumnEvent> *e = scratch; e < put; ++e) sorted[place[e->first]++] = e->second;
+            // The rows from the first event to the row before the last (a
+            // row's events take effect from it on).
+            se.firstRow = height;
+            se.lastRow = -1;
+            for (int y = 0; y < height; ++y)
+                if (start[y + 1] > start[y]) {
+                    se.firstRow = std::min(se.firstRow, y);
+                    se.lastRow = y;
+                }
+            if (!se.base.isEmpty()) {
+                se.firstRow = std::min(se.firstRow, baseRow);
+                se.lastRow = std::max(se.lastRow, baseRow);
+            }
+            if (toEnd) se.lastRow = height - 1;
         }
         eventsOf[k] = &se;
     }
@@ -1032,14 +1050,17 @@ void specGraphWidget::drawColumns()
     QVarLengthArray<QRgb, 2048> line(n);
     const QRgb *tmpl = m_template.constData();
     std::memcpy(line.data(), tmpl + xMin, size_t(n) * sizeof(QRgb));
-    int covered = 0;
+    // Rows outside the slots' events are the backdrop's.
+    int yFirst = height, yLast = -1;
+    for (int k = 0; k < nshown; ++k) {
+        yFirst = std::min(yFirst, eventsOf[k]->firstRow);
+        yLast = std::max(yLast, eventsOf[k]->lastRow);
+    }
     const int *kinds = m_row_kind.constData();
     const int *patches = m_row_patch.constData();
     auto toggle = [&](int c, unsigned bit, int y, int &nchanged) {
         unsigned &m = cover[c];
-        const unsigned was = m;
         m ^= bit;
-        covered += (was == 0) - (m == 0);
         changed[nchanged] = c;
         nchanged += stamp[c] != y;
         stamp[c] = y;
@@ -1059,7 +1080,7 @@ void specGraphWidget::drawColumns()
         }
         const QRgb *src = reinterpret_cast<const QRgb *>(from + y * stride);
         QRgb *dst = reinterpret_cast<QRgb *>(bits + y * stride);
-        if (covered == 0) {
+        if (y < yFirst || y > yLast) {
             std::memcpy(dst, src, size_t(width) * sizeof(QRgb));
             continue;
         }
