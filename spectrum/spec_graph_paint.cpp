@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const QColor kPlotBackground(255, 254, 232);
@@ -689,6 +693,28 @@ namespace {
 const int kNoRow = INT32_MIN; // a column past the slot's last bin
 
 // over() with the source's share worked out once.
+#ifdef __SSE2__
+// The same arithmetic in 16-bit lanes (the alpha lane comes out 255, as qRgb
+// makes it).
+struct Over {
+    __m128i keep = _mm_set_epi16(0, 0, 0, 0, 0, 255, 255, 255);
+    __m128i add = _mm_set_epi16(0, 0, 0, 0, short(255 * 255), 0, 0, 0);
+    Over() = default;
+    Over(QRgb src, int a)
+        : keep(_mm_set_epi16(0, 0, 0, 0, 0, short(255 - a), short(255 - a), short(255 - a))),
+          add(_mm_set_epi16(0, 0, 0, 0, short(255 * 255), short(qRed(src) * a), short(qGreen(src) * a),
+                            short(qBlue(src) * a)))
+    {
+    }
+    QRgb operator()(QRgb dst) const
+    {
+        __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), _mm_setzero_si128());
+        v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, keep), add), _mm_set1_epi16(128));
+        v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+        return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    }
+};
+#else
 struct Over {
     int r = 0, g = 0, b = 0, keep = 255;
     Over() = default;
@@ -698,6 +724,7 @@ struct Over {
         return qRgb(div255(qRed(dst) * keep + r), div255(qGreen(dst) * keep + g), div255(qBlue(dst) * keep + b));
     }
 };
+#endif
 
 } // namespace
 
