@@ -41,6 +41,48 @@ QColor withAlpha(const QColor &c, int alpha) { return QColor(c.red(), c.green(),
 
 QPen pen(const QColor &c, int alpha) { return QPen(withAlpha(c, alpha), 1, Qt::SolidLine); }
 
+// QPainter's aliased one-pixel line along a row or a column of an RGB32
+// picture, blended as its raster engine blends a solid pen (the premultiplied
+// colour plus the pixel's remaining share), without its cost per pixel. Other
+// lines, pens and pictures go to QPainter.
+void axisLine(QPainter *p, int x1, int y1, int x2, int y2)
+{
+    QPaintDevice *dev = p->device();
+    const QPen &pn = p->pen();
+    const int a = pn.color().alpha();
+    if ((x1 != x2 && y1 != y2) || !dev || dev->devType() != QInternal::Image || pn.style() != Qt::SolidLine ||
+        pn.brush().style() != Qt::SolidPattern || pn.widthF() > 1 || (a > 100 && a < 255) || p->hasClipping() ||
+        p->transform().type() != QTransform::TxNone || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p->testRenderHint(QPainter::Antialiasing) ||
+        static_cast<QImage *>(dev)->format() != QImage::Format_RGB32) {
+        p->drawLine(x1, y1, x2, y2);
+        return;
+    }
+    QImage *img = static_cast<QImage *>(dev);
+    const int w = img->width(), h = img->height();
+    int xa = std::min(x1, x2), xb = std::max(x1, x2), ya = std::min(y1, y2), yb = std::max(y1, y2);
+    xa = std::max(xa, 0);
+    xb = std::min(xb, w - 1);
+    ya = std::max(ya, 0);
+    yb = std::min(yb, h - 1);
+    if (xa > xb || ya > yb || a == 0) return;
+    const uint colour = qPremultiply(pn.color().rgba());
+    const uint keep = 255 - uint(a);
+    auto byteMul = [](uint x, uint m) {
+        uint t = (x & 0xff00ff) * m;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * m;
+        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return x | t;
+    };
+    uchar *bits = img->bits();
+    const qsizetype stride = img->bytesPerLine();
+    for (int y = ya; y <= yb; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        for (int x = xa; x <= xb; ++x) row[x] = colour + byteMul(row[x], keep);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -496,13 +538,13 @@ void specGraphWidget::drawMinorMarkerX(QPainter *p)
             const double major = std::trunc(v1 / step) * step;
             if (major >= 1) {
                 p->setPen(m_grid_pen);
-                p->drawLine(x, std::max(0, m_top), x, m_bottom);
+                axisLine(p, x, std::max(0, m_top), x, m_bottom);
                 p->setPen(m_text_pen);
-                p->drawLine(x, m_bottom, x, m_bottom + 8);
+                axisLine(p, x, m_bottom, x, m_bottom + 8);
                 const QString label = QString::number(static_cast<long long>(std::llround(major)));
                 p->drawText(QPoint(x - fm.horizontalAdvance(label) / 2, m_bottom + 16), label);
                 for (int q : {t, t + (x - t) / 4, t + (x - t) / 2, t + 3 * (x - t) / 4, x})
-                    if (q > m_left) p->drawLine(q, m_bottom, q, m_bottom + 4);
+                    if (q > m_left) axisLine(p, q, m_bottom, q, m_bottom + 4);
                 t = x;
             }
         }
@@ -517,9 +559,9 @@ void specGraphWidget::drawMajorYTick(QPainter *p, double total, int row, bool ze
 {
     const QFontMetrics fm = p->fontMetrics();
     p->setPen(zeroLine ? m_axis_pen : m_grid_pen);
-    p->drawLine(m_left, std::max(0, row), m_right, std::max(0, row));
+    axisLine(p, m_left, std::max(0, row), m_right, std::max(0, row));
     p->setPen(m_text_pen);
-    p->drawLine(m_left - 8, row, m_left, row);
+    axisLine(p, m_left - 8, row, m_left, row);
     const QString label = yLabel(total);
     const QRect br = fm.boundingRect(label);
     p->drawText(QPoint(m_left - fm.horizontalAdvance(label) - 8, row - br.height() / 3), label);
@@ -586,7 +628,7 @@ void specGraphWidget::drawMinorMarkerY(QPainter *p)
         const double total = k * e / minor;
         if (total > extent + eps) break;
         const int r = row(total);
-        if (r >= 0) p->drawLine(m_left - 4, r, m_left, r);
+        if (r >= 0) axisLine(p, m_left - 4, r, m_left, r);
     }
     int lastRow = 2 * m_bottom;
     for (long long k = 0;; ++k) {
@@ -600,7 +642,7 @@ void specGraphWidget::drawMinorMarkerY(QPainter *p)
     if (m_negative_values) {
         // The zero line of the signed display, whether or not a tick fell on it.
         p->setPen(m_axis_pen);
-        p->drawLine(m_left, m_zero_line, m_right, m_zero_line);
+        axisLine(p, m_left, m_zero_line, m_right, m_zero_line);
     }
     placeCalibHLines();
 }
@@ -620,7 +662,7 @@ void specGraphWidget::drawLogMarkerY(QPainter *p)
         p->setPen(m_axis_pen);
         for (int m = 2; m <= 9 && m * d <= S * (1 + 1e-9); ++m) {
             const int mr = row(m * d);
-            if (mr >= 0) p->drawLine(m_left - 4, mr, m_left, mr);
+            if (mr >= 0) axisLine(p, m_left - 4, mr, m_left, mr);
         }
         if (lastRow - r > h) {
             major(d, r);
@@ -1260,11 +1302,11 @@ void specGraphWidget::drawBorderLine(QPainter *p)
 {
     p->setPen(m_axis_pen);
     if (m_params.xAxis) {
-        p->drawLine(m_left, m_bottom, m_right, m_bottom);
+        axisLine(p, m_left, m_bottom, m_right, m_bottom);
         m_bottom -= 1;
     }
     if (m_params.yAxis) {
-        p->drawLine(m_left, std::max(0, m_top), m_left, m_bottom);
+        axisLine(p, m_left, std::max(0, m_top), m_left, m_bottom);
         m_left += 1;
     }
     m_last_left = m_left;
