@@ -12,6 +12,7 @@
 
 #include "ui_bw35_data.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -243,7 +244,10 @@ void BW35Data::readStab()
             return true;
         },
         n, tag);
-    ui->stab_table_view->resizeColumnsToContents();
+    // The batches fitted the columns to every row; Qt measures only so many rows
+    // of a longer log, which may leave a column narrower.
+    const int measured = ui->stab_table_view->horizontalHeader()->resizeContentsPrecision();
+    if (measured >= 0 && model->rowCount() > measured) ui->stab_table_view->resizeColumnsToContents();
     say(QStringLiteral("OK"));
 }
 

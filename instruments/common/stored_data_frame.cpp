@@ -20,11 +20,13 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -100,6 +102,28 @@ void setBar(QProgressDialog *d, int value)
         bar->setValue(value);
     else
         d->setValue(value);
+}
+
+// The label, as setLabelText sets it. That also fits the shown dialog to the
+// label, measuring the text anew each time (far more than many records cost); a
+// line of plain characters that clearly fits the dialog has nothing to fit.
+void setLabel(QProgressDialog *d, QLabel *label, const QString &text)
+{
+    if (label && d->isVisible() && label->text() != text) {
+        const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+        if (plain) {
+            QStyle *style = d->style();
+            const int margin = std::max(style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, d),
+                                        style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, d));
+            // Room for what the label's own measure adds to the advance.
+            const int slack = 16;
+            if (label->fontMetrics().horizontalAdvance(text) + slack + 2 * margin <= d->width()) {
+                label->setText(text);
+                return;
+            }
+        }
+    }
+    d->setLabelText(text);
 }
 
 } // namespace
@@ -217,6 +241,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     // The bar paints itself at once at every step, as it must where no events
     // run; here its steps are seen when events next run, and it is painted then.
     QProgressBar *bar = d->findChild<QProgressBar *>();
+    QLabel *label = d->findChild<QLabel *>();
     const auto holdBar = [bar](bool hold) {
         if (bar) bar->setUpdatesEnabled(!hold);
     };
@@ -246,8 +271,9 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             // run (laying it out costs more than many records do).
             if (value != d->value() || due) {
                 setBar(d, value);
-                d->setLabelText(labelAt(std::min(i + 1, o.count - 1)) +
-                                QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count) + r.labelEnd);
+                setLabel(d, label,
+                         labelAt(std::min(i + 1, o.count - 1)) +
+                             QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count) + r.labelEnd);
             }
         }
         if (due) {

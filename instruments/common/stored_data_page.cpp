@@ -64,8 +64,6 @@ void connectDeletions(StoredDataFrame *frame, const QList<DeleteButtons> &button
     }
 }
 
-namespace {
-
 // The item delegate of a record table, remembering the size a cell of plain text
 // asks for: a long table's columns are fitted again and again (Qt measures up to
 // a thousand rows of a column each time), and every cell would be laid out anew
@@ -93,11 +91,23 @@ public:
         auto it = sizes_.constFind(text);
         if (it != sizes_.constEnd()) return it.value();
         const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // It serves every read into its table: it forgets before it grows large.
+        if (sizes_.size() >= kKept) sizes_.clear();
         sizes_.insert(text, size);
         return size;
     }
+    // The size sizeHint gave a plain cell of this text, when it did for the
+    // options of its last call.
+    bool known(const QString &text, QSize *size) const
+    {
+        auto it = sizes_.constFind(text);
+        if (it == sizes_.constEnd()) return false;
+        *size = it.value();
+        return true;
+    }
 
 private:
+    static const int kKept = 100000;
     mutable QHash<QString, QSize> sizes_;
     mutable QFont font_;
     mutable QStyleOptionViewItem::ViewItemFeatures features_;
@@ -105,6 +115,8 @@ private:
     mutable const QWidget *widget_ = nullptr;
     mutable Qt::TextElideMode elide_ = Qt::ElideRight;
 };
+
+namespace {
 
 // The index widgets of a record table's rows, each made when its row comes near
 // the rows in view: a view places and paints every index widget it has, in view
@@ -214,9 +226,15 @@ private:
 
 RowBatch::RowBatch(QTableView *table, QStandardItemModel *model) : table_(table), model_(model)
 {
-    // Only a table that has the plain delegate gets the one that remembers.
-    if (table_->itemDelegate() && table_->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
-        table_->setItemDelegate(new SizeKeepingDelegate(table_));
+    // Only a table that has the plain delegate gets the one that remembers, once:
+    // it has no meta-object of its own, so it is told by its class.
+    keeper_ = dynamic_cast<const SizeKeepingDelegate *>(table_->itemDelegate());
+    if (!keeper_ && table_->itemDelegate() &&
+        table_->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject) {
+        auto *keeper = new SizeKeepingDelegate(table_);
+        table_->setItemDelegate(keeper);
+        keeper_ = keeper;
+    }
 }
 
 RowBatch::~RowBatch()
@@ -240,15 +258,25 @@ void RowBatch::append(const QStringList &cells, int centred,
 }
 
 // The width sizeHintForIndex gives a cell: measured once per text of a column for
-// cells of plain text (no font, icon or check box of their own).
+// cells of plain text (no font, icon or check box of their own). Where the table's
+// delegate is the one that remembers, its sizes are taken straight, once a cell
+// of this flush went through the view (which has it forget sizes of other
+// options): asking the view costs more than the lookup, for every cell.
 int RowBatch::widthOf(QStandardItem *item, int row, int column)
 {
     const bool plain = !item->data(Qt::SizeHintRole).isValid() && !item->data(Qt::FontRole).isValid() &&
                        !item->data(Qt::DecorationRole).isValid() && !item->data(Qt::CheckStateRole).isValid();
     if (!plain) return table_->sizeHintForIndex(model_->index(row, column)).width();
+    const QString text = item->text();
+    if (keeper_ && !table_->itemDelegateForRow(row) && !table_->itemDelegateForColumn(column) &&
+        table_->itemDelegate() == keeper_) {
+        QSize size;
+        if (viewAsked_ && keeper_->known(text, &size)) return size.width();
+        viewAsked_ = true;
+        return table_->sizeHintForIndex(model_->index(row, column)).width();
+    }
     if (widths_.size() <= column) widths_.resize(column + 1);
     QHash<QString, int> &known = widths_[column];
-    const QString text = item->text();
     auto it = known.constFind(text);
     if (it != known.constEnd()) return it.value();
     const int w = table_->sizeHintForIndex(model_->index(row, column)).width();
@@ -287,6 +315,7 @@ void RowBatch::flush()
     QHeaderView *header = table_->horizontalHeader();
     const int grid = table_->showGrid() ? 1 : 0;
     const int columns = model_->columnCount();
+    viewAsked_ = false;
     for (int c = 0; c < columns; ++c) {
         if (header->isSectionHidden(c)) continue;
         int widest = -1;

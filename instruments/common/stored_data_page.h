@@ -42,6 +42,8 @@ class SpecPan;
 
 namespace storeddata {
 
+class SizeKeepingDelegate;
+
 // ---- Reading a list ----
 
 // Rows read into a table, put in as one batch when events are let run during the
@@ -77,6 +79,8 @@ private:
     QStandardItemModel *model_;
     QVector<Pending> rows_;
     QVector<QHash<QString, int>> widths_; // per column: what a text measured
+    const SizeKeepingDelegate *keeper_ = nullptr;
+    bool viewAsked_ = false;                // a cell of this flush was measured by the view
 };
 
 struct ReadPlan {
