@@ -98,8 +98,12 @@ void specGraphWidget::resetSlot(int slot)
     if (ch == 0) ch = m_num_channels;
     t.liveTime = 0;
     t.clockTime = 0;
-    std::memset(t.data, 0, sizeof t.data);
-    std::memset(t.fdata, 0, sizeof t.fdata);
+    // Only the channels that may hold counts: a live spectrum clears and
+    // fills its own channels many times a second.
+    const int used = std::max(0, std::min(m_slot_used[slot], GRAPH_MAX_CHANNELS));
+    std::memset(t.data, 0, size_t(used) * sizeof t.data[0]);
+    std::memset(t.fdata, 0, size_t(used) * sizeof t.fdata[0]);
+    m_slot_used[slot] = 0;
     t.neutrons = 0;
     t.channels = ch;
     t.a3[0] = 0;
@@ -147,6 +151,7 @@ void specGraphWidget::putLiveData(int liveTime, int clockTime, const QVector<T> 
     TGraphSpectrum &t = spect[slot];
     const int n = clampGraphChannels(values.size());
     t.channels = n;
+    m_slot_used[slot] = n;
     if constexpr (std::is_same<T, int>::value) {
         std::copy(values.constBegin(), values.constBegin() + n, t.data);
         deriveFloat(slot);
@@ -182,6 +187,7 @@ void specGraphWidget::showSpectrum(int slot, TGraphSpectrum *s, graph_peaks *p)
     // The whole record replaces the slot, so there is nothing to reset first;
     // memmove also serves a caller that passes the slot itself.
     std::memmove(&spect[slot], s, sizeof(TGraphSpectrum));
+    m_slot_used[slot] = GRAPH_MAX_CHANNELS;
     TGraphSpectrum &t = spect[slot];
     t.channels = n;
     deriveFloat(slot);
@@ -200,6 +206,7 @@ void specGraphWidget::showSpectrum(int slot, std::shared_ptr<Spectrum> s, graph_
     std::memset(&t, 0, sizeof t);
     const QVector<int> &counts = s->data();
     const int n = clampGraphChannels(counts.size());
+    m_slot_used[slot] = n;
     t.liveTime = static_cast<int64_t>(s->liveTime());
     t.clockTime = static_cast<int64_t>(s->clockTime());
     t.fwhm = s->fwhmCs137();
@@ -292,6 +299,7 @@ void specGraphWidget::spectCopy(int from, int to)
 {
     if (!validSlot(from) || !validSlot(to) || from == to) return;
     spect[to] = spect[from];
+    m_slot_used[to] = m_slot_used[from];
 }
 
 void specGraphWidget::spectFloat2Int(int slot)
@@ -300,6 +308,7 @@ void specGraphWidget::spectFloat2Int(int slot)
     TGraphSpectrum &t = spect[slot];
     const int n = clampGraphChannels(t.channels);
     for (int i = 0; i < n; ++i) t.data[i] = truncToInt(t.fdata[i]);
+    m_slot_used[slot] = std::max(m_slot_used[slot], n);
 }
 
 void graphPeaksFrom(const XP_peak *peaks, unsigned long long n, graph_peaks *out)

@@ -18,6 +18,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLine>
+#include <QPair>
 #include <QPen>
 #include <QString>
 #include <QStringList>
@@ -126,6 +127,8 @@ public:
     QSize minimumSizeHint() const override;
 
     // --- public state (the panel, the spectrum tab, dialogs and device tabs use it)
+    // Counts are written through the widget's calls, which keep track of the
+    // channels of a slot that may hold counts (m_slot_used).
     TGraphSpectrum spect[GRAPH_SLOTS];
     int currentSpect = 0;
     bool zoomMode = false;
@@ -334,6 +337,9 @@ private:
         bool operator==(const RowsKey &o) const;
     };
     unsigned m_slot_version[GRAPH_SLOTS] = {};
+    // Per slot, how many leading channels may hold counts (the rest are zero).
+    // (the constructor clears every slot).
+    int m_slot_used[GRAPH_SLOTS] = {};
     int m_plot_channels[GRAPH_SLOTS] = {};
     QVector<int> m_slot_rows[GRAPH_SLOTS];
     RowsKey m_rows_key[GRAPH_SLOTS];
@@ -391,30 +397,48 @@ private:
     QVector<int> m_col_bins;
     int m_bins_left = 0, m_bins_cols = -1, m_bins_count = -1;
     double m_bins_ppb = 0;
-    // Where the slots covering a column change, by row (events of row y from
-    // m_event_start[y] on).
+    // Where a slot's fill and outline in a column begin and end, by row (the
+    // events of row y from start[y] on; those of the baseline row apart), for
+    // the rows and layout they were worked out for.
+    static const unsigned kFillEvent = 1, kInkEvent = 2;
     struct ColumnEvent {
         int column;
-        unsigned short bit;
+        unsigned bit;
     };
-    QVector<ColumnEvent> m_events;
-    QVector<int> m_event_start;
-    // The backdrop with the fills of the last paint, for the rows each slot had
-    // then; valid while the backdrop, the scale and the slots shown stay.
-    struct FillsKey {
-        unsigned backdrop = 0;
-        RowsKey rows;
-        unsigned shown = 0;
-        bool operator==(const FillsKey &o) const
-        {
-            return backdrop == o.backdrop && rows == o.rows && shown == o.shown;
-        }
+    struct SlotEvents {
+        RowsKey key;
+        int height = -1, baseRow = 0, xMin = 0, xMax = -1, c0 = 0;
+        int firstRow = 0, lastRow = -1; // the rows its events cover
+        QVector<int> start;
+        QVector<ColumnEvent> events, base;
     };
-    QImage m_fills;
-    FillsKey m_fills_key;
-    bool m_fills_valid = false;
-    QVector<int> m_fill_rows[GRAPH_SLOTS];
+    SlotEvents m_slot_events[GRAPH_SLOTS];
+    QVector<QPair<int, ColumnEvent>> m_event_scratch;
+    // Each row of the backdrop against its template row, for the backdrop
+    // (serial) and plot columns they were worked out for: the same pixels, or
+    // different in a few columns (from m_row_patch[kind] to a -1), or in many.
+    static const int kTemplateRow = -1, kSpecialRow = -2, kMostPatches = 16;
+    void classifyBackdropRows(int x0, int x1);
+    QVector<QRgb> m_template;
+    QVector<int> m_row_kind, m_row_patch;
+    unsigned m_rows_serial = 0;
+    int m_rows_x0 = -1, m_rows_x1 = -1;
+    // Colours of the fills (and one outline over them) of every set of the
+    // slots shown, over the background and over the grid lines: the set's
+    // bits index a table, the outline's slot k + 1 its block.
+    struct ColourTables {
+        int nshown = -1, fillAlpha = 0;
+        QRgb background = 0, gridColour = 0;
+        QRgb fill[GRAPH_SLOTS] = {}, pen[GRAPH_SLOTS] = {};
+        int penAlpha[GRAPH_SLOTS] = {};
+        QVector<QRgb> plain, grid;
+    };
+    ColourTables m_colour_tables;
+    void updateColourTables(const int *shown, int nshown, QRgb background, QRgb grid);
     QVector<QRect> m_label_boxes;
+    // The height of the title row for the font it was measured in.
+    QFont m_title_font;
+    int m_title_height = -1;
 };
 
 #endif

@@ -250,6 +250,7 @@ void specGraphWidget::openFile(QString fileName)
     if (m_mode == 1) askForSlot();
     TGraphSpectrum &t = spect[currentSpect];
     t = *rec;
+    m_slot_used[currentSpect] = GRAPH_MAX_CHANNELS;
     for (int i = 0; i < n; ++i) t.fdata[i] = static_cast<float>(t.data[i]);
     t.enabled = 1;
 

@@ -41,6 +41,48 @@ QColor withAlpha(const QColor &c, int alpha) { return QColor(c.red(), c.green(),
 
 QPen pen(const QColor &c, int alpha) { return QPen(withAlpha(c, alpha), 1, Qt::SolidLine); }
 
+// QPainter's aliased one-pixel line along a row or a column of an RGB32
+// picture, blended as its raster engine blends a solid pen (the premultiplied
+// colour plus the pixel's remaining share), without its cost per pixel. Other
+// lines, pens and pictures go to QPainter.
+void axisLine(QPainter *p, int x1, int y1, int x2, int y2)
+{
+    QPaintDevice *dev = p->device();
+    const QPen &pn = p->pen();
+    const int a = pn.color().alpha();
+    if ((x1 != x2 && y1 != y2) || !dev || dev->devType() != QInternal::Image || pn.style() != Qt::SolidLine ||
+        pn.brush().style() != Qt::SolidPattern || pn.widthF() > 1 || (a > 100 && a < 255) || p->hasClipping() ||
+        p->transform().type() != QTransform::TxNone || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p->testRenderHint(QPainter::Antialiasing) ||
+        static_cast<QImage *>(dev)->format() != QImage::Format_RGB32) {
+        p->drawLine(x1, y1, x2, y2);
+        return;
+    }
+    QImage *img = static_cast<QImage *>(dev);
+    const int w = img->width(), h = img->height();
+    int xa = std::min(x1, x2), xb = std::max(x1, x2), ya = std::min(y1, y2), yb = std::max(y1, y2);
+    xa = std::max(xa, 0);
+    xb = std::min(xb, w - 1);
+    ya = std::max(ya, 0);
+    yb = std::min(yb, h - 1);
+    if (xa > xb || ya > yb || a == 0) return;
+    const uint colour = qPremultiply(pn.color().rgba());
+    const uint keep = 255 - uint(a);
+    auto byteMul = [](uint x, uint m) {
+        uint t = (x & 0xff00ff) * m;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * m;
+        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return x | t;
+    };
+    uchar *bits = img->bits();
+    const qsizetype stride = img->bytesPerLine();
+    for (int y = ya; y <= yb; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        for (int x = xa; x <= xb; ++x) row[x] = colour + byteMul(row[x], keep);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -322,7 +364,12 @@ void specGraphWidget::prepareDrawing(QPainter *p)
     QFont f = font();
     f.setPointSize(m_params.fontSize);
     p->setFont(f);
-    m_top += p->fontMetrics().boundingRect(QStringLiteral("spectrum")).height();
+    // Measuring the text is dear and the font seldom changes.
+    if (!(f == m_title_font) || m_title_height < 0) {
+        m_title_font = f;
+        m_title_height = p->fontMetrics().boundingRect(QStringLiteral("spectrum")).height();
+    }
+    m_top += m_title_height;
 }
 
 void specGraphWidget::drawDescriptionAxis(QPainter *p)
@@ -491,13 +538,13 @@ void specGraphWidget::drawMinorMarkerX(QPainter *p)
             const double major = std::trunc(v1 / step) * step;
             if (major >= 1) {
                 p->setPen(m_grid_pen);
-                p->drawLine(x, std::max(0, m_top), x, m_bottom);
+                axisLine(p, x, std::max(0, m_top), x, m_bottom);
                 p->setPen(m_text_pen);
-                p->drawLine(x, m_bottom, x, m_bottom + 8);
+                axisLine(p, x, m_bottom, x, m_bottom + 8);
                 const QString label = QString::number(static_cast<long long>(std::llround(major)));
                 p->drawText(QPoint(x - fm.horizontalAdvance(label) / 2, m_bottom + 16), label);
                 for (int q : {t, t + (x - t) / 4, t + (x - t) / 2, t + 3 * (x - t) / 4, x})
-                    if (q > m_left) p->drawLine(q, m_bottom, q, m_bottom + 4);
+                    if (q > m_left) axisLine(p, q, m_bottom, q, m_bottom + 4);
                 t = x;
             }
         }
@@ -512,9 +559,9 @@ void specGraphWidget::drawMajorYTick(QPainter *p, double total, int row, bool ze
 {
     const QFontMetrics fm = p->fontMetrics();
     p->setPen(zeroLine ? m_axis_pen : m_grid_pen);
-    p->drawLine(m_left, std::max(0, row), m_right, std::max(0, row));
+    axisLine(p, m_left, std::max(0, row), m_right, std::max(0, row));
     p->setPen(m_text_pen);
-    p->drawLine(m_left - 8, row, m_left, row);
+    axisLine(p, m_left - 8, row, m_left, row);
     const QString label = yLabel(total);
     const QRect br = fm.boundingRect(label);
     p->drawText(QPoint(m_left - fm.horizontalAdvance(label) - 8, row - br.height() / 3), label);
@@ -581,7 +628,7 @@ void specGraphWidget::drawMinorMarkerY(QPainter *p)
         const double total = k * e / minor;
         if (total > extent + eps) break;
         const int r = row(total);
-        if (r >= 0) p->drawLine(m_left - 4, r, m_left, r);
+        if (r >= 0) axisLine(p, m_left - 4, r, m_left, r);
     }
     int lastRow = 2 * m_bottom;
     for (long long k = 0;; ++k) {
@@ -595,7 +642,7 @@ void specGraphWidget::drawMinorMarkerY(QPainter *p)
     if (m_negative_values) {
         // The zero line of the signed display, whether or not a tick fell on it.
         p->setPen(m_axis_pen);
-        p->drawLine(m_left, m_zero_line, m_right, m_zero_line);
+        axisLine(p, m_left, m_zero_line, m_right, m_zero_line);
     }
     placeCalibHLines();
 }
@@ -615,7 +662,7 @@ void specGraphWidget::drawLogMarkerY(QPainter *p)
         p->setPen(m_axis_pen);
         for (int m = 2; m <= 9 && m * d <= S * (1 + 1e-9); ++m) {
             const int mr = row(m * d);
-            if (mr >= 0) p->drawLine(m_left - 4, mr, m_left, mr);
+            if (mr >= 0) axisLine(p, m_left - 4, mr, m_left, mr);
         }
         if (lastRow - r > h) {
             major(d, r);
@@ -688,6 +735,28 @@ namespace {
 const int kNoRow = INT32_MIN; // a column past the slot's last bin
 
 // over() with the source's share worked out once.
+#ifdef __SSE2__
+// The same arithmetic in 16-bit lanes (the alpha lane comes out 255, as qRgb
+// makes it).
+struct Over {
+    __m128i keep = _mm_set_epi16(0, 0, 0, 0, 0, 255, 255, 255);
+    __m128i add = _mm_set_epi16(0, 0, 0, 0, short(255 * 255), 0, 0, 0);
+    Over() = default;
+    Over(QRgb src, int a)
+        : keep(_mm_set_epi16(0, 0, 0, 0, 0, short(255 - a), short(255 - a), short(255 - a))),
+          add(_mm_set_epi16(0, 0, 0, 0, short(255 * 255), short(qRed(src) * a), short(qGreen(src) * a),
+                            short(qBlue(src) * a)))
+    {
+    }
+    QRgb operator()(QRgb dst) const
+    {
+        __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), _mm_setzero_si128());
+        v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, keep), add), _mm_set1_epi16(128));
+        v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+        return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    }
+};
+#else
 struct Over {
     int r = 0, g = 0, b = 0, keep = 255;
     Over() = default;
@@ -697,6 +766,7 @@ struct Over {
         return qRgb(div255(qRed(dst) * keep + r), div255(qGreen(dst) * keep + g), div255(qBlue(dst) * keep + b));
     }
 };
+#endif
 
 } // namespace
 
@@ -754,7 +824,9 @@ void specGraphWidget::columnRows(int slot, int *rows)
             if (std::fabs(hl) > std::fabs(h)) h = hl;
         }
         const double y = std::max<double>(m_top, std::min<double>(m_bottom, base - h));
-        rows[c] = static_cast<int>(std::lround(y));
+        // lround without the library call: the whole part and a carry.
+        const int whole = static_cast<int>(y);
+        rows[c] = y >= 0 ? whole + (y - whole >= 0.5) : static_cast<int>(std::lround(y));
     }
 }
 
@@ -771,16 +843,67 @@ double specGraphWidget::countHeight(float v)
     return m_count_height[i];
 }
 
+// The backdrop's rows against one row of it (the template): most rows of a
+// plot are the same pixels (background and vertical grid lines), a few differ
+// in some columns (ticks) and a few in most (horizontal grid lines, captions).
+void specGraphWidget::classifyBackdropRows(int x0, int x1)
+{
+    const int height = m_backdrop.height();
+    if (m_rows_serial == m_backdrop_serial && m_rows_x0 == x0 && m_rows_x1 == x1 &&
+        m_row_kind.size() == height)
+        return;
+    m_rows_serial = m_backdrop_serial;
+    m_rows_x0 = x0;
+    m_rows_x1 = x1;
+    m_row_kind.resize(height);
+    m_row_patch.clear();
+    m_template.resize(m_backdrop.width());
+    const uchar *from = m_backdrop.constBits();
+    const qsizetype stride = m_backdrop.bytesPerLine();
+    const size_t span = size_t(x1 - x0 + 1) * sizeof(QRgb);
+    auto row = [&](int y) { return reinterpret_cast<const QRgb *>(from + y * stride); };
+    auto same = [&](int a, int b) { return std::memcmp(row(a) + x0, row(b) + x0, span) == 0; };
+    // A row equal to a neighbour (grid lines are single rows), in the middle of the plot.
+    int t = std::max(0, std::min(height - 1, (std::max(m_top, 0) + std::min(m_bottom, height - 1)) / 2));
+    for (int tries = 0; tries < 8 && t + 1 < height; ++tries, ++t)
+        if (same(t, t + 1) || (t > 0 && same(t, t - 1))) break;
+    std::memcpy(m_template.data(), row(t), size_t(m_backdrop.width()) * sizeof(QRgb));
+    const QRgb *tmpl = m_template.constData();
+    for (int y = 0; y < height; ++y) {
+        const QRgb *r = row(y);
+        if (std::memcmp(r + x0, tmpl + x0, span) == 0) {
+            m_row_kind[y] = kTemplateRow;
+            continue;
+        }
+        const int first = m_row_patch.size();
+        int n = 0;
+        for (int x = x0; x <= x1 && n <= kMostPatches; ++x)
+            if (r[x] != tmpl[x]) {
+                m_row_patch.append(x);
+                ++n;
+            }
+        if (n > kMostPatches) {
+            m_row_patch.resize(first);
+            m_row_kind[y] = kSpecialRow;
+        } else {
+            m_row_patch.append(-1);
+            m_row_kind[y] = first;
+        }
+    }
+}
+
 // Narrow bins: every slot is the filled outline of its values from the
 // baseline, drawn straight into the plot picture. A slot's fill covers the rows
-// of a column from its outline row to the baseline; a pixel takes the fills of
-// the slots covering it composed in slot order (a pixel of the plain background
-// a colour worked out once per set of slots). The fills over the backdrop are
-// kept (m_fills): when one or two slots changed, only the pixels whose set of
-// covering slots changed are composed again; otherwise they are composed row by
-// row, each row's sets kept up to date by the rows where a slot's cover begins
-// or ends. The picture is the fills with the outlines on top. A slot's rows are
-// worked out again only when its snapshot or the scale changed.
+// of a column from its outline row to the baseline, its outline the rows
+// between its outline rows in this column and the one before (the riser); a
+// pixel takes the fills of the slots covering it in slot order, then their
+// outlines in slot order. The picture is composed row by row: the set of
+// slots covering a column changes only at the rows where a fill or outline
+// begins or ends (events, sorted by row), so a row is the row above with the
+// colours of those columns worked out again, for the rows of the backdrop
+// that are the same as its template row; other rows are composed from the
+// backdrop column by column. A slot's rows are worked out again only when its
+// snapshot or the scale changed.
 void specGraphWidget::drawColumns()
 {
     uchar *bits = m_image.bits();
@@ -788,9 +911,6 @@ void specGraphWidget::drawColumns()
     const qsizetype stride = m_image.bytesPerLine();
     const int width = m_image.width();
     const int height = m_image.height();
-    auto copyRows = [&](int y0, int y1) {
-        if (y1 > y0) std::memcpy(bits + y0 * stride, from + y0 * stride, size_t((y1 - y0) * stride));
-    };
 
     const int c0 = m_left, c1 = m_right;
     const int ncols = c1 - c0 + 1;
@@ -798,8 +918,9 @@ void specGraphWidget::drawColumns()
     int nshown = 0;
     for (int s = 0; s < GRAPH_SLOTS; ++s)
         if (m_params.shown[s]) shown[nshown++] = s;
-    if (ncols <= 0 || m_image.isNull() || nshown == 0) {
-        copyRows(0, height);
+    const int xMin = std::max(c0, 0), xMax = std::min(c1, width - 1);
+    if (ncols <= 0 || m_image.isNull() || nshown == 0 || xMin > xMax) {
+        std::memcpy(bits, from, size_t(m_image.sizeInBytes()));
         return;
     }
     const double base = baseline();
@@ -839,234 +960,258 @@ void specGraphWidget::drawColumns()
         }
         rowsOf[k] = m_slot_rows[s].constData();
     }
+    classifyBackdropRows(xMin, xMax);
 
-    QRgb fill[GRAPH_SLOTS];
-    for (int k = 0; k < nshown; ++k) fill[k] = m_slot_brush[shown[k]].color().rgb();
-    const int fillAlpha = m_slot_brush[0].color().alpha();
+    // Colours: fills over an opaque pixel with over(), outlines with Over.
     const QRgb background = kPlotBackground.rgb();
-    auto compose = [&](QRgb under, unsigned mask) {
-        for (int k = 0; k < nshown; ++k)
-            if (mask & (1u << k)) under = over(under, fill[k], fillAlpha);
-        return under;
-    };
-
-    // The colour over the plain background of every set of covering slots (the
-    // empty set leaves the background), and a small cache for other pixels.
-    QRgb plainOf[1 << GRAPH_SLOTS];
-    bool plainKnown[1 << GRAPH_SLOTS] = {};
-    plainOf[0] = background;
-    plainKnown[0] = true;
-    auto plain = [&](unsigned mask) {
-        if (!plainKnown[mask]) {
-            plainOf[mask] = compose(background, mask);
-            plainKnown[mask] = true;
-        }
-        return plainOf[mask];
-    };
+    QRgb grid = background;
+    for (int x = xMin; x <= xMax && grid == background; ++x) grid = m_template[x];
+    const ColourTables &ct = m_colour_tables;
+    updateColourTables(shown, nshown, background, grid);
+    Over ink[GRAPH_SLOTS];
+    for (int k = 0; k < nshown; ++k) ink[k] = Over(ct.pen[k], ct.penAlpha[k]);
+    const unsigned mixes = 1u << nshown;
     struct CacheEntry {
         QRgb under;
-        unsigned mask;
+        unsigned set;
         QRgb result;
     } cache[64];
-    for (CacheEntry &ce : cache) ce.mask = 0;
-    auto filled = [&](QRgb d, unsigned mask) {
-        if (d == background) return plain(mask);
-        if (!mask) return d;
-        CacheEntry &ce = cache[(d ^ (d >> 11) ^ (mask * 2654435761u >> 7)) & 63];
-        if (ce.mask != mask || ce.under != d) {
-            ce.under = d;
-            ce.mask = mask;
-            ce.result = compose(d, mask);
+    for (CacheEntry &ce : cache) ce.set = 0;
+    // Fill bits in the low half of a column's set, outline bits in the high
+    // half: the colour of a pixel of the backdrop under that set of slots.
+    auto colourOf = [&](QRgb under, unsigned set) {
+        if (!set) return under;
+        const unsigned f = set & 0xFFFFu, i = set >> 16;
+        const QRgb *table = under == background ? ct.plain.constData() : under == grid ? ct.grid.constData() : nullptr;
+        if (table) {
+            // At most one outline: straight from the table.
+            if (!(i & (i - 1))) return i ? table[mixes * (1 + __builtin_ctz(i)) + f] : table[f];
+            QRgb c = table[f];
+            for (unsigned b = i; b; b &= b - 1) c = ink[__builtin_ctz(b)](c);
+            return c;
+        }
+        CacheEntry &ce = cache[(under ^ (under >> 11) ^ (set * 2654435761u >> 7)) & 63];
+        if (ce.set != set || ce.under != under) {
+            QRgb c = under;
+            for (int k = 0; k < nshown; ++k)
+                if (f & (1u << k)) c = over(c, ct.fill[k], ct.fillAlpha);
+            for (unsigned b = i; b; b &= b - 1) c = ink[__builtin_ctz(b)](c);
+            ce.under = under;
+            ce.set = set;
+            ce.result = c;
         }
         return ce.result;
     };
-    // The rows of a column a slot's fill covers: from the outline row to the baseline.
-    auto span = [&](int r, int *lo, int *hi) {
+    // The rows of a column a slot's fill covers: from the outline row to the
+    // baseline; its outline: from its row in the column before (the baseline
+    // before the first) to its row here, and back to the baseline after the last.
+    auto fillSpan = [&](int r, int *lo, int *hi) {
         if (r == kNoRow) return false;
         *lo = std::max(std::min(r, baseRow), 0);
         *hi = std::min(std::max(r, baseRow), height);
         return *lo < *hi;
     };
-
-    // The fills are kept apart from the picture (m_fills) and only the pixels
-    // whose covering slots changed are composed again, unless the backdrop, the
-    // scale or the slots shown changed, or most slots did.
-    FillsKey fk;
-    fk.backdrop = m_backdrop_serial;
-    fk.rows = key;
-    fk.rows.version = 0;
-    fk.shown = 0;
-    for (int k = 0; k < nshown; ++k) fk.shown |= 1u << shown[k];
-    if (m_fills.size() != m_image.size()) m_fills = QImage(m_image.size(), QImage::Format_RGB32);
-    uchar *fbits = m_fills.bits();
-    const int xMin = std::max(c0, 0), xMax = std::min(c1, width - 1);
-    int changed = 0;
-    if (m_fills_valid && m_fills_key == fk) {
-        for (int k = 0; k < nshown; ++k)
-            if (m_fill_rows[shown[k]] != m_slot_rows[shown[k]]) ++changed;
-    }
-    if (m_fills_valid && m_fills_key == fk && changed <= 2) {
-        for (int k = 0; k < nshown; ++k) {
-            const int s = shown[k];
-            if (m_fill_rows[s] == m_slot_rows[s]) continue;
-            const int *was = m_fill_rows[s].constData(), *now = rowsOf[k];
-            for (int x = xMin; x <= xMax; ++x) {
-                const int c = x - c0;
-                if (was[c] == now[c]) continue;
-                // The rows covered before or now but not both, composed again
-                // with every slot's cover of the column.
-                int a0 = 0, a1 = 0, b0 = 0, b1 = 0;
-                if (!span(was[c], &a0, &a1)) a0 = a1 = 0;
-                if (!span(now[c], &b0, &b1)) b0 = b1 = 0;
-                int lo[GRAPH_SLOTS], hi[GRAPH_SLOTS];
-                for (int j = 0; j < nshown; ++j)
-                    if (!span(rowsOf[j][c], &lo[j], &hi[j])) lo[j] = hi[j] = 0;
-                int parts[2][2];
-                if (std::max(a0, b0) >= std::min(a1, b1)) {
-                    parts[0][0] = a0, parts[0][1] = a1, parts[1][0] = b0, parts[1][1] = b1;
-                } else {
-                    parts[0][0] = std::min(a0, b0), parts[0][1] = std::max(a0, b0);
-                    parts[1][0] = std::min(a1, b1), parts[1][1] = std::max(a1, b1);
-                }
-                for (const auto &part : parts) {
-                    for (int y = part[0]; y < part[1]; ++y) {
-                        unsigned mask = 0;
-                        for (int j = 0; j < nshown; ++j)
-                            if (lo[j] <= y && y < hi[j]) mask |= 1u << j;
-                        const QRgb under = reinterpret_cast<const QRgb *>(from + y * stride)[x];
-                        reinterpret_cast<QRgb *>(fbits + y * stride)[x] = filled(under, mask);
-                    }
-                }
-            }
-            m_fill_rows[s] = m_slot_rows[s];
-        }
-        std::memcpy(bits, fbits, size_t(m_fills.sizeInBytes()));
-    } else {
-        // Per column and row, the slots whose fill covers the pixel. The set
-        // changes only where a slot's cover begins or ends; these are kept as
-        // events by row, each toggling its slot's bit in the column's set.
-        m_event_start.fill(0, height + 2);
-        int *start = m_event_start.data();
-        int cFirst = ncols, cLast = -1;
-        auto eachFill = [&](auto &&take) {
-            for (int x = xMin; x <= xMax; ++x) {
-                const int c = x - c0;
-                for (int k = 0; k < nshown; ++k) {
-                    int lo, hi;
-                    if (span(rowsOf[k][c], &lo, &hi)) take(c, k, lo, hi);
-                }
-            }
-        };
-        eachFill([&](int c, int, int lo, int hi) {
-            ++start[lo + 1];
-            ++start[hi + 1];
-            cFirst = std::min(cFirst, c);
-            cLast = std::max(cLast, c);
-        });
-        for (int y = 0; y <= height; ++y) start[y + 1] += start[y];
-        m_events.resize(start[height + 1]);
-        QVarLengthArray<int, 1024> place(height + 1);
-        for (int y = 0; y <= height; ++y) place[y] = start[y];
-        ColumnEvent *ev = m_events.data();
-        eachFill([&](int c, int k, int lo, int hi) {
-            const auto bit = static_cast<unsigned short>(1u << k);
-            ev[place[lo]++] = {c, bit};
-            ev[place[hi]++] = {c, bit};
-        });
-
-        // The fills, row by row while the row is copied from the backdrop.
-        if (cLast < cFirst) {
-            std::memcpy(fbits, from, size_t(m_fills.sizeInBytes()));
+    auto inkSpan = [&](const int *rows, int c, int *lo, int *hi) {
+        const int r = rows[c];
+        int a, b;
+        if (r != kNoRow) {
+            const int prev = c == 0 ? baseRow : rows[c - 1];
+            a = std::min(prev, r);
+            b = std::max(prev, r);
+        } else if (c > 0 && rows[c - 1] != kNoRow) {
+            a = std::min(rows[c - 1], baseRow);
+            b = std::max(rows[c - 1], baseRow);
         } else {
-            QVarLengthArray<unsigned short, 2048> cover(ncols + 8);
-            std::fill(cover.begin(), cover.end(), 0);
-            int covered = 0;
-            const ColumnEvent *events = m_events.constData();
-            const int xFirst = c0 + cFirst, xLast = c0 + cLast;
-            const int n = xLast - xFirst + 1;
-            for (int y = 0; y < height; ++y) {
-                for (int e = start[y]; e < start[y + 1]; ++e) {
-                    unsigned short &m = cover[events[e].column];
-                    const unsigned short was = m;
-                    m ^= events[e].bit;
-                    covered += (was == 0) - (m == 0);
-                    plain(m);
-                }
-                const QRgb *src = reinterpret_cast<const QRgb *>(from + y * stride);
-                QRgb *dst = reinterpret_cast<QRgb *>(fbits + y * stride);
-                if (covered == 0) {
-                    std::memcpy(dst, src, size_t(stride));
-                    continue;
-                }
-                std::memcpy(dst, src, size_t(xFirst) * sizeof(QRgb));
-                std::memcpy(dst + xLast + 1, src + xLast + 1, size_t(width - xLast - 1) * sizeof(QRgb));
-                const unsigned short *fm = cover.constData() + cFirst;
-                src += xFirst;
-                dst += xFirst;
-                int i = 0;
-#ifdef __SSE2__
-                // Four pixels at a time: plain background takes its fill colour,
-                // any other pixel stays; a covered pixel that is not plain
-                // background (a grid line) is composed afterwards.
-                const __m128i bg4 = _mm_set1_epi32(static_cast<int>(background));
-                const __m128i zero = _mm_setzero_si128();
-                for (; i + 4 <= n; i += 4) {
-                    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-                    const __m128i plainBg = _mm_cmpeq_epi32(d, bg4);
-                    const __m128i p =
-                        _mm_set_epi32(static_cast<int>(plainOf[fm[i + 3]]), static_cast<int>(plainOf[fm[i + 2]]),
-                                      static_cast<int>(plainOf[fm[i + 1]]), static_cast<int>(plainOf[fm[i]]));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
-                                     _mm_or_si128(_mm_and_si128(plainBg, p), _mm_andnot_si128(plainBg, d)));
-                    if (_mm_movemask_epi8(plainBg) == 0xFFFF) continue;
-                    const __m128i fills =
-                        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(fm + i)), zero);
-                    if (_mm_movemask_epi8(_mm_or_si128(plainBg, _mm_cmpeq_epi32(fills, zero))) == 0xFFFF) continue;
-                    for (int j = i; j < i + 4; ++j) dst[j] = filled(src[j], fm[j]);
-                }
-#endif
-                for (; i < n; ++i) dst[i] = filled(src[i], fm[i]);
-            }
+            return false;
         }
-        for (int k = 0; k < nshown; ++k) m_fill_rows[shown[k]] = m_slot_rows[shown[k]];
-        m_fills_key = fk;
-        m_fills_valid = true;
-        std::memcpy(bits, fbits, size_t(m_fills.sizeInBytes()));
-    }
-
-    // Outlines: the step curve of each slot, risers included, from the
-    // baseline at the first column back to it after the last, over the fills in
-    // slot order.
+        *lo = std::max(a, 0);
+        *hi = std::min(b, height - 1) + 1;
+        return *lo < *hi;
+    };
+    // Each slot's events, sorted by row, kept while its rows and the layout
+    // stay: a fill and its outline beginning on one row are one event, and the
+    // toggles on the baseline row (where every fill ends) are kept apart.
+    const bool baseInside = baseRow >= 0 && baseRow < height;
+    const SlotEvents *eventsOf[GRAPH_SLOTS];
     for (int k = 0; k < nshown; ++k) {
-        const QColor pc = m_slot_pen[shown[k]].color();
-        const Over ink(pc.rgb(), pc.alpha());
-        const int *rows = rowsOf[k];
-        auto riser = [&](int x, int ya, int yb) {
-            uchar *p = bits + ya * stride + x * qsizetype(sizeof(QRgb));
-            for (int y = ya; y <= yb; ++y, p += stride) {
-                QRgb &d = *reinterpret_cast<QRgb *>(p);
-                d = ink(d);
+        SlotEvents &se = m_slot_events[shown[k]];
+        const RowsKey &rk = m_rows_key[shown[k]];
+        if (!(se.key == rk) || se.height != height || se.baseRow != baseRow || se.xMin != xMin || se.xMax != xMax ||
+            se.c0 != c0) {
+            se.key = rk;
+            se.height = height;
+            se.baseRow = baseRow;
+            se.xMin = xMin;
+            se.xMax = xMax;
+            se.c0 = c0;
+            const int *rows = rowsOf[k];
+            m_event_scratch.resize(4 * (xMax - xMin + 1));
+            QPair<int, ColumnEvent> *scratch = m_event_scratch.data(), *put = scratch;
+            se.base.clear();
+            bool toEnd = false; // a span reaching the last row, which has no end event
+            for (int x = xMin; x <= xMax; ++x) {
+                const int c = x - c0;
+                int at[4], n = 0;
+                unsigned flags[4];
+                int lo, hi;
+                if (fillSpan(rows[c], &lo, &hi)) {
+                    at[n] = lo, flags[n++] = kFillEvent;
+                    at[n] = hi, flags[n++] = kFillEvent;
+                }
+                if (inkSpan(rows, c, &lo, &hi)) {
+                    if (n && at[0] == lo)
+                        flags[0] |= kInkEvent;
+                    else
+                        at[n] = lo, flags[n++] = kInkEvent;
+                    at[n] = hi, flags[n++] = kInkEvent;
+                }
+                for (int j = 0; j < n; ++j) {
+                    if (at[j] >= height) {
+                        toEnd = true;
+                        continue;
+                    }
+                    if (baseInside && at[j] == baseRow)
+                        se.base.append({c, flags[j]});
+                    else
+                        *put++ = {at[j], {c, flags[j]}};
+                }
             }
-        };
-        int prev = baseRow;
-        int last = -1;
-        for (int c = 0; c < ncols; ++c) {
-            const int r = rows[c];
-            if (r == kNoRow) break;
-            const int x = c0 + c;
-            if (x >= 0 && x < width) riser(x, std::max(0, std::min(prev, r)), std::min(height - 1, std::max(prev, r)));
-            // The riser belongs to the earlier column's edge: do not draw the
-            // outline row twice.
-            prev = r;
-            last = c;
+            se.start.fill(0, height + 1);
+            int *start = se.start.data();
+            for (const QPair<int, ColumnEvent> *e = scratch; e < put; ++e) ++start[e->first + 1];
+            for (int y = 0; y < height; ++y) start[y + 1] += start[y];
+            se.events.resize(int(put - scratch));
+            ColumnEvent *sorted = se.events.data();
+            QVarLengthArray<int, 1024> place(height);
+            for (int y = 0; y < height; ++y) place[y] = start[y];
+            for (const QPair<int, ColumnEvent> *e = scratch; e < put; ++e) sorted[place[e->first]++] = e->second;
+            // The rows from the first event to the row before the last (a
+            // row's events take effect from it on).
+            se.firstRow = height;
+            se.lastRow = -1;
+            for (int y = 0; y < height; ++y)
+                if (start[y + 1] > start[y]) {
+                    se.firstRow = std::min(se.firstRow, y);
+                    se.lastRow = y;
+                }
+            if (!se.base.isEmpty()) {
+                se.firstRow = std::min(se.firstRow, baseRow);
+                se.lastRow = std::max(se.lastRow, baseRow);
+            }
+            if (toEnd) se.lastRow = height - 1;
         }
-        if (last >= 0) {
-            const int x = c0 + last + 1;
-            const int r = rows[last];
-            if (x >= 0 && x < width && x <= c1)
-                riser(x, std::max(0, std::min(r, baseRow)), std::min(height - 1, std::max(r, baseRow)));
-        }
+        eventsOf[k] = &se;
     }
+    // The bits of an event of the k-th slot shown.
+    unsigned bitsOf[GRAPH_SLOTS][4];
+    for (int k = 0; k < nshown; ++k)
+        for (unsigned f = 0; f < 4; ++f)
+            bitsOf[k][f] = (f & kFillEvent ? 1u << k : 0u) | (f & kInkEvent ? 1u << (16 + k) : 0u);
+
+    // The row being composed, for the template row of the backdrop.
+    const int n = xMax - xMin + 1;
+    const int cMin = xMin - c0;
+    QVarLengthArray<unsigned, 2048> cover(ncols);
+    std::fill(cover.begin(), cover.end(), 0u);
+    QVarLengthArray<int, 2048> stamp(ncols);
+    std::fill(stamp.begin(), stamp.end(), -1);
+    QVarLengthArray<int, 2048> changed(ncols + 1);
+    QVarLengthArray<QRgb, 2048> line(n);
+    const QRgb *tmpl = m_template.constData();
+    std::memcpy(line.data(), tmpl + xMin, size_t(n) * sizeof(QRgb));
+    // Rows outside the slots' events are the backdrop's.
+    int yFirst = height, yLast = -1;
+    for (int k = 0; k < nshown; ++k) {
+        yFirst = std::min(yFirst, eventsOf[k]->firstRow);
+        yLast = std::max(yLast, eventsOf[k]->lastRow);
+    }
+    const int *kinds = m_row_kind.constData();
+    const int *patches = m_row_patch.constData();
+    auto toggle = [&](int c, unsigned bit, int y, int &nchanged) {
+        unsigned &m = cover[c];
+        m ^= bit;
+        changed[nchanged] = c;
+        nchanged += stamp[c] != y;
+        stamp[c] = y;
+    };
+    for (int y = 0; y < height; ++y) {
+        int nchanged = 0;
+        for (int k = 0; k < nshown; ++k) {
+            const SlotEvents &se = *eventsOf[k];
+            const ColumnEvent *e = se.events.constData() + se.start[y], *end = se.events.constData() + se.start[y + 1];
+            for (; e < end; ++e) toggle(e->column, bitsOf[k][e->bit], y, nchanged);
+            if (y == baseRow)
+                for (const ColumnEvent &b : se.base) toggle(b.column, bitsOf[k][b.bit], y, nchanged);
+        }
+        for (int i = 0; i < nchanged; ++i) {
+            const int c = changed[i];
+            line[c - cMin] = colourOf(tmpl[c0 + c], cover[c]);
+        }
+        const QRgb *src = reinterpret_cast<const QRgb *>(from + y * stride);
+        QRgb *dst = reinterpret_cast<QRgb *>(bits + y * stride);
+        if (y < yFirst || y > yLast) {
+            std::memcpy(dst, src, size_t(width) * sizeof(QRgb));
+            continue;
+        }
+        std::memcpy(dst, src, size_t(xMin) * sizeof(QRgb));
+        std::memcpy(dst + xMax + 1, src + xMax + 1, size_t(width - xMax - 1) * sizeof(QRgb));
+        const int kind = kinds[y];
+        if (kind == kSpecialRow) {
+            const unsigned *cv = cover.constData() + cMin;
+            for (int i = 0; i < n; ++i) dst[xMin + i] = colourOf(src[xMin + i], cv[i]);
+            continue;
+        }
+        std::memcpy(dst + xMin, line.constData(), size_t(n) * sizeof(QRgb));
+        if (kind == kTemplateRow) continue;
+        for (const int *x = patches + kind; *x >= 0; ++x) dst[*x] = colourOf(src[*x], cover[*x - c0]);
+    }
+}
+
+// The colours of every set of fills over the plain background and over the
+// grid lines, alone and under each slot's outline, for the slots shown and
+// their colours (kept while those stay).
+void specGraphWidget::updateColourTables(const int *shown, int nshown, QRgb background, QRgb grid)
+{
+    ColourTables &ct = m_colour_tables;
+    QRgb fill[GRAPH_SLOTS], pen[GRAPH_SLOTS];
+    int penAlpha[GRAPH_SLOTS];
+    for (int k = 0; k < nshown; ++k) {
+        fill[k] = m_slot_brush[shown[k]].color().rgb();
+        const QColor pc = m_slot_pen[shown[k]].color();
+        pen[k] = pc.rgb();
+        penAlpha[k] = pc.alpha();
+    }
+    const int fillAlpha = m_slot_brush[0].color().alpha();
+    bool same = ct.nshown == nshown && ct.background == background && ct.gridColour == grid &&
+                ct.fillAlpha == fillAlpha;
+    for (int k = 0; k < nshown && same; ++k)
+        same = ct.fill[k] == fill[k] && ct.pen[k] == pen[k] && ct.penAlpha[k] == penAlpha[k];
+    if (same) return;
+    ct.nshown = nshown;
+    ct.background = background;
+    ct.gridColour = grid;
+    ct.fillAlpha = fillAlpha;
+    Over ink[GRAPH_SLOTS];
+    for (int k = 0; k < nshown; ++k) {
+        ct.fill[k] = fill[k];
+        ct.pen[k] = pen[k];
+        ct.penAlpha[k] = penAlpha[k];
+        ink[k] = Over(pen[k], penAlpha[k]);
+    }
+    const unsigned mixes = 1u << nshown;
+    auto build = [&](QVector<QRgb> &t, QRgb under) {
+        t.resize(int(mixes * (1 + nshown)));
+        t[0] = under;
+        // Each set from the set without its highest slot, in slot order.
+        for (unsigned m = 1; m < mixes; ++m) {
+            const int top = 31 - __builtin_clz(m);
+            t[int(m)] = over(t[int(m & ~(1u << top))], fill[top], fillAlpha);
+        }
+        for (int k = 0; k < nshown; ++k)
+            for (unsigned m = 0; m < mixes; ++m) t[int(mixes * (1 + k) + m)] = ink[k](t[int(m)]);
+    };
+    build(ct.plain, background);
+    build(ct.grid, grid);
 }
 
 // ---------------------------------------------------------------------------
@@ -1157,11 +1302,11 @@ void specGraphWidget::drawBorderLine(QPainter *p)
 {
     p->setPen(m_axis_pen);
     if (m_params.xAxis) {
-        p->drawLine(m_left, m_bottom, m_right, m_bottom);
+        axisLine(p, m_left, m_bottom, m_right, m_bottom);
         m_bottom -= 1;
     }
     if (m_params.yAxis) {
-        p->drawLine(m_left, std::max(0, m_top), m_left, m_bottom);
+        axisLine(p, m_left, std::max(0, m_top), m_left, m_bottom);
         m_left += 1;
     }
     m_last_left = m_left;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -64,6 +65,37 @@ TEST_F(Graph, LiveDataKeepsAtMost16001Channels)
     EXPECT_EQ(g->spect[0].fdata[16000], 3.0f);
     EXPECT_EQ(g->spect[0].liveTime, 1);
     EXPECT_EQ(g->spect[0].clockTime, 2);
+}
+
+// A shorter spectrum after a longer one, whichever way the longer one came in,
+// leaves no counts of it in the channels past its end.
+TEST_F(Graph, AShorterSpectrumLeavesNoCountsOfTheLongerOne)
+{
+    const std::function<void(int)> longer[] = {
+        [this](int s) { g->liveData(1, 1, QVector<int>(4096, 7), s); },
+        [this](int s) { g->liveData(1, 1, QVector<float>(4096, 7.5f), s); },
+        [this](int s) {
+            auto rec = std::make_unique<TGraphSpectrum>();
+            rec->channels = 4096;
+            std::fill(rec->data, rec->data + 4096, 7);
+            g->showSpectrum(s, rec.get(), nullptr);
+        },
+        [this](int s) {
+            g->liveData(1, 1, QVector<int>(4096, 7), 9);
+            g->spectCopy(9, s);
+        },
+    };
+    for (size_t i = 0; i < std::size(longer); ++i) {
+        const int slot = static_cast<int>(i) + 1;
+        longer[i](slot);
+        g->liveData(1, 1, QVector<int>(1024, 2), slot);
+        const TGraphSpectrum &t = g->spect[slot];
+        EXPECT_EQ(t.data[1023], 2) << i;
+        EXPECT_EQ(std::count(t.data + 1024, t.data + GRAPH_MAX_CHANNELS, 0), GRAPH_MAX_CHANNELS - 1024) << i;
+        EXPECT_EQ(std::count(t.fdata + 1024, t.fdata + GRAPH_MAX_CHANNELS, 0.0f), GRAPH_MAX_CHANNELS - 1024) << i;
+        g->clearData(specGraphWidget::SPECTRA);
+        EXPECT_EQ(std::count(t.data, t.data + GRAPH_MAX_CHANNELS, 0), GRAPH_MAX_CHANNELS) << i;
+    }
 }
 
 TEST_F(Graph, LiveDataOfAnotherSlotWaitsForDisplayGraph)
