@@ -291,15 +291,15 @@ int RowBatch::widthOf(QStandardItem *item, int row, int column, Above *above)
 {
     const bool plain = !item->data(Qt::SizeHintRole).isValid() && !item->data(Qt::FontRole).isValid() &&
                        !item->data(Qt::DecorationRole).isValid() && !item->data(Qt::CheckStateRole).isValid();
-    if (!plain) {
+    // (A row of its own delegate is measured as it is, and measures no row below.)
+    if (!plain || table_->itemDelegateForRow(row)) {
         above->width = -1;
         return table_->sizeHintForIndex(model_->index(row, column)).width();
     }
     const QString text = item->text();
     if (above->width >= 0 && text == above->text) return above->width;
     above->text = text;
-    if (keeper_ && !table_->itemDelegateForRow(row) && !table_->itemDelegateForColumn(column) &&
-        table_->itemDelegate() == keeper_) {
+    if (keeper_ && !table_->itemDelegateForColumn(column) && table_->itemDelegate() == keeper_) {
         QSize size;
         if (viewAsked_ && keeper_->known(text, &size)) return above->width = size.width();
         viewAsked_ = true;
