@@ -12,6 +12,7 @@
 
 #include "ui_bw35_data.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <vector>
 
 const QColor BW35Data::highlighted_color = QColor(240, 240, 160);
 
@@ -63,14 +65,13 @@ QStandardItemModel *newTable(QObject *owner, QTableView *table, const QStringLis
 // centred, the index and Id kept.
 void appendRow(storeddata::RowBatch &rows, const QStringList &cells, int index, uint32_t id, const QColor *background)
 {
-    // One colour value that every cell shares.
-    const QVariant colour = background ? QVariant(*background) : QVariant();
-    rows.append(cells, INT_MAX, [index, id, colour](const QList<QStandardItem *> &items) {
-        items[0]->setData(index, kIndexRole);
-        items[0]->setData(qulonglong(id), kIdRole);
-        if (colour.isValid())
-            for (QStandardItem *item : items) item->setData(colour, Qt::BackgroundRole);
-    });
+    rows.append(
+        cells, INT_MAX,
+        [index, id](const QList<QStandardItem *> &items) {
+            items[0]->setData(index, kIndexRole);
+            items[0]->setData(qulonglong(id), kIdRole);
+        },
+        {}, background ? QVariant(*background) : QVariant());
 }
 
 } // namespace
@@ -174,7 +175,7 @@ bool BW35Data::count(Log log, int *n, int *tag, bool quiet) const
 }
 
 void BW35Data::download(Log log, storeddata::RowBatch *rows, const std::function<bool(int, int, int)> &row, int n,
-                        int tag)
+                        int tag, const std::function<void()> &rowsDue)
 {
     const LogTexts &t = kTexts[log];
     StoredDataFrame::Run run;
@@ -187,7 +188,10 @@ void BW35Data::download(Log log, storeddata::RowBatch *rows, const std::function
     run.useIds = true;
     run.ids.resize(std::max(n, 0));
     std::iota(run.ids.begin(), run.ids.end(), 0);
-    run.beforeEvents = [rows] { rows->flush(); };
+    run.beforeEvents = [rows, rowsDue] {
+        if (rowsDue) rowsDue();
+        rows->flush();
+    };
     frame->run(run, [&](int position, int index) {
         return row(index, tag, position) ? StoredDataFrame::Next : StoredDataFrame::Failed;
     });
@@ -232,18 +236,39 @@ void BW35Data::readStab()
     if (!count(Stab, &n, &tag)) return;
     say(QStringLiteral("Stab log num entries  = %1\n").arg(n));
     storeddata::RowBatch rows(ui->stab_table_view, model);
+    // The entries are fetched back to back, a few dozen at a time, before they
+    // become rows: the instrument's replies then follow each other as closely as
+    // the link allows, which work between them would hold up.
+    struct Fetched {
+        int index;
+        P4_stab_log_entry entry;
+    };
+    const size_t kFetchedAtOnce = 64;
+    std::vector<Fetched> fetched;
+    fetched.reserve(kFetchedAtOnce);
+    const auto makeRows = [&] {
+        for (const Fetched &f : fetched)
+            appendRow(rows, bw35log::stabRow(f.entry), f.index, f.entry.header.id,
+                      bw35log::stabHasDetails(f.entry) ? &highlighted_color : nullptr);
+        fetched.clear();
+    };
     download(
         Stab, &rows,
         [&](int index, int tag, int) {
-            P4_stab_log_entry e;
-            std::memset(&e, 0, sizeof e);
-            if (!p4->getStabLogEntry(index, tag, 1, e)) return false;
-            appendRow(rows, bw35log::stabRow(e), index, e.header.id,
-                      bw35log::stabHasDetails(e) ? &highlighted_color : nullptr);
-            return true;
+            if (fetched.size() >= kFetchedAtOnce) makeRows();
+            fetched.emplace_back();
+            Fetched &f = fetched.back();
+            f.index = index;
+            std::memset(&f.entry, 0, sizeof f.entry);
+            if (p4->getStabLogEntry(index, tag, 1, f.entry)) return true;
+            fetched.pop_back();
+            return false;
         },
-        n, tag);
-    ui->stab_table_view->resizeColumnsToContents();
+        n, tag, makeRows);
+    // The batches fitted the columns to every row; Qt measures only so many rows
+    // of a longer log, which may leave a column narrower.
+    const int measured = ui->stab_table_view->horizontalHeader()->resizeContentsPrecision();
+    if (measured >= 0 && model->rowCount() > measured) ui->stab_table_view->resizeColumnsToContents();
     say(QStringLiteral("OK"));
 }
 

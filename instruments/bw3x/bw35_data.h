@@ -73,9 +73,10 @@ private:
     bool count(Log log, int *count, int *tag, bool quiet = false) const;
     // Reads a log into its table through the page's frame; `row` fills one
     // entry's row and returns false when the entry could not be read.
-    // The rows go into `rows`, which is put in as the read goes.
+    // The rows go into `rows`, which is put in as the read goes; `rowsDue` first
+    // makes rows of what `row` kept aside.
     void download(Log log, storeddata::RowBatch *rows, const std::function<bool(int index, int tag, int position)> &row,
-                  int count, int tag);
+                  int count, int tag, const std::function<void()> &rowsDue = {});
     // The entry a row shows now: its index as read, the log's position word;
     // false (and a line) when the log no longer holds it there.
     bool entryOf(Log log, QTableView *table, int row, int *index, int *tag) const;

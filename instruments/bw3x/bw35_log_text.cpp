@@ -16,12 +16,43 @@ QString tr(const char *text) { return QCoreApplication::translate("BW35Data", te
 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-QString dateText(const P4_log_header &h)
+// The decimal digits of `v`, zero-padded to `width`. (Every row has a date and a
+// time: formatting them through arg() costs more than the rest of a row.)
+void putPadded(QString &out, unsigned v, int width)
 {
-    return QStringLiteral("%1/%2/%3").arg(h.year, 4, 10, QLatin1Char('0')).arg(two(h.month), two(h.day));
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int k = n; k < width; ++k) out += QLatin1Char('0');
+    while (n) out += QLatin1Char(digits[--n]);
 }
 
-QString timeText(const P4_log_header &h) { return QStringLiteral("%1:%2:%3").arg(two(h.hour), two(h.minute), two(h.second)); }
+QString dateText(const P4_log_header &h)
+{
+    QString s;
+    s.reserve(10);
+    putPadded(s, h.year, 4);
+    s += QLatin1Char('/');
+    putPadded(s, h.month, 2);
+    s += QLatin1Char('/');
+    putPadded(s, h.day, 2);
+    return s;
+}
+
+QString timeText(const P4_log_header &h)
+{
+    QString s;
+    s.reserve(8);
+    putPadded(s, h.hour, 2);
+    s += QLatin1Char(':');
+    putPadded(s, h.minute, 2);
+    s += QLatin1Char(':');
+    putPadded(s, h.second, 2);
+    return s;
+}
 
 QString fixed(double v, int decimals, int width = 0) { return QStringLiteral("%1").arg(v, width, 'f', decimals); }
 

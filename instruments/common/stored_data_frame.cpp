@@ -17,14 +17,18 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -101,6 +105,67 @@ void setBar(QProgressDialog *d, int value)
     else
         d->setValue(value);
 }
+
+// The run's label, as setLabelText sets it. That also fits the shown dialog to
+// the label, measuring the text anew each time (far more than many records
+// cost); a line of plain characters that clearly fits the dialog has nothing to
+// fit, and is only put in. Whether it fits is told from its parts: the words
+// measured once, each character of the count as the widest it could be, with room
+// for what joining them and the label's own measure add.
+class RunLabel {
+public:
+    explicit RunLabel(QProgressDialog *d) : d_(d), label_(d->findChild<QLabel *>()) {}
+
+    void set(const QString &head, const QString &count, const QString &end)
+    {
+        const QString text = head + count + end;
+        if (label_ && d_->isVisible() && label_->text() != text && fits(head, count, end)) {
+            label_->setText(text);
+            return;
+        }
+        d_->setLabelText(text);
+    }
+
+private:
+    static bool plain(const QString &t)
+    {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+    }
+    bool fits(const QString &head, const QString &count, const QString &end)
+    {
+        static const QString countChars = QStringLiteral("0123456789/-");
+        if (!plain(head) || !plain(end)) return false;
+        for (QChar c : count)
+            if (!countChars.contains(c)) return false;
+        if (label_->font() != font_) {
+            font_ = label_->font();
+            widths_.clear();
+            countChar_ = 0;
+            const QFontMetrics fm = label_->fontMetrics();
+            for (QChar c : countChars) countChar_ = std::max(countChar_, fm.horizontalAdvance(c));
+        }
+        QStyle *style = d_->style();
+        const int margin = std::max(style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, d_),
+                                    style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, d_));
+        const int slack = 16 + int(count.size());
+        return widthOf(head) + widthOf(end) + int(count.size()) * countChar_ + slack + 2 * margin <= d_->width();
+    }
+    int widthOf(const QString &part)
+    {
+        auto it = widths_.constFind(part);
+        if (it != widths_.constEnd()) return it.value();
+        if (widths_.size() > 1000) widths_.clear();
+        const int w = label_->fontMetrics().horizontalAdvance(part);
+        widths_.insert(part, w);
+        return w;
+    }
+
+    QProgressDialog *d_;
+    QLabel *label_;
+    QFont font_;
+    int countChar_ = 0;
+    QHash<QString, int> widths_;
+};
 
 } // namespace
 
@@ -217,6 +282,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     // The bar paints itself at once at every step, as it must where no events
     // run; here its steps are seen when events next run, and it is painted then.
     QProgressBar *bar = d->findChild<QProgressBar *>();
+    RunLabel label(d);
     const auto holdBar = [bar](bool hold) {
         if (bar) bar->setUpdatesEnabled(!hold);
     };
@@ -246,8 +312,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             // run (laying it out costs more than many records do).
             if (value != d->value() || due) {
                 setBar(d, value);
-                d->setLabelText(labelAt(std::min(i + 1, o.count - 1)) +
-                                QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count) + r.labelEnd);
+                label.set(labelAt(std::min(i + 1, o.count - 1)),
+                          QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count), r.labelEnd);
             }
         }
         if (due) {

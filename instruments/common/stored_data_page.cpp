@@ -64,8 +64,6 @@ void connectDeletions(StoredDataFrame *frame, const QList<DeleteButtons> &button
     }
 }
 
-namespace {
-
 // The item delegate of a record table, remembering the size a cell of plain text
 // asks for: a long table's columns are fitted again and again (Qt measures up to
 // a thousand rows of a column each time), and every cell would be laid out anew
@@ -93,11 +91,23 @@ public:
         auto it = sizes_.constFind(text);
         if (it != sizes_.constEnd()) return it.value();
         const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // It serves every read into its table: it forgets before it grows large.
+        if (sizes_.size() >= kKept) sizes_.clear();
         sizes_.insert(text, size);
         return size;
     }
+    // The size sizeHint gave a plain cell of this text, when it did for the
+    // options of its last call.
+    bool known(const QString &text, QSize *size) const
+    {
+        auto it = sizes_.constFind(text);
+        if (it == sizes_.constEnd()) return false;
+        *size = it.value();
+        return true;
+    }
 
 private:
+    static const int kKept = 100000;
     mutable QHash<QString, QSize> sizes_;
     mutable QFont font_;
     mutable QStyleOptionViewItem::ViewItemFeatures features_;
@@ -105,6 +115,8 @@ private:
     mutable const QWidget *widget_ = nullptr;
     mutable Qt::TextElideMode elide_ = Qt::ElideRight;
 };
+
+namespace {
 
 // The index widgets of a record table's rows, each made when its row comes near
 // the rows in view: a view places and paints every index widget it has, in view
@@ -214,9 +226,15 @@ private:
 
 RowBatch::RowBatch(QTableView *table, QStandardItemModel *model) : table_(table), model_(model)
 {
-    // Only a table that has the plain delegate gets the one that remembers.
-    if (table_->itemDelegate() && table_->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
-        table_->setItemDelegate(new SizeKeepingDelegate(table_));
+    // Only a table that has the plain delegate gets the one that remembers, once:
+    // it has no meta-object of its own, so it is told by its class.
+    keeper_ = dynamic_cast<const SizeKeepingDelegate *>(table_->itemDelegate());
+    if (!keeper_ && table_->itemDelegate() &&
+        table_->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject) {
+        auto *keeper = new SizeKeepingDelegate(table_);
+        table_->setItemDelegate(keeper);
+        keeper_ = keeper;
+    }
 }
 
 RowBatch::~RowBatch()
@@ -224,36 +242,76 @@ RowBatch::~RowBatch()
     for (Pending &p : rows_) qDeleteAll(p.items);
 }
 
+// The cells are copies of an item that carries the alignment and the background
+// already: one copy and the text, where setting each role anew on every cell
+// costs several allocations a role.
+const RowBatch::Look &RowBatch::lookOf(const QVariant &background)
+{
+    for (const Look &look : looks_)
+        if (look.background == background) return look;
+    Look look;
+    look.background = background;
+    look.plain = std::make_shared<QStandardItem>();
+    look.centred = std::make_shared<QStandardItem>();
+    look.centred->setData(int(Qt::AlignCenter), Qt::TextAlignmentRole);
+    if (background.isValid()) {
+        look.plain->setData(background, Qt::BackgroundRole);
+        look.centred->setData(background, Qt::BackgroundRole);
+    }
+    looks_.push_back(look);
+    return looks_.back();
+}
+
 void RowBatch::append(const QStringList &cells, int centred,
                       const std::function<void(const QList<QStandardItem *> &)> &dress,
-                      const std::function<void(int)> &after)
+                      const std::function<void(int)> &after, const QVariant &background)
 {
+    const Look &look = lookOf(background);
     Pending p;
-    p.items.reserve(std::max(cells.size(), model_->columnCount()));
-    for (const QString &v : cells) p.items << new QStandardItem(v);
-    while (p.items.size() < model_->columnCount()) p.items << new QStandardItem();
-    const QVariant centre = int(Qt::AlignCenter);
-    for (int c = 0; c < centred && c < model_->columnCount(); ++c) p.items[c]->setData(centre, Qt::TextAlignmentRole);
+    const int columns = std::max(int(cells.size()), model_->columnCount());
+    p.items.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        const bool centre = c < centred && c < model_->columnCount();
+        QStandardItem *item = (centre ? look.centred : look.plain)->clone();
+        if (c < cells.size()) item->setText(cells[c]);
+        p.items << item;
+    }
     if (dress) dress(p.items);
     p.after = after;
     rows_.push_back(std::move(p));
 }
 
 // The width sizeHintForIndex gives a cell: measured once per text of a column for
-// cells of plain text (no font, icon or check box of their own).
-int RowBatch::widthOf(QStandardItem *item, int row, int column)
+// cells of plain text (no font, icon or check box of their own), and taken from
+// the cell above where it has the same text. Where the table's delegate is the one
+// that remembers, its sizes are taken straight, once a cell of this flush went
+// through the view (which has it forget sizes of other options): asking the view
+// costs more than the lookup, for every cell.
+int RowBatch::widthOf(QStandardItem *item, int row, int column, Above *above)
 {
     const bool plain = !item->data(Qt::SizeHintRole).isValid() && !item->data(Qt::FontRole).isValid() &&
                        !item->data(Qt::DecorationRole).isValid() && !item->data(Qt::CheckStateRole).isValid();
-    if (!plain) return table_->sizeHintForIndex(model_->index(row, column)).width();
+    // (A row of its own delegate is measured as it is, and measures no row below.)
+    if (!plain || table_->itemDelegateForRow(row)) {
+        above->width = -1;
+        return table_->sizeHintForIndex(model_->index(row, column)).width();
+    }
+    const QString text = item->text();
+    if (above->width >= 0 && text == above->text) return above->width;
+    above->text = text;
+    if (keeper_ && !table_->itemDelegateForColumn(column) && table_->itemDelegate() == keeper_) {
+        QSize size;
+        if (viewAsked_ && keeper_->known(text, &size)) return above->width = size.width();
+        viewAsked_ = true;
+        return above->width = table_->sizeHintForIndex(model_->index(row, column)).width();
+    }
     if (widths_.size() <= column) widths_.resize(column + 1);
     QHash<QString, int> &known = widths_[column];
-    const QString text = item->text();
     auto it = known.constFind(text);
-    if (it != known.constEnd()) return it.value();
+    if (it != known.constEnd()) return above->width = it.value();
     const int w = table_->sizeHintForIndex(model_->index(row, column)).width();
     known.insert(text, w);
-    return w;
+    return above->width = w;
 }
 
 void RowBatch::flush()
@@ -287,12 +345,14 @@ void RowBatch::flush()
     QHeaderView *header = table_->horizontalHeader();
     const int grid = table_->showGrid() ? 1 : 0;
     const int columns = model_->columnCount();
+    viewAsked_ = false;
     for (int c = 0; c < columns; ++c) {
         if (header->isSectionHidden(c)) continue;
         int widest = -1;
+        Above above;
         for (int i = 0; i < rows.size(); ++i) {
             const int r = first + i;
-            int w = c < rows[i].items.size() ? widthOf(rows[i].items[c], r, c)
+            int w = c < rows[i].items.size() ? widthOf(rows[i].items[c], r, c, &above)
                                              : table_->sizeHintForIndex(model_->index(r, c)).width();
             // Only what a row put in after it went in can stand over a cell.
             if (rows[i].after)

@@ -24,10 +24,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class BngConverter;
 class QAbstractButton;
@@ -41,6 +43,8 @@ class QWidget;
 class SpecPan;
 
 namespace storeddata {
+
+class SizeKeepingDelegate;
 
 // ---- Reading a list ----
 
@@ -57,13 +61,14 @@ public:
     RowBatch(const RowBatch &) = delete;
     RowBatch &operator=(const RowBatch &) = delete;
     // A row of text cells (empty ones up to the model's columns) after the rows
-    // before it, its first `centred` cells centred both ways; `dress` sets more of
-    // its items (roles, colours) before it goes in, `after` puts in the row's index
-    // widgets once it is in and near the rows in view (at once for the table's
-    // first such row), and may run after the batch is gone.
+    // before it, its first `centred` cells centred both ways, every cell on
+    // `background` when it is valid; `dress` sets more of its items (roles,
+    // colours) before it goes in, `after` puts in the row's index widgets once it
+    // is in and near the rows in view (at once for the table's first such row),
+    // and may run after the batch is gone.
     void append(const QStringList &cells, int centred = 0,
                 const std::function<void(const QList<QStandardItem *> &items)> &dress = {},
-                const std::function<void(int row)> &after = {});
+                const std::function<void(int row)> &after = {}, const QVariant &background = QVariant());
     // The rows so far into the model.
     void flush();
 
@@ -72,11 +77,23 @@ private:
         QList<QStandardItem *> items;
         std::function<void(int)> after;
     };
-    int widthOf(QStandardItem *item, int row, int column);
+    struct Look {
+        QVariant background;
+        std::shared_ptr<QStandardItem> plain, centred;
+    };
+    const Look &lookOf(const QVariant &background);
+    struct Above {
+        QString text;
+        int width = -1;  // -1: no plain cell above
+    };
+    int widthOf(QStandardItem *item, int row, int column, Above *above);
     QTableView *table_;
     QStandardItemModel *model_;
     QVector<Pending> rows_;
     QVector<QHash<QString, int>> widths_; // per column: what a text measured
+    const SizeKeepingDelegate *keeper_ = nullptr;
+    std::vector<Look> looks_;               // a few at most
+    bool viewAsked_ = false;                // a cell of this flush was measured by the view
 };
 
 struct ReadPlan {

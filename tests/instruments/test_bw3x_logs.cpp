@@ -4,6 +4,7 @@
 #include "tests/instruments/bw3x_fixture.h"
 
 #include "instruments/bw3x/bw35_data.h"
+#include "instruments/bw3x/bw35_log_text.h"
 #include "spectrum/specpan.h"
 #include "tests/app/box_answerer.h"
 
@@ -16,6 +17,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using orvsim::Bw3xSetup;
 using orvsim::Bytes;
@@ -271,6 +274,33 @@ TEST_F(Bw3xLogs, StabRowsDecodeResultsAndPatterns)
         EXPECT_EQ(pattern, QString(d.pattern)) << d.flags;
         EXPECT_EQ(nuclide, QString(d.nuclide)) << d.flags;
         EXPECT_EQ(result, "Temp. recovery");
+    }
+}
+
+// Dates and times zero-padded to their widths, and every digit kept where a field
+// holds more than its width.
+TEST(Bw3xLogText, RowDatesAndTimesArePaddedNotCut)
+{
+    const struct {
+        uint16_t year;
+        uint8_t month, day, hour, minute, second;
+        const char *date, *time;
+    } cases[] = {{2024, 5, 17, 13, 45, 30, "2024/05/17", "13:45:30"}, {0, 0, 0, 0, 0, 0, "0000/00/00", "00:00:00"},
+                 {7, 1, 9, 9, 0, 59, "0007/01/09", "09:00:59"},         {999, 10, 31, 23, 59, 9, "0999/10/31", "23:59:09"},
+                 {65535, 255, 100, 255, 199, 60, "65535/255/100", "255:199:60"}};
+    for (const auto &c : cases) {
+        P4_stab_log_entry e;
+        std::memset(&e, 0, sizeof e);
+        e.header.year = c.year;
+        e.header.month = c.month;
+        e.header.day = c.day;
+        e.header.hour = c.hour;
+        e.header.minute = c.minute;
+        e.header.second = c.second;
+        const QStringList row = bw35log::stabRow(e);
+        ASSERT_GE(row.size(), 3);
+        EXPECT_EQ(row[1], c.date) << c.year;
+        EXPECT_EQ(row[2], c.time) << c.year;
     }
 }
 

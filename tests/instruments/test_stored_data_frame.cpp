@@ -39,6 +39,7 @@
 namespace {
 
 using orvsim::Bytes;
+using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -298,6 +299,33 @@ TEST_F(FrameTest, EventsRunOnATimeSliceAndACancelMeanwhileEndsTheRun)
     EXPECT_GE(slices, 2) << "the rows went in before events ran, and at the end";
     EXPECT_LT(slices, records / 4) << "not after every record";
     EXPECT_EQ(log.lines("DEVICES").count("Retrieving system log records canceled by user"), 1);
+}
+
+// The shown dialog keeps fitting its label as the label changes along the run,
+// short or far wider than the dialog.
+TEST_F(FrameTest, TheDialogFitsEveryLabelOfTheRun)
+{
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 12; ++id) ids.push_back(id);
+    logList(ids);
+    StoredDataFrame::Run run;
+    run.list = kLogList;
+    run.label = QStringLiteral("R ");
+    run.labelAt = [](int position) {
+        return position == 6 ? QStringLiteral("Retrieving a record whose label is far wider than the dialog was, ")
+                             : QStringLiteral("R ");
+    };
+    QStringList seen;
+    std::vector<bool> fitted;
+    frame->run(run, [&](int, int) {
+        QProgressDialog *d = frame->progressDialog();
+        seen << d->labelText();
+        fitted.push_back(d->width() >= d->sizeHint().width() && d->height() >= d->sizeHint().height());
+        return StoredDataFrame::Next;
+    });
+    ASSERT_EQ(fitted.size(), ids.size());
+    EXPECT_THAT(fitted, Each(true)) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(seen.filter(QStringLiteral("far wider")).size() == 1) << seen.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FrameTest, ProgressEventsOfTheIndexFillTheFirstThirtyAndOnlyDuringTheRun)
@@ -564,6 +592,68 @@ TEST(StoredDataRows, BatchesGiveTheTableRowByRowInsertionGave)
         EXPECT_EQ(batched.view.columnWidth(c), one.view.columnWidth(c)) << "column " << c;
     EXPECT_GT(one.view.columnWidth(1), batched.view.fontMetrics().horizontalAdvance(QStringLiteral("03/14/2024")))
         << "the long text widened its column";
+}
+
+// Read after read into one table (its delegate and the sizes it measured kept),
+// the columns come out as a fresh table fitted row by row gives: also after the
+// table's font changed between reads, and for texts a read measured before.
+TEST(StoredDataRows, ReadsIntoOneTableFitAsAFreshTableDoes)
+{
+    QTableView view;
+    view.resize(600, 300);
+    view.show();
+    const QStringList columns{QStringLiteral("Id"), QStringLiteral("Note")};
+    auto rows = [](int from, const QString &note) {
+        std::vector<QStringList> r;
+        for (int i = from; i < from + 30; ++i) r.push_back({QString::number(i * 1013), note.arg(i % 4)});
+        return r;
+    };
+    // The widths row-by-row fitting gives in a table of its own, in `font`.
+    auto fresh = [&](const std::vector<QStringList> &cells, const QFont &font) {
+        QTableView other;
+        other.setFont(font);
+        other.resize(600, 300);
+        other.show();
+        QStandardItemModel model(0, 2);
+        storeddata::prepareTable(&other, &model, columns);
+        for (int r = 0; r < int(cells.size()); ++r) {
+            storeddata::insertRow(&model, r, cells[size_t(r)]);
+            storeddata::fitRow(&other, r);
+        }
+        return std::vector<int>{other.columnWidth(0), other.columnWidth(1)};
+    };
+    struct Read {
+        std::vector<QStringList> cells;
+        int pointSize;  // 0: the view's own font
+    };
+    const Read reads[] = {
+        {rows(1, QStringLiteral("note %1")), 0},
+        {rows(1, QStringLiteral("note %1")), 0},           // every text measured before
+        {rows(20, QStringLiteral("a wider note %1")), 0},  // some new, some known
+        {rows(20, QStringLiteral("a wider note %1")), 22}, // known texts, a larger font
+    };
+    for (const Read &read : reads) {
+        if (read.pointSize > 0) {
+            QFont f = view.font();
+            f.setPointSize(read.pointSize);
+            view.setFont(f);
+        }
+        auto *model = new QStandardItemModel(0, 2, &view);
+        storeddata::prepareTable(&view, model, columns);
+        {
+            storeddata::RowBatch batch(&view, model);
+            for (int r = 0; r < int(read.cells.size()); ++r) {
+                batch.append(read.cells[size_t(r)]);
+                if (r % 11 == 10) batch.flush();
+            }
+            batch.flush();
+        }
+        const std::vector<int> expected = fresh(read.cells, view.font());
+        EXPECT_EQ(view.columnWidth(0), expected[0]) << read.pointSize;
+        EXPECT_EQ(view.columnWidth(1), expected[1]) << read.pointSize;
+    }
+    // The view's own plain delegate and the one that remembers, made once.
+    EXPECT_EQ(view.findChildren<QAbstractItemDelegate *>().size(), 2) << "a delegate of its own for every read";
 }
 
 // A long table's index widgets are made as their rows come near the rows in
