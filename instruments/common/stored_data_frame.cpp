@@ -514,7 +514,15 @@ namespace storeddata {
 void prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns)
 {
     for (int i = 0; i < columns.size(); ++i) model->setHeaderData(i, Qt::Horizontal, columns[i], Qt::EditRole);
+    // A page makes a model per read: the one it replaces (made by the same
+    // owner) goes, with the selection the view made for it, once the read is
+    // back in the event loop, so that reads do not pile up their tables.
+    QAbstractItemModel *old = table->model();
+    QItemSelectionModel *oldSelection = table->selectionModel();
     table->setModel(model);
+    if (old && old != model && old->parent() && old->parent() == model->parent()) old->deleteLater();
+    if (oldSelection && oldSelection != table->selectionModel() && oldSelection->parent() == table)
+        oldSelection->deleteLater();
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->resizeColumnsToContents();

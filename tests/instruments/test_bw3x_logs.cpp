@@ -352,6 +352,28 @@ TEST_F(Bw3xLogs, ARowShowsItsOwnRecordAfterTheLogGrew)
     EXPECT_TRUE(waitConsole("The stab log has changed since it was read; read it again."));
 }
 
+// Every read makes a new table model; the ones it replaced go once the read is
+// back in the event loop, so repeated reads do not pile up their rows.
+TEST_F(Bw3xLogs, AReadAgainLeavesOnlyTheNewTable)
+{
+    ASSERT_TRUE(open());
+    setLog("stab", {orvsim::p4StabEntry(stab(1, 0, 100)), orvsim::p4StabEntry(stab(2, 0, 200))});
+    auto models = [this] {
+        int n = 0;
+        for (QStandardItemModel *m : page()->findChildren<QStandardItemModel *>())
+            if (m->columnCount() == model("stab_table_view")->columnCount() && m->rowCount() == 2) ++n;
+        return n;
+    };
+    for (int read = 0; read < 3; ++read) {
+        press("stab_read_btn");
+        ASSERT_EQ(rows("stab_table_view"), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(models(), 1) << "after read " << read + 1;
+    }
+    clickRow("stab_table_view", 1);
+    EXPECT_EQ(page()->stabilisationGraph()->spect[0].data[0], 100);
+}
+
 TEST_F(Bw3xLogs, ALogThatGrowsDuringTheDownloadKeepsEachRowOnItsRecord)
 {
     ASSERT_TRUE(open());
