@@ -403,7 +403,7 @@ private:
     static const unsigned kFillEvent = 1, kInkEvent = 2;
     struct ColumnEvent {
         int column;
-        unsigned bit;
+        unsigned flags; // kFillEvent, kInkEvent or both
     };
     struct SlotEvents {
         RowsKey key;

@@ -1139,9 +1139,9 @@ void specGraphWidget::drawColumns()
         for (int k = 0; k < nshown; ++k) {
             const SlotEvents &se = *eventsOf[k];
             const ColumnEvent *e = se.events.constData() + se.start[y], *end = se.events.constData() + se.start[y + 1];
-            for (; e < end; ++e) toggle(e->column, bitsOf[k][e->bit], y, nchanged);
+            for (; e < end; ++e) toggle(e->column, bitsOf[k][e->flags], y, nchanged);
             if (y == baseRow)
-                for (const ColumnEvent &b : se.base) toggle(b.column, bitsOf[k][b.bit], y, nchanged);
+                for (const ColumnEvent &b : se.base) toggle(b.column, bitsOf[k][b.flags], y, nchanged);
         }
         for (int i = 0; i < nchanged; ++i) {
             const int c = changed[i];

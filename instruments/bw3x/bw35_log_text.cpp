@@ -30,29 +30,22 @@ void putPadded(QString &out, unsigned v, int width)
     while (n) out += QLatin1Char(digits[--n]);
 }
 
-QString dateText(const P4_log_header &h)
+// Three padded fields with a separator between them.
+QString threeFields(unsigned a, int widthA, unsigned b, unsigned c, QLatin1Char separator)
 {
     QString s;
-    s.reserve(10);
-    putPadded(s, h.year, 4);
-    s += QLatin1Char('/');
-    putPadded(s, h.month, 2);
-    s += QLatin1Char('/');
-    putPadded(s, h.day, 2);
+    s.reserve(widthA + 6);
+    putPadded(s, a, widthA);
+    s += separator;
+    putPadded(s, b, 2);
+    s += separator;
+    putPadded(s, c, 2);
     return s;
 }
 
-QString timeText(const P4_log_header &h)
-{
-    QString s;
-    s.reserve(8);
-    putPadded(s, h.hour, 2);
-    s += QLatin1Char(':');
-    putPadded(s, h.minute, 2);
-    s += QLatin1Char(':');
-    putPadded(s, h.second, 2);
-    return s;
-}
+QString dateText(const P4_log_header &h) { return threeFields(h.year, 4, h.month, h.day, QLatin1Char('/')); }
+
+QString timeText(const P4_log_header &h) { return threeFields(h.hour, 2, h.minute, h.second, QLatin1Char(':')); }
 
 QString fixed(double v, int decimals, int width = 0) { return QStringLiteral("%1").arg(v, width, 'f', decimals); }
 

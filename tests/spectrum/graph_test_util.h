@@ -69,6 +69,26 @@ inline void wheel(QWidget *w, QPoint pos, int delta)
 
 inline QImage render(QWidget *w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+// Two kept peaks of n channels: one at a fifth, a doublet at half.
+inline void setTwoPeaks(specGraphWidget *g, int n, float energy = 0)
+{
+    XP_peak pk[2] = {};
+    pk[0].position = n * 0.2f;
+    pk[0].fwhm = n * 0.02f;
+    pk[0].amplitude = 500;
+    pk[0].left = static_cast<int>(n * 0.18f);
+    pk[0].right = static_cast<int>(n * 0.22f);
+    pk[0].bg_a0 = 50;
+    pk[0].energy = energy;
+    pk[1] = pk[0];
+    pk[1].position = n * 0.5f;
+    pk[1].left = static_cast<int>(n * 0.48f);
+    pk[1].right = static_cast<int>(n * 0.52f);
+    pk[1].doublet = 1;
+    g->setKeepPeaks(true);
+    g->setPeaks(pk, 2);
+}
+
 // How many pixels of the rectangle are close to the colour.
 inline int countNear(const QImage &img, const QRect &r, const QColor &c, int tolerance = 40)
 {

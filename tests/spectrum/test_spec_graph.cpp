@@ -774,22 +774,7 @@ TEST(GraphPicture, EveryStepDrawsWhatANewGraphDraws)
             g->spectEnable(3, 1);
             g->displayGraph();
         });
-        steps.push_back([n](specGraphWidget *g) {
-            XP_peak pk[2] = {};
-            pk[0].position = n * 0.2f;
-            pk[0].fwhm = n * 0.02f;
-            pk[0].amplitude = 500;
-            pk[0].left = static_cast<int>(n * 0.18f);
-            pk[0].right = static_cast<int>(n * 0.22f);
-            pk[0].bg_a0 = 50;
-            pk[1] = pk[0];
-            pk[1].position = n * 0.5f;
-            pk[1].left = static_cast<int>(n * 0.48f);
-            pk[1].right = static_cast<int>(n * 0.52f);
-            pk[1].doublet = 1;
-            g->setKeepPeaks(true);
-            g->setPeaks(pk, 2);
-        });
+        steps.push_back([n](specGraphWidget *g) { graphtest::setTwoPeaks(g, n); });
         steps.push_back([&, n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 60, 1), 0); });
         steps.push_back([n](specGraphWidget *g) {
             g->setCalibLines({100, 1000}, {n / 3, n / 2});

@@ -96,23 +96,7 @@ std::vector<Step> stepsOf(const Scene &c)
         g->spectEnable(3, 0);
         g->displayGraph();
     });
-    steps.push_back([n](specGraphWidget *g) {
-        XP_peak pk[2] = {};
-        pk[0].position = n * 0.2f;
-        pk[0].fwhm = n * 0.02f;
-        pk[0].amplitude = 500;
-        pk[0].left = static_cast<int>(n * 0.18f);
-        pk[0].right = static_cast<int>(n * 0.22f);
-        pk[0].bg_a0 = 50;
-        pk[0].energy = 661.7f;
-        pk[1] = pk[0];
-        pk[1].position = n * 0.5f;
-        pk[1].left = static_cast<int>(n * 0.48f);
-        pk[1].right = static_cast<int>(n * 0.52f);
-        pk[1].doublet = 1;
-        g->setKeepPeaks(true);
-        g->setPeaks(pk, 2);
-    });
+    steps.push_back([n](specGraphWidget *g) { graphtest::setTwoPeaks(g, n, 661.7f); });
     steps.push_back([n](specGraphWidget *g) {
         g->setCalibLines({100, 1000}, {n / 3, n / 2});
         g->liveData(1000, 1000, counts(n, 60), 0);
