@@ -210,11 +210,9 @@ void wake_waiters(const conn_ptr &c)
 {
     eventfd_signal(c->stop_fd);
     {
+        // A slot filled just before the end keeps its frame: that reply is the answer.
         std::lock_guard<std::mutex> g(c->rsp_lock);
-        for (rsp_slot &s : c->slots) {
-            s.received = 0;
-            s.waiting = 0;
-        }
+        for (rsp_slot &s : c->slots) s.waiting = 0;
     }
     c->rsp_cond.notify_all();
     {
