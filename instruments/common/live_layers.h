@@ -4,7 +4,8 @@
 // The live layers of the handheld gamma tabs (HZ-8, VN-8MK2, PL-2): the named
 // layers of the tab's spectrum panel, what their two layer buttons do, the event
 // filter that streams single spectra (4) and counts (2) and is switched off (0)
-// whenever the layer or the device page changes, where each live spectrum is
+// whenever the layer or the device page changes (unless the tab keeps the streams,
+// keepStreams), where each live spectrum is
 // drawn, and the three count series with the pulse samples.
 //
 // Two sets of layers. CombinedCounts (HZ-8, VN-8MK2):
@@ -117,7 +118,6 @@ public:
     // away, and a change of layer or page sends nothing, so every layer keeps
     // streaming. `filter` is the word the instrument is taken to stream with.
     void keepStreams(int filter);
-    int filter() const { return m_filter; }
 
 public slots:
     // From the panel's layersButton(layer, button): button 1 starts, 2 stops the

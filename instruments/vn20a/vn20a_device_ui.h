@@ -43,7 +43,6 @@ public:
     VN20AData *storedData() const { return m_data; }
     VN20AMethodCalibrationWidget *methodDialog() const { return m_method_dialog; }
     const CountSeries<int> &history() const { return m_history; }
-    const LiveLayers *liveLayers() const { return m_layers; }
 
 public slots:
     void parameters();
