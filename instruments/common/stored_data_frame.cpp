@@ -8,6 +8,7 @@
 #include "instruments/common/lost_line.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_page.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 #include "spectrum/whole_file.h"
@@ -542,6 +543,10 @@ int rowId(const QStandardItemModel *model, int row, bool *ok)
 
 void insertRow(QStandardItemModel *model, int row, const QStringList &values)
 {
+    if (auto *records = dynamic_cast<RecordModel *>(model)) {
+        records->insertTexts(row, values);
+        return;
+    }
     QList<QStandardItem *> items;
     items.reserve(std::max(values.size(), model->columnCount()));
     for (const QString &v : values) items << new QStandardItem(v);
