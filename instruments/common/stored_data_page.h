@@ -21,9 +21,9 @@
 #include "protocols/p12_records.h"
 
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QPair>
-#include <QList>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
@@ -134,8 +134,6 @@ public:
                 const std::function<void(int row)> &after = {}, const QVariant &background = QVariant());
     // The rows so far into the model.
     void flush();
-    // Rows waiting for the next flush.
-    int pending() const { return rows_.size(); }
 
 private:
     struct Above {
