@@ -410,6 +410,12 @@ void VN20Data::clearStabLog()
 
 void VN20Data::saveStabLog()
 {
+    // A log that read nothing saves nothing: an empty stab.log is no success.
+    if (rowCount() == 0) {
+        Console::log(kDevices, tr("The stabilization log table holds no entries; nothing was saved.\n"));
+        Console::log(kDevices, QStringLiteral("Stabilization log save: FAILURE\n"));
+        return;
+    }
     QSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString dir = QFileDialog::getExistingDirectory(this, tr("Choose a directory to save the stabilization log"),

@@ -398,6 +398,28 @@ TEST_F(Vn20LogPage, CellsColoursAndTheSavedLogAndSpectra)
     EXPECT_FALSE(page()->saveStabLog(0, 3, folder + "/missing/sub", true));
 }
 
+// A read that got no entry (every one refused) is told as a failure, and Save then
+// writes no empty stab.log and tells no success.
+TEST_F(Vn20LogPage, AReadThatGotNothingSavesNoLog)
+{
+    open();
+    putRing({logEntry(1), logEntry(2)}, 1, 1);
+    sim->withInstrument([](orvsim::Instrument &in) {
+        orvsim::deviceFiles(in).readers["log/stab/rec"] = [](orvsim::Instrument &, uint32_t, uint32_t, Bytes &) {
+            return false;
+        };
+    });
+    ModalDriver modal;
+    page()->readStabLog();
+    ASSERT_EQ(page()->rowCount(), 0);
+    const QString folder = QString::fromStdString(dir.path());
+    modal.files = {folder};
+    QMetaObject::invokeMethod(page(), "saveStabLog", Qt::DirectConnection);
+    EXPECT_TRUE(log->lines("DEVICES").contains("Stabilization log save: FAILURE")) << log->all().toStdString();
+    EXPECT_FALSE(log->lines("DEVICES").contains("Stabilization log save: SUCCESS"));
+    EXPECT_FALSE(QFile::exists(folder + "/stab.log"));
+}
+
 TEST_F(Vn20LogPage, AManualReadWalksTheLogDownAndTellsWhatFailed)
 {
     open();
