@@ -84,6 +84,20 @@ private:
     QPointer<QWidget> last_;
 };
 
+// A panel in a shown window of 1280 x 720.
+struct ShownPanel {
+    ShownPanel()
+    {
+        host.resize(1280, 720);
+        auto *layout = new QVBoxLayout(&host);
+        panel = new DevicePanel();
+        layout->addWidget(panel);
+        host.show();
+    }
+    paneltest::TestHost host;
+    QPointer<DevicePanel> panel;
+};
+
 class ExportSerial : public paneltest::PanelTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
@@ -103,12 +117,8 @@ TEST_P(ExportSerial, EveryExportReadsASerialNumberThatAnswersLate)
 {
     const int type = GetParam();
     orvsim::Simulator sim(orvsim::configForType(type));
-    paneltest::TestHost host;
-    host.resize(1280, 720);
-    auto *layout = new QVBoxLayout(&host);
-    QPointer<DevicePanel> panel = new DevicePanel();
-    layout->addWidget(panel);
-    host.show();
+    ShownPanel shown;
+    QPointer<DevicePanel> &panel = shown.panel;
     ASSERT_TRUE(connectPanel(*panel, sim));
     QTest::qWait(200);
     sim.addFault({orvsim::FaultKind::Delay, -1, 8007, 0, 0, 300});
@@ -168,12 +178,8 @@ LinkRun LateLink::readAndExportEverything(int type, int lateMs)
     LinkRun out;
     orvsim::Simulator sim(orvsim::configForType(type));
     orvsim::fillSamples(sim, type);
-    paneltest::TestHost host;
-    host.resize(1280, 720);
-    auto *layout = new QVBoxLayout(&host);
-    QPointer<DevicePanel> panel = new DevicePanel();
-    layout->addWidget(panel);
-    host.show();
+    ShownPanel shown;
+    QPointer<DevicePanel> &panel = shown.panel;
     if (!connectPanel(*panel, sim)) {
         ADD_FAILURE() << "no connection";
         return out;

@@ -518,12 +518,23 @@ TEST_F(Vn20LogPage, FaultsOfTheLogAndItsEntries)
     EXPECT_EQ(page()->spectrum(page()->rowCount() - 2)->size(), 1026u);
     EXPECT_EQ(page()->spectrum(page()->rowCount() - 1)->size(), 513u);
 
-    // A refused clear keeps the table and says so; an accepted one empties it.
+    // The clear asks first (No keeps everything); a refused clear keeps the table
+    // and says so; an accepted one empties it.
     const int rows = page()->rowCount();
+    ModalDriver modal;
+    modal.answers = {QMessageBox::No};
+    page()->clearStabLog();
+    ASSERT_EQ(modal.boxes.size(), 1);
+    EXPECT_EQ(modal.boxes[0].title, "Clear stab log");
+    EXPECT_EQ(modal.boxes[0].text, "Do you really want to erase the whole stabilization log on the instrument?");
+    EXPECT_EQ(page()->rowCount(), rows);
+    EXPECT_EQ(ring().clears, 0);
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8402});
+    modal.answers = {QMessageBox::Yes};
     page()->clearStabLog();
     EXPECT_EQ(page()->rowCount(), rows);
     EXPECT_TRUE(log->lines("DEVICES").contains("FAILED to clear the stabilization log."));
+    modal.answers = {QMessageBox::Yes};
     page()->clearStabLog();
     EXPECT_EQ(page()->rowCount(), 0);
     EXPECT_EQ(ring().clears, 1);

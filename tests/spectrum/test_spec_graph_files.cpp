@@ -213,12 +213,15 @@ TEST_F(GraphFiles, UnreadableFileWarns)
 {
     QMessageBox *seen = nullptr;
     QString title, text = "unset";
-    testsupport::whenModal<QMessageBox>([&](QMessageBox *b) {
-        seen = b;
-        title = b->windowTitle();
-        text = b->text();
-        b->accept();
-    });
+    const auto catchBox = [&] {
+        testsupport::whenModal<QMessageBox>([&](QMessageBox *b) {
+            seen = b;
+            title = b->windowTitle();
+            text = b->text();
+            b->accept();
+        });
+    };
+    catchBox();
     g->openFile(q(dir.file("missing.spc")));
     EXPECT_TRUE(seen);
     EXPECT_EQ(title, "File open error");
@@ -227,12 +230,7 @@ TEST_F(GraphFiles, UnreadableFileWarns)
     // A disk image without a line end is refused before it is read, and the slot stays empty.
     ASSERT_TRUE(testsupport::writeSparseFile(dir.file("disk.spc"), 1LL << 30));
     seen = nullptr;
-    testsupport::whenModal<QMessageBox>([&](QMessageBox *b) {
-        seen = b;
-        title = b->windowTitle();
-        text = b->text();
-        b->accept();
-    });
+    catchBox();
     g->openFile(q(dir.file("disk.spc")));
     EXPECT_TRUE(seen);
     EXPECT_EQ(title, "File open error");
