@@ -7,8 +7,7 @@ QString pickedFileTooLarge(const QString &what, qint64 maxBytes)
     return QStringLiteral("This is not %1: the file is larger than %2 kB.").arg(what).arg((maxBytes + 1023) / 1024);
 }
 
-PickedRead readPickedFile(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text,
-                          QString *error)
+PickedRead readPickedFile(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text, QString *error)
 {
     text->clear();
     const auto fail = [&](PickedRead why, const QString &message) {

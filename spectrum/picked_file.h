@@ -30,8 +30,7 @@ enum class PickedRead {
 // not <what>: the file is larger than <n> kB."), judged from its size before reading
 // and, for a file whose size says nothing (a device, a pipe), by reading no more than
 // one byte past the bound. `what` names the format with its article ("a parameter file").
-PickedRead readPickedFile(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text,
-                          QString *error);
+PickedRead readPickedFile(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text, QString *error);
 
 // The text readPickedFile tells for a file larger than `maxBytes`.
 QString pickedFileTooLarge(const QString &what, qint64 maxBytes);

@@ -233,8 +233,8 @@ void specGraphWidget::openFile(QString fileName)
     QByteArray text;
     QString problem;
     const qint64 limit = numberFileLimit(std::max(n, 512) + 4);
-    const PickedRead read = readPickedFile(fileName, limit, dat ? tr("a data file") : tr("a spectrum file"), &text,
-                                           &problem);
+    const PickedRead read =
+        readPickedFile(fileName, limit, dat ? tr("a data file") : tr("a spectrum file"), &text, &problem);
     if (read != PickedRead::Read) {
         QMessageBox::warning(this, tr("File open error"), read == PickedRead::TooLarge ? problem : QString(),
                              QMessageBox::Ok);

@@ -214,8 +214,8 @@ void MeasureEtalonPage::loadSpectrum()
     if (name.isEmpty()) return;
     // No etalon spectrum is larger than its channels' lines; a larger file is not read.
     QByteArray text;
-    const PickedRead picked =
-        readPickedFile(name, numberFileLimit(kMaxSpectrumChannels + 4), QStringLiteral("a spectrum file"), &text, nullptr);
+    const PickedRead picked = readPickedFile(name, numberFileLimit(kMaxSpectrumChannels + 4),
+                                             QStringLiteral("a spectrum file"), &text, nullptr);
     if (picked == PickedRead::Unopened) return;
     setLastSaveLoadDir(name);
     if (picked == PickedRead::TooLarge) {

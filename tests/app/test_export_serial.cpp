@@ -236,8 +236,8 @@ TEST_P(LateLink, EveryReadAndExportOverASlowLinkWritesWhatAQuickOneDoes)
         << quick.files.join(' ').toStdString();
     EXPECT_EQ(late.files.join('\n').toStdString(), quick.files.join('\n').toStdString());
     if (qEnvironmentVariableIsSet("ORVANE_LATE_LINK_VERBOSE"))
-        qDebug() << "type" << type << "files" << quick.files.size() << late.files.size() << "requests"
-                 << quick.requests << late.requests << "ms" << quick.ms << late.ms;
+        qDebug() << "type" << type << "files" << quick.files.size() << late.files.size() << "requests" << quick.requests
+                 << late.requests << "ms" << quick.ms << late.ms;
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, LateLink, ::testing::ValuesIn(kTypes),

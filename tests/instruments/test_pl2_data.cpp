@@ -299,8 +299,8 @@ TEST_F(Pl2Data, DeleteButtonsDeleteFromTheirListAndARefusalKeepsTheRow)
         EXPECT_EQ(sent[0].payload, (Bytes{uint8_t(c.list), 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
         EXPECT_EQ(m->rowCount(), 0);
         EXPECT_EQ(driver.boxes[1].title, "Purge records");
-        EXPECT_EQ(driver.boxes[1].text, c.list == 10 ? "Do you really want to delete all users?"
-                                                     : "Do you really want to purge records?");
+        EXPECT_EQ(driver.boxes[1].text,
+                  c.list == 10 ? "Do you really want to delete all users?" : "Do you really want to purge records?");
     }
 }
 

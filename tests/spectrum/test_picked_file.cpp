@@ -44,8 +44,7 @@ TEST(PickedFile, AFileWithoutASizeIsReadNoFurtherThanItsBoundAndAMissingOneSaysW
     EXPECT_TRUE(text.isEmpty());
 
     testsupport::TempDir dir;
-    EXPECT_EQ(readPickedFile(q(dir.file("absent.spc")), 4096, "a spectrum file", &text, &error),
-              PickedRead::Unopened);
+    EXPECT_EQ(readPickedFile(q(dir.file("absent.spc")), 4096, "a spectrum file", &text, &error), PickedRead::Unopened);
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -40,7 +40,9 @@ bool writeFile(const std::string &path, const std::string &data)
 
 bool writeSparseFile(const std::string &path, long long bytes)
 {
-    { std::ofstream create(path, std::ios::binary); }
+    {
+        std::ofstream create(path, std::ios::binary);
+    }
     return ::truncate(path.c_str(), off_t(bytes)) == 0;
 }
 
