@@ -8,7 +8,9 @@
 namespace {
 
 const int kTimeout = 200;
-const int kLogTimeout = 500;
+// The stabilisation log's reads and its clearing take the ordinary command time-out,
+// so that a slow radio or routed link reads the log whole.
+const int kLogTimeout = 1000;
 
 // A whole fixed record from a device file, copied out only when all of it arrived.
 int read_record(int conn, const char *name, void *record, unsigned size, uint32_t a1, uint32_t a2, int timeout,
@@ -132,7 +134,7 @@ int P10_stab_log_read(int conn, uint32_t index, uint32_t base, P10_stab_log_entr
     if (!entry) return -2;
     unsigned got = 0;
     int r = P8_file_read(conn, P10_FILE_STAB_LOG_REC, entry, P10_STAB_LOG_ENTRY_READ, index, base, P10_CHUNK, &got,
-                         kTimeout, wait);
+                         kLogTimeout, wait);
     if (r == 0 && got < P10_STAB_LOG_ENTRY_READ) {
         log_write("P10", "%d:Stabilisation log entry (%u, %u) holds %u bytes\n", conn, unsigned(index),
                   unsigned(base), got);

@@ -10,6 +10,7 @@
 
 namespace {
 const int kWait = 1;
+const int kTableTimeout = 1000; // the ordinary command time-out
 }
 
 P13Protocol::P13Protocol() = default;
@@ -41,8 +42,10 @@ bool P13Protocol::readTableRecord(P13_record_table &table) const
     std::unique_ptr<P13_record_table> t(new (std::nothrow) P13_record_table);
     if (!t) return false;
     unsigned got = 0;
-    if (P8_file_read(connId(), P13_FILE_RECORD_TABLE, t.get(), sizeof *t, 0, 0, 65535, &got, 200, kWait) != 0)
+    // The ordinary command time-out per request: a slow link still reads the table whole.
+    if (P8_file_read(connId(), P13_FILE_RECORD_TABLE, t.get(), sizeof *t, 0, 0, 65535, &got, kTableTimeout, kWait) != 0)
         return false;
+    if (got != sizeof *t) return false;
     std::memcpy(&table, t.get(), got);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "deviceui/params_serializer.h"
 
-#include <QFile>
+#include "spectrum/picked_file.h"
+
+#include <QBuffer>
 #include <QSaveFile>
 
 QString paramsKeyPath(const QStringList &path, const QString &key)
@@ -36,11 +38,12 @@ QString MapParamsSerializer::load(const QStringList &path, const QString &key, c
 
 void MapParamsSerializer::readFile(const QString &fileName, const std::function<void(QIODevice &)> &read)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_error = f.errorString();
+    QByteArray text;
+    if (readPickedFile(fileName, kMaxParamsFileBytes, QStringLiteral("a parameter file"), &text, &m_error) !=
+        PickedRead::Read)
         return;
-    }
+    QBuffer f(&text);
+    f.open(QIODevice::ReadOnly | QIODevice::Text);
     read(f);
 }
 

@@ -3,10 +3,12 @@
 #include "spectrum/spec_graph.h"
 
 #include "deviceui/gendlg.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/simple_spectrum_serializer.h"
 #include "spectrum/specpan.h"
 #include "spectrum/xml.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
@@ -226,12 +228,21 @@ void specGraphWidget::openFile(QString fileName)
     }
     storeDir(fileName);
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QMessageBox::warning(this, tr("File open error"), QString(), QMessageBox::Ok);
+    // Refused before it is read when larger than any file of this graph's channels
+    // (or of 512, which loads into any graph) can be.
+    QByteArray text;
+    QString problem;
+    const qint64 limit = numberFileLimit(std::max(n, 512) + 4);
+    const PickedRead read =
+        readPickedFile(fileName, limit, dat ? tr("a data file") : tr("a spectrum file"), &text, &problem);
+    if (read != PickedRead::Read) {
+        QMessageBox::warning(this, tr("File open error"), read == PickedRead::TooLarge ? problem : QString(),
+                             QMessageBox::Ok);
         displayGraph();
         return;
     }
+    QBuffer file(&text);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
     // First pass: a 512-channel file (514 or 515 lines) loads into a graph laid
     // out for another count.
     const int lines = spectrum_detail::countGraphFileLines(&file, 515);

@@ -570,7 +570,8 @@ IdDocument pl2Document(const P11_identify_entry &r, const P11_ident_metadata_ent
     d.longitude = static_cast<double>(r.longitude);
     d.latitude = static_cast<double>(r.latitude);
     d.altitude = static_cast<double>(r.altitude);
-    d.located = hasPosition(d.latitude, d.longitude);
+    // A fix of no satellites is a stale position.
+    d.located = r.gps_satellites != 0 && hasPosition(d.latitude, d.longitude);
     d.startTime = r.time;
     d.sampleRealTimeUs = r.clock_time;
     d.neutronCounts = r.neutrons_total;
@@ -622,7 +623,7 @@ bool writeSpectN42VN8Mk2(QIODevice *device, const P22_identify_entry &r, const Q
     d.longitude = r.longitude;
     d.latitude = r.latitude;
     d.altitude = r.altitude;
-    d.located = hasPosition(d.latitude, d.longitude);
+    d.located = r.gps_satellites != 0 && hasPosition(d.latitude, d.longitude);
     d.startTime = r.time;
     d.sampleRealTimeUs = r.spectrum_1024.clock_time;
     const P22_spectrum_data &item = r.spectrum_1024;

@@ -3,11 +3,11 @@
 #include "wizards/lin_wizard.h"
 
 #include "analysis/XP_subr.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/spec_graph.h"
 #include "wizards/measure_helpers.h"
 
 #include <QColor>
-#include <QFile>
 #include <QHideEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -212,11 +212,18 @@ void MeasureEtalonPage::loadSpectrum()
     if (r < 0 || r >= m_spectra.size()) return;
     const QString name = askLoadSpectrum(this, defaultFileName(r));
     if (name.isEmpty()) return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    // No etalon spectrum is larger than its channels' lines; a larger file is not read.
+    QByteArray text;
+    const PickedRead picked = readPickedFile(name, numberFileLimit(kMaxSpectrumChannels + 4),
+                                             QStringLiteral("a spectrum file"), &text, nullptr);
+    if (picked == PickedRead::Unopened) return;
     setLastSaveLoadDir(name);
+    if (picked == PickedRead::TooLarge) {
+        tellBadFormat(this, name);
+        return;
+    }
 
-    QTextStream in(&file);
+    QTextStream in(&text, QIODevice::ReadOnly);
     EtalonFile read;
     read.fwhm = m_spectra[r].second.fwhm;
     if (!readEtalonFile(in, &read)) {

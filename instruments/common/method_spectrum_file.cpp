@@ -1,6 +1,7 @@
 #include "instruments/common/method_spectrum_file.h"
 
 #include "instruments/common/stored_data_files.h"
+#include "spectrum/picked_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -62,23 +63,7 @@ bool writeSpectrumFile(const QString &path, uint64_t liveTime, uint64_t clockTim
     return true;
 }
 
-bool readLine(QIODevice &in, QString &line)
-{
-    if (in.atEnd()) return false;
-    QByteArray bytes = in.readLine(kMaxLine + 1);
-    if (bytes.isEmpty() && in.atEnd()) return false;
-    if (!bytes.endsWith('\n')) {
-        // An overlong line: pass over the rest of it.
-        while (!in.atEnd()) {
-            const QByteArray more = in.readLine(kMaxLine + 1);
-            if (more.isEmpty() || more.endsWith('\n')) break;
-        }
-    }
-    if (bytes.endsWith('\n')) bytes.chop(1);
-    if (bytes.endsWith('\r')) bytes.chop(1);
-    line = QString::fromUtf8(bytes);
-    return true;
-}
+bool readLine(QIODevice &in, QString &line) { return readBoundedLine(in, line, kMaxLine); }
 
 bool parseU64(const QString &text, uint64_t *out)
 {

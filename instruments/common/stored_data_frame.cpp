@@ -374,13 +374,18 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     return o;
 }
 
-void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::function<void()> &emptied)
+void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::function<void()> &emptied,
+                                     const QString &question)
 {
     if (busy() || !table || !store_.remove) return;
     auto *model = qobject_cast<QStandardItemModel *>(table->model());
     if (!model) return;
     QList<int> rows = storeddata::selectedRows(table);
     if (rows.isEmpty()) return;
+    if (!askDestructive(page_, QMessageBox::Critical, tr("Delete record"),
+                        question.isEmpty() ? tr("Do you really want to delete the selected record?") : question))
+        return;
+    if (busy() || table->model() != model) return; // the table was read anew meanwhile
     Lock held(this);
     bool refused = false;
     std::sort(rows.begin(), rows.end(), std::greater<int>());
@@ -397,10 +402,12 @@ void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::fun
     if (model->rowCount() == 0 && emptied) emptied();
 }
 
-void StoredDataFrame::deleteAll(QTableView *table, int list, const std::function<void()> &emptied)
+void StoredDataFrame::deleteAll(QTableView *table, int list, const std::function<void()> &emptied,
+                                const QString &question)
 {
     if (busy() || !store_.remove) return;
-    if (!askDestructive(page_, QMessageBox::Critical, tr("Purge records"), tr("Do you really want to purge records?")))
+    if (!askDestructive(page_, QMessageBox::Critical, tr("Purge records"),
+                        question.isEmpty() ? tr("Do you really want to purge records?") : question))
         return;
     Lock held(this);
     if (!store_.remove(list, 0, 1, 0)) {

@@ -36,10 +36,12 @@
 // Only one operation runs at a time: the lock widget is disabled and further
 // requests are refused while one runs (busy()).
 //
-// Deletion. deleteSelected() deletes the record of every selected row once (the
-// id in the row's first column), deleteAll() asks the purge question first; a
-// refusal keeps its rows and is told in the box "Database error" / "Could not
-// delete record!". When the table became empty the page's clean-up runs.
+// Deletion. deleteSelected() asks first whether the selected records go, then
+// deletes the record of every selected row once (the id in the row's first
+// column); deleteAll() asks the purge question first. Either question may name
+// what the list holds in place of records. A refusal keeps its rows and is told in
+// the box "Database error" / "Could not delete record!". When the table became
+// empty the page's clean-up runs.
 //
 // Exports. beginExport() asks the folder (remembered as "LastSaveLoadDir"), the
 // ID order when the plan says so, reads the serial number and makes the folder
@@ -177,8 +179,12 @@ public:
     // The page's one progress dialog, made on first use.
     QProgressDialog *progressDialog();
 
-    void deleteSelected(QTableView *table, int list, const std::function<void()> &emptied);
-    void deleteAll(QTableView *table, int list, const std::function<void()> &emptied);
+    // `question`: the question asked; empty for the one about the selected records
+    // (deleteSelected) or the purge question (deleteAll).
+    void deleteSelected(QTableView *table, int list, const std::function<void()> &emptied,
+                        const QString &question = QString());
+    void deleteAll(QTableView *table, int list, const std::function<void()> &emptied,
+                   const QString &question = QString());
 
     struct ExportPlan {
         QString prefix;         // "hz8"

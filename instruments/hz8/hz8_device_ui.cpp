@@ -4,6 +4,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/handheld_tab.h"
 #include "instruments/common/live_layers.h"
 #include "instruments/hz8/hz8_data.h"
@@ -376,7 +377,12 @@ void HZ8DeviceUI::deleteDatabase()
 
 void HZ8DeviceUI::deleteCloudRecords()
 {
-    if (p12) p12->deleteCloudRecords();
+    if (!p12) return;
+    if (!askDestructive(this, QMessageBox::Warning, tr("Delete cloud records"),
+                        tr("Do you really want to delete the cloud records on the instrument?")))
+        return;
+    if (!p12->deleteCloudRecords())
+        QMessageBox::critical(this, tr("Delete cloud records"), tr("Could not delete cloud records!"), QMessageBox::Ok);
 }
 
 void HZ8DeviceUI::preferences() {}

@@ -357,12 +357,17 @@ bool PL2Data::downloadNote(int noteId, const QString &fileName, QString *error)
 
 void PL2Data::deleteItem(QTableView *table, int type)
 {
-    m_frame->deleteSelected(table, type, [this, type] { cleanList(type); });
+    // The users' list holds no records: its questions say what goes.
+    const QString question = type == P11_LIST_USERS ? tr("Do you really want to delete the selected user?") : QString();
+    m_frame->deleteSelected(
+        table, type, [this, type] { cleanList(type); }, question);
 }
 
 void PL2Data::deleteAllItems(QTableView *table, int type)
 {
-    m_frame->deleteAll(table, type, [this, type] { cleanList(type); });
+    const QString question = type == P11_LIST_USERS ? tr("Do you really want to delete all users?") : QString();
+    m_frame->deleteAll(
+        table, type, [this, type] { cleanList(type); }, question);
 }
 
 void PL2Data::cleanList(int list)

@@ -15,9 +15,11 @@
 #include "instruments/vn16/vn16_user_nuclib_widget.h"
 #include "protocols/hh_protocol.h"
 #include "protocols/p15_protocol.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/specpan.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -689,8 +691,13 @@ void VN16TabBase::effi_table()
 
     // Every one of the 3000 lines must be an efficiency: a table with a hole is not sent.
     P15_effi_lookup_table table;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !vn16records::readEffiTable(file, &table)) {
+    QByteArray text;
+    QString problem;
+    const PickedRead read =
+        readPickedFile(path, numberFileLimit(P15_EFFI_POINTS), tr("an effi lookup table"), &text, &problem);
+    if (read == PickedRead::TooLarge) Console::log(DeviceUI::DEV_LOG, problem + QLatin1Char('\n'));
+    QBuffer file(&text);
+    if (read != PickedRead::Read || !file.open(QIODevice::ReadOnly) || !vn16records::readEffiTable(file, &table)) {
         Console::log(DeviceUI::DEV_LOG, tr("Corrupted effi lookup table!\n"));
         return;
     }

@@ -68,10 +68,10 @@ QString gpsTime(uint32_t seconds)
 }
 
 // The four position cells of the one-second files: latitude, longitude, altitude,
-// satellites; `join` stands between longitude and altitude.
+// satellites; `join` stands between longitude and altitude, with a fix or without.
 QString positionCells(uint32_t satellites, float lat, float lon, float alt, QChar join)
 {
-    if (!hasPosition(satellites, lat, lon)) return QStringLiteral("-;-;-;-;");
+    if (!hasPosition(satellites, lat, lon)) return QStringLiteral("-;-") + join + QStringLiteral("-;-;");
     return num(lat, 10, 8) + QLatin1Char(';') + num(lon, 10, 8) + join + QString::number(double(alt), 'g', 6) +
            QLatin1Char(';') + QString::number(satellites) + QLatin1Char(';');
 }

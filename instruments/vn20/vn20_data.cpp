@@ -7,6 +7,7 @@
 #include "device/p3_protocol.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/destructive_question.h"
 #include "instruments/common/lost_line.h"
 #include "instruments/vn20/vn20_files.h"
 #include "spectrum/specpan.h"
@@ -401,7 +402,11 @@ void VN20Data::addStabEntryFromList(const P10_stab_log_entry &entry)
 
 void VN20Data::clearStabLog()
 {
-    if (!p10 || !p10->stabLogClear()) {
+    if (!p10) return;
+    if (!askDestructive(this, QMessageBox::Warning, tr("Clear stab log"),
+                        tr("Do you really want to erase the whole stabilization log on the instrument?")))
+        return;
+    if (!p10->stabLogClear()) {
         Console::log(kDevices, tr("FAILED to clear the stabilization log.\n"));
         return;
     }
@@ -410,6 +415,12 @@ void VN20Data::clearStabLog()
 
 void VN20Data::saveStabLog()
 {
+    // A log that read nothing saves nothing: an empty stab.log is no success.
+    if (rowCount() == 0) {
+        Console::log(kDevices, tr("The stabilization log table holds no entries; nothing was saved.\n"));
+        Console::log(kDevices, QStringLiteral("Stabilization log save: FAILURE\n"));
+        return;
+    }
     QSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString dir = QFileDialog::getExistingDirectory(this, tr("Choose a directory to save the stabilization log"),

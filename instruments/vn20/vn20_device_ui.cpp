@@ -16,11 +16,13 @@
 #include "instruments/vn20/vn20_pad_calib_wizard.h"
 #include "instruments/vn20/vn20_params.h"
 #include "instruments/vn20/vn20_stab_dialog.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/show_peaks.h"
 #include "spectrum/specpan.h"
 #include "wizards/histogram_dialog.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -649,12 +651,16 @@ std::shared_ptr<Spectrum> VN20DeviceUI::readSimulationFile(QIODevice &file, QStr
 std::shared_ptr<Spectrum> VN20DeviceUI::simulationSpect(QString fileName)
 {
     if (fileName.isEmpty()) return std::make_shared<Spectrum>(QVector<int>(), 0, 0, 0, 0, 0.0f);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QMessageBox::warning(this, tr("File open error"), QString());
+    QByteArray text;
+    QString problem;
+    // A 512-channel spectrum: its 516 lines at most.
+    const PickedRead read = readPickedFile(fileName, numberFileLimit(516), tr("a spectrum file"), &text, &problem);
+    if (read != PickedRead::Read) {
+        QMessageBox::warning(this, tr("File open error"), read == PickedRead::TooLarge ? problem : QString());
         return nullptr;
     }
-    QString problem;
+    QBuffer file(&text);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
     std::shared_ptr<Spectrum> s = readSimulationFile(file, &problem);
     if (!problem.isEmpty()) QMessageBox::warning(this, tr("File open error"), problem);
     return s;

@@ -149,20 +149,26 @@ void VN20AData::readTable(const StoredDataFrame::Run &run, QStandardItemModel *m
 
 // ---- Deletion ----------------------------------------------------------------------------
 
-void VN20AData::deleteItem(QTableView *table, int type)
+std::function<void()> VN20AData::cleanUpOf(int type)
 {
-    m_frame->deleteSelected(table, type, [this, type] {
+    return [this, type] {
         if (type == P14_LIST_LOG) cleanDataLogs();
         if (type == P14_LIST_PALLETS) cleanDataPallets();
-    });
+    };
+}
+
+void VN20AData::deleteItem(QTableView *table, int type)
+{
+    const QString question =
+        type == P14_LIST_PALLETS ? tr("Do you really want to delete the selected pallet?") : QString();
+    m_frame->deleteSelected(table, type, cleanUpOf(type), question);
 }
 
 void VN20AData::deleteAllItems(QTableView *table, int type)
 {
-    m_frame->deleteAll(table, type, [this, type] {
-        if (type == P14_LIST_LOG) cleanDataLogs();
-        if (type == P14_LIST_PALLETS) cleanDataPallets();
-    });
+    // A pallet holds its holes and their assays: the question says what goes.
+    const QString question = type == P14_LIST_PALLETS ? tr("Do you really want to delete all pallets?") : QString();
+    m_frame->deleteAll(table, type, cleanUpOf(type), question);
 }
 
 void VN20AData::on_btn_delete_pallet_clicked() { deleteItem(ui->table_pallets_records, P14_LIST_PALLETS); }

@@ -57,6 +57,8 @@ private slots:
     void cleanDataLogs();
     void deleteItem(QTableView *table, int type);
     void deleteAllItems(QTableView *table, int type);
+    // What the page empties once a list of that type is gone.
+    std::function<void()> cleanUpOf(int type);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -19,6 +19,7 @@
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_p4_entries.h"
 #include "tests/sim/sim_qx07.h"
+#include "tests/sim/sim_samples.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -61,17 +62,24 @@ std::vector<int> destructiveCodes(int type)
     case 2: return {1023};                               // VN-12: the linear look-up table
     case 4: return {8013, 8020, 1023, 8028, 8104, 8105}; // BW-3x: logs, their layout, the LUT, the library, identity
     case 6: return {8308};                               // HZ-4: the measure log
+    case 12: return {8312, 8349, 8520, 8567};            // HZ-8: the handhelds' and its cloud records
     case 13: return {8206};                              // QX-07: records
     case 17: return {8025};                              // F77-A V2: its logs
     case 20: return {8220};                              // VN-19BG: records
     case 11:
-    case 12:
     case 14:
     case 15:
     case 21:
     case 23: return {8312, 8349, 8520}; // handhelds: records, a method, the factory methods
     default: return {};
     }
+}
+
+// The device files whose writing erases, by device type: the VN-20's stabilisation log.
+std::vector<std::string> destructiveFiles(int type)
+{
+    if (type == 9) return {"log/stab/clear"};
+    return {};
 }
 
 // The questions each type must have put, as their texts.
@@ -82,6 +90,7 @@ QStringList expectedQuestions(int type)
     const QString factory =
         "Do you really to restore measure methods to factory defaults?\nAll methods will be deleted!";
     const QString lut = "The device LUT will be erased. Do you want to continue?";
+    const QString selected = "Do you really want to delete the selected record?";
     switch (type) {
     case 2: return {lut};
     case 4:
@@ -89,21 +98,28 @@ QStringList expectedQuestions(int type)
                 "Changing log allocation will completely erase memory!\nWould you like to continue?",
                 "The User nuclide library will be erased - MODEL"};
     case 6: return {"Do you really want to delete measure log?"};
-    case 11: return {purge};
+    case 9: return {"Do you really want to erase the whole stabilization log on the instrument?"};
+    case 11:
+        return {purge, selected, "Do you really want to delete the selected user?",
+                "Do you really want to delete all users?"};
     case 12:
         return {records,
                 purge,
+                selected,
+                "Do you really want to delete the cloud records on the instrument?",
                 "Do you really want to delete core log?",
                 "Do you really want to delete all core logs?",
                 method,
                 "Do you really want to restore measure methods to factory defaults?\nAll methods will be deleted!"};
     case 13: return {"Do you really want to delete this record?", "Do you really want to delete all records?"};
-    case 14: return {purge, factory};
+    case 14:
+        return {purge, factory, "Do you really want to delete the selected pallet?",
+                "Do you really want to delete all pallets?"};
     case 15:
-    case 21: return {records, purge, method, factory};
+    case 21: return {records, purge, selected, method, factory};
     case 17: return {"Do you really want to delete all measurements?", "Do you really want to delete all stab logs?"};
     case 20:
-    case 23: return {records, purge}; // the VN-8 Mk2's method dialog (the HZ-8's) has no button on its tab
+    case 23: return {records, purge, selected}; // the VN-8 Mk2's method dialog (the HZ-8's) has no button on its tab
     default: return {};
     }
 }
@@ -225,10 +241,16 @@ Pressed pressAnswering(QAbstractButton *button, Qt::Key key, const std::function
 int destructiveRequests(const orvsim::Simulator &sim, size_t from, int type)
 {
     const std::vector<int> codes = destructiveCodes(type);
+    const std::vector<std::string> files = destructiveFiles(type);
     const std::vector<orvsim::Request> all = sim.requests();
     int n = 0;
-    for (size_t i = from; i < all.size(); ++i)
+    for (size_t i = from; i < all.size(); ++i) {
         if (std::find(codes.begin(), codes.end(), all[i].code) != codes.end()) ++n;
+        // A file operation naming an erasing file (its commit).
+        const std::string payload(all[i].payload.begin(), all[i].payload.end());
+        if (all[i].code == 8402)
+            for (const std::string &f : files) n += payload.find(f) != std::string::npos;
+    }
     return n;
 }
 
@@ -279,6 +301,28 @@ void clickChild(QDialog *d, const char *name)
     if (auto *b = d->findChild<QAbstractButton *>(QLatin1String(name))) b->click();
 }
 
+// Reads a list of the type's sample records onto its page and selects its first
+// row, for the command that deletes the selected record.
+std::function<void(Session &)> readAndSelect(int type, const char *read, const char *table)
+{
+    return [type, read, table](Session &s) {
+        orvsim::fillSamples(s.sim, type);
+        QAbstractButton *b = commandNamed(s.tab(), QString::fromLatin1(read));
+        if (!b) {
+            ADD_FAILURE() << "no " << read;
+            return;
+        }
+        b->click();
+        drain();
+        auto *view = s.tab()->findChild<QTableView *>(QString::fromLatin1(table));
+        if (!view || !view->model() || view->model()->rowCount() == 0) {
+            ADD_FAILURE() << table << " holds no row to delete";
+            return;
+        }
+        view->selectRow(0);
+    };
+}
+
 const std::vector<Flow> &flows()
 {
     static const std::vector<Flow> f = {
@@ -297,6 +341,57 @@ const std::vector<Flow> &flows()
          [](QDialog *d) { clickChild(d, "create_new_layout_btn"); },
          {}},
         {"Bw3xModel", 4, "Parameters", true, "", otherModelAndOk, {}},
+        // "Delete record" of the shared stored-data page, on every family's.
+        {"Pl2DeleteRecord",
+         11,
+         "btn_delete_survey",
+         false,
+         "",
+         {},
+         readAndSelect(11, "btn_read_survey", "table_survey_records")},
+        {"Pl2DeleteUser", 11, "btn_delete_user", false, "", {}, readAndSelect(11, "btn_read_users", "table_users")},
+        {"Hz8DeleteRecord",
+         12,
+         "btn_delete_survey",
+         false,
+         "",
+         {},
+         readAndSelect(12, "btn_read_survey", "table_survey_records")},
+        {"Vn20aDeletePallet",
+         14,
+         "btn_delete_pallet",
+         false,
+         "",
+         {},
+         readAndSelect(14, "btn_read_pallets", "table_pallets_records")},
+        {"Vn16DeleteRecord",
+         15,
+         "btn_delete_survey",
+         false,
+         "",
+         {},
+         readAndSelect(15, "btn_read_survey", "table_survey_records")},
+        {"Vn19bgDeleteRecord",
+         20,
+         "btn_delete_survey",
+         false,
+         "",
+         {},
+         readAndSelect(20, "btn_read_survey", "table_survey_records")},
+        {"Vn17DeleteRecord",
+         21,
+         "btn_delete_survey",
+         false,
+         "",
+         {},
+         readAndSelect(21, "btn_read_survey", "table_survey_records")},
+        {"Vn8mk2DeleteRecord",
+         23,
+         "btn_delete_survey",
+         false,
+         "",
+         {},
+         readAndSelect(23, "btn_read_survey", "table_survey_records")},
         {"Qx07DeleteRecord",
          13,
          "delete_record_btn",

@@ -379,12 +379,12 @@ TEST_F(P10Test, RequestBytes)
     P10_stab_log_entry e;
     const std::vector<Case> cases = {
         {"setStab", [&] { return p10_->setStab(P10Protocol::StabOnStabilised); }, "run/stab", 4, 200, {9, 0, 0, 0}, 0, 0},
-        {"stabLogClear", [&] { return p10_->stabLogClear(); }, "log/stab/clear", 4, 500, {1, 0, 0, 0}, 0, 0},
+        {"stabLogClear", [&] { return p10_->stabLogClear(); }, "log/stab/clear", 4, 1000, {1, 0, 0, 0}, 0, 0},
         {"stabLogRead", [&] {
              edit([](orvsim::Instrument &in) { orvsim::p10Log(in).ring[7] = orvsim::p10LogEntry(1, 0, 0); });
              return p10_->stabLogRead(0, 7, e);
-         }, "log/stab/rec", 3, 200, {}, 0, 7},
-        {"stabLogInfo", [&] { unsigned a, b, c, d; return p10_->stabLogInfo(a, b, c, d); }, "log/stab/info", 3, 500, {}, 0, 0},
+         }, "log/stab/rec", 3, 1000, {}, 0, 7},
+        {"stabLogInfo", [&] { unsigned a, b, c, d; return p10_->stabLogInfo(a, b, c, d); }, "log/stab/info", 3, 1000, {}, 0, 0},
         {"readStatus", [&] { P10_status s; return p10_->readStatus(s); }, "run/status", 3, 200, {}, 0, 0},
     };
     for (const Case &c : cases) {

@@ -64,10 +64,10 @@ TEST_F(P13Test, TheRecordTableReadsWholeAndListsThePresentRecords)
     int present = 0;
     for (const P13_record_entry &e : table->entry) present += e.number && e.present;
     EXPECT_EQ(present, 3);
-    // 120000 bytes in the instrument's chunks of 16384, 200 ms each.
+    // 120000 bytes in the instrument's chunks of 16384, each with the ordinary 1 s time-out.
     int chunks = 0;
     for (const auto &r : since(from)) {
-        EXPECT_EQ(r.param, 200);
+        EXPECT_EQ(r.param, 1000);
         chunks += r.code == 8404;
     }
     EXPECT_EQ(chunks, 8);
@@ -78,6 +78,18 @@ TEST_F(P13Test, TheRecordTableReadsWholeAndListsThePresentRecords)
     std::memset(cleared.get(), 0, sizeof *cleared);
     EXPECT_FALSE(proto_->readTableRecord(*cleared));
     EXPECT_EQ(cleared->entry[0].number, 0u);
+
+    // A table that arrives short, or not at all, is a failed read, never an empty table.
+    for (size_t held : {size_t(0), size_t(60000)}) {
+        edit([held](orvsim::P13Sim &, orvsim::DeviceFiles &f) {
+            f.readers["log/info"] = [held](orvsim::Instrument &, uint32_t, uint32_t, orvsim::Bytes &out) {
+                out.assign(held, 1);
+                return true;
+            };
+        });
+        EXPECT_FALSE(proto_->readTableRecord(*cleared)) << held;
+        EXPECT_EQ(cleared->entry[0].number, 0u) << held;
+    }
 }
 
 TEST_F(P13Test, ConcentrationTablesByNumber)

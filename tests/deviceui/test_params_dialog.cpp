@@ -229,6 +229,19 @@ TEST_F(ParamsDialogTest, FailuresAreToldToTheOperator)
     EXPECT_FALSE(d.loadFromFile(q(dir.file("absent.txt"))));
     EXPECT_TRUE(shown.contains("could not be read")) << shown.toStdString();
     EXPECT_EQ(d.value("Audio volume", "", 0).toInt(), 2);
+
+    // A wrong file picked (a disk image without a line end) is refused before it is
+    // read, by either serializer, and loads nothing.
+    d.addNewExport(SlaveParamsSerializer::createSerializer, "Slave params", "asc", ParamsDialog::EXPORT_BOTH);
+    for (const char *name : {"disk.txt", "disk.asc"}) {
+        ASSERT_TRUE(testsupport::writeSparseFile(dir.file(name), 1LL << 30));
+        shown.clear();
+        answerMessageBox(&shown);
+        EXPECT_FALSE(d.loadFromFile(q(dir.file(name)))) << name;
+        EXPECT_TRUE(shown.contains("This is not a parameter file: the file is larger than 256 kB."))
+            << shown.toStdString();
+        EXPECT_EQ(d.value("Audio volume", "", 0).toInt(), 2);
+    }
 }
 
 TEST_F(ParamsDialogTest, ExtensionChoosesTheSerializer)

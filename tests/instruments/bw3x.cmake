@@ -5,4 +5,4 @@ orvane_test(test_instruments_bw3x_tab
 orvane_test(test_instruments_bw3x_logs
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bw3x_logs.cpp ${CMAKE_CURRENT_LIST_DIR}/test_bw3x_exports.cpp
                     ${CMAKE_CURRENT_LIST_DIR}/test_bw3x_display.cpp ${CMAKE_CURRENT_LIST_DIR}/bw3x_fixture.h
-            LIBS orvane_instruments orvane_app orvane_sim QT)
+            LIBS orvane_instruments orvane_app orvane_sim QT FOREIGN_LOCALE "*Bw3xExports.*")

@@ -14,7 +14,8 @@ orvane_test(test_instruments_qx07_special
 orvane_test(test_instruments_qx07_export
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_qx07_export.cpp ${CMAKE_CURRENT_LIST_DIR}/qx07_export_fixture.h
                     ${CMAKE_CURRENT_LIST_DIR}/qx07_fixture.h
-            LIBS orvane_instruments orvane_app orvane_sim QT)
+            LIBS orvane_instruments orvane_app orvane_sim QT
+            FOREIGN_LOCALE "*Qx07Export.*:*Qx07ExportEnds.EveryBlock*:*Qx07Extraction.AGood*")
 orvane_test(test_instruments_qx07_views
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_qx07_views.cpp ${CMAKE_CURRENT_LIST_DIR}/qx07_export_fixture.h
                     ${CMAKE_CURRENT_LIST_DIR}/qx07_fixture.h ${CMAKE_CURRENT_LIST_DIR}/note_recorder.h

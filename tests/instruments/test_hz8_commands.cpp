@@ -61,14 +61,31 @@ TEST_F(Hz8Commands, PurgeAsksFirstAndSendsThePurgeFlag)
     });
 }
 
-TEST_F(Hz8Commands, DeleteCloudRecordsGoesWithoutAQuestion)
+TEST_F(Hz8Commands, DeleteCloudRecordsAsksFirstAndTellsARefusal)
 {
     ASSERT_TRUE(open());
     ModalDriver driver;
-    const size_t from = mark();
+    driver.answers = {QMessageBox::No};
+    size_t from = mark();
+    click(command("Delete cloud records"));
+    EXPECT_TRUE(codesSince(from).empty());
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_EQ(driver.boxes[0].title, "Delete cloud records");
+    EXPECT_EQ(driver.boxes[0].text, "Do you really want to delete the cloud records on the instrument?");
+
+    driver.boxes.clear();
+    driver.answers = {QMessageBox::Yes};
+    from = mark();
     click(command("Delete cloud records"));
     EXPECT_EQ(codesSince(from), std::vector<int>{8567});
-    EXPECT_TRUE(driver.boxes.isEmpty());
+    EXPECT_EQ(driver.boxes.size(), 1);
+
+    sim->addFault({orvsim::FaultKind::Refuse, 1, 8567});
+    driver.boxes.clear();
+    driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    click(command("Delete cloud records"));
+    ASSERT_EQ(driver.boxes.size(), 2);
+    EXPECT_EQ(driver.boxes[1].text, "Could not delete cloud records!");
 }
 
 TEST_F(Hz8Commands, MethodCalibrationOpensOnlyWhenTheNamesCouldBeRead)

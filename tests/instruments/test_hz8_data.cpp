@@ -243,7 +243,13 @@ TEST_F(Hz8Data, DeletesTheSelectedRowOnceAndPurgesAfterTheQuestion)
     EXPECT_TRUE(deletions().empty()) << "no selection, no command";
     select("table_assay_records", 2);
     ASSERT_NE(value("table_assay_info", "Method name"), "<none>");
-    click("btn_delete_assay");
+    {
+        testsupport::ModalDriver driver;
+        driver.answers = {QMessageBox::Yes};
+        click("btn_delete_assay");
+        ASSERT_EQ(driver.boxes.size(), 1);
+        EXPECT_EQ(driver.boxes[0].text, "Do you really want to delete the selected record?");
+    }
     ASSERT_EQ(deletions().size(), 1u);
     EXPECT_EQ(deletions()[0].list, 8u);
     EXPECT_EQ(deletions()[0].id, 3u);

@@ -709,6 +709,8 @@ TEST_F(Hz8Logs, DeletingTakesEveryKindOfTheRecordFromTheSimulator)
         hz8::addAlarm(h.store, 6, alarm(1, 2), &p);
     });
     ASSERT_TRUE(open());
+    testsupport::ModalDriver driver;
+    driver.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
     click("btn_read_survey");
     select("table_survey_records", 0);
     click("btn_delete_survey");

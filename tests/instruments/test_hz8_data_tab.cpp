@@ -106,7 +106,9 @@ TEST_F(Hz8StoredData, ReadsViewsDeletesAndExportsThroughTheTab)
     EXPECT_EQ(rows("table_ident_nuclides"), 2);
     EXPECT_EQ(w<QTableView>("table_ident_nuclides")->model()->index(0, 0).data().toString(), "Cs-137");
     const size_t from = mark();
-    press("btn_delete_ident");
+    boxes = press("btn_delete_ident", QString(), QString(), {QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Do you really want to delete the selected record?");
     EXPECT_EQ(wordsSince(from, 8312), (std::vector<uint32_t>{2}));
     EXPECT_EQ(rows("table_ident_records"), 2);
 

@@ -257,7 +257,18 @@ TEST_F(Pl2Data, DeleteButtonsDeleteFromTheirListAndARefusalKeepsTheRow)
         one->click();
         EXPECT_TRUE(requestsSince(from, 8312).empty());
 
+        // Asked first, naming what goes; No sends nothing.
         table->selectRow(1);
+        const char *question = c.list == 10 ? "Do you really want to delete the selected user?"
+                                            : "Do you really want to delete the selected record?";
+        driver.answers = {QMessageBox::No};
+        from = mark();
+        one->click();
+        EXPECT_TRUE(requestsSince(from, 8312).empty());
+        ASSERT_EQ(driver.boxes.size(), 1);
+        EXPECT_EQ(driver.boxes[0].text, question);
+        driver.boxes.clear();
+        driver.answers = {QMessageBox::Yes};
         from = mark();
         one->click();
         auto sent = requestsSince(from, 8312);
@@ -268,13 +279,16 @@ TEST_F(Pl2Data, DeleteButtonsDeleteFromTheirListAndARefusalKeepsTheRow)
         // A refusal keeps the row and says so.
         table->selectRow(0);
         sim->addFault({orvsim::FaultKind::Refuse, 1, 8312, 0});
+        driver.boxes.clear();
+        driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
         one->click();
         EXPECT_EQ(column(table, 0), (QStringList{"30", "10"}));
-        ASSERT_EQ(driver.boxes.size(), 1);
-        EXPECT_EQ(driver.boxes[0].title, "Database error");
-        EXPECT_EQ(driver.boxes[0].text, "Could not delete record!");
+        ASSERT_EQ(driver.boxes.size(), 2);
+        EXPECT_EQ(driver.boxes[1].title, "Database error");
+        EXPECT_EQ(driver.boxes[1].text, "Could not delete record!");
 
         // Delete all: No sends nothing, Yes the whole list.
+        driver.boxes.clear();
         driver.answers = {QMessageBox::No, QMessageBox::Yes};
         from = mark();
         all->click();
@@ -285,7 +299,8 @@ TEST_F(Pl2Data, DeleteButtonsDeleteFromTheirListAndARefusalKeepsTheRow)
         EXPECT_EQ(sent[0].payload, (Bytes{uint8_t(c.list), 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
         EXPECT_EQ(m->rowCount(), 0);
         EXPECT_EQ(driver.boxes[1].title, "Purge records");
-        EXPECT_EQ(driver.boxes[1].text, "Do you really want to purge records?");
+        EXPECT_EQ(driver.boxes[1].text,
+                  c.list == 10 ? "Do you really want to delete all users?" : "Do you really want to purge records?");
     }
 }
 
@@ -313,7 +328,11 @@ TEST_F(Pl2Data, AListThatBecameEmptyClearsItsDetailView)
         storeddata::insertRow(model(t), 0, {"x", "y"});
     storeddata::insertRow(model(tv("table_identify_records")), 0, {"5"});
     tv("table_identify_records")->selectRow(0);
-    pb("btn_delete_identify")->click();
+    {
+        ModalDriver yes;
+        yes.answers = {QMessageBox::Yes};
+        pb("btn_delete_identify")->click();
+    }
     for (QTableView *t : {tv("table_identify_info"), tv("table_identify_nuclides"), tv("table_identify_gps")})
         EXPECT_EQ(model(t)->rowCount(), 0);
     EXPECT_EQ(ident->graph->spect[0].channels, 1024);

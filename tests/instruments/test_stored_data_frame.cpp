@@ -371,7 +371,18 @@ TEST_F(FrameTest, DeletesTheSelectedRowOnceAndKeepsARefusedOne)
     auto cleanup = [&] { ++emptied; };
     frame->deleteSelected(table, kLogList, cleanup);  // no selection
     EXPECT_TRUE(deletions().empty());
+    EXPECT_TRUE(driver.boxes.isEmpty()) << "nothing selected, nothing asked";
+    // Asked first; No keeps the record.
     table->selectRow(2);
+    driver.answers = {QMessageBox::No};
+    frame->deleteSelected(table, kLogList, cleanup);
+    ASSERT_EQ(driver.boxes.size(), 1);
+    EXPECT_EQ(driver.boxes[0].title, "Delete record");
+    EXPECT_EQ(driver.boxes[0].text, "Do you really want to delete the selected record?");
+    EXPECT_TRUE(deletions().empty());
+    EXPECT_THAT(column0(), ElementsAre("5", "4", "3", "2", "1"));
+    driver.boxes.clear();
+    driver.answers = {QMessageBox::Yes};
     frame->deleteSelected(table, kLogList, cleanup);
     ASSERT_EQ(deletions().size(), 1u);
     EXPECT_EQ(deletions()[0].list, uint32_t(kLogList));
@@ -380,14 +391,17 @@ TEST_F(FrameTest, DeletesTheSelectedRowOnceAndKeepsARefusedOne)
     EXPECT_THAT(column0(), ElementsAre("5", "4", "2", "1"));
     sim_->addFault({orvsim::FaultKind::Refuse, 1, 8312});
     table->selectRow(0);
+    driver.boxes.clear();
+    driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
     frame->deleteSelected(table, kLogList, cleanup);
     EXPECT_THAT(column0(), ElementsAre("5", "4", "2", "1"));
-    ASSERT_EQ(driver.boxes.size(), 1);
-    EXPECT_EQ(driver.boxes[0].title, "Database error");
-    EXPECT_EQ(driver.boxes[0].text, "Could not delete record!");
+    ASSERT_EQ(driver.boxes.size(), 2);
+    EXPECT_EQ(driver.boxes[1].title, "Database error");
+    EXPECT_EQ(driver.boxes[1].text, "Could not delete record!");
     EXPECT_EQ(emptied, 0);
     while (model->rowCount() > 0) {
         table->selectRow(0);
+        driver.answers = {QMessageBox::Yes};
         frame->deleteSelected(table, kLogList, cleanup);
     }
     EXPECT_EQ(emptied, 1);

@@ -349,6 +349,8 @@ TEST_P(Vn16Data, IdsAboveTheSignedRangeStayUnsigned)
     clickRow("table_ident_records", 1);
     EXPECT_THAT(prepared(2, from), ElementsAre(big));
     EXPECT_EQ(rows("table_ident_peaks"), 2);
+    testsupport::ModalDriver driver;
+    driver.answers = {QMessageBox::Yes};
     click("btn_delete_ident");
     ASSERT_FALSE(deletions().empty());
     EXPECT_EQ(deletions().back().id, big);
@@ -401,8 +403,12 @@ TEST_P(Vn16Data, DeleteAndPurgeSendTheirListsAndCleanUp)
         ASSERT_EQ(rows(c.table), 2) << c.tab;
         clickRow(c.table, 0);
         const size_t before = deletions().size();
-        // One of two rows: the details stay.
+        // One of two rows, once asked: the details stay.
+        driver.answers = {QMessageBox::Yes};
         click(c.del);
+        ASSERT_EQ(driver.boxes.size(), 1) << c.tab;
+        EXPECT_EQ(driver.boxes[0].text, "Do you really want to delete the selected record?");
+        driver.boxes.clear();
         auto d = deletions();
         ASSERT_EQ(d.size(), before + c.lists.size()) << c.tab;
         for (size_t k = 0; k < c.lists.size(); ++k) {
@@ -453,9 +459,11 @@ TEST_P(Vn16Data, RefusedDeleteKeepsItsRowAndSaysSo)
     clickRow("table_ident_records", 1);
     testsupport::ModalDriver driver;
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8312});
+    driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
     click("btn_delete_ident");
     EXPECT_EQ(column("table_ident_records", 0), QStringList({"2", "1"}));
-    ASSERT_EQ(driver.boxes.size(), 1);
+    ASSERT_EQ(driver.boxes.size(), 2);
+    driver.boxes.removeFirst(); // the question
     EXPECT_EQ(driver.boxes[0].title, "Database error");
     EXPECT_EQ(driver.boxes[0].text, "Could not delete record!");
     if (vn17()) {
@@ -464,17 +472,19 @@ TEST_P(Vn16Data, RefusedDeleteKeepsItsRowAndSaysSo)
         click("btn_read_1s");
         clickRow("table_1s_spectra", 0);
         sim->addFault({orvsim::FaultKind::Refuse, 1, 8312, 0, 1});
+        driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
         click("btn_delete_1s");
         EXPECT_EQ(rows("table_1s_spectra"), 1);
-        EXPECT_EQ(driver.boxes.size(), 2);
+        EXPECT_EQ(driver.boxes.size(), 3);
         // The spectrum's deletion refused: its second's energy record is kept.
         sim->clearFaults();
         sim->addFault({orvsim::FaultKind::Refuse, 1, 8312});
         const int before = sim->requestCount(8312);
+        driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
         click("btn_delete_1s");
         EXPECT_EQ(sim->requestCount(8312) - before, 1) << "no energy deletion after a refused spectrum deletion";
         EXPECT_EQ(rows("table_1s_spectra"), 1);
-        EXPECT_EQ(driver.boxes.size(), 3);
+        EXPECT_EQ(driver.boxes.size(), 5);
     }
 }
 

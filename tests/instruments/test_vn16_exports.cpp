@@ -202,7 +202,9 @@ TEST_P(Vn16Export, TheExampleLinesOfTheFilesStand)
     const QStringList list = lines(readAll(root() + "/spectra_1s/1s_spectra.csv"));
     EXPECT_EQ(list, QStringList({"ID;Time;Latitude;Longitude,Altitude[m];satelittes;RTC Time;",
                                  "17;03/14/2024 09:26:53;49.19506073;16.60683632,275.3;7;03/14/2024 09:26:54;",
-                                 "16;03/14/2024 09:26:52;-;-;-;-;03/14/2024 09:26:53;"}));
+                                 "16;03/14/2024 09:26:52;-;-,-;-;03/14/2024 09:26:53;"}));
+    // A second without a fix has the header's cells, so its RTC time stays under "RTC Time".
+    for (const QString &row : list) EXPECT_EQ(row.count(';'), list.front().count(';')) << row.toStdString();
     // The time names the file, its colons replaced: a memory stick cannot hold them.
     const QString linear = root() + "/spectra_1s/spectrum1024_17_03. 14.2024 09_26_53.spc";
     ASSERT_TRUE(QFileInfo::exists(linear));

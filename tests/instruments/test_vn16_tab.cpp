@@ -620,6 +620,20 @@ TEST_P(Vn16Tab, EfficiencyTableFiles)
         }
         EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), QString::fromStdString(dir.path())) << c.name;
     }
+    // A wrong file picked (a disk image without a line end) is refused before it is read.
+    {
+        const std::string image = dir.file("disk.img");
+        ASSERT_TRUE(testsupport::writeSparseFile(image, 1LL << 30));
+        testsupport::LogCapture log;
+        ModalDriver driver;
+        driver.files = {QString::fromStdString(image)};
+        const size_t from = mark();
+        click(command("Upload effi lookup table"));
+        EXPECT_TRUE(requestsSince(from, 8560).empty());
+        EXPECT_EQ(log.lines("DEVICES"),
+                  QStringList({"This is not an effi lookup table: the file is larger than 375 kB.",
+                               "Corrupted effi lookup table!"}));
+    }
     // A cancelled dialog leaves the folder setting alone and sends nothing.
     testsupport::TempDir other;
     const QString elsewhere = QString::fromStdString(other.path());

@@ -260,16 +260,22 @@ TEST_F(Vn19bgData, DeletingKeepsRefusedRowsAndPurgingAsksFirst)
         sim->addFault({orvsim::FaultKind::Refuse, 1, 8220});
         ModalDriver driver;
         select("table_survey_records", 0);
+        driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
         click("btn_delete_survey");
         EXPECT_EQ(rows("table_survey_records"), 2);
-        EXPECT_EQ(driver.boxes.size(), 1);
-        EXPECT_EQ(driver.boxes.value(0).title, "Database error");
-        EXPECT_EQ(driver.boxes.value(0).text, "Could not delete record!");
+        EXPECT_EQ(driver.boxes.size(), 2);
+        EXPECT_EQ(driver.boxes.value(0).text, "Do you really want to delete the selected record?");
+        EXPECT_EQ(driver.boxes.value(1).title, "Database error");
+        EXPECT_EQ(driver.boxes.value(1).text, "Could not delete record!");
     }
-    select("table_survey_records", 0);
-    click("btn_delete_survey");
-    select("table_survey_records", 0);
-    click("btn_delete_survey");
+    {
+        ModalDriver yes;
+        yes.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        select("table_survey_records", 0);
+        click("btn_delete_survey");
+        select("table_survey_records", 0);
+        click("btn_delete_survey");
+    }
     const auto d = deletions();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].list, 1u);

@@ -340,6 +340,13 @@ TEST_F(Vn20Assay, ASimulationStartsAnAssayWithTheFilesSpectrumAndItsOwnRecordFor
     EXPECT_FALSE(tab->assayRunning());
     EXPECT_EQ(modal.texts(), QStringList{""});
     EXPECT_TRUE(stabStates() == std::vector<uint32_t>{1});
+    // Nor does a disk image without a line end, refused before it is read.
+    ASSERT_TRUE(testsupport::writeSparseFile(dir.file("disk.spc"), 1LL << 30));
+    modal.files = {QString::fromStdString(dir.file("disk.spc"))};
+    click(button("Simulation"));
+    EXPECT_FALSE(tab->assayRunning());
+    EXPECT_EQ(modal.texts().value(1), "This is not a spectrum file: the file is larger than 65 kB.");
+    EXPECT_TRUE(stabStates() == std::vector<uint32_t>{1});
 
     modal.files = {spc};
     modal.inputs = {"3"};

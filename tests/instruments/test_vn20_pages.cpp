@@ -398,6 +398,28 @@ TEST_F(Vn20LogPage, CellsColoursAndTheSavedLogAndSpectra)
     EXPECT_FALSE(page()->saveStabLog(0, 3, folder + "/missing/sub", true));
 }
 
+// A read that got no entry (every one refused) is told as a failure, and Save then
+// writes no empty stab.log and tells no success.
+TEST_F(Vn20LogPage, AReadThatGotNothingSavesNoLog)
+{
+    open();
+    putRing({logEntry(1), logEntry(2)}, 1, 1);
+    sim->withInstrument([](orvsim::Instrument &in) {
+        orvsim::deviceFiles(in).readers["log/stab/rec"] = [](orvsim::Instrument &, uint32_t, uint32_t, Bytes &) {
+            return false;
+        };
+    });
+    ModalDriver modal;
+    page()->readStabLog();
+    ASSERT_EQ(page()->rowCount(), 0);
+    const QString folder = QString::fromStdString(dir.path());
+    modal.files = {folder};
+    QMetaObject::invokeMethod(page(), "saveStabLog", Qt::DirectConnection);
+    EXPECT_TRUE(log->lines("DEVICES").contains("Stabilization log save: FAILURE")) << log->all().toStdString();
+    EXPECT_FALSE(log->lines("DEVICES").contains("Stabilization log save: SUCCESS"));
+    EXPECT_FALSE(QFile::exists(folder + "/stab.log"));
+}
+
 TEST_F(Vn20LogPage, AManualReadWalksTheLogDownAndTellsWhatFailed)
 {
     open();
@@ -496,12 +518,23 @@ TEST_F(Vn20LogPage, FaultsOfTheLogAndItsEntries)
     EXPECT_EQ(page()->spectrum(page()->rowCount() - 2)->size(), 1026u);
     EXPECT_EQ(page()->spectrum(page()->rowCount() - 1)->size(), 513u);
 
-    // A refused clear keeps the table and says so; an accepted one empties it.
+    // The clear asks first (No keeps everything); a refused clear keeps the table
+    // and says so; an accepted one empties it.
     const int rows = page()->rowCount();
+    ModalDriver modal;
+    modal.answers = {QMessageBox::No};
+    page()->clearStabLog();
+    ASSERT_EQ(modal.boxes.size(), 1);
+    EXPECT_EQ(modal.boxes[0].title, "Clear stab log");
+    EXPECT_EQ(modal.boxes[0].text, "Do you really want to erase the whole stabilization log on the instrument?");
+    EXPECT_EQ(page()->rowCount(), rows);
+    EXPECT_EQ(ring().clears, 0);
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8402});
+    modal.answers = {QMessageBox::Yes};
     page()->clearStabLog();
     EXPECT_EQ(page()->rowCount(), rows);
     EXPECT_TRUE(log->lines("DEVICES").contains("FAILED to clear the stabilization log."));
+    modal.answers = {QMessageBox::Yes};
     page()->clearStabLog();
     EXPECT_EQ(page()->rowCount(), 0);
     EXPECT_EQ(ring().clears, 1);

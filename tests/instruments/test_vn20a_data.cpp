@@ -174,7 +174,7 @@ struct DeleteCase {
     const char *table;
     int list;
     bool select;
-    QMessageBox::StandardButton answer; // of the purge question
+    QMessageBox::StandardButton answer; // of the purge question (a selected row's is answered Yes)
     bool refuse;
     std::vector<int> sent; // list, id, all, purge; empty: nothing
     int rowsLeft;
@@ -279,8 +279,17 @@ TEST_F(Vn20aData, DeleteAndPurgeTable)
         press("btn_read_logs");
         if (c.select) select(c.table, 0);
         if (c.refuse) sim->addFault({orvsim::FaultKind::Refuse, 1, 8312});
+        // Every question names what goes: a pallet holds its holes and assays.
+        const bool all = QString::fromLatin1(c.button).contains("_all_"), pallets = c.list == 12;
+        QString question;
+        if (all)
+            question = pallets ? "Do you really want to delete all pallets?" : "Do you really want to purge records?";
+        else if (c.select)
+            question = pallets ? "Do you really want to delete the selected pallet?"
+                               : "Do you really want to delete the selected record?";
         ModalDriver driver;
         if (c.answer != QMessageBox::NoButton) driver.answers.push_back(c.answer);
+        if (!all && c.select) driver.answers.push_back(QMessageBox::Yes);
         const size_t from = mark();
         press(c.button);
         const auto sent = requestsSince(from, 8312);
@@ -295,7 +304,7 @@ TEST_F(Vn20aData, DeleteAndPurgeTable)
         }
         EXPECT_EQ(model(c.table)->rowCount(), c.rowsLeft);
         QStringList expected;
-        if (c.answer != QMessageBox::NoButton) expected << "Do you really want to purge records?";
+        if (!question.isEmpty()) expected << question;
         if (*c.box) expected << c.box;
         EXPECT_EQ(driver.texts(), expected);
         panel.reset();

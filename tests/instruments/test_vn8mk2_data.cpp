@@ -433,7 +433,11 @@ TEST_F(Vn8Data, DeletionsSendTheirRequestsByteForByteAndARefusedOneKeepsItsRow)
     click("btn_delete_assay");
     EXPECT_TRUE(requests(8312, from).empty()) << "no selection, no command";
     select("table_assay_records", 1);
-    click("btn_delete_assay");
+    {
+        testsupport::ModalDriver yes;
+        yes.answers = {QMessageBox::Yes};
+        click("btn_delete_assay");
+    }
     auto sent = requests(8312, from);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].payload, (Bytes{8, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
@@ -443,9 +447,11 @@ TEST_F(Vn8Data, DeletionsSendTheirRequestsByteForByteAndARefusedOneKeepsItsRow)
         testsupport::ModalDriver driver;
         sim->addFault({orvsim::FaultKind::Refuse, 1, 8312});
         select("table_assay_records", 0);
+        driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
         click("btn_delete_assay");
         EXPECT_THAT(column("table_assay_records", 0), ElementsAre("3", "1")) << "a refused deletion keeps its row";
-        ASSERT_EQ(driver.boxes.size(), 1);
+        ASSERT_EQ(driver.boxes.size(), 2);
+        driver.boxes.removeFirst(); // the question
         EXPECT_EQ(driver.boxes[0].title, "Database error");
         driver.answers = {QMessageBox::No};
         from = requestCount();
@@ -491,6 +497,8 @@ TEST_F(Vn8Data, DeletingTheLastCalibrationRowRunsNoCleanUpWhileTheLastAlarmClear
     page->findChild<QPushButton *>("btn_read_calib")->click();
     ASSERT_EQ(rows("table_calib_records"), 1);
     select("table_calib_records", 0);
+    testsupport::ModalDriver yes;
+    yes.answers = {QMessageBox::Yes, QMessageBox::Yes};
     page->findChild<QPushButton *>("btn_delete_calib")->click();
     EXPECT_EQ(rows("table_calib_records"), 0);
     EXPECT_EQ(deletions().back().list, 7u);

@@ -27,8 +27,10 @@ FileSystemSetup p10({9}, [](Instrument &, DeviceFiles &fs) {
     fs.readers["log/stab/rec"] = [](Instrument &in, uint32_t index, uint32_t base, Bytes &out) {
         P10Log &log = p10Log(in);
         log.reads.push_back({index, base});
-        auto it = log.ring.find(base);
-        if (index != 0 || it == log.ring.end()) return false;
+        // The index-th entry back from the slot `base` (the manual read walks the
+        // whole log down from the head, the background walk one slot at a time).
+        auto it = index <= base ? log.ring.find(base - index) : log.ring.end();
+        if (it == log.ring.end()) return false;
         out = it->second;
         return true;
     };

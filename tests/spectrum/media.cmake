@@ -6,3 +6,5 @@ orvane_test(test_spectrum_small_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sma
             LIBS orvane_spectrum QT)
 orvane_test(test_spectrum_formatting SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_formatting.cpp
             LIBS orvane_spectrum QT)
+orvane_test(test_spectrum_picked_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_picked_file.cpp
+            LIBS orvane_spectrum QT)

@@ -68,10 +68,12 @@ void putCounts(Image &img, size_t at, const std::vector<int> &counts)
 struct P22Fixture {
     std::vector<int> item = pattern(1024, 3), item256 = pattern(256, 5), background = pattern(1024, 11);
     double latitude = 49.2096123, longitude = 16.5833333, altitude = 245.5;
+    uint32_t satellites = 7;
     std::unique_ptr<P22_identify_entry> make(uint32_t nuclides = 2) const
     {
         Image img(14351);
         img.u32(4, kStart);
+        img.u32(172, satellites);
         img.f64(176, latitude);
         img.f64(184, longitude);
         img.f64(192, altitude);
@@ -219,11 +221,13 @@ struct P11Fixture {
     uint32_t nuclides = 3, templates = 3;
     uint32_t realUs = 120000000, liveUs = 118500000, neutrons = 42;
     float latitude = 51.5f, longitude = -0.125f, altitude = 35.0f;
+    uint32_t satellites = 7;
     std::unique_ptr<P11_identify_entry> make() const
     {
         Image img(17264);
         img.u32(0, 9);
         img.u32(4, kStart);
+        img.u32(100, satellites);
         img.u32(24, neutrons);
         img.f32(104, latitude);
         img.f32(108, longitude);
@@ -483,7 +487,7 @@ TEST_F(IdentifyExport, StandardCoordinatesPutTheLatitudeFirst)
 // 2^31 and more as the unsigned values they are (never negative), positions
 // with 6 decimals (a position with 9 decimals keeps 6) and altitudes to at
 // least 0.1 m, and no location at all for a record without a fix (a 0, 0
-// position or none).
+// position, none, or a stale one whose fix has no satellites).
 TEST_F(IdentifyExport, EveryWriterKeepsTheRecordsCountsAndPosition)
 {
     const QString location = QStringLiteral("Measurement/MeasuredItemInformation/MeasurementLocation/Coordinates");
@@ -492,13 +496,15 @@ TEST_F(IdentifyExport, EveryWriterKeepsTheRecordsCountsAndPosition)
     struct Position {
         double latitude, longitude, altitude;
         bool fix;
+        uint32_t satellites;
     } positions[] = {
-        {48.123456789, 16.987654321, 245.56, true},
-        {-33.8650001, -151.2094009, -12.25, true},
-        {0.0, 10.5, 3, true},   // on the equator
-        {0.0, 0.0, 0.0, false}, // what a record without a fix holds
-        {nan, 16.5, 0.0, false},
-        {48.5, 200.0, 0.0, false},
+        {48.123456789, 16.987654321, 245.56, true, 7},
+        {-33.8650001, -151.2094009, -12.25, true, 4},
+        {0.0, 10.5, 3, true, 5},   // on the equator
+        {0.0, 0.0, 0.0, false, 0}, // what a record without a fix holds
+        {nan, 16.5, 0.0, false, 6},
+        {48.5, 200.0, 0.0, false, 6},
+        {48.5, 16.5, 310.0, false, 0}, // the last position kept after the fix was lost
     };
     const int writers = 3;
     for (const Position &pos : positions) {
@@ -511,6 +517,7 @@ TEST_F(IdentifyExport, EveryWriterKeepsTheRecordsCountsAndPosition)
                 f.latitude = lat;
                 f.longitude = lon;
                 f.altitude = alt;
+                f.satellites = pos.satellites;
                 f.item[5] = int(0x80000000u);
                 f.item[6] = -1; // 0xFFFFFFFF in the record
                 f.item256[0] = 0x7FFFFFFF;
@@ -521,6 +528,7 @@ TEST_F(IdentifyExport, EveryWriterKeepsTheRecordsCountsAndPosition)
                 f.latitude = float(lat);
                 f.longitude = float(lon);
                 f.altitude = float(alt);
+                f.satellites = pos.satellites;
                 f.counts[5] = int(0x80000000u);
                 f.counts[6] = -1;
                 f.counts256[0] = 0x7FFFFFFF;

@@ -213,16 +213,29 @@ TEST_F(GraphFiles, UnreadableFileWarns)
 {
     QMessageBox *seen = nullptr;
     QString title, text = "unset";
-    testsupport::whenModal<QMessageBox>([&](QMessageBox *b) {
-        seen = b;
-        title = b->windowTitle();
-        text = b->text();
-        b->accept();
-    });
+    const auto catchBox = [&] {
+        testsupport::whenModal<QMessageBox>([&](QMessageBox *b) {
+            seen = b;
+            title = b->windowTitle();
+            text = b->text();
+            b->accept();
+        });
+    };
+    catchBox();
     g->openFile(q(dir.file("missing.spc")));
     EXPECT_TRUE(seen);
     EXPECT_EQ(title, "File open error");
     EXPECT_EQ(text, QString());
+
+    // A disk image without a line end is refused before it is read, and the slot stays empty.
+    ASSERT_TRUE(testsupport::writeSparseFile(dir.file("disk.spc"), 1LL << 30));
+    seen = nullptr;
+    catchBox();
+    g->openFile(q(dir.file("disk.spc")));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(title, "File open error");
+    EXPECT_TRUE(text.startsWith("This is not a spectrum file: the file is larger than ")) << text.toStdString();
+    EXPECT_FALSE(g->spect[0].enabled);
 }
 
 TEST_F(GraphFiles, SignedDisplayUsesTheValuesOnlyForm)

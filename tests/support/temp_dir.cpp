@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace testsupport {
 
 TempDir::TempDir()
@@ -34,6 +36,14 @@ bool writeFile(const std::string &path, const std::string &data)
     std::ofstream out(path, std::ios::binary);
     out << data;
     return bool(out);
+}
+
+bool writeSparseFile(const std::string &path, long long bytes)
+{
+    {
+        std::ofstream create(path, std::ios::binary);
+    }
+    return ::truncate(path.c_str(), off_t(bytes)) == 0;
 }
 
 std::string sourceDir()

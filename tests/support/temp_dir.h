@@ -23,6 +23,9 @@ private:
 // Reads a whole file into a string; empty when it cannot be read.
 std::string readFile(const std::string &path);
 bool writeFile(const std::string &path, const std::string &data);
+// A sparse file of `bytes` bytes (zeros, no line end) that takes no room on the disk:
+// a wrong file picked in a dialog, a disk image.
+bool writeSparseFile(const std::string &path, long long bytes);
 
 // Root of the source tree (for golden files under tests/).
 std::string sourceDir();

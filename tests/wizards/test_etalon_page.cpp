@@ -347,6 +347,19 @@ INSTANTIATE_TEST_SUITE_P(Files, EtalonLoad,
                                            LoadCase{"TooManyCounts", 1996, "7.25 0 3 0", false, 0}),
                          [](const ::testing::TestParamInfo<LoadCase> &i) { return std::string(i.param.name); });
 
+// A wrong file picked (a disk image without a line end) is refused before it is read.
+TEST_F(EtalonPage, ADiskImageIsRefusedBeforeItIsRead)
+{
+    make(false);
+    ASSERT_TRUE(testsupport::writeSparseFile(dir.file("disk.spc"), 1LL << 30));
+    load(0, path("disk.spc"));
+    ASSERT_EQ(modal.boxes.size(), 1);
+    EXPECT_EQ(modal.boxes[0].title, "Spectrum load error");
+    EXPECT_EQ(modal.boxes[0].text, "Bad spectrum file format in \"" + path("disk.spc") + "\"");
+    EXPECT_EQ(counts(0), nullptr);
+    EXPECT_TRUE(wizard->calls.isEmpty());
+}
+
 TEST_F(EtalonPage, LoadReadsTextsAsNumbersAndStopsAtAForeignLine)
 {
     make(false);
