@@ -39,7 +39,7 @@ class Ui_DevicePanel {
 public:
     // A summary list widens to show its values whole, up to this many average
     // characters (beyond, it scrolls sideways).
-    static constexpr int kSummaryWidthChars = 50;
+    static constexpr int kSummaryWidthChars = 38;
 
     QVBoxLayout *verticalLayout = nullptr;
     QTabWidget *tab_widget = nullptr;
