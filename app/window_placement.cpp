@@ -1,5 +1,7 @@
 #include "app/window_placement.h"
 
+#include "deviceui/scroll_contents.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -8,8 +10,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -29,27 +29,6 @@ bool placed(const QWidget *w)
     case Qt::Tool: return true;
     default: return false; // popups, tool tips, splash screens keep their own place
     }
-}
-
-// The window's contents go into a scroll area of the window's own, so that a
-// window whose layout needs more than the screen still fits it. Done once.
-void scrollInside(QWidget *window)
-{
-    QLayout *layout = window->layout();
-    if (!layout || qobject_cast<QMessageBox *>(window) || window->property("orvane_scrolls").toBool()) return;
-    window->setProperty("orvane_scrolls", true);
-    auto *contents = new QWidget();
-    contents->setObjectName(QStringLiteral("window_contents"));
-    contents->setLayout(layout); // takes the layout and its widgets from the window
-    auto *scroll = new QScrollArea(window);
-    scroll->setObjectName(QStringLiteral("window_scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(contents);
-    auto *outer = new QVBoxLayout(window);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    window->setMinimumSize(0, 0);
 }
 
 } // namespace
@@ -76,7 +55,10 @@ void WindowPlacement::place(QWidget *window, const QRect &area)
     const QSize room = area.size().shrunkBy(margins);
     if (window->layout()) window->layout()->activate();
     const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
-    if (least.width() > room.width() || least.height() > room.height()) scrollInside(window);
+    // What does not fit scrolls inside (a message box sizes itself to the screen).
+    if ((least.width() > room.width() || least.height() > room.height()) && !qobject_cast<QMessageBox *>(window) &&
+        scrollContents(window))
+        window->setMinimumSize(0, 0);
     window->resize(window->size().boundedTo(room));
     const QSize outer = window->size().grownBy(margins);
     QPoint at = window->pos(); // the frame's top left

@@ -5,16 +5,22 @@
 // it, and on every page of the tab (the pages of its inner tab widgets too) no
 // visible label, button, check box or header shows a text wider than itself.
 //
+// Every window a command of the tab opens (the first of each command) lies inside
+// a 1280 x 720 screen, as the program places it, and shows no cut text.
+//
 // ORVANE_GRAB_DIR=<folder> saves the window with each page as a PNG there, to be
 // looked at.
 #include "app/device_panel.h"
 #include "app/main_window.h"
 #include "app/orv_tab_widget.h"
+#include "app/window_placement.h"
 #include "deviceui/device_ui.h"
 #include "instruments/register_tabs.h"
 #include "spectrum/four_graph.h"
 #include "tests/app/modal_driver.h"
+#include "tests/app/panel_fixture.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/tab_commands.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
@@ -25,6 +31,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QEventLoop>
+#include <QPointer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,6 +61,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -493,6 +504,136 @@ TEST_F(CorePlots, KeepTheirShapeBesideTheirTable)
         }
     }
 }
+
+// The first window each command opens, on a screen of a laptop's size.
+class FirstWindows : public LaptopWindow, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        LaptopWindow::SetUp();
+        // The offscreen platform's screen is smaller: the program is told the laptop's.
+        WindowPlacement::setArea(QRect(QPoint(0, 0), kScreen));
+    }
+    void TearDown() override
+    {
+        WindowPlacement::setArea(QRect());
+        LaptopWindow::TearDown();
+    }
+
+    // The window's panel now (a command may have ended the one it had).
+    bool connected()
+    {
+        panel = window ? qobject_cast<DevicePanel *>(window->tabWidget()->widget(0)) : nullptr;
+        return panel && !panel->retired() && panel->status() == DevicePanel::CONNECTED && panel->deviceUI();
+    }
+
+    // Clicks `button` from a running loop, as an operator's click is; the first
+    // window it opens is checked once shown, and every window it opens is backed
+    // out of. Returns the first window's description (empty: it opened none).
+    QString press(QAbstractButton *button, const QString &name)
+    {
+        const QSet<QWidget *> before = paneltest::visibleWindows();
+        QSet<QWidget *> answered;
+        QString first;
+        bool returned = false;
+        QElapsedTimer clock, quiet;
+        clock.start();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clock.elapsed() > 20000) {
+                ADD_FAILURE() << name.toStdString() << ": still busy after 20 s";
+                for (QWidget *w : paneltest::visibleWindows())
+                    if (!before.contains(w)) QTimer::singleShot(0, w, [w] { w->close(); });
+                loop.quit();
+                return;
+            }
+            bool open = false;
+            for (QWidget *w : paneltest::visibleWindows()) {
+                if (before.contains(w)) continue;
+                open = true;
+                if (answered.contains(w)) continue;
+                answered.insert(w);
+                QObject::connect(w, &QObject::destroyed, &poll, [&answered, w] { answered.remove(w); });
+                if (first.isEmpty()) {
+                    first = QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()),
+                                                             w->windowTitle());
+                    check(w, name);
+                }
+                QPointer<QWidget> held(w);
+                QTimer::singleShot(0, w, [held] {
+                    if (held) paneltest::backOut(held);
+                });
+            }
+            if (open || !returned) {
+                quiet.invalidate();
+            } else if (!quiet.isValid()) {
+                quiet.start();
+            } else if (quiet.elapsed() > 250) {
+                loop.quit();
+            }
+        });
+        poll.start(5);
+        QPointer<QAbstractButton> target(button);
+        QTimer::singleShot(0, [&, target] {
+            if (target) target->click();
+            returned = true;
+        });
+        loop.exec();
+        return first;
+    }
+
+    // The window as the operator first sees it: inside the screen, nothing cut.
+    void check(QWidget *w, const QString &name)
+    {
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect frame = w->frameGeometry();
+        ++windows;
+        if (!QRect(QPoint(0, 0), kScreen).contains(frame)) {
+            ++outside;
+            ADD_FAILURE() << name.toStdString() << ": " << describe(w).toStdString() << " \""
+                          << w->windowTitle().toStdString() << "\" lies at " << frame.x() << ", " << frame.y()
+                          << ", " << sizeText(frame.size()) << ", beyond the screen";
+        }
+        // Qt's own file dialog lays itself out.
+        if (!qobject_cast<QFileDialog *>(w))
+            for (const QString &cut : cutTexts(w))
+            ADD_FAILURE() << name.toStdString() << ": " << describe(w).toStdString() << ": " << cut.toStdString();
+        if (!grabs.isEmpty()) {
+            QDir().mkpath(grabs);
+            w->grab().save(grabs + QStringLiteral("/window_type%1_%2.png").arg(GetParam()).arg(fileName(name)));
+        }
+    }
+
+    int windows = 0, outside = 0;
+};
+
+TEST_P(FirstWindows, LieInsideALaptopScreenWithNothingCut)
+{
+    const int type = GetParam();
+    ASSERT_TRUE(open(type, programStyle()));
+    const QList<tabcommands::Command> all = tabcommands::everyCommand(panel->deviceUI());
+    ASSERT_FALSE(all.isEmpty());
+    for (const tabcommands::Command &c : all) {
+        if (!connected()) {
+            // A command that ended the connection (Restart, Disconnect): a fresh one.
+            window.reset();
+            sim.reset();
+            ASSERT_TRUE(open(type, programStyle()));
+        }
+        QAbstractButton *button = tabcommands::find(panel->deviceUI(), c);
+        if (!button) continue; // shown only in some states of the tab
+        const QString name = tabcommands::commandName(button);
+        SCOPED_TRACE(name.toStdString());
+        press(button, name);
+    }
+    RecordProperty("windows", windows);
+    RecordProperty("outside", outside);
+    std::cout << "type " << type << ": " << windows << " windows, " << outside << " beyond the screen" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FirstWindows, ::testing::ValuesIn(registeredTypes()),
+                         [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, const char *>> &i)
 {
