@@ -153,8 +153,7 @@ QStringList cutTexts(QWidget *root)
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             buttonTextCut(button, &why);
         } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
-            // A caption elided to fit its tab; a tab scrolled partly out of
-            // sight keeps its caption whole.
+            // A caption elided to fit its tab.
             const bool across = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast ||
                                 bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
             const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
@@ -167,6 +166,14 @@ QStringList cutTexts(QWidget *root)
                 const QRect r = bar->tabRect(i);
                 const int have = across ? r.height() : r.width();
                 if (have < need) why += QStringLiteral("tab \"%1\" needs %2 px, has %3; ").arg(text).arg(need).arg(have);
+            }
+            // Tabs scrolled out of sight show part of a caption, and hide others.
+            for (const char *arrow : {"ScrollLeftButton", "ScrollRightButton"}) {
+                auto *b = bar->findChild<QToolButton *>(QLatin1String(arrow));
+                if (b && b->isVisible()) {
+                    why += QStringLiteral("tabs out of sight behind scroll arrows; ");
+                    break;
+                }
             }
         } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model()) continue;
@@ -418,7 +425,8 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
     tree->header()->setStretchLastSection(false);
     tree->header()->resizeSection(0, 60);
     tree->header()->resizeSection(1, 40);
-    // Record tabs down the side, too many for the height: elided, and scrolled.
+    // Record tabs down the side, too many for the height: elided, and scrolled
+    // (a caption cut by the bar's edge, others behind its arrows).
     const QStringList captions = {QStringLiteral("Identify"), QStringLiteral("Stabilization"),
                                   QStringLiteral("Calibration"), QStringLiteral("Survey"), QStringLiteral("Alarms")};
     for (const bool elide : {true, false}) {
@@ -438,7 +446,8 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
     for (const QString &c : cut) seen << c.section(QLatin1Char(':'), 0, 0);
     seen.sort();
     EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(),
-              "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button,QTabBar cut_tabs")
+              "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button,QTabBar cut_tabs,"
+              "QTabBar scrolled_tabs")
         << cut.join(QLatin1Char('\n')).toStdString();
 }
 
