@@ -28,6 +28,7 @@
 #include "tests/sim/sim_program.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -62,6 +63,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -449,6 +451,62 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
               "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button,QTabBar cut_tabs,"
               "QTabBar scrolled_tabs")
         << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// Overlapping siblings among the visible widgets under `root`: two widgets of one
+// layout drawn over each other.
+QStringList overlaps(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *parent : root->findChildren<QWidget *>()) {
+        if (!parent->isVisible() || !parent->layout()) continue;
+        QList<QWidget *> laid;
+        QLayout *l = parent->layout();
+        std::function<void(QLayout *)> collect = [&](QLayout *layout) {
+            for (int i = 0; i < layout->count(); ++i) {
+                QLayoutItem *item = layout->itemAt(i);
+                if (item->widget() && item->widget()->isVisible()) laid << item->widget();
+                if (item->layout()) collect(item->layout());
+            }
+        };
+        collect(l);
+        for (int i = 0; i < laid.size(); ++i)
+            for (int j = i + 1; j < laid.size(); ++j)
+                if (laid[i]->geometry().intersects(laid[j]->geometry()))
+                    out << describe(laid[i]) + QStringLiteral(" over ") + describe(laid[j]);
+    }
+    return out;
+}
+
+// A spectrum tab opened from the toolbar keeps the window on the laptop's screen
+// with the console shown, and nothing of it is drawn over anything else.
+class SpectrumTab : public LaptopWindow {};
+
+TEST_F(SpectrumTab, FitsALaptopWindowWithTheConsoleShown)
+{
+    QApplication::setStyle(QStyleFactory::create(programStyle()));
+    window = std::make_unique<MainWindow>();
+    window->resize(kScreen);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *action = window->findChild<QAction *>(QStringLiteral("action_spectrum"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QTest::qWait(200);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_GE(window->tabWidget()->count(), 1);
+    QWidget *tab = window->tabWidget()->currentWidget();
+    save(QStringLiteral("spectrum_tab"));
+    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+    const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
+    EXPECT_LE(least.height(), kScreen.height()) << minimumChain(window.get(), Qt::Vertical).toStdString();
+    EXPECT_LE(least.width(), kScreen.width()) << minimumChain(window.get(), Qt::Horizontal).toStdString();
+    auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_GE(console->height(), 40);
+    for (const QString &cut : cutTexts(tab)) ADD_FAILURE() << cut.toStdString();
+    for (const QString &o : overlaps(tab)) ADD_FAILURE() << o.toStdString();
 }
 
 // The HZ-8 core plots at a laptop's width: each of the five plots keeps room for
