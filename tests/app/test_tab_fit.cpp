@@ -15,8 +15,11 @@
 #include "app/orv_tab_widget.h"
 #include "app/window_placement.h"
 #include "deviceui/device_ui.h"
+#include "instruments/bw3x/bw35_data.h"
+#include "instruments/bw3x/bw35_device_ui.h"
 #include "instruments/register_tabs.h"
 #include "spectrum/four_graph.h"
+#include "spectrum/spec_graph.h"
 #include "tests/app/modal_driver.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/app/shell_fixture.h"
@@ -43,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -57,6 +61,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <qcustomplot.h>
 
@@ -451,6 +456,101 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
               "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button,QTabBar cut_tabs,"
               "QTabBar scrolled_tabs")
         << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The summaries while the instrument measures: every dose row is in sight without
+// scrolling, on a laptop screen with the console shown.
+class SummaryDoses : public LaptopWindow, public ::testing::WithParamInterface<int> {};
+
+// Every row of `list` as the tab shows it: children of open rows too.
+QList<QTreeWidgetItem *> everyRow(QTreeWidget *list)
+{
+    QList<QTreeWidgetItem *> out;
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        bool shown = true;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent()) shown = shown && p->isExpanded();
+        if (shown) out << *it;
+    }
+    return out;
+}
+
+TEST_P(SummaryDoses, AreInSightWhileMeasuring)
+{
+    const int type = GetParam();
+    ASSERT_TRUE(open(type, programStyle()));
+    // A measurement runs: the tab's own start where it has one (some measure by themselves).
+    for (QAbstractButton *b : tabcommands::commands(panel->deviceUI())) {
+        const QString text = drawnText(b->text());
+        if (text == "Start measure" || text == "Start meas") b->click();
+    }
+    auto *pages = panel->findChild<QTabWidget *>(QStringLiteral("summary_tab_widget"));
+    ASSERT_NE(pages, nullptr);
+    int doses = 0;
+    QStringList rows;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            doses = 0;
+            for (const char *name : {"device_summary", "spectrum_summary"}) {
+                auto *list = panel->findChild<QTreeWidget *>(QLatin1String(name));
+                if (!list) continue;
+                for (QTreeWidgetItem *row : everyRow(list))
+                    if (row->text(0).contains(QLatin1String("Dose"), Qt::CaseInsensitive)) ++doses;
+            }
+            return doses > 0;
+        },
+        5000))
+        << "no dose row in the summaries of type " << type;
+    QTest::qWait(300);
+    for (const char *name : {"device_summary", "spectrum_summary"}) {
+        auto *list = panel->findChild<QTreeWidget *>(QLatin1String(name));
+        if (!list || pages->indexOf(list->parentWidget()->parentWidget()) < 0) continue;
+        pages->setCurrentWidget(list->parentWidget()->parentWidget());
+        QTest::qWait(50);
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        list->doItemsLayout();
+        save(QStringLiteral("doses_type%1_%2").arg(type).arg(QLatin1String(name)));
+        int shown = 0, all = 0;
+        for (QTreeWidgetItem *row : everyRow(list)) {
+            ++all;
+            // Whole from top to bottom (a wide value may scroll sideways).
+            const QRect r = list->visualItemRect(row);
+            const bool inSight = r.isValid() && r.top() >= 0 && r.bottom() < list->viewport()->height();
+            shown += inSight;
+            if (row->text(0).contains(QLatin1String("Dose"), Qt::CaseInsensitive))
+                EXPECT_TRUE(inSight) << name << ": \"" << row->text(0).toStdString() << "\" out of sight";
+        }
+        std::cout << "type " << type << " " << name << ": " << shown << " of " << all << " rows in sight"
+                  << std::endl;
+    }
+}
+
+// The family whose summary shows doses while it measures: the BW-3x.
+INSTANTIATE_TEST_SUITE_P(Types, SummaryDoses, ::testing::Values(4),
+                         [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
+
+// The BW-3x Data page at a laptop's size: each record graph keeps room for its
+// curve, and the page scrolls below that.
+class RecordPlots : public LaptopWindow {};
+
+TEST_F(RecordPlots, KeepTheirHeightAndThePageScrolls)
+{
+    ASSERT_TRUE(open(4, programStyle()));
+    auto *tab = dynamic_cast<BW35DeviceUI *>(panel->deviceUI());
+    ASSERT_NE(tab, nullptr);
+    auto *pages = panel->findChild<QTabWidget *>(QStringLiteral("tab_widget"));
+    pages->setCurrentWidget(tab->dataPage());
+    QTest::qWait(100);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    save(QStringLiteral("bw3x_data_plots"));
+    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+    BW35Data *data = tab->dataPage();
+    for (specGraphWidget *g : {data->stabilisationGraph(), data->profileGraphWidget(), data->assayIdentGraphWidget()}) {
+        g->grab(); // lays the plot out as it is drawn
+        EXPECT_GE(g->plotRect().height(), BW35Data::kPlotHeight) << g->height() << " px high";
+    }
+    auto *scroll = data->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 // Overlapping siblings among the visible widgets under `root`: two widgets of one
