@@ -308,6 +308,20 @@ protected:
                    : QStringLiteral("Fusion");
     }
 
+    // The window keeps the laptop's size, its minimum stays within it, and the
+    // console shows its lines.
+    void expectLaptopSizeWithTheConsole()
+    {
+        EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+        const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
+        EXPECT_LE(least.width(), kScreen.width()) << minimumChain(window.get(), Qt::Horizontal).toStdString();
+        EXPECT_LE(least.height(), kScreen.height()) << minimumChain(window.get(), Qt::Vertical).toStdString();
+        auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
+        ASSERT_NE(console, nullptr);
+        EXPECT_TRUE(console->isVisible());
+        EXPECT_GE(console->height(), 40);
+    }
+
     void save(const QString &name)
     {
         if (grabs.isEmpty()) return;
@@ -372,14 +386,8 @@ TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
     prefix = QStringLiteral("type%1_%2_").arg(type, 2, 10, QLatin1Char('0')).arg(styleName);
     ASSERT_TRUE(open(type, styleName));
 
-    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
-    const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
-    EXPECT_LE(least.width(), kScreen.width()) << minimumChain(window.get(), Qt::Horizontal).toStdString();
-    EXPECT_LE(least.height(), kScreen.height()) << minimumChain(window.get(), Qt::Vertical).toStdString();
+    expectLaptopSizeWithTheConsole();
     auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
-    ASSERT_NE(console, nullptr);
-    EXPECT_TRUE(console->isVisible());
-    EXPECT_GE(console->height(), 40);
 
     visit(panel, QStringLiteral("tab"));
 
@@ -597,14 +605,7 @@ TEST_F(SpectrumTab, FitsALaptopWindowWithTheConsoleShown)
     ASSERT_GE(window->tabWidget()->count(), 1);
     QWidget *tab = window->tabWidget()->currentWidget();
     save(QStringLiteral("spectrum_tab"));
-    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
-    const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
-    EXPECT_LE(least.height(), kScreen.height()) << minimumChain(window.get(), Qt::Vertical).toStdString();
-    EXPECT_LE(least.width(), kScreen.width()) << minimumChain(window.get(), Qt::Horizontal).toStdString();
-    auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
-    ASSERT_NE(console, nullptr);
-    EXPECT_TRUE(console->isVisible());
-    EXPECT_GE(console->height(), 40);
+    expectLaptopSizeWithTheConsole();
     for (const QString &cut : cutTexts(tab)) ADD_FAILURE() << cut.toStdString();
     for (const QString &o : overlaps(tab)) ADD_FAILURE() << o.toStdString();
 }
