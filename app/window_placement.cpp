@@ -1,7 +1,5 @@
 #include "app/window_placement.h"
 
-#include "deviceui/scroll_contents.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -53,12 +51,6 @@ void WindowPlacement::place(QWidget *window, const QRect &area)
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
     const QSize room = area.size().shrunkBy(margins);
-    if (window->layout()) window->layout()->activate();
-    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
-    // What does not fit scrolls inside (a message box sizes itself to the screen).
-    if ((least.width() > room.width() || least.height() > room.height()) && !qobject_cast<QMessageBox *>(window) &&
-        scrollContents(window))
-        window->setMinimumSize(0, 0);
     window->resize(window->size().boundedTo(room));
     const QSize outer = window->size().grownBy(margins);
     QPoint at = window->pos(); // the frame's top left

@@ -7,10 +7,10 @@
 class QWidget;
 
 // Every window the program opens, whoever its parent: once its own show has sized
-// it, it is made no larger than the screen's available area (what does not fit
-// then scrolls inside it) and moved to lie inside that area, before the platform
-// shows it. The main window keeps its own size. Installed on the application by
-// the main window.
+// it, it is made no larger than the screen's available area (its lists and trees
+// then scroll) and moved to lie inside that area, before the platform shows it.
+// The main window keeps its own size. Installed on the application by the main
+// window.
 class WindowPlacement : public QObject {
 public:
     explicit WindowPlacement(QObject *parent = nullptr);
