@@ -223,8 +223,13 @@ void keepColumnsInView(QTreeWidget *list)
     auto fit = [list] {
         const QAbstractItemView *view = list;
         int want = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-        for (int c = 0; c < list->columnCount(); ++c)
-            want += std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
+        const int last = list->columnCount() - 1;
+        for (int c = 0; c <= last; ++c) {
+            int need = std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
+            // A column before the last keeps the width it was given.
+            if (c < last) need = std::max(need, list->header()->sectionSize(c));
+            want += need;
+        }
         list->setMinimumWidth(std::min(want, Ui_DevicePanel::kSummaryWidthChars * list->fontMetrics().averageCharWidth()));
     };
     // When a refresh sized the columns to their texts, and once rows or values
@@ -236,12 +241,14 @@ void keepColumnsInView(QTreeWidget *list)
     QObject::connect(model, &QAbstractItemModel::rowsInserted, list, later);
     QObject::connect(model, &QAbstractItemModel::dataChanged, list, later);
     QObject::connect(list, &QTreeWidget::itemExpanded, list, later);
+    fit(); // an empty list too
 }
 
-// A tab on a laptop screen: the summary takes the height the command buttons do
-// not need and shows its values whole, the buttons scroll when there is too
-// little, and the form's edge and the summary pages give their group boxes no
-// margin of their own (the main window's and the summary's tabs frame them).
+// A tab on a laptop screen: the command buttons stand beside the summary, so that
+// the summary has the column's whole height for the rows read while measuring and
+// shows its values whole; the buttons scroll when there is too little, and the
+// form's edge and the summary pages give their group boxes no margin of their own
+// (the main window's and the summary's tabs frame them).
 void fitLaptopScreen(Ui_DevicePanelGenerated &form)
 {
     form.verticalLayout->setContentsMargins(0, 0, 0, 0);
@@ -261,8 +268,13 @@ void fitLaptopScreen(Ui_DevicePanelGenerated &form)
     column->addWidget(form.commands_box);
     column->addStretch(1);
     scroll->hold(contents);
-    form.gridLayout->addWidget(scroll, 3, 0, 1, 2);
+    form.gridLayout->removeWidget(form.summary_tab_widget);
+    form.gridLayout->removeWidget(form.meas_progress);
+    form.gridLayout->addWidget(form.summary_tab_widget, 0, 0);
+    form.gridLayout->addWidget(form.meas_progress, 1, 0);
+    form.gridLayout->addWidget(scroll, 0, 1, 2, 1);
     form.gridLayout->setRowStretch(0, 1);
+    form.gridLayout->setColumnStretch(0, 1);
 }
 
 } // namespace

@@ -24,8 +24,8 @@ class QVBoxLayout;
 
 // The form every device tab is built on: setupUi(tab) builds the tree of
 // device_panel.ui on the tab, with `commands_box` in a scroll area of its own
-// (the summary above takes the height the buttons leave, and the buttons scroll
-// on a low window). A tab then gives `commands_box` (left without a layout) a
+// beside the summary (the summary has the column's whole height, and the buttons
+// scroll on a low window). A tab then gives `commands_box` (left without a layout) a
 // layout of its command buttons, fills the two summary lists, may
 // remove the "Spectrum" summary page and adds its own pages to `tab_widget`
 // after "Commands" and its own panes to `splitter` after `commands_panel`.
@@ -39,7 +39,7 @@ class Ui_DevicePanel {
 public:
     // A summary list widens to show its values whole, up to this many average
     // characters (beyond, it scrolls sideways).
-    static constexpr int kSummaryWidthChars = 50;
+    static constexpr int kSummaryWidthChars = 38;
 
     QVBoxLayout *verticalLayout = nullptr;
     QTabWidget *tab_widget = nullptr;

@@ -9,6 +9,7 @@
 #include "app/preferences_dialog.h"
 #include "app/upgrade_dialog.h"
 #include "app/version.h"
+#include "app/window_placement.h"
 #include "device/pxx_device.h"
 #include "device/spectrum.h"
 #include "link/comm.h"
@@ -17,6 +18,7 @@
 
 #include "ui_main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
@@ -48,6 +50,9 @@ MainWindow::MainWindow(PXXSeeker::InitFn init)
                                .toString()
                                .toLatin1()
                                .constData());
+
+    // Every window the program opens lies on the screen.
+    qApp->installEventFilter(new WindowPlacement(this));
 
     m_ui = new Ui_MainWindow();
     m_status_label = new QLabel(tr("No device connected"));

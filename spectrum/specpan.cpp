@@ -29,6 +29,9 @@ SpecPan::SpecPan(QWidget *parent, int mode, int channels, QString label, bool va
     graph = new specGraphWidget(this, mode, channels, valueMode, dragEnabled);
 
     m_layers = new QComboBox(this);
+    // Narrower than its longest layer name when the tab needs the width beside it.
+    m_layers->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_layers->setMinimumContentsLength(12);
     m_layers->hide();
     // The entry's own slot, so that the selector works whatever order the
     // layers were added in.

@@ -60,6 +60,9 @@ SpectrumPanel::SpectrumPanel(int index, std::shared_ptr<Spectrum> spectrum)
     ui->spectrum_slots->setModel(m_slots);
     ui->spectrum_slots->horizontalHeader()->hide();
     ui->spectrum_slots->verticalHeader()->hide();
+    // A few slots in sight, the rest scroll: the tab fits a laptop screen with the console.
+    ui->spectrum_slots->setMinimumHeight(3 * ui->spectrum_slots->verticalHeader()->defaultSectionSize() +
+                                         2 * ui->spectrum_slots->frameWidth());
     ui->info->verticalHeader()->hide();
     ui->info->horizontalHeader()->setStretchLastSection(true);
 

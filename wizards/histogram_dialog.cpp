@@ -31,6 +31,9 @@ HistogramDialog::HistogramDialog(unsigned long long rows, QWidget *parent) : QDi
     const int want = static_cast<int>(std::min(rows, kMaxRows));
     while (ui->table->rowCount() < want) ui->table->insertRow(0);
     while (ui->table->rowCount() > want) ui->table->removeRow(0);
+    // The captions whole.
+    for (int c = 0; c < ui->table->columnCount(); ++c)
+        ui->table->setColumnWidth(c, std::max(ui->table->columnWidth(c), ui->table->horizontalHeader()->sectionSizeHint(c)));
 }
 
 HistogramDialog::~HistogramDialog() { delete ui; }

@@ -65,8 +65,7 @@ MeasureEtalonPage::MeasureEtalonPage(specGraphWidget *graph, unsigned long long 
                                           {LoadColumn, "Load", &MeasureEtalonPage::loadSpectrum}});
     }
     // The names and captions would be cut at the default width.
-    t->resizeColumnToContents(NameColumn);
-    t->resizeColumnToContents(MandatoryColumn);
+    for (int c = 0; c < t->columnCount(); ++c) t->resizeColumnToContents(c);
     if (testMode) t->setColumnHidden(MandatoryColumn, true);
     t->setMinimumWidth(wholeTableWidth(t));
     m_spectra.resize(t->rowCount());

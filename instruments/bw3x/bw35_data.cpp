@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "deviceui/device_ui.h"
+#include "deviceui/scroll_contents.h"
 #include "instruments/bw3x/bw35_busy.h"
 #include "instruments/bw3x/bw35_log_text.h"
 #include "instruments/common/destructive_question.h"
@@ -127,6 +128,8 @@ void BW35Data::createLayout()
 
     auto panel = [this](int channels, const QString &label, bool graphFlag, const QString &layer, QLayout *into) {
         auto *p = new SpecPan(this, 0, channels, label, false, 0, graphFlag);
+        // Room for a curve between the axes' captions; the page scrolls below that.
+        p->graph->setMinimumHeight(kPlotHeight + 4 * p->graph->fontMetrics().height());
         p->addNamedLayer(layer, 0, -1, 0, false);
         p->switchToLayer(layer);
         static_cast<QBoxLayout *>(into)->addWidget(p, 1);
@@ -135,6 +138,7 @@ void BW35Data::createLayout()
     stabGraph = panel(1024, name, true, tr("Stabilization log"), ui->layout_stab);
     profileGraph = panel(31, QString(), false, tr("Profile log"), ui->layout_profile);
     assayIdentGraph = panel(1024, name, true, isAssay ? tr("Assay log") : tr("Ident log"), ui->layout_assay_graph);
+    scrollContents(this);
 
     connect(ui->profile_read_btn, &QPushButton::clicked, this, &BW35Data::readProfile);
     connect(ui->profile_save_btn, &QPushButton::clicked, this, &BW35Data::saveProfile);

@@ -29,6 +29,9 @@ class RowBatch;
 class BW35Data : public QWidget {
     Q_OBJECT
 public:
+    // The least height of a record graph's plot.
+    static constexpr int kPlotHeight = 120;
+
     BW35Data(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P4Protocol> p4);
     ~BW35Data() override;
 

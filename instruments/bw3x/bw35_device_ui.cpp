@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTreeWidget>
@@ -38,9 +39,13 @@ const int kChannels = 1024;
 const char *const kSpectraFile = "spectra.dat";
 
 // The three rows of one dose value, gray, sievert and roentgen; empty values
-// when there is no dose rate (a negative result).
-void addDoseRows(QTreeWidget *tree, const QString &name, float nGyPerHour, const QString &perTime)
+// when there is no dose rate (a negative result). The sievert and roentgen rows
+// go under the gray one, shown when the operator opens it, so that every dose is
+// in sight on a laptop screen; `opened` names the doses the operator had open.
+void addDoseRows(QTreeWidget *tree, const QString &name, float nGyPerHour, const QString &perTime,
+                 const QSet<QString> &opened)
 {
+    QTreeWidgetItem *gray = nullptr;
     for (int unit = 0; unit < 3; ++unit) {
         QString value;
         if (nGyPerHour >= 0) {
@@ -48,8 +53,22 @@ void addDoseRows(QTreeWidget *tree, const QString &name, float nGyPerHour, const
             formatDose(nGyPerHour, unit, &number, &unitText, 0);
             value = QStringLiteral("%1 [%2/%3]").arg(number, unitText, perTime);
         }
-        addSummaryRow(tree, name, value);
+        if (!gray)
+            gray = addSummaryRow(tree, name, value);
+        else
+            gray->addChild(new QTreeWidgetItem(QStringList{name, value}));
     }
+    gray->setExpanded(opened.contains(name));
+}
+
+// The doses the operator has open in `tree`.
+QSet<QString> openedDoses(const QTreeWidget *tree)
+{
+    QSet<QString> out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->childCount() > 0 && tree->topLevelItem(i)->isExpanded())
+            out.insert(tree->topLevelItem(i)->text(0));
+    return out;
 }
 
 } // namespace
@@ -191,6 +210,7 @@ void BW35DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
 {
     if (!isFormBuilt()) return;
     QTreeWidget *t = ui->spectrum_summary;
+    const QSet<QString> opened = openedDoses(t);
     t->clear();
     if (!spectrum) return;
     const Spectrum &acc = m_acc.accumulated();
@@ -207,16 +227,17 @@ void BW35DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
     const QVector<int> &counts = spectrum->data();
     addDoseRows(t, tr("Dose NaI"),
                 dose_calc(counts.constData(), counts.size(), calib, float(spectrum->liveTime())),
-                QStringLiteral("hr"));
-    addDoseRows(t, tr("Dose GM"), dose_calc_gm(m_gm_last, 1, m_gm_dose_calib, m_gm_dead_time), QStringLiteral("hr"));
+                QStringLiteral("hr"), opened);
+    addDoseRows(t, tr("Dose GM"), dose_calc_gm(m_gm_last, 1, m_gm_dose_calib, m_gm_dead_time), QStringLiteral("hr"),
+                opened);
     addDoseRows(t, tr("Average Dose NaI"),
                 dose_calc(acc.data().constData(), acc.data().size(), calib, float(acc.liveTime())),
-                QStringLiteral("hr"));
+                QStringLiteral("hr"), opened);
     // No Geiger-Mueller interval yet: no average.
     const int gmTotal = int(std::clamp<long long>(m_gm_total, INT_MIN, INT_MAX));
     addDoseRows(t, tr("Average Dose GM"),
                 m_gm_samples > 0 ? dose_calc_gm(gmTotal, m_gm_samples, m_gm_dose_calib, m_gm_dead_time) : -1.0f,
-                QStringLiteral("s"));
+                QStringLiteral("s"), opened);
     addSummaryRow(t, tr("Sample count"), QStringLiteral("%1").arg(m_acc.samples()));
     resizeSummaryColumns(t);
 }

@@ -16,6 +16,7 @@
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
+#include "deviceui/scroll_contents.h"
 #include "instruments/common/row_clicks.h"
 #include "instruments/common/stored_data_files.h"
 #include "instruments/common/stored_data_frame.h"
@@ -69,6 +70,8 @@ public:
         ui->setupUi(w);
         frame = new StoredDataFrame(w, store(), ui->tab_data);
         createLayout();
+        // The record tabs stand across the top: a low window scrolls the page.
+        scrollContents(w);
     }
 
     // ---- Layout -------------------------------------------------------------------------

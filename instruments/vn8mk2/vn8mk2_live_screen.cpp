@@ -22,6 +22,9 @@ VN8MK2LiveScreen::VN8MK2LiveScreen(std::shared_ptr<P3Protocol> p3protocol, std::
             if (auto p = weak.lock()) p->emulateKey(code);
         });
     followKeys(p22.get(), &P22Protocol::keyboardData);
+    // The mirror never acts: its picture, Refresh and refresh choice are not shown.
+    ui->widget_3->hide();
+    ui->frame_2->hide();
 }
 
 VN8MK2LiveScreen::~VN8MK2LiveScreen() { delete ui; }

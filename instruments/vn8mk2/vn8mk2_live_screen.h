@@ -10,8 +10,8 @@ class P22Protocol;
 class Ui_VN8MK2LiveScreen;
 
 // The "Live screen" page of the VN-8 Mk2 tab (live_screen.h): a remote key pad.
-// The screen mirror, its Refresh button and its refresh choice are there but stay
-// disabled: the screen is never fetched unless asked through them.
+// The screen mirror, its Refresh button and its refresh choice are built but stay
+// disabled and hidden: the screen is never fetched, and only the keys show.
 class VN8MK2LiveScreen : public LiveScreenPage {
     Q_OBJECT
 public:

@@ -221,20 +221,22 @@ TEST(DevicePanelForm, SetupBuildsTheSharedForm)
     EXPECT_EQ(ui.refresh_button->toolTip(), "Refresh");
     EXPECT_EQ(ui.refresh_button->iconSize(), QSize(30, 30));
 
-    // The grid: summary on top, progress at row 1 column 1, commands at row 3 in
-    // a scroll area of their own; the summary takes the height the buttons leave.
+    // The grid: summary at the top left with the progress under it, the commands
+    // beside them in a scroll area of their own, so that the summary has the
+    // column's whole height and the width the buttons leave.
     int row, col, rowSpan, colSpan;
     ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(ui.summary_tab_widget), &row, &col, &rowSpan, &colSpan);
-    EXPECT_EQ(QList<int>({row, col, rowSpan, colSpan}), QList<int>({0, 0, 1, 2}));
+    EXPECT_EQ(QList<int>({row, col, rowSpan, colSpan}), QList<int>({0, 0, 1, 1}));
     ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(ui.meas_progress), &row, &col, &rowSpan, &colSpan);
-    EXPECT_EQ(QList<int>({row, col}), QList<int>({1, 1}));
+    EXPECT_EQ(QList<int>({row, col}), QList<int>({1, 0}));
     auto *scroll = form.findChild<QScrollArea *>(QStringLiteral("commands_scroll"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(scroll->isAncestorOf(ui.commands_box));
     ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(scroll), &row, &col, &rowSpan, &colSpan);
-    EXPECT_EQ(QList<int>({row, col, rowSpan, colSpan}), QList<int>({3, 0, 1, 2}));
+    EXPECT_EQ(QList<int>({row, col, rowSpan, colSpan}), QList<int>({0, 1, 2, 1}));
     EXPECT_GT(ui.gridLayout->rowStretch(0), 0);
-    EXPECT_EQ(ui.gridLayout->rowStretch(3), 0);
+    EXPECT_GT(ui.gridLayout->columnStretch(0), 0);
+    EXPECT_EQ(ui.gridLayout->columnStretch(1), 0);
 
     ui.refresh_button->setText("changed");
     ui.retranslateUi(&form);

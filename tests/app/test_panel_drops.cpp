@@ -11,6 +11,7 @@
 #include "instruments/register_tabs.h"
 #include "tests/app/modal_driver.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/app/tab_commands.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
@@ -55,6 +56,11 @@ using paneltest::drain;
 using paneltest::goOn;
 using paneltest::Session;
 using paneltest::visibleWindows;
+using tabcommands::Command;
+using tabcommands::commandName;
+using tabcommands::commands;
+using tabcommands::everyCommand;
+using tabcommands::find;
 
 namespace {
 
@@ -80,114 +86,6 @@ const char *dropName(Drop d)
 QString describe(const QWidget *w)
 {
     return QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->windowTitle());
-}
-
-QString commandName(const QAbstractButton *b)
-{
-    if (!b->text().isEmpty()) return b->text();
-    if (!b->toolTip().isEmpty()) return b->toolTip();
-    return b->objectName();
-}
-
-// The visible, enabled push and tool buttons of the commands box.
-QList<QAbstractButton *> commands(DeviceUI *tab)
-{
-    QList<QAbstractButton *> out;
-    auto *box = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
-    if (!box) return out;
-    for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
-        if (b->isVisible() && b->isEnabled()) out << b;
-    return out;
-}
-
-// A button of the tab found again on a fresh connection: the page that shows it
-// (the n-th tab widget of the tab and its page; -1 for the commands box) and the
-// button by name, text and rank among its like.
-struct Command {
-    int tabs = -1, page = 0;
-    QString objectName, text;
-    int rank = 0;
-    QString name() const { return text.isEmpty() ? objectName : text; }
-};
-
-QList<QTabWidget *> tabWidgets(DeviceUI *tab)
-{
-    return tab ? tab->findChildren<QTabWidget *>() : QList<QTabWidget *>();
-}
-
-// Makes every tab widget between `w` and the tab show the page that holds `w`.
-void reveal(QWidget *w, DeviceUI *tab)
-{
-    for (; w && w != tab; w = w->parentWidget()) {
-        auto *outer = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
-        if (outer && outer->indexOf(w) >= 0) outer->setCurrentIndex(outer->indexOf(w));
-    }
-}
-
-// Makes page `page` of the `tabs`-th tab widget current, and shows it.
-void showPage(DeviceUI *tab, int tabs, int page)
-{
-    const QList<QTabWidget *> all = tabWidgets(tab);
-    if (tabs < 0 || tabs >= all.size()) return;
-    reveal(all[tabs], tab);
-    all[tabs]->setCurrentIndex(page);
-    QTest::qWait(30);
-}
-
-QList<QAbstractButton *> visibleButtons(QWidget *where)
-{
-    QList<QAbstractButton *> out;
-    for (QAbstractButton *b : where->findChildren<QAbstractButton *>()) {
-        if (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)) continue;
-        if (b->isVisible() && b->isEnabled()) out << b;
-    }
-    return out;
-}
-
-// Every command the tab offers: the commands box, then the buttons each page of
-// each of its tab widgets shows, each once.
-QList<Command> everyCommand(DeviceUI *tab)
-{
-    QList<Command> out;
-    QSet<QAbstractButton *> seen;
-    auto add = [&](QAbstractButton *b, int tabs, int page, QWidget *where) {
-        if (seen.contains(b)) return;
-        seen.insert(b);
-        Command c{tabs, page, b->objectName(), b->text(), 0};
-        for (QAbstractButton *o : visibleButtons(where)) {
-            if (o == b) break;
-            if (o->objectName() == c.objectName && o->text() == c.text) ++c.rank;
-        }
-        out << c;
-    };
-    auto *box = tab->findChild<QGroupBox *>(QStringLiteral("commands_box"));
-    for (QAbstractButton *b : commands(tab)) add(b, -1, 0, box);
-    const QList<QTabWidget *> all = tabWidgets(tab);
-    for (int t = 0; t < all.size(); ++t) {
-        for (int p = 0; p < all[t]->count(); ++p) {
-            showPage(tab, t, p);
-            for (QAbstractButton *b : visibleButtons(all[t]->widget(p))) add(b, t, p, all[t]->widget(p));
-        }
-    }
-    return out;
-}
-
-QAbstractButton *find(DeviceUI *tab, const Command &c)
-{
-    QWidget *where = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
-    if (c.tabs < 0) {
-        reveal(where, tab);
-        QTest::qWait(30);
-    } else {
-        showPage(tab, c.tabs, c.page);
-        const QList<QTabWidget *> all = tabWidgets(tab);
-        where = c.tabs < all.size() ? all[c.tabs]->widget(c.page) : nullptr;
-    }
-    if (!where) return nullptr;
-    int rank = 0;
-    for (QAbstractButton *b : visibleButtons(where))
-        if (b->objectName() == c.objectName && b->text() == c.text && rank++ == c.rank) return b;
-    return nullptr;
 }
 
 struct Pressed {

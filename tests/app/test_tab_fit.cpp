@@ -5,16 +5,25 @@
 // it, and on every page of the tab (the pages of its inner tab widgets too) no
 // visible label, button, check box or header shows a text wider than itself.
 //
+// Every window a command of the tab opens (the first of each command) lies inside
+// a 1280 x 720 screen, as the program places it, and shows no cut text.
+//
 // ORVANE_GRAB_DIR=<folder> saves the window with each page as a PNG there, to be
 // looked at.
 #include "app/device_panel.h"
 #include "app/main_window.h"
 #include "app/orv_tab_widget.h"
+#include "app/window_placement.h"
 #include "deviceui/device_ui.h"
+#include "instruments/bw3x/bw35_data.h"
+#include "instruments/bw3x/bw35_device_ui.h"
 #include "instruments/register_tabs.h"
 #include "spectrum/four_graph.h"
+#include "spectrum/spec_graph.h"
 #include "tests/app/modal_driver.h"
+#include "tests/app/panel_fixture.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/tab_commands.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
@@ -22,9 +31,14 @@
 #include "tests/sim/sim_program.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QEventLoop>
+#include <QPointer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -46,11 +61,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -142,8 +160,7 @@ QStringList cutTexts(QWidget *root)
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             buttonTextCut(button, &why);
         } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
-            // A caption elided to fit its tab; a tab scrolled partly out of
-            // sight keeps its caption whole.
+            // A caption elided to fit its tab.
             const bool across = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast ||
                                 bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
             const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
@@ -156,6 +173,14 @@ QStringList cutTexts(QWidget *root)
                 const QRect r = bar->tabRect(i);
                 const int have = across ? r.height() : r.width();
                 if (have < need) why += QStringLiteral("tab \"%1\" needs %2 px, has %3; ").arg(text).arg(need).arg(have);
+            }
+            // Tabs scrolled out of sight show part of a caption, and hide others.
+            for (const char *arrow : {"ScrollLeftButton", "ScrollRightButton"}) {
+                auto *b = bar->findChild<QToolButton *>(QLatin1String(arrow));
+                if (b && b->isVisible()) {
+                    why += QStringLiteral("tabs out of sight behind scroll arrows; ");
+                    break;
+                }
             }
         } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model()) continue;
@@ -283,6 +308,20 @@ protected:
                    : QStringLiteral("Fusion");
     }
 
+    // The window keeps the laptop's size, its minimum stays within it, and the
+    // console shows its lines.
+    void expectLaptopSizeWithTheConsole()
+    {
+        EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+        const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
+        EXPECT_LE(least.width(), kScreen.width()) << minimumChain(window.get(), Qt::Horizontal).toStdString();
+        EXPECT_LE(least.height(), kScreen.height()) << minimumChain(window.get(), Qt::Vertical).toStdString();
+        auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
+        ASSERT_NE(console, nullptr);
+        EXPECT_TRUE(console->isVisible());
+        EXPECT_GE(console->height(), 40);
+    }
+
     void save(const QString &name)
     {
         if (grabs.isEmpty()) return;
@@ -347,14 +386,8 @@ TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
     prefix = QStringLiteral("type%1_%2_").arg(type, 2, 10, QLatin1Char('0')).arg(styleName);
     ASSERT_TRUE(open(type, styleName));
 
-    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
-    const QSize least = minimumOf(window.get()).expandedTo(window->minimumSizeHint());
-    EXPECT_LE(least.width(), kScreen.width()) << minimumChain(window.get(), Qt::Horizontal).toStdString();
-    EXPECT_LE(least.height(), kScreen.height()) << minimumChain(window.get(), Qt::Vertical).toStdString();
+    expectLaptopSizeWithTheConsole();
     auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
-    ASSERT_NE(console, nullptr);
-    EXPECT_TRUE(console->isVisible());
-    EXPECT_GE(console->height(), 40);
 
     visit(panel, QStringLiteral("tab"));
 
@@ -407,7 +440,8 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
     tree->header()->setStretchLastSection(false);
     tree->header()->resizeSection(0, 60);
     tree->header()->resizeSection(1, 40);
-    // Record tabs down the side, too many for the height: elided, and scrolled.
+    // Record tabs down the side, too many for the height: elided, and scrolled
+    // (a caption cut by the bar's edge, others behind its arrows).
     const QStringList captions = {QStringLiteral("Identify"), QStringLiteral("Stabilization"),
                                   QStringLiteral("Calibration"), QStringLiteral("Survey"), QStringLiteral("Alarms")};
     for (const bool elide : {true, false}) {
@@ -427,8 +461,153 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
     for (const QString &c : cut) seen << c.section(QLatin1Char(':'), 0, 0);
     seen.sort();
     EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(),
-              "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button,QTabBar cut_tabs")
+              "QCheckBox cut_check,QHeaderView ,QLabel cut_label,QPushButton cut_button,QTabBar cut_tabs,"
+              "QTabBar scrolled_tabs")
         << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// The summaries while the instrument measures: every dose row is in sight without
+// scrolling, on a laptop screen with the console shown.
+class SummaryDoses : public LaptopWindow, public ::testing::WithParamInterface<int> {};
+
+// Every row of `list` as the tab shows it: children of open rows too.
+QList<QTreeWidgetItem *> everyRow(QTreeWidget *list)
+{
+    QList<QTreeWidgetItem *> out;
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        bool shown = true;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent()) shown = shown && p->isExpanded();
+        if (shown) out << *it;
+    }
+    return out;
+}
+
+TEST_P(SummaryDoses, AreInSightWhileMeasuring)
+{
+    const int type = GetParam();
+    ASSERT_TRUE(open(type, programStyle()));
+    // A measurement runs: the tab's own start where it has one (some measure by themselves).
+    for (QAbstractButton *b : tabcommands::commands(panel->deviceUI())) {
+        const QString text = drawnText(b->text());
+        if (text == "Start measure" || text == "Start meas") b->click();
+    }
+    auto *pages = panel->findChild<QTabWidget *>(QStringLiteral("summary_tab_widget"));
+    ASSERT_NE(pages, nullptr);
+    int doses = 0;
+    QStringList rows;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            doses = 0;
+            for (const char *name : {"device_summary", "spectrum_summary"}) {
+                auto *list = panel->findChild<QTreeWidget *>(QLatin1String(name));
+                if (!list) continue;
+                for (QTreeWidgetItem *row : everyRow(list))
+                    if (row->text(0).contains(QLatin1String("Dose"), Qt::CaseInsensitive)) ++doses;
+            }
+            return doses > 0;
+        },
+        5000))
+        << "no dose row in the summaries of type " << type;
+    QTest::qWait(300);
+    for (const char *name : {"device_summary", "spectrum_summary"}) {
+        auto *list = panel->findChild<QTreeWidget *>(QLatin1String(name));
+        if (!list || pages->indexOf(list->parentWidget()->parentWidget()) < 0) continue;
+        pages->setCurrentWidget(list->parentWidget()->parentWidget());
+        QTest::qWait(50);
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        list->doItemsLayout();
+        save(QStringLiteral("doses_type%1_%2").arg(type).arg(QLatin1String(name)));
+        int shown = 0, all = 0;
+        for (QTreeWidgetItem *row : everyRow(list)) {
+            ++all;
+            // Whole from top to bottom (a wide value may scroll sideways).
+            const QRect r = list->visualItemRect(row);
+            const bool inSight = r.isValid() && r.top() >= 0 && r.bottom() < list->viewport()->height();
+            shown += inSight;
+            if (row->text(0).contains(QLatin1String("Dose"), Qt::CaseInsensitive))
+                EXPECT_TRUE(inSight) << name << ": \"" << row->text(0).toStdString() << "\" out of sight";
+        }
+        std::cout << "type " << type << " " << name << ": " << shown << " of " << all << " rows in sight"
+                  << std::endl;
+    }
+}
+
+// The family whose summary shows doses while it measures: the BW-3x.
+INSTANTIATE_TEST_SUITE_P(Types, SummaryDoses, ::testing::Values(4),
+                         [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
+
+// The BW-3x Data page at a laptop's size: each record graph keeps room for its
+// curve, and the page scrolls below that.
+class RecordPlots : public LaptopWindow {};
+
+TEST_F(RecordPlots, KeepTheirHeightAndThePageScrolls)
+{
+    ASSERT_TRUE(open(4, programStyle()));
+    auto *tab = dynamic_cast<BW35DeviceUI *>(panel->deviceUI());
+    ASSERT_NE(tab, nullptr);
+    auto *pages = panel->findChild<QTabWidget *>(QStringLiteral("tab_widget"));
+    pages->setCurrentWidget(tab->dataPage());
+    QTest::qWait(100);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    save(QStringLiteral("bw3x_data_plots"));
+    EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
+    BW35Data *data = tab->dataPage();
+    for (specGraphWidget *g : {data->stabilisationGraph(), data->profileGraphWidget(), data->assayIdentGraphWidget()}) {
+        g->grab(); // lays the plot out as it is drawn
+        EXPECT_GE(g->plotRect().height(), BW35Data::kPlotHeight) << g->height() << " px high";
+    }
+    auto *scroll = data->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+// Overlapping siblings among the visible widgets under `root`: two widgets of one
+// layout drawn over each other.
+QStringList overlaps(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *parent : root->findChildren<QWidget *>()) {
+        if (!parent->isVisible() || !parent->layout()) continue;
+        QList<QWidget *> laid;
+        QLayout *l = parent->layout();
+        std::function<void(QLayout *)> collect = [&](QLayout *layout) {
+            for (int i = 0; i < layout->count(); ++i) {
+                QLayoutItem *item = layout->itemAt(i);
+                if (item->widget() && item->widget()->isVisible()) laid << item->widget();
+                if (item->layout()) collect(item->layout());
+            }
+        };
+        collect(l);
+        for (int i = 0; i < laid.size(); ++i)
+            for (int j = i + 1; j < laid.size(); ++j)
+                if (laid[i]->geometry().intersects(laid[j]->geometry()))
+                    out << describe(laid[i]) + QStringLiteral(" over ") + describe(laid[j]);
+    }
+    return out;
+}
+
+// A spectrum tab opened from the toolbar keeps the window on the laptop's screen
+// with the console shown, and nothing of it is drawn over anything else.
+class SpectrumTab : public LaptopWindow {};
+
+TEST_F(SpectrumTab, FitsALaptopWindowWithTheConsoleShown)
+{
+    QApplication::setStyle(QStyleFactory::create(programStyle()));
+    window = std::make_unique<MainWindow>();
+    window->resize(kScreen);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *action = window->findChild<QAction *>(QStringLiteral("action_spectrum"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QTest::qWait(200);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_GE(window->tabWidget()->count(), 1);
+    QWidget *tab = window->tabWidget()->currentWidget();
+    save(QStringLiteral("spectrum_tab"));
+    expectLaptopSizeWithTheConsole();
+    for (const QString &cut : cutTexts(tab)) ADD_FAILURE() << cut.toStdString();
+    for (const QString &o : overlaps(tab)) ADD_FAILURE() << o.toStdString();
 }
 
 // The HZ-8 core plots at a laptop's width: each of the five plots keeps room for
@@ -493,6 +672,136 @@ TEST_F(CorePlots, KeepTheirShapeBesideTheirTable)
         }
     }
 }
+
+// The first window each command opens, on a screen of a laptop's size.
+class FirstWindows : public LaptopWindow, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        LaptopWindow::SetUp();
+        // The offscreen platform's screen is smaller: the program is told the laptop's.
+        WindowPlacement::setArea(QRect(QPoint(0, 0), kScreen));
+    }
+    void TearDown() override
+    {
+        WindowPlacement::setArea(QRect());
+        LaptopWindow::TearDown();
+    }
+
+    // The window's panel now (a command may have ended the one it had).
+    bool connected()
+    {
+        panel = window ? qobject_cast<DevicePanel *>(window->tabWidget()->widget(0)) : nullptr;
+        return panel && !panel->retired() && panel->status() == DevicePanel::CONNECTED && panel->deviceUI();
+    }
+
+    // Clicks `button` from a running loop, as an operator's click is; the first
+    // window it opens is checked once shown, and every window it opens is backed
+    // out of. Returns the first window's description (empty: it opened none).
+    QString press(QAbstractButton *button, const QString &name)
+    {
+        const QSet<QWidget *> before = paneltest::visibleWindows();
+        QSet<QWidget *> answered;
+        QString first;
+        bool returned = false;
+        QElapsedTimer clock, quiet;
+        clock.start();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clock.elapsed() > 20000) {
+                ADD_FAILURE() << name.toStdString() << ": still busy after 20 s";
+                for (QWidget *w : paneltest::visibleWindows())
+                    if (!before.contains(w)) QTimer::singleShot(0, w, [w] { w->close(); });
+                loop.quit();
+                return;
+            }
+            bool open = false;
+            for (QWidget *w : paneltest::visibleWindows()) {
+                if (before.contains(w)) continue;
+                open = true;
+                if (answered.contains(w)) continue;
+                answered.insert(w);
+                QObject::connect(w, &QObject::destroyed, &poll, [&answered, w] { answered.remove(w); });
+                if (first.isEmpty()) {
+                    first = QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()),
+                                                             w->windowTitle());
+                    check(w, name);
+                }
+                QPointer<QWidget> held(w);
+                QTimer::singleShot(0, w, [held] {
+                    if (held) paneltest::backOut(held);
+                });
+            }
+            if (open || !returned) {
+                quiet.invalidate();
+            } else if (!quiet.isValid()) {
+                quiet.start();
+            } else if (quiet.elapsed() > 250) {
+                loop.quit();
+            }
+        });
+        poll.start(5);
+        QPointer<QAbstractButton> target(button);
+        QTimer::singleShot(0, [&, target] {
+            if (target) target->click();
+            returned = true;
+        });
+        loop.exec();
+        return first;
+    }
+
+    // The window as the operator first sees it: inside the screen, nothing cut.
+    void check(QWidget *w, const QString &name)
+    {
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect frame = w->frameGeometry();
+        ++windows;
+        if (!QRect(QPoint(0, 0), kScreen).contains(frame)) {
+            ++outside;
+            ADD_FAILURE() << name.toStdString() << ": " << describe(w).toStdString() << " \""
+                          << w->windowTitle().toStdString() << "\" lies at " << frame.x() << ", " << frame.y()
+                          << ", " << sizeText(frame.size()) << ", beyond the screen";
+        }
+        // Qt's own file dialog lays itself out.
+        if (!qobject_cast<QFileDialog *>(w))
+            for (const QString &cut : cutTexts(w))
+            ADD_FAILURE() << name.toStdString() << ": " << describe(w).toStdString() << ": " << cut.toStdString();
+        if (!grabs.isEmpty()) {
+            QDir().mkpath(grabs);
+            w->grab().save(grabs + QStringLiteral("/window_type%1_%2.png").arg(GetParam()).arg(fileName(name)));
+        }
+    }
+
+    int windows = 0, outside = 0;
+};
+
+TEST_P(FirstWindows, LieInsideALaptopScreenWithNothingCut)
+{
+    const int type = GetParam();
+    ASSERT_TRUE(open(type, programStyle()));
+    const QList<tabcommands::Command> all = tabcommands::everyCommand(panel->deviceUI());
+    ASSERT_FALSE(all.isEmpty());
+    for (const tabcommands::Command &c : all) {
+        if (!connected()) {
+            // A command that ended the connection (Restart, Disconnect): a fresh one.
+            window.reset();
+            sim.reset();
+            ASSERT_TRUE(open(type, programStyle()));
+        }
+        QAbstractButton *button = tabcommands::find(panel->deviceUI(), c);
+        if (!button) continue; // shown only in some states of the tab
+        const QString name = tabcommands::commandName(button);
+        SCOPED_TRACE(name.toStdString());
+        press(button, name);
+    }
+    RecordProperty("windows", windows);
+    RecordProperty("outside", outside);
+    std::cout << "type " << type << ": " << windows << " windows, " << outside << " beyond the screen" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FirstWindows, ::testing::ValuesIn(registeredTypes()),
+                         [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, const char *>> &i)
 {

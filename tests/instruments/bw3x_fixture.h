@@ -20,6 +20,7 @@
 #include "tests/sim/sim_p4_entries.h"
 #include "tests/sim/sim_records.h"
 
+#include <QTreeWidgetItemIterator>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -63,7 +64,14 @@ protected:
         sim->addFault(f);
     }
 
-    Rows spectrumSummary() const { return rowsOf(tab->form()->spectrum_summary); }
+    // Every row, a dose's other units (under its row) too, in their order.
+    Rows spectrumSummary() const
+    {
+        Rows rows;
+        for (QTreeWidgetItemIterator it(tab->form()->spectrum_summary); *it; ++it)
+            rows.emplace_back((*it)->text(0), (*it)->text(1));
+        return rows;
+    }
     QStringList spectrumValues(const QString &label) const
     {
         QStringList out;

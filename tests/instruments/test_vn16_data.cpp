@@ -49,7 +49,8 @@ TEST_P(Vn16Data, FormHasItsPagesTextsAndFirstPage)
     if (vn17()) want << "1 second spectra";
     EXPECT_EQ(titles, want);
     EXPECT_EQ(tabs->currentIndex(), vn17() ? 6 : 0);
-    EXPECT_EQ(tabs->tabPosition(), QTabWidget::West);
+    // Across the top: down the side the captions do not fit a laptop screen.
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::North);
     for (const char *inner : {"tabWidget_3", "tabWidget_2", "tab_survey_info"})
         EXPECT_EQ(w<QTabWidget>(inner)->currentIndex(), 0) << inner;
     EXPECT_EQ(page->objectName(), vn17() ? "VN17Data" : "VN16Data");

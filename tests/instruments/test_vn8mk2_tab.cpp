@@ -538,6 +538,11 @@ TEST_F(Vn8Screen, TheMirrorStaysOffAndEachKeyGoesToTheInstrumentWithItsCode)
     EXPECT_FALSE(f.button_refresh->isEnabled());
     EXPECT_FALSE(f.comboBox->isEnabled());
     EXPECT_FALSE(f.label->isEnabled());
+    // Only the keys, which act, are shown.
+    EXPECT_FALSE(f.button_refresh->isVisibleTo(tab->liveScreen()));
+    EXPECT_FALSE(f.comboBox->isVisibleTo(tab->liveScreen()));
+    EXPECT_FALSE(f.label->isVisibleTo(tab->liveScreen()));
+    EXPECT_TRUE(f.button_enter->isVisibleTo(tab->liveScreen()));
     ASSERT_EQ(f.comboBox->count(), 2);
     EXPECT_EQ(f.comboBox->currentText(), "No automatic refresh");
     EXPECT_EQ(f.comboBox->itemText(1), "Refresh every 1000ms");
