@@ -36,8 +36,10 @@ Bytes oggNote(double seconds, int frequency)
         const long ms = std::lround(seconds * 1000);
         char command[1024];
         std::snprintf(command, sizeof command,
-                      "sox -n -r 8000 -c 1 -b 16 '%s' synth %ld.%03ld sine %d >/dev/null 2>&1 && "
-                      "oggenc -Q '%s' -o '%s' >/dev/null 2>&1",
+                      // Repeatable dither and a fixed stream serial: the same note is the
+                      // same bytes in every run, so files made from it compare.
+                      "sox -R -n -r 8000 -c 1 -b 16 '%s' synth %ld.%03ld sine %d >/dev/null 2>&1 && "
+                      "oggenc -Q -s 1 '%s' -o '%s' >/dev/null 2>&1",
                       wav.c_str(), ms / 1000, ms % 1000, frequency, wav.c_str(), ogg.c_str());
         if (std::system(command) == 0) {
             std::ifstream in(ogg, std::ios::binary);
