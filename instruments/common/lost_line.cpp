@@ -1,6 +1,7 @@
 #include "instruments/common/lost_line.h"
 
 #include "app/console.h"
+#include "device/protocol.h"
 #include "deviceui/device_ui.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,16 @@ void tellLineLost(QWidget *parent, const QString &title, Lost run, int done, int
     const QString text = lineLostText(run, done, count, what);
     Console::log(DeviceUI::DEV_LOG, Console::escape(text));
     QMessageBox::warning(parent, title, text);
+}
+
+bool sequenceGoesOn(const Protocol *protocol, const QString &what)
+{
+    if (protocol && protocol->online()) return true;
+    Console::log(DeviceUI::DEV_LOG,
+                 Console::escape(QCoreApplication::translate("StoredDataFrame",
+                                                             "%1 stopped: the connection to the instrument was lost.")
+                                     .arg(what)));
+    return false;
 }
 
 } // namespace storeddata

@@ -7,6 +7,7 @@
 #include "deviceui/device_ui.h"
 #include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/app/registered_types.h"
 #include "tests/sim/sim.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,9 +29,6 @@ namespace {
 
 using paneltest::connectPanel;
 using paneltest::drain;
-
-// Every device type whose family registers a tab of its own.
-const int kTypes[] = {1, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 23, 72};
 
 // The exports that name a folder after the serial number, at least, by type
 // (the families with stored-data pages, over the simulator's records).
@@ -86,12 +84,6 @@ protected:
     }
 };
 
-TEST(ExportSerialTable, CoversEveryTypeWithATabOfItsOwn)
-{
-    registerInstrumentTabs();
-    EXPECT_EQ(DeviceUI::tabMakerTypes(), std::vector<int>(std::begin(kTypes), std::end(kTypes)));
-}
-
 TEST_P(ExportSerial, EveryExportReadsASerialNumberThatAnswersLate)
 {
     const int type = GetParam();
@@ -133,7 +125,7 @@ TEST_P(ExportSerial, EveryExportReadsASerialNumberThatAnswersLate)
     drain();
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ExportSerial, ::testing::ValuesIn(kTypes),
+INSTANTIATE_TEST_SUITE_P(Types, ExportSerial, ::testing::ValuesIn(testsupport::registeredTabTypes()),
                          [](const ::testing::TestParamInfo<int> &i) { return "Type" + std::to_string(i.param); });
 
 } // namespace
