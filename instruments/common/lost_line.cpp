@@ -5,6 +5,8 @@
 #include "deviceui/device_ui.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace storeddata {
@@ -28,6 +30,17 @@ void tellLineLost(QWidget *parent, const QString &title, Lost run, int done, int
     const QString text = lineLostText(run, done, count, what);
     Console::log(DeviceUI::DEV_LOG, Console::escape(text));
     QMessageBox::warning(parent, title, text);
+}
+
+bool keepsEarlier(const QString &path)
+{
+    if (!QFileInfo::exists(path)) return false;
+    Console::log(DeviceUI::DEV_LOG,
+                 Console::escape(QCoreApplication::translate("StoredDataFrame",
+                                                             "%1 was not written, and an earlier one of its name is "
+                                                             "kept.")
+                                     .arg(QDir::toNativeSeparators(path))));
+    return true;
 }
 
 bool sequenceGoesOn(const Protocol *protocol, const QString &what)

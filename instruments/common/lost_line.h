@@ -33,6 +33,11 @@ QString lineLostText(Lost run, int done, int count, const QString &what);
 // The text on "DEVICES" and in a warning box titled `title` over `parent`.
 void tellLineLost(QWidget *parent, const QString &title, Lost run, int done, int count, const QString &what);
 
+// A list file of a run whose records failed replaces no earlier file of its
+// name: true when one is at `path` (told on "DEVICES": "<path> was not written,
+// and an earlier one of its name is kept."); the caller then drops what it wrote.
+bool keepsEarlier(const QString &path);
+
 // Whether a sequence of windows (a linearisation after its stabilisation, a pad
 // calibration, a transfer) may go on to its next step: once `protocol`'s line is
 // gone it stops there, with one line on "DEVICES":

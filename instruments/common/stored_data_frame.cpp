@@ -365,8 +365,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         told << storeddata::lineLostText(r.exporting ? storeddata::Lost::Export : storeddata::Lost::Read, o.done,
                                          o.count, r.what);
     else if (o.failed > 0)
-        told << (r.exporting ? tr("%1 of %2 %3 could not be read whole and were not exported; the list file was not "
-                                  "written, and an earlier one of its name is kept.")
+        told << (r.exporting ? tr("%1 of %2 %3 could not be read whole and were not exported.")
                              : tr("%1 of %2 %3 could not be read whole and are not shown."))
                     .arg(o.failed)
                     .arg(o.count)

@@ -28,7 +28,8 @@
 // index is told on "DEVICES" (in the page's own words and in the box too, when
 // the run says so), a dropped line ends the run at its first failure and is told,
 // and so does a silent one (the line up, but storeddata::Silence::kCalls
-// transfers in a row unanswered). An export whose records failed replaces no list file (commits()).
+// transfers in a row unanswered). An export whose records failed replaces no
+// earlier list file (storeddata::keepsEarlier).
 // report() adds a line of the body's own to that end (a part of a record that
 // could not be saved), Run::closing lines counted over the whole run. A run may
 // also go over ids the page has (Run::useIds: a log the instrument counts itself,
@@ -150,10 +151,11 @@ public:
         bool dropped = false;      // the line dropped, or went silent
         bool stopped = false;
         // Whether an export's list file may replace an earlier one of its name:
-        // not after a record that failed, a dropped or silent line, an index that
-        // could not be read, a file that failed or a refusal (a cancel keeps what
-        // was written).
-        bool commits() const { return !refused && !indexFailed && !dropped && !stopped && failed == 0; }
+        // not after a dropped or silent line, an index that could not be read, a
+        // file that failed or a refusal (a cancel keeps what was written). After
+        // records that failed it is written only where no file of its name is
+        // (storeddata::keepsEarlier).
+        bool commits() const { return !refused && !indexFailed && !dropped && !stopped; }
     };
     Outcome run(const Run &run, const std::function<Step(int position, int id)> &body);
     // 0 .. count - 1: the entry numbers of a log the instrument counts, for Run::ids.

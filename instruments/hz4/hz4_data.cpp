@@ -179,8 +179,7 @@ void HZ4Data::saveLog()
     run.cancelLine = tr("Saving meas log canceled by user");
     run.exporting = true;
     run.closing = [&]() -> QStringList {
-        // The end of the run says that the records that failed keep an earlier file.
-        if (failed > 0 && handled == n) {
+        if (failed > 0 && handled == n && storeddata::keepsEarlier(path)) {
             file.discard();
             return {};
         }

@@ -260,7 +260,7 @@ void VN20AData::exportPallets(const QVector<int> &ids, bool single, bool descend
         return step;
     });
     // A dropped line keeps an earlier pallets.csv.
-    if (!o.commits()) {
+    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(pallets.path()))) {
         pallets.discard();
         return;
     }
@@ -368,13 +368,11 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
 
 bool VN20AData::settle(storeddata::ExportFile &file, bool whole, QString *error)
 {
-    if (whole) return file.commit() || failed(file, error);
-    const QString text = tr("%1 was not written, and an earlier one of its name is kept.")
-                             .arg(QDir::toNativeSeparators(file.path()));
-    file.discard();
-    StoredDataFrame::say(text);
-    m_frame->report(text);
-    return true;
+    if (!whole && storeddata::keepsEarlier(file.path())) {
+        file.discard();
+        return true;
+    }
+    return file.commit() || failed(file, error);
 }
 
 bool VN20AData::failed(storeddata::ExportFile &file, QString *error)

@@ -92,8 +92,8 @@ private:
     bool saveHoleSpect(PalletRun &run, const QString &holeFolder, int holeKey, QString *error);
     bool makeFolder(const QString &path, QString *error);
     static bool failed(storeddata::ExportFile &file, QString *error);
-    // Commits a file whose parts all arrived; one with a part missing keeps an
-    // earlier file of its name (told).
+    // Commits the file, unless parts of it are missing and an earlier file of
+    // its name is kept (told).
     bool settle(storeddata::ExportFile &file, bool whole, QString *error);
     // The ids of a sub-list (holes, surveys, assays or spectra) under a parent's
     // key; a list that cannot be read is told and gives none. False when the line

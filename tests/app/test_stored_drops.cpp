@@ -272,6 +272,25 @@ protected:
         return !s.panel;
     }
 
+    // A complete read and export into the folder first: the requests of the
+    // case's code each made and the list files the export left.
+    void completeRuns(int *reads, int *saves, QMap<QString, QByteArray> *whole)
+    {
+        const Case &c = GetParam();
+        Session s(c.type);
+        open(s);
+        if (*c.read) *reads = complete(s, c.read);
+        if (*c.save) {
+            *saves = complete(s, c.save);
+            *whole = listFiles(folder(), c.lists);
+            for (const char *pattern : c.lists) {
+                QDirIterator it(folder(), {QString::fromLatin1(pattern)}, QDir::Files, QDirIterator::Subdirectories);
+                EXPECT_TRUE(it.hasNext()) << "the complete export wrote no " << pattern;
+            }
+        }
+        ASSERT_TRUE(s.panel);
+    }
+
     int ended() { return consoleText().count(QStringLiteral("DISCONNECTED.")); }
     QString folder() const { return QString::fromStdString(dir.path()); }
     // The console's line of a run the drop ended: how far it came.
@@ -323,20 +342,7 @@ TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
     const Case &c = GetParam();
     int reads = 0, saves = 0;
     QMap<QString, QByteArray> whole;
-    {
-        Session s(c.type);
-        open(s);
-        if (*c.read) reads = complete(s, c.read);
-        if (*c.save) {
-            saves = complete(s, c.save);
-            whole = listFiles(folder(), c.lists);
-            for (const char *pattern : c.lists) {
-                QDirIterator it(folder(), {QString::fromLatin1(pattern)}, QDir::Files, QDirIterator::Subdirectories);
-                EXPECT_TRUE(it.hasNext()) << "the complete export wrote no " << pattern;
-            }
-        }
-        ASSERT_TRUE(s.panel);
-    }
+    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
     if (qEnvironmentVariableIsSet("ORVANE_DROPS_VERBOSE"))
         qDebug() << c.name << "read requests" << reads << "export requests" << saves;
 
@@ -376,15 +382,7 @@ TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
     const Case &c = GetParam();
     int reads = 0, saves = 0;
     QMap<QString, QByteArray> whole;
-    {
-        Session s(c.type);
-        open(s);
-        if (*c.read) reads = complete(s, c.read);
-        if (*c.save) {
-            saves = complete(s, c.save);
-            whole = listFiles(folder(), c.lists);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
     auto silenced = [&](Session &s, const char *name, int skip) {
         QAbstractButton *b = button(s, name);
         if (!b) return -1;
