@@ -40,6 +40,15 @@ struct rsp_slot {
 // One connection. The table holds it by a shared pointer, and so does anyone using it
 // (its own thread, a writer, a waiting requester), so its locks and contexts outlive
 // every user; the thread is joined before the table lets go of it.
+//
+// Who may touch the transport context and the line's descriptor: the connection
+// thread, until it is joined; anyone else only under entry_lock, and only while
+// tctx is set. del_connection clears line_fd and tctx under entry_lock before it
+// frees the transport (which closes the descriptor), so a requester that reads its
+// own reply, arms the line or writes either finishes before the close or finds both
+// gone; a disconnect stops the line first, so a requester blocked in it wakes and
+// leaves. No descriptor number is used after its close, whatever socket is given
+// that number next.
 struct comm_conn {
     int id = 0;
     int index = 0;
@@ -167,7 +176,9 @@ void del_connection(const conn_ptr &c)
         std::lock_guard<std::mutex> life(c->life_lock);
         if (c->released) return;
         c->released = true;
+        // Waits for the requester inside the transport, if any, to leave it.
         mutex_lock(&c->entry_lock);
+        c->line_fd.store(-1);
         if (c->tctx && c->ops->free) c->ops->free(&c->tctx);
         c->tctx = nullptr;
         mutex_unlock(&c->entry_lock);
@@ -199,11 +210,9 @@ void wake_waiters(const conn_ptr &c)
 {
     eventfd_signal(c->stop_fd);
     {
+        // A slot filled just before the end keeps its frame: that reply is the answer.
         std::lock_guard<std::mutex> g(c->rsp_lock);
-        for (rsp_slot &s : c->slots) {
-            s.received = 0;
-            s.waiting = 0;
-        }
+        for (rsp_slot &s : c->slots) s.waiting = 0;
     }
     c->rsp_cond.notify_all();
     {
@@ -261,9 +270,11 @@ void watch_line(const conn_ptr &c, bool on)
 // A requester alone on its connection, on a line with a descriptor, takes the
 // reader lock (when the connection thread is not reading) and keeps the
 // connection thread from waking for the line's bytes until it gives it back.
+// Under entry_lock, which keeps the descriptor open meanwhile.
 bool take_reader(const conn_ptr &c)
 {
-    if (c->line_fd.load() < 0 || on_own_thread(c) || c->requesters.load() != 1) return false;
+    if (!c->tctx || c->stop.load() || c->line_fd.load() < 0 || on_own_thread(c) || c->requesters.load() != 1)
+        return false;
     if (!c->reader.try_lock()) return false;
     if (c->line_watched) {
         watch_line(c, false);
@@ -679,7 +690,9 @@ int comm_hook_response(int id, int reply_code, void *reply_buf, int reply_size, 
         s[2] = {static_cast<uint8_t *>(retry_buf), std::max(retry_size, 0), 0, 1, retry_code};
     }
     t_hooked.push_back({id, c, false});
+    mutex_lock(&c->entry_lock);
     t_hooked.back().reading = take_reader(c);
+    mutex_unlock(&c->entry_lock);
     return 0;
 }
 
@@ -756,7 +769,7 @@ bool read_own_reply(int id, std::chrono::steady_clock::time_point deadline)
             const bool armed = c->slots[0].waiting && c->slots[1].waiting && c->slots[2].waiting;
             if (!armed || c->caller_fallback) return false;
         }
-        if (c->stop.load() || c->state.load() != COMM_STATE_CONNECTED) return false;
+        if (c->stop.load() || c->state.load() != COMM_STATE_CONNECTED || !c->tctx) return false;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;

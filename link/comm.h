@@ -54,6 +54,10 @@ int comm_connect_net(int *id, const comm_conn_params *params, comm_event_fn call
 // written; -1 for a bad id, a connection that is not connected, a failed write or the
 // deadline.
 int comm_write(int id, const void *bytes, int length, int *written, int timeout_ms);
+// A connection's transport context and line descriptor outlive every requester of it:
+// the disconnect stops the line (waking a requester blocked in it), waits until no
+// writer or requester is inside the transport, and only then closes the descriptor and
+// frees the context, so no call on another thread ever meets a closed or reused one.
 int comm_disconnect(int id);
 void comm_disconnect_all();
 int comm_get_state(int id);

@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace linktest;
 
@@ -75,6 +81,100 @@ TEST_F(Stress, RepeatedOpenCloseBesideTraffic)
     events.join();
     EXPECT_EQ(bad.load(), 0);
     EXPECT_GT(done.load(), 10);
+}
+
+// Requests on several threads while other threads close and reopen their lines and
+// open sockets of their own, so that the descriptor number a closed line had is
+// soon another line's: a requester that used a number after its close would read
+// another instrument's reply, or race the close.
+TEST_F(Stress, EveryReplyComesFromItsOwnLine)
+{
+    const int kLines = 3, kRounds = 40;
+    std::vector<std::unique_ptr<orvsim::Simulator>> sims;
+    for (int k = 0; k < kLines; ++k) {
+        sims.emplace_back(new orvsim::Simulator(orvsim::configForType(15)));
+        const uint8_t tag = uint8_t(0xA0 + k);
+        sims.back()->setHandler(8100, [tag](orvsim::Instrument &, const orvsim::Request &r) {
+            orvsim::Bytes b{tag};
+            b.insert(b.end(), r.payload.begin(), r.payload.end());
+            return orvsim::Reply::ok(b);
+        });
+        ASSERT_GT(sims.back()->listenTcp(), 0);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0}, good{0}, opened{0};
+    std::thread churn([&] {
+        while (!stop.load()) {
+            int fds[4];
+            for (int &fd : fds) fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            for (int fd : fds)
+                if (fd >= 0) close(fd);
+        }
+    });
+    auto line = [&](int k) {
+        const uint8_t tag = uint8_t(0xA0 + k);
+        auto request = [&](int id, uint8_t r, uint8_t n) {
+            const uint8_t req[3] = {uint8_t(k), r, n};
+            uint8_t rep[8] = {0};
+            int len = 0;
+            if (PXX_send_cmd(id, 8100, 0, req, 3, rep, sizeof rep, &len, nullptr, nullptr, 500, 1) != 0) return;
+            if (len == 4 && rep[0] == tag && std::memcmp(rep + 1, req, 3) == 0)
+                ++good;
+            else
+                ++wrong;
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            Events ev;
+            const int id = connectTo(sims[k]->tcpConnString(), ev);
+            if (id <= 0 || !ev.waitConnected()) {
+                if (id > 0) PXX_disconnect(id);
+                continue;
+            }
+            ++opened;
+            request(id, 9, 0);
+            // Long enough for the connection thread to watch the line again, so the
+            // next requester alone takes it over just as the close comes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(12));
+            std::atomic<int> ready{0};
+            std::atomic<bool> go{false}, closed{false};
+            // One requester alone reads its own replies; two share the connection thread's.
+            const int requesters = 1 + round % 2;
+            std::vector<std::thread> threads;
+            for (int r = 0; r < requesters; ++r) {
+                threads.emplace_back([&, r] {
+                    ++ready;
+                    while (!go.load()) {
+                    }
+                    // The close takes its time to come: each round starts the
+                    // request at another moment of it.
+                    const auto start = Clock::now() + std::chrono::microseconds((round * 37 + k * 13) % 400);
+                    while (Clock::now() < start) {
+                    }
+                    for (uint8_t n = 1; !closed.load(); ++n) request(id, uint8_t(r), n);
+                });
+            }
+            threads.emplace_back([&] {
+                ++ready;
+                while (!go.load()) {
+                }
+                PXX_disconnect(id);
+                closed = true;
+            });
+            while (ready.load() < requesters + 1) {
+            }
+            go = true;
+            for (auto &t : threads) t.join();
+        }
+    };
+    std::vector<std::thread> lines;
+    for (int k = 0; k < kLines; ++k) lines.emplace_back(line, k);
+    for (auto &t : lines) t.join();
+    stop = true;
+    churn.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(opened.load(), kLines * kRounds / 2);
+    EXPECT_GE(good.load(), opened.load());
 }
 
 TEST_F(Stress, RepeatedOpenCloseOnAPty)
