@@ -1,11 +1,14 @@
-// Reading 1,000 and 10,000 stored one-second spectra into the VN-17 "Stored data"
-// page (its one-second table shown, as the operator's click implies) from the
-// simulator over loopback TCP, through the real link library, protocol and page
-// (offscreen). Reports the records per second of the whole read and of its first
-// and last 500 records (the last must keep at least two thirds of the first's
-// rate: a row costs the same however many stand above it), and the time per record
-// spent outside the transfer beside the transfer's own (the same records read
-// straight through the protocol, before and after the page's read).
+// Reading 1,000, 10,000 and 100,000 stored one-second spectra into the VN-17
+// "Stored data" page (its one-second table shown, as the operator's click
+// implies) from the simulator over loopback TCP, through the real link library,
+// protocol and page (offscreen). Reports the records per second of the whole read
+// and of its first and last 500 records (the last must keep at least two thirds
+// of the first's rate: a row costs the same however many stand above it), the
+// time per record spent outside the transfer beside the transfer's own (the same
+// records read straight through the protocol, before and after the page's read),
+// the longest time events waited, and the memory the table took per row (what
+// the heap held after the read beyond what it held with the table emptied before
+// it, less what the same transfer alone left there; at most 0.5 KB).
 //
 //     build/bench/bench/bench_vn16_data
 
@@ -18,10 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -29,7 +36,8 @@
 
 namespace {
 
-const uint32_t kRecords = 10000;
+const uint32_t kRecords = 100000;
+const double kRowTargetBytes = 512;
 using benchpage::Clock;
 using benchpage::seconds;
 
@@ -95,6 +103,9 @@ struct Page {
     QStandardItemModel *rows() const { return qobject_cast<QStandardItemModel *>(table()->model()); }
 };
 
+// The bytes the heap holds in use.
+double heapInUse() { return double(mallinfo2().uordblks); }
+
 Page &page()
 {
     static Page p;
@@ -108,9 +119,17 @@ void BM_Vn17ReadOneSecondSpectra(benchmark::State &state)
     Page &p = page();
     const uint32_t n = uint32_t(state.range(0));
     p.list(n);
-    double total = 0, first = 0, last = 0, transfer = 0, gap = 0;
+    double total = 0, first = 0, last = 0, transfer = 0, gap = 0, perRow = 0;
     for (auto _ : state) {
+        // What the transfer alone leaves on the heap (the simulator keeps every
+        // request it heard) is not the table's.
+        const double heapLink = heapInUse();
         transfer += p.transfer(n) / 2;
+        const double linkBytes = heapInUse() - heapLink;
+        // The rows of an earlier read out first, so that the heap's growth is this read's table.
+        if (p.rows()->rowCount() > 0) p.rows()->removeRows(0, p.rows()->rowCount());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double heapBefore = heapInUse();
 
         // The same records into the page, each row's time kept as it is inserted.
         std::vector<Clock::time_point> at;
@@ -125,6 +144,7 @@ void BM_Vn17ReadOneSecondSpectra(benchmark::State &state)
         p.page->findChild<QPushButton *>(QStringLiteral("btn_read_1s"))->click();
         const Clock::time_point end = Clock::now();
         gap = std::max(gap, gaps.longestMs());
+        perRow += (heapInUse() - heapBefore - linkBytes) / double(n);
         QObject::disconnect(c);
         transfer += p.transfer(n) / 2;
         if (at.size() != n || p.rows()->rowCount() != int(n)) {
@@ -140,11 +160,14 @@ void BM_Vn17ReadOneSecondSpectra(benchmark::State &state)
     state.counters["first500_per_s"] = 500.0 * it / first;
     state.counters["last500_per_s"] = 500.0 * it / last;
     state.counters["last_to_first"] = first / last;
+    state.counters["bytes_per_row"] = perRow / it;
+    state.counters["bytes_per_row_target"] = kRowTargetBytes;
     if (first / last < 2.0 / 3.0) state.SkipWithError("the last 500 records were read below 2/3 of the first 500's rate");
 }
 BENCHMARK(BM_Vn17ReadOneSecondSpectra)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -3,6 +3,9 @@
 if(ORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The checks' descriptors are mostly pointers: a position-dependent test program
+  # needs no relocation for each, a third less disk over the whole test tree.
+  add_link_options(-no-pie)
 endif()
 if(ORVANE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

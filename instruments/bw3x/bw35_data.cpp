@@ -56,22 +56,15 @@ QStandardItemModel *modelOf(QTableView *t) { return t ? qobject_cast<QStandardIt
 // A new model with the log's columns on the table.
 QStandardItemModel *newTable(QObject *owner, QTableView *table, const QStringList &columns)
 {
-    auto *model = new QStandardItemModel(0, columns.size(), owner);
-    storeddata::prepareTable(table, model, columns);
-    return model;
+    return storeddata::addTable(owner, table, columns);
 }
 
 // The entry's row after the others (put in when the read lets events run): cells
 // centred, the index and Id kept.
 void appendRow(storeddata::RowBatch &rows, const QStringList &cells, int index, uint32_t id, const QColor *background)
 {
-    rows.append(
-        cells, INT_MAX,
-        [index, id](const QList<QStandardItem *> &items) {
-            items[0]->setData(index, kIndexRole);
-            items[0]->setData(qulonglong(id), kIdRole);
-        },
-        {}, background ? QVariant(*background) : QVariant());
+    rows.append(cells, INT_MAX, {{0, kIndexRole, index}, {0, kIdRole, qulonglong(id)}}, {},
+                background ? QVariant(*background) : QVariant());
 }
 
 } // namespace

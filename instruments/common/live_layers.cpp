@@ -109,13 +109,33 @@ void LiveLayers::layerButton(int layer, int button)
         if (!start && m_actions.stopAccumulation) m_actions.stopAccumulation();
         break;
     case Single1024:
-    case Single256: setFilter(start ? FilterSingle : FilterOff); break;
-    case Counts: setFilter(start ? FilterCounts : FilterOff); break;
+    case Single256: stream(FilterSingle, start); break;
+    case Counts: stream(FilterCounts, start); break;
     default: break;
     }
 }
 
-void LiveLayers::stopStreams() { setFilter(FilterOff); }
+void LiveLayers::keepStreams(int filter)
+{
+    m_keep = true;
+    m_filter = filter;
+}
+
+void LiveLayers::stream(int bit, bool on)
+{
+    if (m_keep)
+        m_filter = on ? (m_filter | bit) : (m_filter & ~bit);
+    else
+        m_filter = on ? bit : FilterOff;
+    setFilter(m_filter);
+}
+
+void LiveLayers::stopStreams()
+{
+    if (m_keep) return;
+    m_filter = FilterOff;
+    setFilter(FilterOff);
+}
 
 void LiveLayers::follow(SpecPan *panel, const QVector<int> &layerOf)
 {

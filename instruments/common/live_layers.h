@@ -4,7 +4,8 @@
 // The live layers of the handheld gamma tabs (HZ-8, VN-8MK2, PL-2): the named
 // layers of the tab's spectrum panel, what their two layer buttons do, the event
 // filter that streams single spectra (4) and counts (2) and is switched off (0)
-// whenever the layer or the device page changes, where each live spectrum is
+// whenever the layer or the device page changes (unless the tab keeps the streams,
+// keepStreams), where each live spectrum is
 // drawn, and the three count series with the pulse samples.
 //
 // Two sets of layers. CombinedCounts (HZ-8, VN-8MK2):
@@ -112,20 +113,31 @@ public:
     // A series as the graph gets it.
     QVector<int> seriesData(int i) const;
 
+    // For an instrument that streams until told otherwise (the VN-20A): from here on
+    // a layer's Start adds its stream to the filter word, its Stop takes that stream
+    // away, and a change of layer or page sends nothing, so every layer keeps
+    // streaming. `filter` is the word the instrument is taken to stream with.
+    void keepStreams(int filter);
+
 public slots:
     // From the panel's layersButton(layer, button): button 1 starts, 2 stops the
     // layer's data; other layers do nothing.
     void layerButton(int layer, int button);
-    // The layer or the device page changed: the streams stop (filter 0).
+    // The layer or the device page changed: the streams stop (filter 0), unless
+    // they are kept.
     void stopStreams();
 
 private:
+    // A layer's stream `bit` on or off.
+    void stream(int bit, bool on);
     void setFilter(int filter) const;
 
     QPointer<specGraphWidget> m_graph;
     Actions m_actions;
     Order m_order;
     CountSeries<int> m_series[3];
+    bool m_keep = false;
+    int m_filter = FilterOff;
 };
 
 #endif

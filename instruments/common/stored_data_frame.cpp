@@ -8,6 +8,7 @@
 #include "instruments/common/lost_line.h"
 #include "instruments/common/note_player.h"
 #include "instruments/common/stored_data_files.h"
+#include "instruments/common/stored_data_page.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 #include "spectrum/whole_file.h"
@@ -291,6 +292,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     // run; here its steps are seen when events next run, and it is painted then.
     QProgressBar *bar = d->findChild<QProgressBar *>();
     RunLabel label(d);
+    qint64 pageMs = 0;
     const auto holdBar = [bar](bool hold) {
         if (bar) bar->setUpdatesEnabled(!hold);
     };
@@ -322,7 +324,10 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             o.dropped = true;
             break;
         }
-        const bool due = slice.elapsed() >= kSliceMs;
+        // What goes into the page before events run counts toward the slice: the
+        // last time it took is kept back, so that a batch that costs more (a
+        // longer table, slower cells) comes sooner and events wait no longer.
+        const bool due = slice.elapsed() + pageMs >= kSliceMs;
         if (!r.busyIndicator) {
             // Without an index read first the records have the whole bar.
             const int value = r.useIds ? int(std::lround(double(i + 1) / double(o.count) * 100.0))
@@ -336,7 +341,12 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             }
         }
         if (due) {
-            if (r.beforeEvents) r.beforeEvents();
+            if (r.beforeEvents) {
+                QElapsedTimer page;
+                page.start();
+                r.beforeEvents();
+                pageMs = std::min<qint64>(page.elapsed(), kSliceMs / 2);
+            }
             holdBar(false);
             pump();
             if (!alive) return o;
@@ -561,6 +571,10 @@ int rowId(const QStandardItemModel *model, int row, bool *ok)
 
 void insertRow(QStandardItemModel *model, int row, const QStringList &values)
 {
+    if (auto *records = dynamic_cast<RecordModel *>(model)) {
+        records->insertTexts(row, values);
+        return;
+    }
     QList<QStandardItem *> items;
     items.reserve(std::max(values.size(), model->columnCount()));
     for (const QString &v : values) items << new QStandardItem(v);

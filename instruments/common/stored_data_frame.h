@@ -22,8 +22,9 @@
 // a file could not be written). Around it the frame keeps the window-modal
 // progress dialog with Cancel (the label, a slash, the count; the bar from 30 to
 // 100 over the records, 0 to 30 for the index events), lets events run (for at
-// most 90 ms) once kSliceMs have passed since they last did, after a record (the
-// bar, the label and Run::beforeEvents first), logs the cancel line, and at the
+// most 90 ms) once kSliceMs have passed since they last did, less what the last
+// Run::beforeEvents took (at most half of it), after a record (the bar, the label
+// and Run::beforeEvents first), logs the cancel line, and at the
 // end says on "DEVICES" and in a warning box how many records failed; a failed
 // index is told on "DEVICES" (in the page's own words and in the box too, when
 // the run says so), a dropped line ends the run at its first failure and is told,

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QHeaderView>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numeric>
 
 namespace storeddata {
 
@@ -107,7 +110,7 @@ public:
     }
 
 private:
-    static const int kKept = 100000;
+    static const int kKept = 5000;
     mutable QHash<QString, QSize> sizes_;
     mutable QFont font_;
     mutable QStyleOptionViewItem::ViewItemFeatures features_;
@@ -224,7 +227,288 @@ private:
 
 } // namespace
 
-RowBatch::RowBatch(QTableView *table, QStandardItemModel *model) : table_(table), model_(model)
+// ---- RecordModel ----
+
+namespace {
+
+// A row's texts in one string: the cell count, then each cell's end among the
+// texts after them (the top bit marking a null text, which a view lays out
+// unlike an empty one), then the texts.
+const int kNullText = 0x8000;
+const int kMaxPacked = 0x7FFF;
+
+quint64 roleKey(int column, int role) { return (quint64(uint(column)) << 32) | uint(role); }
+
+// What a QStandardItemModel's sort takes as smaller.
+bool lessThan(const QVariant &l, const QVariant &r)
+{
+    if (l.userType() == QMetaType::UnknownType) return false;
+    if (r.userType() == QMetaType::UnknownType) return true;
+    switch (l.userType()) {
+    case QMetaType::Int: return l.toInt() < r.toInt();
+    case QMetaType::UInt: return l.toUInt() < r.toUInt();
+    case QMetaType::LongLong: return l.toLongLong() < r.toLongLong();
+    case QMetaType::ULongLong: return l.toULongLong() < r.toULongLong();
+    case QMetaType::Float: return l.toFloat() < r.toFloat();
+    case QMetaType::Double: return l.toDouble() < r.toDouble();
+    case QMetaType::QChar: return l.toChar() < r.toChar();
+    case QMetaType::QDate: return l.toDate() < r.toDate();
+    case QMetaType::QTime: return l.toTime() < r.toTime();
+    case QMetaType::QDateTime: return l.toDateTime() < r.toDateTime();
+    default: return l.toString().compare(r.toString()) < 0;
+    }
+}
+
+} // namespace
+
+struct RecordModel::Stored {
+    QString text;
+    int look = 0;
+    std::unique_ptr<QHash<quint64, QVariant>> roles; // (column, role): few rows have any
+
+    bool cell(int column, QString *out) const
+    {
+        if (text.isEmpty()) return false;
+        const int n = text.at(0).unicode();
+        if (column < 0 || column >= n) return false;
+        const int end = text.at(1 + column).unicode();
+        if (end & kNullText) {
+            *out = QString();
+            return true;
+        }
+        const int from = column > 0 ? text.at(column).unicode() & kMaxPacked : 0;
+        *out = text.mid(1 + n + from, (end & kMaxPacked) - from);
+        return true;
+    }
+};
+
+RecordModel::RecordModel(int columns, QObject *parent) : QStandardItemModel(0, columns, parent)
+{
+    looks_.push_back({0, QVariant()});
+    // The base's clear() empties the table as well.
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rows_.clear(); });
+}
+
+RecordModel::~RecordModel() = default;
+
+RecordModel::Stored RecordModel::pack(const Row &row)
+{
+    Stored s;
+    const int centred = std::min(row.centred, std::max(int(row.cells.size()), columnCount()));
+    auto look = std::find_if(looks_.begin(), looks_.end(), [&](const Look &l) {
+        return l.centred == centred && l.background == row.background;
+    });
+    if (look == looks_.end()) look = looks_.insert(looks_.end(), Look{centred, row.background});
+    s.look = int(look - looks_.begin());
+    const int n = row.cells.size();
+    int total = 0;
+    for (const QString &c : row.cells) total += c.size();
+    if (n + 1 + total <= kMaxPacked) {
+        s.text.reserve(1 + n + total);
+        s.text.append(QChar(ushort(n)));
+        int end = 0;
+        for (const QString &c : row.cells) {
+            end += c.size();
+            s.text.append(QChar(ushort(end | (c.isNull() ? kNullText : 0))));
+        }
+        for (const QString &c : row.cells) s.text.append(c);
+    } else {
+        // (No record's row is this long; held as roles it is still whole.)
+        s.roles.reset(new QHash<quint64, QVariant>());
+        for (int c = 0; c < n; ++c) s.roles->insert(roleKey(c, Qt::DisplayRole), row.cells[c]);
+    }
+    for (const Role &r : row.roles) {
+        if (!s.roles) s.roles.reset(new QHash<quint64, QVariant>());
+        s.roles->insert(roleKey(r.column, r.role == Qt::EditRole ? Qt::DisplayRole : r.role), r.value);
+    }
+    return s;
+}
+
+void RecordModel::appendRows(const QVector<Row> &rows)
+{
+    if (rows.isEmpty()) return;
+    int widest = columnCount();
+    for (const Row &r : rows) widest = std::max(widest, int(r.cells.size()));
+    if (widest > columnCount()) setColumnCount(widest);
+    const int first = int(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
+    for (const Row &r : rows) rows_.push_back(pack(r));
+    endInsertRows();
+}
+
+void RecordModel::insertTexts(int row, const QStringList &cells)
+{
+    row = std::max(0, std::min(row, int(rows_.size())));
+    if (cells.size() > columnCount()) setColumnCount(cells.size());
+    Row r;
+    r.cells = cells;
+    beginInsertRows(QModelIndex(), row, row);
+    rows_.insert(rows_.begin() + row, pack(r));
+    endInsertRows();
+}
+
+QModelIndex RecordModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= int(rows_.size()) || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex RecordModel::parent(const QModelIndex &) const { return QModelIndex(); }
+
+QModelIndex RecordModel::sibling(int row, int column, const QModelIndex &) const { return index(row, column); }
+
+int RecordModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int RecordModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : QStandardItemModel::columnCount(QModelIndex());
+}
+
+bool RecordModel::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !rows_.empty() && columnCount() > 0;
+}
+
+QVariant RecordModel::own(const Stored &row, int column, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole: {
+        QString text;
+        if (row.cell(column, &text)) return text;
+        return QVariant();
+    }
+    case Qt::TextAlignmentRole:
+        if (column < looks_[size_t(row.look)].centred) return int(Qt::AlignCenter);
+        return QVariant();
+    case Qt::BackgroundRole: return looks_[size_t(row.look)].background;
+    default: return QVariant();
+    }
+}
+
+QVariant RecordModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= int(rows_.size())) return QVariant();
+    if (role == Qt::EditRole) role = Qt::DisplayRole;
+    const Stored &row = rows_[size_t(index.row())];
+    if (row.roles) {
+        auto it = row.roles->constFind(roleKey(index.column(), role));
+        if (it != row.roles->constEnd()) return it.value();
+    }
+    return own(row, index.column(), role);
+}
+
+bool RecordModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.model() != this || index.row() >= int(rows_.size())) return false;
+    if (role == Qt::EditRole) role = Qt::DisplayRole;
+    const QVariant before = data(index, role);
+    if (before.userType() == value.userType() && before == value) return true;
+    Stored &row = rows_[size_t(index.row())];
+    if (!row.roles) row.roles.reset(new QHash<quint64, QVariant>());
+    // An invalid value stands over what the row holds: the role is gone.
+    row.roles->insert(roleKey(index.column(), role), value);
+    QVector<int> roles{role};
+    if (role == Qt::DisplayRole) roles << Qt::EditRole;
+    emit dataChanged(index, index, roles);
+    return true;
+}
+
+QMap<int, QVariant> RecordModel::itemData(const QModelIndex &index) const
+{
+    QMap<int, QVariant> out;
+    if (!index.isValid() || index.model() != this || index.row() >= int(rows_.size())) return out;
+    for (int role : {int(Qt::DisplayRole), int(Qt::TextAlignmentRole), int(Qt::BackgroundRole)}) {
+        const QVariant v = data(index, role);
+        if (v.isValid()) out.insert(role, v);
+    }
+    const Stored &row = rows_[size_t(index.row())];
+    if (row.roles)
+        for (auto it = row.roles->constBegin(); it != row.roles->constEnd(); ++it)
+            if (int(it.key() >> 32) == index.column() && it.value().isValid()) out.insert(int(uint(it.key())), it.value());
+    return out;
+}
+
+bool RecordModel::setItemData(const QModelIndex &index, const QMap<int, QVariant> &roles)
+{
+    bool ok = true;
+    for (auto it = roles.constBegin(); it != roles.constEnd(); ++it) ok = setData(index, it.value(), it.key()) && ok;
+    return ok;
+}
+
+Qt::ItemFlags RecordModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) return QStandardItemModel::flags(index);
+    // An item's own.
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled;
+}
+
+QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // (The base keeps a header item per row of its own, and it has none.)
+    if (orientation == Qt::Vertical) return QAbstractItemModel::headerData(section, orientation, role);
+    return QStandardItemModel::headerData(section, orientation, role);
+}
+
+bool RecordModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation == Qt::Vertical) return false;
+    return QStandardItemModel::setHeaderData(section, orientation, value, role);
+}
+
+bool RecordModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row > int(rows_.size())) return false;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    std::vector<Stored> empty(static_cast<size_t>(count));
+    rows_.insert(rows_.begin() + row, std::make_move_iterator(empty.begin()), std::make_move_iterator(empty.end()));
+    endInsertRows();
+    return true;
+}
+
+bool RecordModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > int(rows_.size())) return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    endRemoveRows();
+    return true;
+}
+
+void RecordModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount()) return;
+    const int n = int(rows_.size());
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<QVariant> keys(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) keys[size_t(r)] = data(index(r, column), sortRole());
+    std::vector<int> sorted(static_cast<size_t>(n));
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        return order == Qt::AscendingOrder ? lessThan(keys[size_t(a)], keys[size_t(b)])
+                                           : lessThan(keys[size_t(b)], keys[size_t(a)]);
+    });
+    std::vector<Stored> rows;
+    rows.reserve(static_cast<size_t>(n));
+    std::vector<int> to(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        rows.push_back(std::move(rows_[size_t(sorted[size_t(i)])]));
+        to[size_t(sorted[size_t(i)])] = i;
+    }
+    rows_.swap(rows);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before) after << index(to[size_t(i.row())], i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- RowBatch ----
+
+RowBatch::RowBatch(QTableView *table, QStandardItemModel *model)
+    : table_(table), model_(model), records_(dynamic_cast<RecordModel *>(model))
 {
     // Only a table that has the plain delegate gets the one that remembers, once:
     // it has no meta-object of its own, so it is told by its class.
@@ -237,48 +521,45 @@ RowBatch::RowBatch(QTableView *table, QStandardItemModel *model) : table_(table)
     }
 }
 
-RowBatch::~RowBatch()
-{
-    for (Pending &p : rows_) qDeleteAll(p.items);
-}
+RowBatch::~RowBatch() = default;
 
-// The cells are copies of an item that carries the alignment and the background
-// already: one copy and the text, where setting each role anew on every cell
-// costs several allocations a role.
-const RowBatch::Look &RowBatch::lookOf(const QVariant &background)
-{
-    for (const Look &look : looks_)
-        if (look.background == background) return look;
-    Look look;
-    look.background = background;
-    look.plain = std::make_shared<QStandardItem>();
-    look.centred = std::make_shared<QStandardItem>();
-    look.centred->setData(int(Qt::AlignCenter), Qt::TextAlignmentRole);
-    if (background.isValid()) {
-        look.plain->setData(background, Qt::BackgroundRole);
-        look.centred->setData(background, Qt::BackgroundRole);
-    }
-    looks_.push_back(look);
-    return looks_.back();
-}
-
-void RowBatch::append(const QStringList &cells, int centred,
-                      const std::function<void(const QList<QStandardItem *> &)> &dress,
+void RowBatch::append(const QStringList &cells, int centred, const QVector<RecordModel::Role> &roles,
                       const std::function<void(int)> &after, const QVariant &background)
 {
-    const Look &look = lookOf(background);
-    Pending p;
-    const int columns = std::max(int(cells.size()), model_->columnCount());
-    p.items.reserve(columns);
-    for (int c = 0; c < columns; ++c) {
-        const bool centre = c < centred && c < model_->columnCount();
-        QStandardItem *item = (centre ? look.centred : look.plain)->clone();
-        if (c < cells.size()) item->setText(cells[c]);
-        p.items << item;
+    RecordModel::Row row;
+    row.cells = cells;
+    row.centred = std::min(centred, model_->columnCount());
+    row.background = background;
+    row.roles = roles;
+    if (after) afters_.push_back({rows_.size(), after});
+    rows_.push_back(std::move(row));
+}
+
+// Into a model of items: each cell an item of the row's texts and roles.
+void RowBatch::insertItems(int first)
+{
+    // The rows go in together and their cells are told changed together: a view
+    // does its work for inserted rows (placing every index widget it has, among
+    // others) and for changed cells once, not once a row or a cell.
+    model_->insertRows(first, rows_.size());
+    {
+        const QSignalBlocker quiet(model_);
+        for (int i = 0; i < rows_.size(); ++i) {
+            const RecordModel::Row &row = rows_[i];
+            const int columns = std::max(int(row.cells.size()), model_->columnCount());
+            for (int c = 0; c < columns; ++c) {
+                auto *item = new QStandardItem();
+                if (c < row.centred) item->setData(int(Qt::AlignCenter), Qt::TextAlignmentRole);
+                if (row.background.isValid()) item->setData(row.background, Qt::BackgroundRole);
+                if (c < row.cells.size()) item->setText(row.cells[c]);
+                model_->setItem(first + i, c, item);
+            }
+            for (const RecordModel::Role &r : row.roles)
+                if (QStandardItem *item = model_->item(first + i, r.column)) item->setData(r.value, r.role);
+        }
     }
-    if (dress) dress(p.items);
-    p.after = after;
-    rows_.push_back(std::move(p));
+    const int last = model_->columnCount() - 1;
+    if (last >= 0) emit model_->dataChanged(model_->index(first, 0), model_->index(first + rows_.size() - 1, last));
 }
 
 // The width sizeHintForIndex gives a cell: measured once per text of a column for
@@ -287,16 +568,13 @@ void RowBatch::append(const QStringList &cells, int centred,
 // that remembers, its sizes are taken straight, once a cell of this flush went
 // through the view (which has it forget sizes of other options): asking the view
 // costs more than the lookup, for every cell.
-int RowBatch::widthOf(QStandardItem *item, int row, int column, Above *above)
+int RowBatch::widthOf(const QString &text, bool plain, int row, int column, Above *above)
 {
-    const bool plain = !item->data(Qt::SizeHintRole).isValid() && !item->data(Qt::FontRole).isValid() &&
-                       !item->data(Qt::DecorationRole).isValid() && !item->data(Qt::CheckStateRole).isValid();
     // (A row of its own delegate is measured as it is, and measures no row below.)
     if (!plain || table_->itemDelegateForRow(row)) {
         above->width = -1;
         return table_->sizeHintForIndex(model_->index(row, column)).width();
     }
-    const QString text = item->text();
     if (above->width >= 0 && text == above->text) return above->width;
     above->text = text;
     if (keeper_ && !table_->itemDelegateForColumn(column) && table_->itemDelegate() == keeper_) {
@@ -317,45 +595,42 @@ int RowBatch::widthOf(QStandardItem *item, int row, int column, Above *above)
 void RowBatch::flush()
 {
     if (rows_.isEmpty()) return;
-    QVector<Pending> rows;
-    rows.swap(rows_);
     const bool updates = table_->updatesEnabled();
     table_->setUpdatesEnabled(false);
     const int first = model_->rowCount();
-    // The rows go in together and their cells are told changed together: a view
-    // does its work for inserted rows (placing every index widget it has, among
-    // others) and for changed cells once, not once a row or a cell.
-    model_->insertRows(first, rows.size());
-    int last = 0;
-    {
-        const QSignalBlocker quiet(model_);
-        for (int i = 0; i < rows.size(); ++i)
-            for (int c = 0; c < rows[i].items.size(); ++c) model_->setItem(first + i, c, rows[i].items[c]);
-        last = model_->columnCount() - 1;
-    }
-    if (last >= 0) emit model_->dataChanged(model_->index(first, 0), model_->index(first + rows.size() - 1, last));
+    if (records_)
+        records_->appendRows(rows_);
+    else
+        insertItems(first);
     LazyWidgets *lazy = nullptr;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].after) {
-            if (!lazy) lazy = LazyWidgets::of(table_);
-            lazy->add(first + i, rows[i].after);
-        }
+    for (const auto &a : afters_) {
+        if (!lazy) lazy = LazyWidgets::of(table_);
+        lazy->add(first + a.first, a.second);
+    }
     if (lazy) lazy->realize();
     // What fitRow gives row by row: each column as wide as the widest of them.
     QHeaderView *header = table_->horizontalHeader();
     const int grid = table_->showGrid() ? 1 : 0;
     const int columns = model_->columnCount();
+    const QString none;
     viewAsked_ = false;
     for (int c = 0; c < columns; ++c) {
         if (header->isSectionHidden(c)) continue;
         int widest = -1;
         Above above;
-        for (int i = 0; i < rows.size(); ++i) {
+        auto after = afters_.constBegin();
+        for (int i = 0; i < rows_.size(); ++i) {
             const int r = first + i;
-            int w = c < rows[i].items.size() ? widthOf(rows[i].items[c], r, c, &above)
-                                             : table_->sizeHintForIndex(model_->index(r, c)).width();
+            const RecordModel::Row &row = rows_[i];
+            bool plain = true;
+            for (const RecordModel::Role &role : row.roles)
+                if (role.column == c && (role.role == Qt::SizeHintRole || role.role == Qt::FontRole ||
+                                         role.role == Qt::DecorationRole || role.role == Qt::CheckStateRole))
+                    plain = false;
+            int w = widthOf(c < row.cells.size() ? row.cells[c] : none, plain, r, c, &above);
             // Only what a row put in after it went in can stand over a cell.
-            if (rows[i].after)
+            while (after != afters_.constEnd() && after->first < i) ++after;
+            if (after != afters_.constEnd() && after->first == i)
                 if (QWidget *widget = table_->indexWidget(model_->index(r, c)))
                     w = std::max(w, widget->sizeHint().width());
             widest = std::max(widest, w);
@@ -364,6 +639,8 @@ void RowBatch::flush()
         if (!header->isHidden()) w = std::max(w, header->sectionSizeHint(c));
         if (w > header->sectionSize(c)) header->resizeSection(c, w);
     }
+    rows_.clear();
+    afters_.clear();
     table_->setUpdatesEnabled(updates);
 }
 
@@ -533,7 +810,7 @@ SpecPan *addPanel(QWidget *page, int channels, QLayout *host)
 
 QStandardItemModel *addTable(QObject *owner, QTableView *view, const QStringList &headers)
 {
-    auto *model = new QStandardItemModel(0, headers.size(), owner);
+    auto *model = new RecordModel(headers.size(), owner);
     prepareTable(view, model, headers);
     return model;
 }

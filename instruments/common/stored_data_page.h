@@ -22,6 +22,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QPair>
+#include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,8 +39,6 @@ class QAbstractButton;
 class QLayout;
 class QObject;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
 class QTableView;
 class QWidget;
 class SpecPan;
@@ -48,12 +49,76 @@ class SizeKeepingDelegate;
 
 // ---- Reading a list ----
 
+// A record table's model: to its views and callers a QStandardItemModel (its
+// headers and columns are the base's), whose rows are no items but held once
+// each, compactly: a row's texts in one string, its centred cells and background
+// shared with the rows alike, any other role it is given beside it. A list of
+// hundreds of thousands of records costs a few hundred bytes a row where an item
+// per cell costs kilobytes. item() and the other item calls find no rows of it.
+class RecordModel : public QStandardItemModel {
+public:
+    explicit RecordModel(int columns, QObject *parent = nullptr);
+    ~RecordModel() override;
+
+    // One role of one cell beyond the texts, alignment and background.
+    struct Role {
+        int column = 0;
+        int role = 0;
+        QVariant value;
+    };
+    // A row as it waits to go in: its texts, its first `centred` cells centred,
+    // every cell on `background` (when valid), and further roles.
+    struct Row {
+        QStringList cells;
+        int centred = 0;
+        QVariant background;
+        QVector<Role> roles;
+    };
+    // The rows after the others, in one insertion.
+    void appendRows(const QVector<Row> &rows);
+    // A row of texts at `row` (as storeddata::insertRow puts one in).
+    void insertTexts(int row, const QStringList &cells);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    using QStandardItemModel::parent;
+    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QMap<int, QVariant> itemData(const QModelIndex &index) const override;
+    bool setItemData(const QModelIndex &index, const QMap<int, QVariant> &roles) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Rows are numbered, as items without a header of their own are.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    struct Stored;
+    Stored pack(const Row &row);
+    QVariant own(const Stored &row, int column, int role) const;
+    std::vector<Stored> rows_;
+    struct Look {
+        int centred;
+        QVariant background;
+    };
+    std::vector<Look> looks_; // a few at most
+};
+
 // Rows read into a table, put in as one batch when events are let run during the
 // read and when it ends (StoredDataFrame::Run::beforeEvents): the table's updates
-// held, the rows inserted, the columns fitted to them once, which gives the widths
-// fitting each row as it came would (fitRow). A table with the plain item delegate
-// gets one that remembers the sizes of the texts it measured. A row's index
-// widgets are made when the row comes near the rows in view.
+// held, the rows inserted, the columns widened to the widest of what the batch's
+// texts measured (each text of a column measured once), which gives the widths
+// fitting each row as it came would (fitRow). Into a RecordModel the rows go as
+// they are held; into any other model as items. A table with the plain item
+// delegate gets one that remembers the sizes of the texts it measured. A row's
+// index widgets are made when the row comes near the rows in view.
 class RowBatch {
 public:
     RowBatch(QTableView *table, QStandardItemModel *model);
@@ -62,38 +127,29 @@ public:
     RowBatch &operator=(const RowBatch &) = delete;
     // A row of text cells (empty ones up to the model's columns) after the rows
     // before it, its first `centred` cells centred both ways, every cell on
-    // `background` when it is valid; `dress` sets more of its items (roles,
-    // colours) before it goes in, `after` puts in the row's index widgets once it
-    // is in and near the rows in view (at once for the table's first such row),
-    // and may run after the batch is gone.
-    void append(const QStringList &cells, int centred = 0,
-                const std::function<void(const QList<QStandardItem *> &items)> &dress = {},
+    // `background` when it is valid, with further `roles` of its cells; `after`
+    // puts in the row's index widgets once it is in and near the rows in view (at
+    // once for the table's first such row), and may run after the batch is gone.
+    void append(const QStringList &cells, int centred = 0, const QVector<RecordModel::Role> &roles = {},
                 const std::function<void(int row)> &after = {}, const QVariant &background = QVariant());
     // The rows so far into the model.
     void flush();
 
 private:
-    struct Pending {
-        QList<QStandardItem *> items;
-        std::function<void(int)> after;
-    };
-    struct Look {
-        QVariant background;
-        std::shared_ptr<QStandardItem> plain, centred;
-    };
-    const Look &lookOf(const QVariant &background);
     struct Above {
         QString text;
         int width = -1;  // -1: no plain cell above
     };
-    int widthOf(QStandardItem *item, int row, int column, Above *above);
+    int widthOf(const QString &text, bool plain, int row, int column, Above *above);
+    void insertItems(int first);
     QTableView *table_;
     QStandardItemModel *model_;
-    QVector<Pending> rows_;
-    QVector<QHash<QString, int>> widths_; // per column: what a text measured
+    RecordModel *records_;                 // the model, when it is one
+    QVector<RecordModel::Row> rows_;
+    QVector<QPair<int, std::function<void(int)>>> afters_;  // by position in rows_
+    QVector<QHash<QString, int>> widths_;  // per column: what a text measured
     const SizeKeepingDelegate *keeper_ = nullptr;
-    std::vector<Look> looks_;               // a few at most
-    bool viewAsked_ = false;                // a cell of this flush was measured by the view
+    bool viewAsked_ = false;               // a cell of this flush was measured by the view
 };
 
 struct ReadPlan {
@@ -209,7 +265,7 @@ int wholeMetres(float altitude);
 // A detail panel of the page in its host layout: stored-data mode, `channels`
 // channels, counts on the y axis, the button column and the graph shown.
 SpecPan *addPanel(QWidget *page, int channels, QLayout *host);
-// A record or detail table's model (owned by `owner`) with these headers.
+// A record or detail table's model (a RecordModel owned by `owner`) with these headers.
 QStandardItemModel *addTable(QObject *owner, QTableView *view, const QStringList &headers);
 
 // A graph slot of `channels` channels from the first `valid` counts.

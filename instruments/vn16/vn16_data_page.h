@@ -108,9 +108,7 @@ public:
         followUserMode();
 
         auto table = [this](QTableView *view, const QStringList &headers) {
-            auto *m = new QStandardItemModel(0, headers.size(), w_);
-            storeddata::prepareTable(view, m, headers);
-            return m;
+            return storeddata::addTable(w_, view, headers);
         };
         const QString id = tr("Id"), date = tr("Date"), time = tr("Time"), param = tr("Parameter"), value = tr("Value");
         identRecords = table(ui->table_ident_records, {id, date, time});

@@ -61,11 +61,9 @@ void VN20AData::createLayout()
     followUserMode();
     const QStringList pallets = {tr("RecordId"), tr("Date"), tr("Time"),   tr("Location"),
                                  tr("Name"),     tr("Rows"), tr("Columns")};
-    m_pallets = new QStandardItemModel(0, pallets.size(), this);
-    prepareTable(ui->table_pallets_records, m_pallets, pallets);
+    m_pallets = storeddata::addTable(this, ui->table_pallets_records, pallets);
     const QStringList logs = {tr("RecordId"), tr("Date"), tr("Time"), tr("Text")};
-    m_logs = new QStandardItemModel(0, logs.size(), this);
-    prepareTable(ui->table_logs_records, m_logs, logs);
+    m_logs = storeddata::addTable(this, ui->table_logs_records, logs);
     ui->table_logs_records->horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -100,6 +100,10 @@ void VN20ADeviceUI::createUI(DevicePanel &)
         if (p14) p14->setEventFilter(filter);
     };
     m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
+    // The instrument streams single spectra and counts until told otherwise, and
+    // the tab leaves them streaming whatever layer or page is shown: Start and Stop
+    // add and take away their own layer's stream only.
+    m_layers->keepStreams(LiveLayers::FilterSingle | LiveLayers::FilterCounts);
     // The tab's three layers as the handheld layers they stand for.
     m_layers->follow(m_panel, {LiveLayers::Accumulated1024, LiveLayers::Single1024, LiveLayers::Counts});
     m_graph = m_panel->graph;
@@ -107,7 +111,6 @@ void VN20ADeviceUI::createUI(DevicePanel &)
 
     m_data = new VN20AData(p3, p14);
     ui->tab_widget->addTab(m_data, tr("Stored data"));
-    connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
 
     ui->summary_tab_widget->removeTab(1);
     refreshSummary();

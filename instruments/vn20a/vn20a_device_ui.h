@@ -21,10 +21,9 @@ class specGraphWidget;
 // commands Parameters, Restart, Upgrade firmware and Method calibration, the
 // device summary, a spectrum panel with the accumulated and the single spectrum
 // and a history of total counts, and the "Stored data" page. Its layer buttons
-// start and stop the accumulation and the streams of single spectra and counts
-// as the HZ-8's do (the streams stop when the layer or the page changes); it
-// stops the instrument's accumulation once when the instrument reports it
-// complete.
+// start and stop the accumulation and each its own stream of single spectra or
+// counts (the streams go on whatever layer or page is shown); it stops the
+// instrument's accumulation once when the instrument reports it complete.
 class VN20ADeviceUI : public P3BaseDeviceUI {
     Q_OBJECT
 public:

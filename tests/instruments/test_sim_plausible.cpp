@@ -1,7 +1,10 @@
 // Every device type orvane-sim offers, started as the program starts it, looked at
 // through its tab as an operator would: the summaries, the parameter pages and the
 // stored records read as an instrument's (no inf, nan, runaway digits, impossible
-// dates or values clamped by an editor), and every live view is fed within seconds.
+// dates or values clamped by an editor), and every live view is fed within seconds;
+// every spectrum it shows, live or stored, looks measured (no periodic fill, no gap of
+// empty channels, a background that falls) and shows the lines of the nuclides its
+// record names.
 #include "tests/instruments/instrument_fixture.h"
 #include "tests/instruments/params_dialog_driver.h"
 
@@ -15,7 +18,9 @@
 #include "instruments/orv485/orv485_device_ui.h"
 #include "instruments/vn20/vn20_device_ui.h"
 #include "instruments/vn20/vn20_pad_calib_wizard.h"
+#include "instruments/vn20a/vn20a_device_ui.h"
 #include "spectrum/spec_graph.h"
+#include "spectrum/specpan.h"
 #include "tests/app/modal_driver.h"
 #include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_hz8.h"
@@ -31,10 +36,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -179,6 +186,217 @@ long long countsIn(const specGraphWidget *g)
     return sum;
 }
 
+// ---- Spectra ---------------------------------------------------------------------------
+
+// The counts of a graph slot.
+QVector<int> slotCounts(const TGraphSpectrum &s)
+{
+    QVector<int> v;
+    for (int i = 0; i < s.channels && i < GRAPH_MAX_CHANNELS; ++i) v << s.data[i];
+    return v;
+}
+
+long long countsIn(const QVector<int> &c)
+{
+    long long sum = 0;
+    for (int v : c) sum += v > 0 ? v : 0;
+    return sum;
+}
+
+// A graph slot that holds a spectrum (not a series of totals over time, nor pulses).
+bool isSpectrum(const TGraphSpectrum &s)
+{
+    static const std::set<int> sizes = {256, 375, 512, 1024, 1500};
+    return !s.info_labels && !s.negative_values && sizes.count(s.channels) && countsIn(slotCounts(s)) > 0;
+}
+
+double median(QVector<int> v)
+{
+    if (v.isEmpty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// What is wrong with the shape of a measured spectrum, or "" when nothing: negative
+// counts, a stretch whose counts repeat with a period (a fill pattern), empty
+// channels between counted ones, or a background that does not fall from the low
+// channels to the high ones.
+QString implausibleSpectrum(const QVector<int> &c)
+{
+    const int n = c.size();
+    for (int i = 0; i < n; ++i)
+        if (c[i] < 0) return QStringLiteral("a negative count at channel %1").arg(i);
+    // Within each window a period p: counts that change from one channel to the next
+    // and come back p channels later.
+    const int w = std::max(64, n / 8);
+    for (int from = 0; from + w <= n; from += w / 2)
+        for (int p = 2; p <= w / 3; ++p) {
+            int varying = 0, same = 0;
+            for (int i = from; i + p < from + w; ++i) {
+                if (c[i] == c[i + 1] || std::max(c[i], c[i + p]) < 3) continue;
+                ++varying;
+                same += c[i] == c[i + p];
+            }
+            if (varying >= 24 && same >= 0.75 * varying)
+                return QStringLiteral("counts repeating every %1 channels from channel %2").arg(p).arg(from);
+        }
+    const int hole = std::max(16, n / 16);
+    int run = 0;
+    for (int i = 0; i < n; ++i) {
+        if (c[i] == 0) {
+            ++run;
+            continue;
+        }
+        if (run >= hole && i - run > 0 && c[i] >= 3)
+            return QStringLiteral("%1 empty channels before channel %2").arg(run).arg(i);
+        run = 0;
+    }
+    const double low = median(c.mid(n / 16, n / 4 - n / 16)), high = median(c.mid(3 * n / 4));
+    if (!(low > high)) return QStringLiteral("no falling background (%1 low, %2 high)").arg(low).arg(high);
+    return QString();
+}
+
+// The strongest line of the nuclides the stored records name (keV).
+double mainLine(const QString &nuclide)
+{
+    static const std::map<QString, double> lines = {
+        {"Am-241", 59.5},  {"Ba-133", 356.0}, {"Co-57", 122.1},   {"Co-60", 1332.5}, {"Cs-137", 661.7},
+        {"Eu-152", 121.8}, {"I-131", 364.5},  {"Ir-192", 316.5},  {"K-40", 1460.8},  {"Na-22", 511.0},
+        {"Ra-226", 609.3}, {"Tc-99m", 140.5}, {"Th-232", 2614.5}, {"U-235", 185.7},  {"U-238", 1001.0}};
+    const auto it = lines.find(nuclide);
+    return it == lines.end() ? 0 : it->second;
+}
+
+// The nuclide names in texts ("Cs-137", "Tc-99m").
+std::set<QString> nuclidesIn(const QStringList &texts)
+{
+    static const QRegularExpression name(QStringLiteral("\\b([A-Z][a-z]?-\\d{1,3}m?)\\b"));
+    std::set<QString> out;
+    for (const QString &t : texts)
+        for (auto it = name.globalMatch(t); it.hasNext();) out.insert(it.next().captured(1));
+    return out;
+}
+
+// Whether a spectrum shows the line of `keV`: the counts around the place its
+// calibration (the nominal 3 keV a channel of 1024 when it has none) puts the line
+// stand clearly above the background on either side.
+bool showsLine(const TGraphSpectrum &s, double keV)
+{
+    const int n = s.channels;
+    double a0 = s.a3[0], a1 = s.a3[1], a2 = s.a3[2];
+    if (!(a1 > 0)) {
+        a0 = a2 = 0;
+        a1 = 3072.0 / n;
+    }
+    // The channel of keV (a2 is small: one Newton step from the linear guess suffices).
+    double ch = (keV - a0) / a1;
+    ch -= (a0 + a1 * ch + a2 * ch * ch - keV) / (a1 + 2 * a2 * ch);
+    const double sigma = std::max(0.09 * std::sqrt(662.0 * keV) / 2.355 / a1, 1.0);
+    const auto sum = [&](double from, double to) {
+        double v = 0;
+        int k = 0;
+        for (int i = int(std::floor(from)); i <= int(std::ceil(to)); ++i)
+            if (i >= 0 && i < n) {
+                v += s.data[i];
+                ++k;
+            }
+        return k ? v / k : 0.0;
+    };
+    const double peak = sum(ch - sigma, ch + sigma);
+    const double side = 0.5 * (sum(ch - 4 * sigma, ch - 2.5 * sigma) + sum(ch + 2.5 * sigma, ch + 4 * sigma));
+    return peak > side + 4 * std::sqrt(std::max(side, 1.0)) / std::sqrt(std::max(2 * sigma, 1.0)) && peak > 1.2 * side;
+}
+
+// The name of the panel layer a graph slot shows, "" when it is no layer's.
+QString layerName(const specGraphWidget *g, int slot)
+{
+    for (QObject *o = g->parent(); o; o = o->parent())
+        if (auto *panel = qobject_cast<SpecPan *>(o)) {
+            for (QComboBox *layers : panel->findChildren<QComboBox *>())
+                for (int i = 0; i < layers->count(); ++i)
+                    if (layers->itemData(i).toInt() == slot) return layers->itemText(i);
+            return QString();
+        }
+    return QString();
+}
+
+// Every spectrum of every graph under `root`, by graph and slot, with its counts;
+// the layers of totals (their distribution, their series) are no spectra.
+std::map<std::pair<const specGraphWidget *, int>, QVector<int>> spectraUnder(QWidget *root)
+{
+    static const QRegularExpression totals(QStringLiteral("distribution|total count|counts$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    std::map<std::pair<const specGraphWidget *, int>, QVector<int>> out;
+    for (const specGraphWidget *g : root->findChildren<specGraphWidget *>())
+        for (int k = 0; k < GRAPH_SLOTS; ++k)
+            if (isSpectrum(g->spect[k]) && !totals.match(layerName(g, k)).hasMatch())
+                out[{g, k}] = slotCounts(g->spect[k]);
+    return out;
+}
+
+// Every text the item views under `root` show.
+QStringList textsUnder(QWidget *root)
+{
+    QStringList out;
+    for (QAbstractItemView *v : root->findChildren<QAbstractItemView *>()) out << viewTexts(v, 100);
+    return out;
+}
+
+// What a stored or live view's spectra show that an instrument's would not: the
+// shape of each, and the lines of the nuclides a record names.
+struct SpectrumWatch {
+    QWidget *root = nullptr;
+    std::map<std::pair<const specGraphWidget *, int>, QVector<int>> before;
+    QSet<QString> textsBefore;
+    std::set<std::pair<const specGraphWidget *, int>> seen; // the spectra checked
+
+    void mark()
+    {
+        before = spectraUnder(root);
+        const QStringList texts = textsUnder(root);
+        textsBefore = QSet<QString>(texts.begin(), texts.end());
+    }
+    // After an action: the shape of each spectrum it changed. After a record was
+    // chosen (`record` its row's texts), also the lines of the nuclides the record
+    // names there or in the texts its choice brought into view.
+    void check(const QString &where, bool chosen = false, const QStringList &record = {})
+    {
+        std::set<QString> named;
+        if (chosen) {
+            QStringList fresh = record;
+            for (const QString &t : textsUnder(root))
+                if (!textsBefore.contains(t)) fresh << t;
+            named = nuclidesIn(fresh);
+        }
+        std::set<QString> shownLines;
+        bool fine = false; // a spectrum of 1024 channels or more was among them
+        for (const auto &e : spectraUnder(root)) {
+            const auto old = before.find(e.first);
+            if (old != before.end() && old->second == e.second) continue;
+            seen.insert(e.first);
+            const TGraphSpectrum &s = e.first.first->spect[e.first.second];
+            const QString at = QStringLiteral("%1, slot %2 \"%3\" (%4 channels)")
+                                   .arg(where)
+                                   .arg(e.first.second)
+                                   .arg(layerName(e.first.first, e.first.second))
+                                   .arg(s.channels);
+            const QString what = implausibleSpectrum(e.second);
+            if (!what.isEmpty()) ADD_FAILURE() << at.toStdString() << ": " << what.toStdString();
+            if (s.channels < 1024) continue; // the lines are looked for in the finer spectra
+            fine = true;
+            for (const QString &n : named)
+                if (mainLine(n) > 0 && showsLine(s, mainLine(n))) shownLines.insert(n);
+        }
+        // Each nuclide in one of the spectra at least (a record's background shows none).
+        if (fine)
+            for (const QString &n : named)
+                if (mainLine(n) > 0 && !shownLines.count(n))
+                    ADD_FAILURE() << where.toStdString() << ": no spectrum shows the " << n.toStdString() << " line at "
+                                  << mainLine(n) << " keV (" << record.join(" | ").toStdString() << ")";
+        mark();
+    }
+};
+
 // A value an operator of the instrument knows the size of: a parameter row or a
 // summary row (by its label) whose number lies in [low, high].
 struct Expect {
@@ -266,6 +484,13 @@ protected:
 
 class SimPlausible : public SimProgram, public ::testing::WithParamInterface<PlayCase> {
 protected:
+    // ORVANE_GRAB_DIR=dir: the panel as it stands, to dir/<case>_<what>.png, to look at.
+    void grab(const QString &what) const
+    {
+        const QString dir = qEnvironmentVariable("ORVANE_GRAB_DIR");
+        if (dir.isEmpty()) return;
+        panel->grab().save(QStringLiteral("%1/%2_%3.png").arg(dir, QString::fromLatin1(GetParam().name), what));
+    }
     bool open(const PlayCase &c)
     {
         orvsim::ProgramOptions o;
@@ -345,6 +570,9 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
     ASSERT_NE(tab, nullptr);
     EXPECT_STREQ(tab->metaObject()->className(), c.tab);
     std::map<QString, QString> shown;
+    SpectrumWatch spectra;
+    spectra.root = tab;
+    spectra.mark();
 
     // Live views; a measure time asked for is a minute.
     modal.inputs = {QStringLiteral("60"), QStringLiteral("60")};
@@ -373,6 +601,11 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
             },
             5000))
             << "no live spectrum";
+        // A few seconds more, so that accumulations have grown.
+        QTest::qWait(2500);
+        spectra.check(QStringLiteral("live"));
+        EXPECT_FALSE(spectra.seen.empty()) << "no live spectrum to look at";
+        grab(QStringLiteral("live"));
     }
     collectTrees(tab, shown);
 
@@ -451,8 +684,11 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
             QTest::qWait(20);
             for (QPushButton *b : page->findChildren<QPushButton *>())
                 if (b->isVisible() && b->isEnabled() && b->text().startsWith(QLatin1String("Read"))) {
+                    spectra.root = page;
+                    spectra.mark();
                     QTest::mouseClick(b, Qt::LeftButton);
                     settle();
+                    spectra.check(pages->tabText(i) + QStringLiteral(": ") + b->text());
                 }
             // The lists' first records, each once (a record's details fill other views).
             const QList<QAbstractItemView *> views = page->findChildren<QAbstractItemView *>();
@@ -460,8 +696,15 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
                 if (v->isVisible() && v->model() && v->model()->rowCount() > 0 && !clicked.contains(v) &&
                     !qobject_cast<QComboBox *>(v->parentWidget() ? v->parentWidget()->parentWidget() : nullptr)) {
                     clicked << v;
+                    spectra.root = page;
+                    spectra.mark();
                     clickRow(v, 0);
                     settle();
+                    // A header's first section sorts its table: no record of its own is chosen.
+                    const bool header = qobject_cast<QHeaderView *>(v);
+                    spectra.check(pages->tabText(i) + QStringLiteral(": the first row of ") + v->objectName(), !header,
+                                  header ? QStringList() : viewTexts(v, 1));
+                    if (!header) grab(QStringLiteral("page%1_%2").arg(i).arg(v->objectName()));
                 }
         }
     }
@@ -745,6 +988,64 @@ TEST_F(SimProgram, Orv485ReportsThePluggedProbe)
     program->toggleProbe(*sim);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe disconnected.")); }, 3000));
+
+    // Plugged again, the probe stays plugged across a reconnection: the adaptor
+    // reports it to the new connection too (the probe behind it is not played).
+    program->toggleProbe(*sim);
+    panel.reset();
+    paneltest::drain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->clientCount() == 0; }, 3000));
+    QTest::qWait(300); // the program sees the line go
+    panel = std::make_unique<DevicePanel>();
+    ASSERT_TRUE(paneltest::connectPanel(*panel, *sim));
+    orv = qobject_cast<Orv485DeviceUI *>(panel->deviceUI());
+    ASSERT_NE(orv, nullptr);
+    EXPECT_TRUE(orv->notice()->text().contains(QLatin1String("Probe disconnected."))) << "a fresh connection";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe connected.")); }, 5000))
+        << orv->notice()->text().toStdString();
+}
+
+// orvane-sim's VN-20A starts an accumulation at power-on; once the tab stops it, it
+// stays stopped second after second until it is started again.
+TEST_F(SimProgram, Vn20aKeepsAStoppedAccumulationStopped)
+{
+    ASSERT_TRUE(open(14));
+    stopClock();
+    auto *vn = qobject_cast<VN20ADeviceUI *>(tab);
+    ASSERT_NE(vn, nullptr);
+    int accumulated = 0;
+    QObject::connect(vn->p14Protocol().get(), &P14Protocol::accumulatedSpectrumData, vn,
+                     [&](std::shared_ptr<Spectrum>) { ++accumulated; });
+    long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    // Seconds of the instrument; how many accumulated spectra reached the tab.
+    const auto seconds = [&](int n) {
+        const int before = accumulated;
+        for (int i = 0; i < n; ++i) {
+            now += 1000;
+            program->run(*sim, now);
+        }
+        QTest::qWait(300);
+        return accumulated - before;
+    };
+    seconds(1);
+    ASSERT_GT(seconds(2), 0) << "no accumulation from power-on";
+    const auto layerButton = [&](const char *text) -> QPushButton * {
+        for (QPushButton *b : vn->spectrumPanel()->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String(text)) return b;
+        return nullptr;
+    };
+    QPushButton *stop = layerButton("Stop Accumulate");
+    ASSERT_NE(stop, nullptr);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(seconds(4), 0) << "the stopped accumulation came back";
+    QPushButton *start = layerButton("Start Accumulate");
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_GT(seconds(2), 0) << "a start starts it again";
 }
 
 // The table covers every device type the program offers.

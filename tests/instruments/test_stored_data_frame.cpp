@@ -14,10 +14,12 @@
 #include "tests/sim/sim_p3.h"
 #include "tests/support/temp_dir.h"
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPersistentModelIndex>
 #include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -721,6 +724,112 @@ TEST(StoredDataRows, IndexWidgetsComeWithTheirRowsIntoView)
         batch.flush();
     }
     EXPECT_EQ(play(0), 7);
+}
+
+// A record table's compact model against items: the same rows through a batch
+// into each give every role of every cell, the flags, the headers, the column
+// widths and the index widgets alike, and stay alike through sorting, edits,
+// removals and rows put in one by one.
+TEST(StoredDataRows, ACompactTableIsWhatATableOfItemsIs)
+{
+    const int kUser = Qt::UserRole + 3;
+    struct Table {
+        QTableView view;
+        std::unique_ptr<QStandardItemModel> model;
+        explicit Table(QStandardItemModel *m) : model(m)
+        {
+            storeddata::prepareTable(&view, model.get(),
+                                     {QStringLiteral("Id"), QStringLiteral("Date"), QStringLiteral("Note"),
+                                      QStringLiteral("Value")});
+            view.resize(700, 300);
+            view.show();
+        }
+    };
+    Table items(new QStandardItemModel(0, 4)), compact(new storeddata::RecordModel(4));
+    ASSERT_NE(dynamic_cast<storeddata::RecordModel *>(compact.model.get()), nullptr);
+    std::vector<int> played;
+    const std::function<void()> none;
+    for (Table *t : {&items, &compact}) {
+        storeddata::RowBatch batch(&t->view, t->model.get());
+        for (int r = 0; r < 60; ++r) {
+            // Null and empty texts, rows short of the columns, a late wide cell,
+            // centred cells, backgrounds and roles of their own.
+            QStringList cells{QString::number((r * 7919) % 1000), r % 4 ? QStringLiteral("03/14/2024") : QString()};
+            if (r % 5 != 4) cells << (r % 3 ? QStringLiteral("") : QString::fromUtf8("Nota \u00e9 %1").arg(r));
+            if (r % 5 == 0) cells << QStringLiteral("value %1").arg(r % 9);
+            if (r == 41) cells[0] = QStringLiteral("a long text in a late row");
+            const QVariant background = r % 3 == 0 ? QVariant(QColor(200, 220, 255)) : QVariant();
+            QVector<storeddata::RecordModel::Role> roles;
+            if (r % 2) roles.push_back({0, kUser, r});
+            if (r % 7 == 3) roles.push_back({1, Qt::ForegroundRole, QColor(Qt::red)});
+            std::function<void(int)> after;
+            if (r % 6 == 1)
+                after = [t, none](int row) { storeddata::addPlayButton(&t->view, t->model.get(), row, 2, none); };
+            batch.append(cells, r % 4, roles, after, background);
+            if (r % 13 == 12) batch.flush();
+        }
+        batch.flush();
+    }
+    const QVector<int> kRoles{Qt::DisplayRole,    Qt::EditRole,       Qt::TextAlignmentRole, Qt::BackgroundRole,
+                              Qt::ForegroundRole, Qt::SizeHintRole,   Qt::FontRole,          Qt::DecorationRole,
+                              Qt::CheckStateRole, Qt::ToolTipRole,    kUser};
+    auto same = [&](const char *when) {
+        QAbstractItemModel *a = items.model.get(), *b = compact.model.get();
+        ASSERT_EQ(b->rowCount(), a->rowCount()) << when;
+        ASSERT_EQ(b->columnCount(), a->columnCount()) << when;
+        for (int c = 0; c < a->columnCount(); ++c) {
+            EXPECT_EQ(b->headerData(c, Qt::Horizontal), a->headerData(c, Qt::Horizontal)) << when << c;
+            EXPECT_EQ(compact.view.columnWidth(c), items.view.columnWidth(c)) << when << " column " << c;
+        }
+        for (int r = 0; r < a->rowCount(); ++r) {
+            EXPECT_EQ(b->headerData(r, Qt::Vertical), a->headerData(r, Qt::Vertical)) << when << r;
+            for (int c = 0; c < a->columnCount(); ++c) {
+                const QModelIndex x = a->index(r, c), y = b->index(r, c);
+                for (int role : kRoles) {
+                    EXPECT_EQ(y.data(role), x.data(role)) << when << " " << r << "," << c << " role " << role;
+                    EXPECT_EQ(y.data(role).isNull(), x.data(role).isNull()) << when << " " << r << "," << c;
+                }
+                EXPECT_EQ(b->itemData(y), a->itemData(x)) << when << " " << r << "," << c;
+                EXPECT_EQ(b->flags(y), a->flags(x)) << when << " " << r << "," << c;
+                EXPECT_EQ(compact.view.indexWidget(y) != nullptr, items.view.indexWidget(x) != nullptr)
+                    << when << " " << r << "," << c;
+            }
+        }
+        EXPECT_FALSE(b->index(0, 0, b->index(0, 0)).isValid()) << "no rows below a row";
+        EXPECT_EQ(b->rowCount(b->index(0, 0)), 0);
+    };
+    same("read");
+
+    // A persistent index follows its row as the model sorts.
+    const QPersistentModelIndex fifth(compact.model->index(5, 0)), fifthItem(items.model->index(5, 0));
+    for (int column : {0, 2, 3, 1})
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            items.model->sort(column, order);
+            compact.model->sort(column, order);
+            same("sorted");
+            EXPECT_EQ(fifth.row(), fifthItem.row());
+        }
+    items.model->setSortRole(kUser);
+    compact.model->setSortRole(kUser);
+    items.model->sort(0);
+    compact.model->sort(0);
+    same("sorted by a role of its own");
+
+    for (QStandardItemModel *m : {items.model.get(), compact.model.get()}) {
+        m->setData(m->index(3, 1), QStringLiteral("edited"));
+        m->setData(m->index(4, 0), QVariant(), Qt::BackgroundRole);
+        m->setData(m->index(6, 2), QVariant(), Qt::DisplayRole);
+        m->setData(m->index(7, 3), 42, kUser);
+        m->removeRows(10, 5);
+        storeddata::insertRow(m, 2, {QStringLiteral("9"), QStringLiteral("one by one")});
+        storeddata::centreCells(m, 2, 1);
+    }
+    same("edited");
+    EXPECT_EQ(compact.model->index(4, 1).data().toString(), "edited") << "moved down by the row put in above";
+
+    for (QStandardItemModel *m : {items.model.get(), compact.model.get()}) storeddata::clearRows(m);
+    same("emptied");
+    EXPECT_EQ(compact.model->rowCount(), 0);
 }
 
 TEST(StoredDataFiles, CsvFieldsThatNeedItAreQuoted)

@@ -7,6 +7,7 @@
 #include "tests/instruments/vn20a_fixture.h"
 
 #include "app/upg_firmware_wizard.h"
+#include "device/spectrum.h"
 #include "instruments/vn20a/vn20a_data.h"
 #include "instruments/vn20a/vn20a_method_calib_widget.h"
 #include "spectrum/spec_graph.h"
@@ -146,11 +147,12 @@ TEST_F(Vn20aTab, OnlyThousandChannelSingleSpectraAreDrawn)
     EXPECT_EQ(slot(1).data[0], before);
 }
 
-// The layer buttons start and stop what their layer shows, as the HZ-8's do; a
-// change of layer or page stops the streams.
+// The layer buttons start and stop the accumulation, and each its own layer's stream
+// of single spectra (4) or counts (2) in the filter word; a change of layer or page
+// sends nothing, so the instrument goes on streaming both.
 class Vn20aLive : public handheldtest::LiveProbe<vn20atest::Vn20aTest> {};
 
-TEST_F(Vn20aLive, LayerButtonsLayerAndPageChangesDriveTheInstrument)
+TEST_F(Vn20aLive, LayerButtonsDriveTheirOwnStreamAndLayerOrPageChangesSendNothing)
 {
     using handheldtest::Stream;
     ASSERT_TRUE(open());
@@ -161,20 +163,19 @@ TEST_F(Vn20aLive, LayerButtonsLayerAndPageChangesDriveTheInstrument)
 
     from = mark();
     chooseLayer(1);
-    click(layerButton("Start"));
     click(layerButton("Stop"));
     click(layerButton("Start"));
     chooseLayer(2);
-    click(layerButton("Start"));
     click(layerButton("Stop"));
-    EXPECT_EQ(streamSince(from),
-              (Stream{{8016, 0}, {8016, 4}, {8016, 0}, {8016, 4}, {8016, 0}, {8016, 2}, {8016, 0}}));
+    click(layerButton("Start"));
+    EXPECT_EQ(streamSince(from), (Stream{{8016, 2}, {8016, 6}, {8016, 4}, {8016, 6}}));
 
     from = mark();
-    click(layerButton("Start"));
     tab->form()->tab_widget->setCurrentIndex(1);
     tab->form()->tab_widget->setCurrentIndex(0);
-    EXPECT_EQ(streamSince(from), (Stream{{8016, 2}, {8016, 0}, {8016, 0}}));
+    chooseLayer(0);
+    chooseLayer(1);
+    EXPECT_EQ(streamSince(from), Stream());
 
     // An accumulation the tab started is stopped once when it completes.
     chooseLayer(0);
@@ -183,6 +184,47 @@ TEST_F(Vn20aLive, LayerButtonsLayerAndPageChangesDriveTheInstrument)
     sim->pushEvent(10002, orvsim::vn20aSpectrumEvent(4, 1024, 300, 300, std::vector<uint32_t>(1024, 9)));
     EXPECT_TRUE(waitRequests(from, 8308, 1));
     EXPECT_EQ(streamSince(from), (Stream{{8307, 300}, {8308, 0}}));
+}
+
+TEST_F(Vn20aLive, EveryLayerKeepsStreamingAfterALayerOrPageChangeOnAnInstrumentThatObeysItsFilter)
+{
+    ASSERT_TRUE(open());
+    int singles = 0;
+    QObject::connect(tab->p14Protocol().get(), &P14Protocol::spectrumData, tab, [&](std::shared_ptr<Spectrum> s) {
+        // The instrument's own second, not the fixture's marker.
+        if (s && s->channels() == 1024 && s->liveTime() > 0) ++singles;
+    });
+    // One second of the instrument: what reached the tab, as (single spectra, totals).
+    const auto second = [&] {
+        const int singlesBefore = singles;
+        const size_t totalsBefore = tab->history().size();
+        orvsim::stepVn20a(*sim);
+        // Then a marker spectrum of no live time: once it is drawn, the second's events were handled.
+        static uint32_t marker = 9000;
+        ++marker;
+        sim->pushEvent(10002, orvsim::vn20aSpectrumEvent(1, 1024, 0, 0, std::vector<uint32_t>(1024, marker), 0, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slot(1).data[0] == int(marker); }, 3000));
+        return std::make_pair(singles > singlesBefore, tab->history().size() > totalsBefore);
+    };
+    EXPECT_EQ(second(), std::make_pair(true, true)) << "the instrument streams from the start";
+    chooseLayer(1);
+    chooseLayer(2);
+    EXPECT_EQ(second(), std::make_pair(true, true)) << "after a layer change";
+    tab->form()->tab_widget->setCurrentIndex(1);
+    EXPECT_EQ(second(), std::make_pair(true, true)) << "on the stored-data page";
+    tab->form()->tab_widget->setCurrentIndex(0);
+    EXPECT_EQ(second(), std::make_pair(true, true)) << "back on the commands page";
+
+    // Stop on the single-spectrum layer stops only the single spectra.
+    chooseLayer(1);
+    click(layerButton("Stop"));
+    chooseLayer(2);
+    EXPECT_EQ(second(), std::make_pair(false, true));
+    click(layerButton("Stop"));
+    EXPECT_EQ(second(), std::make_pair(false, false));
+    click(layerButton("Start"));
+    chooseLayer(0);
+    EXPECT_EQ(second(), std::make_pair(false, true));
 }
 
 TEST_F(Vn20aTab, TheCountsHistoryPutsTheNewestFirstAndKeeps16001)

@@ -15,6 +15,7 @@
 #include "tests/sim/sim.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvsim {
@@ -63,6 +64,51 @@ std::vector<uint16_t> detectorMeasurement(const Detector &d, int channels, doubl
 // Puts the counts into an event payload as 16-bit values from byte `at` on (each
 // clamped to 65535) and returns the sum of what was put.
 uint32_t putCounts16(Bytes &payload, size_t at, const std::vector<uint32_t> &counts);
+
+// ---- Stored and live spectra of a calibrated instrument --------------------------------
+
+// An instrument's energy calibration: keV = a0 + a1 c + a2 c^2 at channel c.
+struct EnergyScale {
+    double a0 = 0, a1 = 3, a2 = 0;
+};
+
+// A measurement as an instrument stores or sends it: `seconds` of live time of the
+// detector's background and lines over `channels` channels, each line where the
+// calibration puts its energy, plus `peaks` (energy, counts in the full-energy peak
+// over the whole live time). The background falls with the energy as the detector's
+// does per 3 keV; the noise is seeded by `sequence`.
+std::vector<uint32_t> detectorSpectrum(const Detector &d, const EnergyScale &scale, int channels, double seconds,
+                                       uint32_t sequence, const std::vector<DetectorLine> &peaks = {});
+// The same as signed counts (the handheld records' form).
+std::vector<int32_t> detectorSpectrum32(const Detector &d, const EnergyScale &scale, int channels, double seconds,
+                                        uint32_t sequence, const std::vector<DetectorLine> &peaks = {});
+
+// A detector with no source of its own: the room's background only.
+Detector backgroundOnly();
+
+// The room's background and a Cs-137 source giving `rate` counts a second in its
+// 662 keV line (and its 32 keV X-ray).
+Detector cesiumSource(double rate);
+
+// The gamma lines of a nuclide by name ("Cs-137", "Co-60", "Ra-226", ...): energy in
+// keV and the share of decays; empty for a name it does not know.
+std::vector<DetectorLine> nuclideLines(const std::string &name);
+// The name of a handheld identification's nuclide code (Z | A << 8 | flags << 16),
+// "" for an element it does not know.
+std::string nuclideName(uint32_t code);
+// The peaks of nuclides measured so that the strongest line of each holds `area`
+// counts: every line of each, in proportion to its share.
+std::vector<DetectorLine> nuclidePeaks(const std::vector<std::string> &names, double area);
+
+// The peaks of ground of K %, U and Th ppm measured `seconds` long (K-40, the
+// radium and thorium daughters' lines).
+std::vector<DetectorLine> soilPeaks(double k, double u, double th, double seconds);
+
+// A method's standard spectrum measured `seconds` long: standard 0 the background
+// pad, 1 to 3 the K, U and Th pads, later ones their mixtures; `scale` is the
+// calibration of 1024 channels (fewer channels each cover as many more keV).
+std::vector<uint32_t> standardSpectrum(int channels, int standard, double seconds, uint32_t seed,
+                                       const EnergyScale &scale);
 
 // The 16-bit look-up table the P2 board builds from the 49152 bytes of a packed
 // table: two 12-bit codes 2c + 1 in three bytes, high bits first.

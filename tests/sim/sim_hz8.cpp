@@ -1,5 +1,6 @@
 #include "tests/sim/sim_hz8.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_methods.h"
 #include "tests/sim/sim_p12_records.h"
@@ -23,22 +24,13 @@ const int kPulseMax = 2048;
 const int32_t kDefaultSamples = 300;
 const uint32_t kScreenKind = 8, kPrepareCode = 8411;
 
-// The counts of one drawn spectrum: a falling continuum and a peak near channel 220
-// of 1024 (55 of 256), both growing with `scale`.
+// The counts of `scale` seconds of a Cs-137 source (220.6 of 1024 channels) over the
+// room's background.
 std::vector<uint32_t> drawnCounts(uint32_t channels, uint32_t scale, uint32_t seed)
 {
-    std::vector<uint32_t> c(channels, 0);
-    const double width = channels == 0 ? 1 : 1024.0 / channels;
-    uint32_t noise = seed * 2654435761u + 1;
-    for (uint32_t i = 0; i < channels; ++i) {
-        const double x = (i + 0.5) * width; // the channel's middle on the 1024 scale
-        const double continuum = 40.0 * std::exp(-x / 180.0) + 2.0;
-        const double peak = 60.0 * std::exp(-(x - 220.0) * (x - 220.0) / (2 * 9.0 * 9.0));
-        noise = noise * 1664525u + 1013904223u;
-        const double jitter = 0.9 + 0.2 * double(noise >> 8) / double(1u << 24);
-        c[i] = uint32_t((continuum + peak) * width * scale * jitter);
-    }
-    return c;
+    EnergyScale e;
+    e.a1 = 3072.0 / std::max<uint32_t>(channels, 1);
+    return detectorSpectrum(cesiumSource(300), e, int(channels), 0.98 * scale, seed);
 }
 
 std::map<int, RunProfile> &profiles()

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_hz8_methods.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_p12_records.h"
 #include "tests/sim/sim_records.h"
@@ -13,19 +14,6 @@ namespace orvsim {
 namespace {
 
 const size_t kMethod = 1012, kP22Method = 1154, kRow = 142, kRows = 7, kVirtual = 776, kBlock = 4220;
-
-// A standard's spectrum: a continuum and a peak that moves with the standard.
-std::vector<uint32_t> standardCounts(int channels, int standard, int type)
-{
-    std::vector<uint32_t> c(static_cast<size_t>(channels));
-    const double scale = 1024.0 / channels, centre = 180.0 + 150.0 * standard;
-    for (int i = 0; i < channels; ++i) {
-        const double x = (i + 0.5) * scale;
-        const double v = 50.0 * std::exp(-x / 220.0) + 80.0 * std::exp(-(x - centre) * (x - centre) / 200.0) + 1;
-        c[size_t(i)] = uint32_t(v * scale * (1 + type) + i % 7);
-    }
-    return c;
-}
 
 void putRow(Bytes &b, size_t o, const SimMethodRow &row)
 {
@@ -166,11 +154,13 @@ void installHz8Methods(Instrument &in, const Bytes &table, Bytes (*record)(const
             for (int standard = 0; standard <= 3; ++standard)
                 for (int type = 0; type < 2; ++type)
                     h.method_spectra[MethodSpectrumKey(name, standard, type)] =
-                        p12SpectrumBlock(standardCounts(type ? 256 : 1024, standard, type), 595000000ull + standard,
-                                         600000000ull + standard, 712, calibration);
+                        p12SpectrumBlock(standardSpectrum(type ? 256 : 1024, standard, 595,
+                                                          uint32_t(2 * standard + type), {0.5, 2.98, 1.5e-5}),
+                                         595000000ull + standard, 600000000ull + standard, 712, calibration);
             for (int type = 0; type < 2; ++type)
                 h.method_spectra[MethodSpectrumKey(name, kLocalBackgroundSlot, type)] = p12SpectrumBlock(
-                    standardCounts(type ? 256 : 1024, 0, type), 5990000000ull, 6000000000ull, 715, calibration);
+                    standardSpectrum(type ? 256 : 1024, 0, 5990, uint32_t(type) + 100, {0.5, 2.98, 1.5e-5}),
+                    5990000000ull, 6000000000ull, 715, calibration);
         }
         h.indexed[{8560, uint32_t(slot - 1)}] = slot == 1 ? p12VirtualComponent(1, "KUTh", "%", 1.5f, 0.25f, 3e-4f)
                                                           : p12VirtualComponent(0, "", "", 0, 0, 0);

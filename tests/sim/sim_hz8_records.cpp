@@ -337,15 +337,20 @@ void addCalibLog(HandheldStore &s, uint32_t id, uint32_t time, const std::string
     s.records[{10, id}] = calibLogRecord(time, text);
 }
 
-std::vector<int32_t> peakSpectrum(int channels, int peak, int height)
+SpectrumBlock measuredBlock(uint32_t channels, double seconds, const std::vector<DetectorLine> &peaks, uint32_t seed,
+                            double keV)
 {
-    std::vector<int32_t> c(size_t(channels), 0);
-    for (int i = 0; i < channels; ++i) {
-        const double bg = 400.0 * std::exp(-i / double(channels / 5 + 1));
-        const double d = (i - peak) / (channels / 100.0 + 1.0);
-        c[size_t(i)] = int32_t(bg + height * std::exp(-d * d / 2));
-    }
-    return c;
+    SpectrumBlock b;
+    b.channels = channels;
+    EnergyScale scale;
+    scale.a1 = keV > 0 ? keV : 3072.0 / std::max<uint32_t>(channels, 1);
+    b.a[0] = 0;
+    b.a[1] = float(scale.a1);
+    b.a[2] = 0;
+    b.liveTime = uint64_t(seconds * 1e6);
+    b.clockTime = uint64_t(seconds * 1.006e6);
+    b.counts = detectorSpectrum32(backgroundOnly(), scale, int(channels), seconds, seed, peaks);
+    return b;
 }
 
 namespace {
@@ -361,8 +366,9 @@ Assay sampleAssay(uint32_t time, float depth, float k, float u, float th)
     a.method = "KUTh";
     a.components = {{"K", "%", k, 0.12f, 0}, {"U", "ppm", u, 0.5f, 0}, {"Th", "ppm", th, 0.9f, 0}};
     a.position = {1 | (123 << 6), 7, 51.5074, -0.1278, 35.0};
-    a.s1024.counts = peakSpectrum(1024, 487, 900);
-    a.s256.counts = peakSpectrum(256, 121, 3600);
+    const std::vector<DetectorLine> soil = soilPeaks(k, u, th, a.assayTime);
+    a.s1024 = measuredBlock(1024, a.assayTime, soil, time);
+    a.s256 = measuredBlock(256, a.assayTime, soil, time + 1);
     return a;
 }
 
@@ -442,10 +448,12 @@ void addSampleStabsAndLogs(HandheldState &h, uint32_t t0, const std::string &las
         st.hvNew = 712 + int32_t(i) + (i % 2 ? 0 : 2);
         st.gainOld = 1.0f + 0.01f * float(i);
         st.gainNew = 1.004f + 0.01f * float(i);
-        st.s1024.counts = peakSpectrum(1024, 487, 1200);
-        st.s256.counts = peakSpectrum(256, 121, 4800);
+        // The instrument stabilises on the K-40 line of the ground (channel 487 of 1024).
+        const std::vector<DetectorLine> k40 = {{1460.8, 9000}};
+        st.s1024 = measuredBlock(1024, 300, k40, st.time);
+        st.s256 = measuredBlock(256, 300, k40, st.time + 1);
         Expanded x;
-        x.counts = peakSpectrum(1500, 713, 900);
+        x.counts = measuredBlock(1500, 300, k40, st.time + 2, x.a[1]).counts;
         addStab(h, 90 + i, st, &x);
     }
     // System and calibration log lines.
@@ -467,10 +475,10 @@ void addSamples(HandheldState &h)
         r.dose = 12.5f + float(i);
         r.doseRate = 140.0f + 10.0f * float(i);
         r.position = {0, 8, 48.5 + i * 0.01, 16.37, 182.0};
-        r.s1024.counts = peakSpectrum(1024, 220, 1500);
-        r.s256.counts = peakSpectrum(256, 55, 6000);
-        r.peaks = {{220.4f, 661.7f, 15230.0f, 7.4f}, {39.8f, 121.8f, 2210.0f, 12.1f}};
+        r.peaks = {{220.4f, 661.7f, 15230.0f, 7.4f}, {40.6f, 121.8f, 2210.0f, 12.1f}};
         r.nuclides = {55 | (137 << 8) | (1 << 17), 63 | (152 << 8) | (1 << 17)};
+        r.s1024 = measuredBlock(1024, r.identifyTime, peakLines(r.peaks), r.time);
+        r.s256 = measuredBlock(256, r.identifyTime, peakLines(r.peaks), r.time + 1);
         Position p = r.position;
         addIdentify(s, 10 + i, r, &p);
     }

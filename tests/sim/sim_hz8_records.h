@@ -19,6 +19,7 @@
 // line (282). Lists: 1 surveys, 2 identifications, 3 system log, 4 alarms,
 // 6 stabilisations, 7 calibration log, 8 assays, 12 core logs.
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_handheld.h"
 
 #include <string>
@@ -186,13 +187,26 @@ void addCalibLog(HandheldStore &s, uint32_t id, uint32_t time, const std::string
 // A few records of each kind, for orvane-sim.
 void addSamples(HandheldState &h);
 
-// The samples' pieces, which the VN-8 Mk2's samples share: a spectrum with a peak
-// on a falling background; the points of walk 0 to 2 (Hyde Park, the Royal Mile,
+// A block the detector measured: `seconds` of live time over `channels` channels
+// at `keV` a channel (0: 3072 / channels, Cs-137 at 220.6 of 1024), the peaks given
+// (energy, counts in the peak over the whole time) over the room's background.
+SpectrumBlock measuredBlock(uint32_t channels, double seconds, const std::vector<DetectorLine> &peaks, uint32_t seed,
+                            double keV = 0);
+// The stated peaks of a record (any family's, with an energy and an area) as the
+// detector's lines.
+template <class P>
+std::vector<DetectorLine> peakLines(const std::vector<P> &peaks)
+{
+    std::vector<DetectorLine> out;
+    for (const P &p : peaks) out.push_back({p.energy, p.area});
+    return out;
+}
+
+// The samples' pieces, which the VN-8 Mk2's samples share: the points of walk 0 to 2 (Hyde Park, the Royal Mile,
 // the Pennine Way, where the fix drops out at points 12 to 15) with the on-the-fly
 // assays of as many points; alarm i's histories; four stabilisations (ids 90 to 93
 // with expanded spectra), five system log lines (200 to 204, the last one given)
 // and the calibration lines (from 300).
-std::vector<int32_t> peakSpectrum(int channels, int peak, int height);
 struct SampleFix {
     uint32_t nai = 0, gm = 0;
     float dose = 0, doseRate = 0;

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_p17.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
 
@@ -66,17 +67,20 @@ void putLive(Bytes &b, size_t at, const P17Live &l)
     putDetector(b, at + kHeader + kBlock, l.det[1]);
 }
 
-// One streamed second: counts of a falling continuum with a peak near channel 220,
-// shifted a little from step to step.
-void drawRun(P17Live &l, uint32_t step)
+// `seconds` of each detector (the second one the smaller crystal) before a Cs-137
+// source, channel 220.6 of 1024, over the room's background.
+std::vector<uint16_t> measuredCounts(int d, double seconds, uint32_t seed)
+{
+    std::vector<uint16_t> out;
+    for (uint32_t c : detectorSpectrum(cesiumSource(d ? 60 : 80), EnergyScale(), 1024, seconds * (d ? 0.8 : 1.0), seed))
+        out.push_back(uint16_t(std::min<uint32_t>(c, 0xffff)));
+    return out;
+}
+
+void drawRun(P17Live &l, uint32_t step, double seconds = 1)
 {
     for (int d = 0; d < 2; ++d) {
-        l.det[d].counts.assign(1024, 0);
-        for (int i = 0; i < 1024; ++i) {
-            const double peak = 40.0 * std::exp(-(i - 220.0) * (i - 220.0) / (2 * 12.0 * 12.0));
-            const double continuum = 30.0 * std::exp(-i / 150.0);
-            l.det[d].counts[size_t(i)] = uint16_t((peak + continuum) * (d ? 0.8 : 1.0) + ((i + step) % 3));
-        }
+        l.det[d].counts = measuredCounts(d, seconds, 2 * step + uint32_t(d));
         l.det[d].clock = 1;
         l.det[d].live = 1;
     }
@@ -307,7 +311,7 @@ SampleRecords samples({17}, [](Instrument &in) {
     s.spectra.clear();
     for (uint32_t i = 0; i < 6; ++i) {
         P17Live l;
-        drawRun(l, i);
+        drawRun(l, i, 58);
         l.id = 17 + i;
         l.group_id = 3 + i / 3;
         l.det[0].clock = l.det[1].clock = 60;
@@ -322,7 +326,8 @@ SampleRecords samples({17}, [](Instrument &in) {
             st.result = int32_t(i) - 1;
             st.pattern = int32_t(12 + i);
             st.has_spectrum = uint16_t(i != 1);
-            st.counts.assign(1024, 10 + i);
+            const std::vector<uint16_t> c = measuredCounts(d, 120, 100 + i);
+            st.counts.assign(c.begin(), c.end());
             s.stab[d].push_back(p17StabEntry(st));
         }
     }

@@ -1,5 +1,7 @@
 #include "tests/sim/sim_pl2.h"
 
+#include "tests/sim/sim_detector.h"
+
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_pl2_records.h"
@@ -45,17 +47,12 @@ void chunk(Bytes &png, const char type[4], const Bytes &data)
     putBE32(png, crc32(body.data(), body.size()));
 }
 
-// A spectrum with a falling continuum and a peak near channel 220 of 1024.
-std::vector<uint32_t> drawn(uint32_t channels, uint32_t scale)
+// `seconds` of a Cs-137 source (channel 220.6 of 1024) over the room's background.
+std::vector<uint32_t> drawn(uint32_t channels, double seconds, uint32_t seed)
 {
-    std::vector<uint32_t> c(channels, 0);
-    const double width = channels == 0 ? 1 : 1024.0 / channels;
-    for (uint32_t i = 0; i < channels; ++i) {
-        const double x = (i + 0.5) * width;
-        const double v = 40.0 * std::exp(-x / 180.0) + 2.0 + 60.0 * std::exp(-(x - 220.0) * (x - 220.0) / 162.0);
-        c[i] = uint32_t(v * width * std::max<uint32_t>(scale, 1));
-    }
-    return c;
+    EnergyScale e;
+    e.a1 = 3072.0 / std::max<uint32_t>(channels, 1);
+    return detectorSpectrum(cesiumSource(300), e, int(channels), seconds, seed);
 }
 
 void ensurePl2(Instrument &in)
@@ -87,7 +84,7 @@ StepEvents step(Instrument &in)
             s.sequence = uint16_t(run.sequence);
             s.clock = run.sequence * 1000u;
             s.live = run.sequence * 980u;
-            s.counts = drawn(channels, run.sequence);
+            s.counts = drawn(channels, 0.98 * run.sequence, run.sequence);
             out.emplace_back(10008, pl2SpectrumEvent(s));
         }
         if (run.sequence >= run.length) run.accumulating = false;
@@ -99,7 +96,7 @@ StepEvents step(Instrument &in)
             s.channels = channels;
             s.clock = 1000;
             s.live = 980;
-            s.counts = drawn(channels, 1);
+            s.counts = drawn(channels, 0.98, run.steps);
             out.emplace_back(10002, pl2SpectrumEvent(s));
         }
     }
@@ -226,7 +223,7 @@ Bytes pl2SpectrumEvent(const Pl2Spectrum &s)
     putU16(b, 6, s.sequence);
     putU32(b, 110, s.clock);
     putU32(b, 114, s.live);
-    const std::vector<uint32_t> counts = s.counts.empty() ? drawn(n, 1) : s.counts;
+    const std::vector<uint32_t> counts = s.counts.empty() ? drawn(n, 0.98, s.sequence) : s.counts;
     uint32_t total = 0;
     for (uint32_t i = 0; i < n && i < counts.size(); ++i) {
         putU32(b, kSpectrumHead + 4 * size_t(i), counts[i]);

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_pl2_records.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_hz8_records.h"
 #include "tests/sim/sim_notes.h"
 #include "tests/sim/sim_records.h"
@@ -31,16 +32,14 @@ void seed(Bytes &b, size_t from, size_t to, uint32_t s)
     for (size_t i = from; i < to && i < b.size(); ++i) b[i] = uint8_t(g() | 1);
 }
 
-std::vector<uint32_t> drawn(size_t channels, uint32_t scale)
+// `seconds` of the nuclides named (their strongest line `rate` counts a second)
+// over the room's background, at 3072 / channels keV a channel.
+std::vector<uint32_t> drawn(size_t channels, double seconds, uint32_t seed, const std::vector<std::string> &nuclides,
+                            double rate = 150)
 {
-    std::vector<uint32_t> c(channels, 0);
-    const double w = channels ? 1024.0 / double(channels) : 1;
-    for (size_t i = 0; i < channels; ++i) {
-        const double x = (double(i) + 0.5) * w;
-        const double v = 30.0 * std::exp(-x / 200.0) + 1.0 + 80.0 * std::exp(-(x - 220.0) * (x - 220.0) / 150.0);
-        c[i] = uint32_t(v * w * std::max<uint32_t>(scale, 1));
-    }
-    return c;
+    EnergyScale e;
+    e.a1 = 3072.0 / double(std::max<size_t>(channels, 1));
+    return detectorSpectrum(backgroundOnly(), e, int(channels), seconds, seed, nuclidePeaks(nuclides, rate * seconds));
 }
 
 // A spectrum block: FWHM at `fwhm`, calibration at `cal`, times at `clock`, counts at `counts`.
@@ -50,7 +49,7 @@ void putBlock(Bytes &b, const Block &k, size_t fwhm, size_t cal, size_t clock, s
     for (size_t i = 0; i < 3; ++i) putf(b, cal + 4 * i, k.a[i]);
     putU32(b, clock, k.clock);
     putU32(b, clock + 4, k.live);
-    const std::vector<uint32_t> c = k.counts.empty() ? drawn(channels, 3) : k.counts;
+    const std::vector<uint32_t> c = k.counts.empty() ? drawn(channels, k.live / 1e6, k.clock, {"Cs-137"}) : k.counts;
     for (size_t i = 0; i < channels; ++i) putU32(b, counts + 4 * i, i < c.size() ? c[i] : 0);
 }
 
@@ -342,10 +341,17 @@ void addSamples(HandheldState &h)
         r.latitude = i == 1 ? 0.0f : 48.8584f + 0.01f * float(i);
         r.longitude = i == 1 ? 0.0f : 2.2945f;
         r.altitude = i == 1 ? 0.0f : 35.5f;
-        r.b1024.counts = drawn(1024, 4 + i);
-        r.b256.counts = drawn(256, 4 + i);
-        for (int n = 0; n < foundCount[i]; ++n)
+        std::vector<std::string> names;
+        for (int n = 0; n < foundCount[i]; ++n) {
             r.nuclides.push_back({found[i][n].name, found[i][n].category, found[i][n].confidence});
+            names.push_back(found[i][n].name);
+        }
+        // The spectra of what was found, measured for the identification's time.
+        r.b1024.live = r.b256.live = r.identTime * 1000000u;
+        r.b1024.clock = r.b256.clock = r.identTime * 1010000u;
+        r.b1024.counts = drawn(1024, r.identTime, r.time, names);
+        r.b256.counts = drawn(256, r.identTime, r.time + 1, names);
+        r.b256.a[1] = 12.0f;
         addIdentify(s, 10 + i, r);
     }
 
@@ -405,10 +411,13 @@ void addSamples(HandheldState &h)
     for (uint32_t k = 0; k < 3; ++k) {
         Identify r;
         r.time = t0 + 6 * 86400 + k * 120;
-        r.b1024.counts = drawn(1024, k == 1 ? 1 : 5);
-        r.b256.counts = drawn(256, k == 1 ? 1 : 5);
         r.b1024.live = r.b256.live = 120000000 + 1000000 * k;
         r.b1024.clock = r.b256.clock = 121000000 + 1000000 * k;
+        // The sample holds Cs-137; the background (kind 71) nothing but the room.
+        const std::vector<std::string> held = k == 1 ? std::vector<std::string>() : std::vector<std::string>{"Cs-137"};
+        r.b1024.counts = drawn(1024, r.b1024.live / 1e6, r.time, held);
+        r.b256.counts = drawn(256, r.b256.live / 1e6, r.time + 1, held);
+        r.b256.a[1] = 12.0f;
         r.gm = 90 + k;
         r.dose = 0.2f;
         if (k == 0) {

@@ -1,5 +1,6 @@
 #include "tests/sim/sim_vn16_methods.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_methods.h"
 #include "tests/sim/sim_p12_records.h"
@@ -19,19 +20,6 @@ const size_t kMethod = 1598, kRow = 158, kRows = 10;
 void putBytes(Bytes &b, size_t at, const Bytes &v, size_t width)
 {
     std::memcpy(b.data() + at, v.data(), std::min(width, v.size()));
-}
-
-// A standard's spectrum: a continuum and a peak that moves with the standard.
-std::vector<uint32_t> standardCounts(int channels, int standard, int type)
-{
-    std::vector<uint32_t> c(static_cast<size_t>(channels));
-    const double scale = 1024.0 / channels, centre = 120.0 + 85.0 * standard;
-    for (int i = 0; i < channels; ++i) {
-        const double x = (i + 0.5) * scale;
-        const double v = 60.0 * std::exp(-x / 250.0) + 90.0 * std::exp(-(x - centre) * (x - centre) / 180.0) + 1;
-        c[size_t(i)] = uint32_t(v * scale * (1 + type) + i % 5);
-    }
-    return c;
 }
 
 SampleRecords samples({15, 21}, [](Instrument &in) { installVn16Methods(in); });
@@ -142,8 +130,9 @@ void installVn16Methods(Instrument &in)
             const int wire = standard == 10 ? kLocalBackgroundSlot : standard;
             for (int type = 0; type < 2; ++type)
                 h.method_spectra[MethodSpectrumKey(name, wire, type)] = p12SpectrumBlock(
-                    standardCounts(type ? 256 : 1024, standard % 10, type), 595000000ull + uint64_t(standard),
-                    600000000ull + uint64_t(standard), 712, calibration);
+                    standardSpectrum(type ? 256 : 1024, standard % 10, 595, uint32_t(2 * standard + type),
+                                     {0.5, 2.98, 1.5e-5}),
+                    595000000ull + uint64_t(standard), 600000000ull + uint64_t(standard), 712, calibration);
         }
     }
     h.factory.methods = h.methods;

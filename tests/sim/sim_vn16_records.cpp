@@ -1,6 +1,7 @@
 // The VN-16's and VN-17's stored records, byte by byte at the instrument's offsets.
 #include "tests/sim/sim_vn16_records.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 
@@ -246,13 +247,7 @@ void addSamples(HandheldState &h, bool vn17)
     HandheldStore &s = h.store;
     setupStore(s);
     const uint32_t t0 = 1710408413;  // 03/14/2024 09:26:53 UTC
-    // A line over a falling background; a one-second spectrum holds a tenth of the counts.
-    const auto peakShape = [](int n, int centre, int height, int) { return hz8::peakSpectrum(n, centre, height); };
-    const auto second = [](int n, int centre, int height) {
-        std::vector<int32_t> v = hz8::peakSpectrum(n, centre, height);
-        for (int32_t &c : v) c /= 10;
-        return v;
-    };
+    using hz8::measuredBlock;
     for (uint32_t k = 0; k < 3; ++k) {
         Survey sv;
         sv.time = t0 + 600 * k;
@@ -267,11 +262,11 @@ void addSamples(HandheldState &h, bool vn17)
         id.flags = k;
         id.dose = 12.5f;
         id.doseRate = 140.0f + 10 * k;
-        id.s1024.counts = peakShape(1024, 220, 900, 20);
-        id.s1024.a[1] = 3.0f;
-        id.s256.counts = peakShape(256, 55, 3600, 80);
         id.peaks = {{220.4f, 880.0f, 661.7f, 15230.0f, 16.3f, 7.4f, 200, 240}};
         id.nuclides = {55 | (137 << 8) | (1 << 17)};
+        const std::vector<DetectorLine> cs = {{661.7, 15230}};
+        id.s1024 = measuredBlock(1024, id.identifyTime, cs, id.time);
+        id.s256 = measuredBlock(256, id.identifyTime, cs, id.time + 1);
         addIdentify(s, 20 + k, id);
 
         Assay a;
@@ -279,8 +274,9 @@ void addSamples(HandheldState &h, bool vn17)
         a.assayTime = 300;
         a.method = "Soil";
         a.components = {{"K", "%", 1.5f, 0.25f, 0}, {"U", "ppm", 2.1f, 0.0f, 1}, {"Th", "ppm", 8.4f, 0.9f, 0}};
-        a.s1024.counts = peakShape(1024, 487, 500, 40);
-        a.s256.counts = peakShape(256, 120, 1800, 160);
+        const std::vector<DetectorLine> soil = soilPeaks(1.5, 2.1, 8.4, a.assayTime);
+        a.s1024 = measuredBlock(1024, a.assayTime, soil, a.time);
+        a.s256 = measuredBlock(256, a.assayTime, soil, a.time + 1);
         addAssay(s, 30 + k, a);
 
         Stab st;
@@ -293,12 +289,17 @@ void addSamples(HandheldState &h, bool vn17)
         st.hvNew = 815;
         st.gainOld = 0.9987f;
         st.gainNew = 1.0012f;
-        st.linear.counts = peakShape(1024, 512, 700, 30);
-        st.compressed.channels = 256;
-        st.compressed.counts = peakShape(256, 128, 2800, 120);
+        // Cs-137 stabilised at channel 512 of the linear spectrum.
+        const std::vector<DetectorLine> stabCs = {{661.7, 40000}};
+        const double linearKeV = 661.7 / 512;
+        st.linear = measuredBlock(1024, 120, stabCs, st.time, linearKeV);
+        st.compressed = measuredBlock(256, 120, stabCs, st.time + 1, 4 * linearKeV);
         Expanded e;
         e.fwhm = 760;
-        for (int32_t c : peakShape(1500, 750, 600, 25)) e.counts.push_back(uint32_t(c));
+        e.a[1] = float(linearKeV * 1024 / 1500);
+        e.liveTime = st.linear.liveTime;
+        e.clockTime = st.linear.clockTime;
+        for (int32_t c : measuredBlock(1500, 120, stabCs, st.time + 2, e.a[1]).counts) e.counts.push_back(uint32_t(c));
         addStab(h, 40 + k, st, &e);
 
         addLog(s, 50 + k, {t0 + 5 * k, k == 0 ? "Device started" : "Stabilization done; HV 815"});
@@ -313,10 +314,17 @@ void addSamples(HandheldState &h, bool vn17)
         o.latitude = 49.19506073f;
         o.longitude = 16.60683632f;
         o.altitude = 275.3f;
-        o.linear.counts = second(1024, 300 + 20 * int(k), 400);
-        for (int i = 0; i < 476; ++i) o.high.push_back(uint32_t(3 + i % 5));
-        o.s256.channels = 256;
-        o.s256.counts = second(256, 75, 1600);
+        // One second of a Cs-137 source: 1500 channels at 3 keV (as the exports state), the
+        // first 1024 of them in the linear block, the rest behind it; 256 channels at 12 keV.
+        const std::vector<uint32_t> whole = detectorSpectrum(cesiumSource(400), EnergyScale(), 1500, 1.0, o.time);
+        o.linear.channels = 1024;
+        o.linear.a[1] = 3.0f;
+        o.linear.liveTime = 1000000;
+        o.linear.clockTime = 1000000;
+        o.linear.counts.assign(whole.begin(), whole.begin() + 1024);
+        o.high.assign(whole.begin() + 1024, whole.end());
+        o.s256 = measuredBlock(256, 1.0, {}, o.time + 1);
+        o.s256.counts = detectorSpectrum32(cesiumSource(400), EnergyScale{0, 12, 0}, 256, 1.0, o.time + 1);
         addOneSecond(s, 70 + k, o);
         Energy en;
         en.time = o.time;

@@ -1,6 +1,7 @@
 // The VN-19BG's stored records and live spectra, byte by byte at the instrument's offsets.
 #include "tests/sim/sim_vn19bg_records.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/sim/sim_ticker.h"
@@ -26,15 +27,18 @@ void addTo(HandheldStore &s, int list, int kind, uint32_t id, Bytes bytes)
     s.records[{kind, id}] = std::move(bytes);
 }
 
-std::vector<uint16_t> peak(int channels, double centre, double height, double width, double floor)
+// `seconds` of a Cs-137 source over the room's background, the line at channel
+// `at`, counts clamped to 16 bits.
+std::vector<uint16_t> measured(int channels, double at, double seconds, double rate, double resolution, uint32_t seed)
 {
-    std::vector<uint16_t> c(static_cast<size_t>(channels));
-    for (int i = 0; i < channels; ++i) {
-        const double x = i - centre;
-        const double v = floor * std::exp(-i / 300.0) + height * std::exp(-x * x / (2 * width * width));
-        c[size_t(i)] = uint16_t(std::min(v, 65535.0));
-    }
-    return c;
+    orvsim::Detector d = cesiumSource(rate);
+    d.resolution = resolution;
+    EnergyScale scale;
+    scale.a1 = 661.7 / at;
+    std::vector<uint16_t> out;
+    for (uint32_t c : detectorSpectrum(d, scale, channels, seconds, seed))
+        out.push_back(uint16_t(std::min<uint32_t>(c, 0xffff)));
+    return out;
 }
 
 } // namespace
@@ -126,7 +130,8 @@ std::array<Detector, 5> liveDetectors(int step)
     for (int k = 0; k < 5; ++k) {
         d[size_t(k)].clock = uint32_t(1000 * n);
         d[size_t(k)].live = uint32_t(980 * n);
-        d[size_t(k)].counts = peak(1024, 180 + 140 * k, 40.0 * n * (k + 1), 12 + 2 * k, 30.0 * n);
+        // Five crystals of their own sizes and resolutions, Cs-137 at channel 220.6.
+        d[size_t(k)].counts = measured(1024, 220.6, 0.98 * n, 40.0 * (k + 1), 6.8 + 0.6 * k, uint32_t(7 * n + k));
     }
     return d;
 }
@@ -213,8 +218,9 @@ void addSamples(HandheldState &h)
         st.fwhm = 735;
         st.clock = 120000;
         st.live = 118000;
-        st.linear = peak(1500, 300 + 200 * int(i), 900, 18, 200);
-        st.compressed = peak(375, 75 + 50 * int(i), 2400, 5, 400);
+        // Cs-137 where the stabilisation found it.
+        st.linear = measured(1500, st.found, st.live / 1000.0, 150, 7.1, 3 * i);
+        st.compressed = measured(375, st.found / 4, st.live / 1000.0, 150, 7.1, 3 * i + 1);
         addStab(h.store, 300 + i, st);
     }
     h.records[8221] = versions("VN19BG 1.07");

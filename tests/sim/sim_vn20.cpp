@@ -1,5 +1,6 @@
 #include "tests/sim/sim_vn20.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_p10.h"
 #include "tests/sim/sim_p3.h"
 #include "tests/sim/sim_samples.h"
@@ -243,9 +244,13 @@ Bytes vn20LogEntry(const Vn20LogEntry &e)
     le::putF32(b, 44, e.peak_pos);
     le::putF32(b, 48, e.sel_peak_pos);
     std::vector<uint32_t> counts = e.counts;
-    if (counts.empty()) {
-        counts.resize(e.channels);
-        for (size_t i = 0; i < counts.size(); ++i) counts[i] = uint32_t((i * 37 + e.id * 11) % 500);
+    if (counts.empty() && e.channels > 0) {
+        // The check source's Cs-137 where the stabilisation found it, for the entry's live time.
+        EnergyScale scale;
+        scale.a1 = e.peak_pos > 1 ? 661.7 / e.peak_pos : 6.0;
+        counts = detectorSpectrum(cesiumSource(60), scale, e.channels, e.live / 1e6, e.id);
+        if (e.width == 2)
+            for (uint32_t &c : counts) c = std::min<uint32_t>(c, 0xffff);
     }
     uint32_t total = e.total;
     if (!total)

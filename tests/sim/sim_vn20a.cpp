@@ -1,5 +1,6 @@
 #include "tests/sim/sim_vn20a.h"
 
+#include "tests/sim/sim_detector.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_hz8_methods.h"
@@ -41,17 +42,15 @@ void putElement(Bytes &b, size_t at, const Vn20aElement &e)
     putU32(b, at + 8, uint32_t(e.below_limit));
 }
 
-std::vector<uint32_t> drawn(uint32_t channels, uint32_t scale, uint32_t seed)
+// `seconds` of ore in a pallet hole (K 2 %, U 20 ppm, Th 30 ppm) over the room's
+// background, the lines where `scale` puts them.
+std::vector<uint32_t> drawn(uint32_t channels, double seconds, uint32_t seed, const EnergyScale &scale = {0, 3, 0},
+                            double ore = 1.0)
 {
-    std::vector<uint32_t> c(channels, 0);
-    uint32_t noise = seed * 2654435761u + 1;
-    for (uint32_t i = 0; i < channels; ++i) {
-        const double x = (i + 0.5) * 1024.0 / std::max<uint32_t>(channels, 1);
-        const double v = 45.0 * std::exp(-x / 200.0) + 70.0 * std::exp(-(x - 480.0) * (x - 480.0) / 300.0) + 2.0;
-        noise = noise * 1664525u + 1013904223u;
-        c[i] = uint32_t(v * scale * (0.9 + 0.2 * double(noise >> 8) / double(1u << 24)));
-    }
-    return c;
+    EnergyScale at = scale;
+    if (channels != 1024 && channels > 0) at.a1 *= 1024.0 / channels;
+    return detectorSpectrum(backgroundOnly(), at, int(channels), seconds, seed,
+                            soilPeaks(2 * ore, 20 * ore, 30 * ore, seconds));
 }
 
 // Six methods by the names table: the HZ-8's method set in P14's identical layout,
@@ -64,9 +63,11 @@ void installMethods(Instrument &in, const Bytes &table)
     for (auto it = h.method_spectra.begin(); it != h.method_spectra.end();)
         it = std::get<1>(it->first) == kLocalBackgroundSlot ? h.method_spectra.erase(it) : std::next(it);
     const float calibration[3] = {0.25f, 3.01f, 2e-5f};
+    // The hall without a pallet: its background and a trace of the ore in its floor.
     for (int type = 0; type < 2; ++type)
         h.method_spectra[MethodSpectrumKey(std::string(), kLocalBackgroundSlot, type)] =
-            p12SpectrumBlock(drawn(type ? 256 : 1024, 2, 11), 3590000000ull, 3600000000ull, 705, calibration);
+            p12SpectrumBlock(drawn(type ? 256 : 1024, 3590, 11, {0.25, 3.01, 2e-5}, 0.02), 3590000000ull, 3600000000ull,
+                             705, calibration);
     h.factory.spectra = h.method_spectra;
 }
 
@@ -93,14 +94,15 @@ StepEvents step(Instrument &in)
     Vn20aRun &run = vn20aRun(in);
     std::vector<std::pair<uint16_t, Bytes>> out;
     ++run.steps;
-    out.emplace_back(10002, vn20aSpectrumEvent(1, 1024, 0, 0, drawn(1024, 1, run.steps)));
+    // Single spectra (4) and totals (2) as the event filter asks.
+    if (run.filter & 4) out.emplace_back(10002, vn20aSpectrumEvent(1, 1024, 0, 0, drawn(1024, 0.98, run.steps)));
     const int32_t wobble = int32_t((run.steps * 37u) % 41u) - 20;
-    out.emplace_back(10005, vn20aTotalEvent(1800 + wobble));
+    if (run.filter & 2) out.emplace_back(10005, vn20aTotalEvent(1800 + wobble));
     if (run.samples > 0 && run.sample < run.samples) {
         ++run.sample;
-        out.emplace_back(10002,
-                         vn20aSpectrumEvent(4, 1024, run.sample, run.samples, drawn(1024, uint32_t(run.sample), 3),
-                                            uint64_t(run.sample) * 980000u, uint64_t(run.sample) * 1000000u));
+        out.emplace_back(10002, vn20aSpectrumEvent(4, 1024, run.sample, run.samples,
+                                                   drawn(1024, 0.98 * run.sample, 3 + uint32_t(run.sample)),
+                                                   uint64_t(run.sample) * 980000u, uint64_t(run.sample) * 1000000u));
     }
     return out;
 }
@@ -115,11 +117,14 @@ Handler after(Handler prev, std::function<void(Instrument &, const Request &)> t
     };
 }
 
-// orvane-sim: one step a second, an accumulation always running.
+// orvane-sim: one step a second, an accumulation running from power-on until it is
+// stopped; a stopped one stays stopped until the next start.
 Ticker ticker({14}, 1000, [](Simulator &sim) {
     sim.withInstrument([](Instrument &in) {
         Vn20aRun &run = vn20aRun(in);
-        if (run.samples == 0 || run.sample >= run.samples) {
+        if (run.powered) return;
+        run.powered = true;
+        if (run.samples == 0) {
             run.sample = 0;
             run.samples = kTickerSamples;
         }
@@ -353,7 +358,10 @@ Vn20aPallet vn20aExamplePallet()
     main.u = {2.0f, 0.25f, 0};
     main.th = {3.0f, 0.5f, 0};
     main.spectrum.fwhm = 712;
-    main.spectrum.counts = drawn(1024, 3, 5);
+    // No calibration of its own: the nominal 3 keV a channel, at which it is drawn.
+    main.spectrum.clock = 121000000;
+    main.spectrum.live = 120000000;
+    main.spectrum.counts = drawn(1024, 120, 5, {0, 3, 0}, 0.4);
     Vn20aAssay depth = main;
     depth.id = 302;
     depth.depth = 0.5f;
@@ -363,6 +371,7 @@ Vn20aPallet vn20aExamplePallet()
     depth.spectrum.fwhm = 705;
     depth.spectrum.clock = 120000000;
     depth.spectrum.live = 118000000;
+    depth.spectrum.counts = drawn(1024, 118, 6, {0, 3, 0}, 0.25);
     measured.assays = {main, depth};
 
     for (uint32_t j = 0; j < 2; ++j) {
@@ -375,7 +384,7 @@ Vn20aPallet vn20aExamplePallet()
         s.spectrum.calibration[2] = 1.5e-5f;
         s.spectrum.clock = 60000000 + j;
         s.spectrum.live = 59000000 + j;
-        s.spectrum.counts = drawn(1024, 2 + j, 9 + j);
+        s.spectrum.counts = drawn(1024, 59, 9 + j, {0.5, 2.9875, 1.5e-5});
         measured.spectra.push_back(s);
     }
 
@@ -413,7 +422,7 @@ Bytes vn20aSpectrumEvent(int kind, uint32_t channels, int32_t act, int32_t total
     s.live = live;
     s.clock = clock;
     s.fwhm = fwhm;
-    s.counts = counts.empty() ? drawn(std::min<uint32_t>(channels, 1024), 1, 1) : counts;
+    s.counts = counts.empty() ? drawn(std::min<uint32_t>(channels, 1024), 0.98, 1) : counts;
     return hz8SpectrumEvent(s);
 }
 
@@ -446,6 +455,7 @@ void addVn20aRun(CommandTable &t)
         run.sample = 0;
         run.samples = n > 0 ? n : kTickerSamples;
     });
+    wrap(8016, [](Instrument &in, const Request &r) { vn20aRun(in).filter = getU32(r.payload, 0); });
     wrap(8308, [](Instrument &in, const Request &) {
         Vn20aRun &run = vn20aRun(in);
         run.samples = 0;

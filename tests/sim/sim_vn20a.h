@@ -15,8 +15,10 @@
 //   every record out at its byte offsets.
 // - Live data on demand: vn20aSpectrumEvent() for event 10002 (kind 1 single, 4
 //   accumulated, with the sample and the number of samples), vn20aTotalEvent()
-//   for 10005. stepVn20a() pushes a single spectrum, a total and the next sample
-//   of a running accumulation (orvane-sim takes one step a second).
+//   for 10005. stepVn20a() pushes a single spectrum and a total as the event
+//   filter (8016) lets it, and the next sample of a running accumulation (8307
+//   starts one, 8308 stops it; orvane-sim starts one at power-on and takes one
+//   step a second).
 //
 //     orvsim::Simulator sim(orvsim::configForType(14));
 //     sim.withInstrument([](orvsim::Instrument &in) {
@@ -161,6 +163,10 @@ struct Vn20aRun {
     bool installed = false;
     int32_t sample = 0, samples = 0; // the running accumulation
     uint32_t steps = 0;
+    // The event filter word (8016): single spectra with 4, totals with 2; the
+    // instrument streams everything until the console sets one.
+    uint32_t filter = 0xffff;
+    bool powered = false; // orvane-sim's first second has passed (its accumulation started)
 };
 Vn20aRun &vn20aRun(Instrument &in);
 

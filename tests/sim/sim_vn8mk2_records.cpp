@@ -202,7 +202,7 @@ void addAlarm(HandheldStore &s, uint32_t id, const Alarm &a)
 
 void addSamples(HandheldState &h)
 {
-    using hz8::peakSpectrum;
+    using hz8::measuredBlock;
     HandheldStore &s = h.store;
     setupStore(h);
     Vn8Setup live;
@@ -228,11 +228,12 @@ void addSamples(HandheldState &h)
         r.geiger = 310 + i;
         r.neutrons = i;
         r.position = {0, 8, 48.5 + i * 0.01, 16.37, 182.0};
-        r.s1024.counts = peakSpectrum(1024, 220, 1500);
-        r.s256.counts = peakSpectrum(256, 55, 6000);
-        r.background.counts = peakSpectrum(1024, 487, 120);
         r.peaks = {{220.4f, 661.7f, 15230.0f, 7.4f}, {19.6f, 59.5f, 2210.0f, 15.1f}};
         r.nuclides = {{kCs137, 0.97f}, {kAm241, 0.61f}};
+        r.s1024 = measuredBlock(1024, r.identifyTime, hz8::peakLines(r.peaks), r.time);
+        r.s256 = measuredBlock(256, r.identifyTime, hz8::peakLines(r.peaks), r.time + 1);
+        // The room's background with the K-40 of its walls.
+        r.background = measuredBlock(1024, 600, {{1460.8, 1800}}, r.time + 2);
         addIdentify(s, 10 + i, r);
     }
     for (uint32_t i = 0; i < 3; ++i) {
@@ -246,8 +247,9 @@ void addSamples(HandheldState &h)
         a.components = {
             {"K", "%", 2.1f + float(i), 0.12f, 0}, {"U", "ppm", 3.4f, 0.5f, 1}, {"Th", "ppm", 12.0f, 0.9f, 0}};
         a.position = {1 | (123 << 6), 7, 51.5074, -0.1278, 35.0};
-        a.s1024.counts = peakSpectrum(1024, 487, 900);
-        a.s256.counts = peakSpectrum(256, 121, 3600);
+        const std::vector<DetectorLine> soil = soilPeaks(2.1 + i, 3.4, 12.0, a.assayTime);
+        a.s1024 = measuredBlock(1024, a.assayTime, soil, a.time);
+        a.s256 = measuredBlock(256, a.assayTime, soil, a.time + 1);
         addAssay(s, 20 + i, a);
     }
 
@@ -286,7 +288,8 @@ void addSamples(HandheldState &h)
         a.neutron = hist.neutron;
         a.dose = hist.dose;
         a.doseRate = hist.doseRate;
-        a.spectrum.counts = peakSpectrum(1024, 220, 800 * (i + 1));
+        // The source that set the alarm off: Cs-137, stronger each time.
+        a.spectrum = measuredBlock(1024, 10, {{661.7, 8000.0 * (i + 1)}}, a.time);
         addAlarm(s, 80 + i, a);
     }
 
