@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 // The generated form class takes the name of the hand-written one above, which
@@ -67,20 +69,131 @@ QString deviceLine(const QString &name, const char *what)
            QLatin1Char('\n');
 }
 
-bool insidePanel(const QWidget *w, const QWidget *panel)
-{
-    for (; w; w = w->parentWidget())
-        if (w == panel) return true;
-    return false;
-}
+// Backs out of a window as Escape would: a box's escape answer, a dialog
+// rejected, another window closed; a progress dialog stays with its run.
+void backOutOf(QWidget *w);
+
+// Which panel each window belongs to. A window inside a panel, or parented to a
+// window of one, is that panel's; a window shown without such a parent belongs to
+// the panel whose code runs at that moment: the panel of the object that received
+// the event (a click, a timer, a queued call, a device event) being handled at the
+// loop depth where the window shows. Tabs then need no parent for their windows.
+class WindowOwners : public QObject {
+public:
+    static WindowOwners &instance()
+    {
+        static WindowOwners *owners = new WindowOwners(QCoreApplication::instance());
+        return *owners;
+    }
+
+    void add(DevicePanel *panel) { m_panels.push_back(panel); }
+    void remove(DevicePanel *panel)
+    {
+        m_panels.erase(std::remove(m_panels.begin(), m_panels.end(), panel), m_panels.end());
+    }
+
+    DevicePanel *ownerOf(const QObject *o) const
+    {
+        for (; o; o = o->parent()) {
+            if (auto *panel = qobject_cast<const DevicePanel *>(o)) return const_cast<DevicePanel *>(panel);
+            if (o->isWidgetType()) {
+                const auto found = m_windows.constFind(static_cast<const QWidget *>(o));
+                if (found != m_windows.constEnd()) return found.value();
+            }
+            for (DevicePanel *panel : m_panels)
+                if (panel->device() == o) return panel;
+        }
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (watched->isWidgetType()) shown(static_cast<QWidget *>(watched));
+        } else if (startsCode(event->type())) {
+            const int d = depth();
+            forgetFrom(d);
+            if (DevicePanel *panel = ownerOf(watched)) m_running[d] = panel;
+        }
+        return false;
+    }
+
+private:
+    explicit WindowOwners(QObject *parent) : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+        // A loop that starts an iteration runs nothing of a slot at its own depth.
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(thread())) {
+            connect(d, &QAbstractEventDispatcher::awake, this, [this] { forgetFrom(depth()); });
+            connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { forgetFrom(depth()); });
+        }
+    }
+
+    static int depth() { return QThread::currentThread()->loopLevel() + PXXWait::pumpDepth(); }
+
+    // The events whose handling runs a tab's code.
+    static bool startsCode(QEvent::Type t)
+    {
+        switch (t) {
+        case QEvent::Timer:
+        case QEvent::MetaCall:
+        case QEvent::SockAct:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Close: return true;
+        default: return t >= QEvent::User;
+        }
+    }
+
+    void forgetFrom(int d) { m_running.erase(m_running.lower_bound(d), m_running.end()); }
+
+    void shown(QWidget *w)
+    {
+        if (!w->isWindow() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop) return;
+        DevicePanel *owner = ownerOf(w);
+        if (!owner) {
+            // The window that hosts panels is nobody's.
+            if (w->findChild<DevicePanel *>()) return;
+            const auto running = m_running.find(depth());
+            if (running == m_running.end() || !running->second) return;
+            owner = running->second;
+            if (!m_windows.contains(w))
+                connect(w, &QObject::destroyed, this, [this, w] { m_windows.remove(w); });
+            m_windows.insert(w, owner);
+        }
+        if (owner->retired()) backOutLater(w, owner);
+    }
+
+    // A window of a retired panel: it says nothing more about the instrument,
+    // except one that a window staying to tell its failure opens.
+    void backOutLater(QWidget *w, DevicePanel *owner) const
+    {
+        QWidget *over = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        if (over && over->isVisible() && ownerOf(over) == owner) return;
+        // Queued: the window's own loop is not running yet.
+        QTimer::singleShot(0, w, [w] { backOutOf(w); });
+    }
+
+    std::vector<DevicePanel *> m_panels;
+    QHash<const QWidget *, QPointer<DevicePanel>> m_windows;
+    std::map<int, QPointer<DevicePanel>> m_running;
+};
 
 // The panel's own windows that hold a modal event loop (or may, once shown).
-std::vector<QWidget *> modalWindowsOf(const QWidget *panel)
+std::vector<QWidget *> modalWindowsOf(const DevicePanel *panel, bool all = false)
 {
     std::vector<QWidget *> out;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         const bool holdsLoop = w->windowModality() != Qt::NonModal || w->windowType() == Qt::Popup;
-        if (w->isVisible() && w->isWindow() && holdsLoop && insidePanel(w, panel)) out.push_back(w);
+        if (w->isVisible() && w->isWindow() && (holdsLoop || all) && WindowOwners::instance().ownerOf(w) == panel)
+            out.push_back(w);
     }
     return out;
 }
@@ -100,6 +213,21 @@ QAbstractButton *escapeAnswer(QMessageBox *box)
 }
 
 namespace {
+
+void backOutOf(QWidget *w)
+{
+    if (!w || !w->isVisible() || qobject_cast<QProgressDialog *>(w)) return;
+    if (auto *box = qobject_cast<QMessageBox *>(w)) {
+        if (QAbstractButton *escape = escapeAnswer(box))
+            escape->click();
+        else
+            box->reject();
+    } else if (auto *dialog = qobject_cast<QDialog *>(w)) {
+        dialog->reject();
+    } else {
+        w->close();
+    }
+}
 
 // Deletes retired panels when nothing of theirs can be on the stack. The first
 // look comes from a timer, later ones also each time the event loop is about to
@@ -296,6 +424,7 @@ void Ui_DevicePanel::retranslateUi(QWidget *form)
 
 DevicePanel::DevicePanel() : m_device(new PXXDevice())
 {
+    WindowOwners::instance().add(this);
     // The device reports from its connection thread.
     connect(m_device, &PXXDevice::connected, this, &DevicePanel::deviceConnected, Qt::QueuedConnection);
     connect(m_device, &PXXDevice::connectionError, this, &DevicePanel::deviceConnectionError,
@@ -305,6 +434,7 @@ DevicePanel::DevicePanel() : m_device(new PXXDevice())
 
 DevicePanel::~DevicePanel()
 {
+    WindowOwners::instance().remove(this);
     disconnect(m_device, nullptr, this, nullptr);
     // Closes a connection that is still open; its protocols are released first.
     delete m_device;
@@ -336,25 +466,12 @@ void DevicePanel::retire()
 {
     if (m_retired) return;
     m_retired = true;
-    // Inner windows first: each answer ends the loop its opener waits in.
-    std::vector<QWidget *> windows = modalWindowsOf(this);
+    // Inner windows first: each answer ends the loop its opener waits in. A
+    // progress dialog belongs to a run that ends when its calls fail.
+    std::vector<QWidget *> windows = modalWindowsOf(this, true);
     std::reverse(windows.begin(), windows.end());
-    for (QWidget *w : windows) {
-        QPointer<QWidget> window(w);
-        if (!window || !window->isVisible()) continue;
-        // A progress dialog belongs to a run that ends when its calls fail.
-        if (qobject_cast<QProgressDialog *>(w)) continue;
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            if (QAbstractButton *escape = escapeAnswer(box))
-                escape->click();
-            else
-                box->reject();
-        } else if (auto *dialog = qobject_cast<QDialog *>(w)) {
-            dialog->reject();
-        } else if (auto *menu = qobject_cast<QMenu *>(w)) {
-            menu->close();
-        }
-    }
+    std::vector<QPointer<QWidget>> open(windows.begin(), windows.end());
+    for (const QPointer<QWidget> &w : open) backOutOf(w);
     PanelReaper::instance().add(this);
 }
 

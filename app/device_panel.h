@@ -119,6 +119,9 @@ public:
     // The instrument id of the connection string: "Unknown" before any
     // connection, empty after it ended.
     QString name() const override;
+    // The name the panel had while connected, kept after the end (texts about
+    // the instrument name it so).
+    const QString &connectedName() const { return m_connected_name; }
     const QString &connString() const;
     int status() const { return m_status; }
 

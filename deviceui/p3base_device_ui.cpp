@@ -40,6 +40,12 @@ DevicePanel *P3BaseDeviceUI::panel() const { return qobject_cast<DevicePanel *>(
 
 bool P3BaseDeviceUI::isFormBuilt() const { return ui && ui->splitter; }
 
+bool P3BaseDeviceUI::lineLost() const
+{
+    const DevicePanel *p = panel();
+    return p && p->retired();
+}
+
 DeviceTabHost *P3BaseDeviceUI::host() const
 {
     for (QObject *o = parent(); o; o = o->parent()) {
@@ -77,6 +83,7 @@ void P3BaseDeviceUI::restart()
 
     const bool ok = p3 && p3->restart();
     Console::log(DEV_LOG, QStringLiteral("Restart device: ") + (ok ? QStringLiteral("OK") : QStringLiteral("FAILED")));
+    if (lineLost()) return;
     if (s.isEmpty())
         Console::log(DEV_LOG, QStringLiteral("Restart device: this connection cannot be reconnected; connect the "
                                              "instrument again from the connection dialog when it is back."));

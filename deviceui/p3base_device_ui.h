@@ -47,6 +47,9 @@ public:
     Ui_DevicePanel *form() const { return ui; }
     // Whether createUI has built the shared form on the tab.
     bool isFormBuilt() const;
+    // The instrument is lost and the panel retired: the tab tells nothing more
+    // about it than the failure of what it was doing.
+    bool lineLost() const;
 
     void readSettings();
     void writeSettings();

@@ -153,8 +153,9 @@ public:
     // nominal channel of a reference line (single lines and the average error).
     virtual float maxChannelDiff() const;
     // Starts the live spectra and routes each to spectrumData(). Called by the
-    // etalon page when a measurement starts.
-    virtual void startMeasure() = 0;
+    // etalon page when a measurement starts; false when the instrument did not
+    // start it (the page then tells it and stays idle).
+    virtual bool startMeasure() = 0;
     // Stops routing spectra to the wizard and stops the measurement. Called at
     // the end of a measurement (time up, cancelled, page hidden) and after a
     // spectrum was loaded from a file, also when no measurement ran.

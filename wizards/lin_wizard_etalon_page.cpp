@@ -3,12 +3,15 @@
 #include "wizards/lin_wizard.h"
 
 #include "analysis/XP_subr.h"
+#include "app/console.h"
+#include "deviceui/device_ui.h"
 #include "spectrum/picked_file.h"
 #include "spectrum/spec_graph.h"
 #include "wizards/measure_helpers.h"
 
 #include <QColor>
 #include <QHideEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -106,7 +109,11 @@ void MeasureEtalonPage::measureEtalon()
     ui->cancel_meas->show();
     colourRow(ui->table, r, QColor(210, 50, 50));
     if (graph) graph->clearData(specGraphWidget::SPECTRA | specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
-    if (LinWizard *w = linWizard()) w->startMeasure();
+    LinWizard *w = linWizard();
+    if (w && w->startMeasure()) return;
+    finishMeasure(true);
+    Console::log(DeviceUI::DEV_LOG, tr("The measurement could not be started."));
+    QMessageBox::warning(this, tr("Measure"), tr("The measurement could not be started."));
 }
 
 void MeasureEtalonPage::spectrumData(const QVector<int> &counts, int liveTime, int clockTime, float fwhm)

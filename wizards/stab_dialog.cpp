@@ -238,6 +238,18 @@ void StabDialog::finish(int result)
 {
     ended = true;
     stopMeasure();
+    // Told once the device event that ended it has been handled: an open box must
+    // not hold back the instrument's next events, its disconnection among them.
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            if (isVisible()) tellEnd(result);
+        },
+        Qt::QueuedConnection);
+}
+
+void StabDialog::tellEnd(int result)
+{
     if (result == 2) {
         QMessageBox::information(this, QStringLiteral("Energy calibration complete"),
                                  QStringLiteral("Device succesfully calibrated."), QMessageBox::Ok);

@@ -126,6 +126,8 @@ private:
     template <class T>
     void accumulate(const T *counts, int n, unsigned long long liveTime, unsigned long long clockTime);
     void finish(int result);
+    // The result box, then the dialog's end.
+    void tellEnd(int result);
 
     int received = 0;   // spectra of the current iteration
     bool ended = false; // an outcome was reached; later spectra are dropped

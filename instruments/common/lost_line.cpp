@@ -1,9 +1,12 @@
 #include "instruments/common/lost_line.h"
 
 #include "app/console.h"
+#include "device/protocol.h"
 #include "deviceui/device_ui.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace storeddata {
@@ -27,6 +30,27 @@ void tellLineLost(QWidget *parent, const QString &title, Lost run, int done, int
     const QString text = lineLostText(run, done, count, what);
     Console::log(DeviceUI::DEV_LOG, Console::escape(text));
     QMessageBox::warning(parent, title, text);
+}
+
+bool keepsEarlier(const QString &path)
+{
+    if (!QFileInfo::exists(path)) return false;
+    Console::log(DeviceUI::DEV_LOG,
+                 Console::escape(QCoreApplication::translate("StoredDataFrame",
+                                                             "%1 was not written, and an earlier one of its name is "
+                                                             "kept.")
+                                     .arg(QDir::toNativeSeparators(path))));
+    return true;
+}
+
+bool sequenceGoesOn(const Protocol *protocol, const QString &what)
+{
+    if (protocol && protocol->online()) return true;
+    Console::log(DeviceUI::DEV_LOG,
+                 Console::escape(QCoreApplication::translate("StoredDataFrame",
+                                                             "%1 stopped: the connection to the instrument was lost.")
+                                     .arg(what)));
+    return false;
 }
 
 } // namespace storeddata

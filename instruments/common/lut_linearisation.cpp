@@ -4,6 +4,7 @@
 #include "device/p2_protocol.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/destructive_question.h"
+#include "instruments/common/lost_line.h"
 #include "wizards/lin_wizard.h"
 
 #include <QMessageBox>
@@ -17,12 +18,17 @@ bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &s
         Console::log(DeviceUI::DEV_LOG, QObject::tr("Failed to erase LUT!"));
         return false;
     }
+    // Each step asks the instrument again: once it is gone the sequence ends there.
+    const QString what = QObject::tr("Device LUT linearization");
     // Anything but a calibrated instrument asks, a cancelled stabilisation too.
     // Going on writes a new table over the erased one: Enter alone does not.
-    if (steps.stabilise() != QDialog::Accepted &&
+    const int stabilised = steps.stabilise();
+    if (!storeddata::sequenceGoesOn(p2, what)) return true;
+    if (stabilised != QDialog::Accepted &&
         !askDestructive(tab, QMessageBox::Warning, QString(),
                         QObject::tr("Stabilization was not succesfull. Continue with linearization?")))
         return true;
+    if (!storeddata::sequenceGoesOn(p2, what)) return true;
 
     bool stabilise = false, test = false;
     {
@@ -31,7 +37,10 @@ bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &s
         stabilise = wizard->needsStabilization();
         test = wizard->needsTestResults();
     }
+    if (!stabilise && !test) return true;
+    if (!storeddata::sequenceGoesOn(p2, what)) return true;
     if (stabilise) steps.stabilise();
-    if (test) steps.wizard(true)->exec();
+    if (!test || !storeddata::sequenceGoesOn(p2, what)) return true;
+    steps.wizard(true)->exec();
     return true;
 }

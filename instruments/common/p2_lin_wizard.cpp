@@ -42,12 +42,15 @@ P2LinWizard::P2LinWizard(specGraphWidget *graph, std::shared_ptr<P2Protocol> pro
     if (p2) p2->stopMeas();
 }
 
-void P2LinWizard::startMeasure()
+bool P2LinWizard::startMeasure()
 {
-    if (!p2) return;
+    if (!p2) return false;
     connect(p2.get(), &P2Protocol::spectrumData, this, &LinWizard::spectrumData);
-    if (m_scan) p2->scan(0);
-    p2->startMeas(0);
+    if ((m_scan && !p2->scan(0)) || !p2->startMeas(0)) {
+        disconnect(p2.get(), nullptr, this, nullptr);
+        return false;
+    }
+    return true;
 }
 
 void P2LinWizard::stopMeasure()

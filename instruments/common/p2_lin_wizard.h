@@ -33,7 +33,7 @@ protected:
     P2LinWizard(specGraphWidget *graph, std::shared_ptr<P2Protocol> p2, bool testMode, QWidget *parent, bool scan,
                 bool checksumLine);
 
-    void startMeasure() override;
+    bool startMeasure() override;
     void stopMeasure() override;
     // The FWHM of the record's actual block (8 % when it cannot be read) and
     // the detector flag, both read on the first call.

@@ -59,13 +59,19 @@ bool StoredDataFrame::fetch(int kind, int id, void *record, int size)
 {
     if (!record || size <= 0) return false;
     std::memset(record, 0, size_t(size));
-    if (!store_.download) return false;
     int items = 0, bytes = 0;
-    const bool ok = store_.download(kind, id, 1, &items, static_cast<char *>(record), size, &bytes);
+    const bool ok = download(kind, id, 1, &items, static_cast<char *>(record), size, &bytes);
     if (ok && items == 1 && bytes == size) return true;
     // What came of a record that did not arrive whole is not kept.
     std::memset(record, 0, size_t(size));
     return false;
+}
+
+bool StoredDataFrame::download(int kind, int id, int count, int *items, char *buf, int capacity, int *bytes)
+{
+    if (!store_.download || silent()) return false;
+    ++transfers_;
+    return silence_.call([&] { return store_.download(kind, id, count, items, buf, capacity, bytes); });
 }
 
 bool StoredDataFrame::fetchIds(int kind, int id, QVector<int> *ids, int maxIds)
@@ -81,10 +87,10 @@ bool StoredDataFrame::fetchSubIds(int list, int parentKey, QVector<int> *ids)
 bool StoredDataFrame::idsInto(int kind, int id, int countWord, int maxIds, QVector<int> *ids)
 {
     if (ids) ids->clear();
-    if (!store_.download || maxIds <= 0) return false;
+    if (maxIds <= 0) return false;
     std::vector<int32_t> buf(size_t(maxIds), 0);
     int items = 0, bytes = 0;
-    const bool ok = store_.download(kind, id, countWord, &items, reinterpret_cast<char *>(buf.data()),
+    const bool ok = download(kind, id, countWord, &items, reinterpret_cast<char *>(buf.data()),
                                     int(buf.size() * sizeof(int32_t)), &bytes);
     if (!ok) return false;
     const int n = std::max(0, std::min({items, bytes / 4, maxIds}));
@@ -247,6 +253,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QPointer<StoredDataFrame> alive(this);
     Lock held(this);
     stopMessage_.clear();
+    // A line that went silent before is asked again.
+    silence_.answered();
     reports_.clear();
 
     QMetaObject::Connection events;
@@ -289,20 +297,31 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         if (bar) bar->setUpdatesEnabled(!hold);
     };
     holdBar(true);
+    QElapsedTimer record;
     for (int i = 0; i < o.count; ++i) {
         const int id = r.order == FromEnd ? ids[o.count - 1 - i] : ids[i];
+        record.start();
+        const int transfers = transfers_;
         const Step step = body(i, id);
         if (!alive) return o;
+        // A body of the instrument's own calls: its record tells how the line answers.
+        if (transfers == transfers_) {
+            if (step == Failed)
+                silence_.failedAfter(record.elapsed());
+            else if (step == Next)
+                silence_.answered();
+        }
         if (step == Next) {
             ++o.done;
         } else if (step == Failed) {
             ++o.failed;
-            if (!online()) {
-                o.dropped = true;
-                break;
-            }
         } else {
             o.stopped = true;
+            break;
+        }
+        // A record that arrived may have lost its notes or parts to the line.
+        if (!online()) {
+            o.dropped = true;
             break;
         }
         // What goes into the page before events run counts toward the slice: the
@@ -487,7 +506,7 @@ bool StoredDataFrame::fetchNote(int noteId, QByteArray *ogg, QString *error, int
 {
     QByteArray buf(kNoteCapacity, '\0');
     int items = 0, bytes = 0;
-    const bool ok = store_.download && store_.download(kind, noteId, 1, &items, buf.data(), kNoteCapacity, &bytes);
+    const bool ok = download(kind, noteId, 1, &items, buf.data(), kNoteCapacity, &bytes);
     if (!ok || (noteAnnounced_ && items != 1) || bytes <= 0 || bytes > kNoteCapacity) {
         if (error) *error = tr("Voice note %1 could not be downloaded whole.").arg(noteId);
         return false;

@@ -27,7 +27,10 @@
 // and Run::beforeEvents first), logs the cancel line, and at the
 // end says on "DEVICES" and in a warning box how many records failed; a failed
 // index is told on "DEVICES" (in the page's own words and in the box too, when
-// the run says so), a dropped line ends the run at its first failure and is told.
+// the run says so), a dropped line ends the run at its first failure and is told,
+// and so does a silent one (the line up, but storeddata::Silence::kCalls
+// transfers in a row unanswered). An export whose records failed replaces no
+// earlier list file (storeddata::keepsEarlier).
 // report() adds a line of the body's own to that end (a part of a record that
 // could not be saved), Run::closing lines counted over the whole run. A run may
 // also go over ids the page has (Run::useIds: a log the instrument counts itself,
@@ -60,6 +63,7 @@
 // The table helpers below (prepareTable, insertRow, fitRow ...) are what the
 // pages' record tables share.
 
+#include "instruments/common/lost_line.h"
 #include "instruments/common/record_store.h"
 
 #include <QObject>
@@ -84,6 +88,9 @@ public:
     static const int kNoteKind = 6;
     static const int kPumpMs = 90;
     static const int kSliceMs = 50;
+    // Transfers (or records of a body's own calls) that went unanswered in a row
+    // (storeddata::Silence) mean a silent line: the frame is then offline until a
+    // run starts again, and its transfers fail at once.
 
     StoredDataFrame(QWidget *page, RecordStore store, QWidget *lockWidget = nullptr);
     ~StoredDataFrame() override;
@@ -144,11 +151,13 @@ public:
         bool refused = false;      // another operation was running
         bool indexFailed = false;
         bool cancelled = false;
-        bool dropped = false;
+        bool dropped = false;      // the line dropped, or went silent
         bool stopped = false;
         // Whether an export's list file may replace an earlier one of its name:
-        // not after a dropped line, an index that could not be read, a file that
-        // failed or a refusal (a cancel keeps what was written).
+        // not after a dropped or silent line, an index that could not be read, a
+        // file that failed or a refusal (a cancel keeps what was written). After
+        // records that failed it is written only where no file of its name is
+        // (storeddata::keepsEarlier).
         bool commits() const { return !refused && !indexFailed && !dropped && !stopped; }
     };
     Outcome run(const Run &run, const std::function<Step(int position, int id)> &body);
@@ -159,8 +168,10 @@ public:
     // From a body: a line told with the run's end (a voice note that failed ...).
     void report(const QString &line);
     bool busy() const { return locks_ > 0; }
-    // The store's line is up (always, for a store that cannot tell).
-    bool online() const { return !store_.online || store_.online(); }
+    // The store's line is up (always, for a store that cannot tell) and has not
+    // gone silent.
+    bool online() const { return !silent() && (!store_.online || store_.online()); }
+    bool silent() const { return silence_.silent(); }
 
     // Keeps the page locked while it lives (a detail view, a note, a deletion).
     class Lock {
@@ -222,6 +233,8 @@ public:
 
 private:
     bool idsInto(int kind, int id, int countWord, int maxIds, QVector<int> *ids);
+    // store_.download, minding how the line answers.
+    bool download(int kind, int id, int count, int *items, char *buf, int capacity, int *bytes);
     void progressEvent(quint32 kind, quint32 progress, quint32 flag);
     void lock();
     void unlock();
@@ -235,6 +248,8 @@ private:
     QString stopMessage_;
     QStringList reports_;
     int locks_ = 0;
+    storeddata::Silence silence_;
+    int transfers_ = 0; // transfers tried, to tell a body's own calls from them
     bool lockWasEnabled_ = true;
     bool noteAnnounced_ = true;
 };

@@ -716,7 +716,7 @@ bool openTold(StoredDataFrame *frame, ExportFile &f, const QString &path)
 
 void finishExport(StoredDataFrame *frame, ExportFile &f, const StoredDataFrame::Outcome &o)
 {
-    if (!o.commits()) {
+    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(f.path()))) {
         f.discard();
         return;
     }

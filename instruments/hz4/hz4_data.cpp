@@ -169,6 +169,7 @@ void HZ4Data::saveLog()
     }
 
     int handled = 0;  // entries the save came to, read or not
+    int failed = 0;
     StoredDataFrame::Run run;
     run.useIds = true;
     run.ids = StoredDataFrame::numbers(n);
@@ -178,6 +179,10 @@ void HZ4Data::saveLog()
     run.cancelLine = tr("Saving meas log canceled by user");
     run.exporting = true;
     run.closing = [&]() -> QStringList {
+        if (failed > 0 && handled == n && storeddata::keepsEarlier(path)) {
+            file.discard();
+            return {};
+        }
         if (handled < n) {
             file.discard();
             return {tr("%1 was not written, as the log was not read to its end.")
@@ -190,7 +195,10 @@ void HZ4Data::saveLog()
     m_frame->run(run, [&](int, int index) {
         ++handled;
         std::memset(&entry, 0, sizeof entry);
-        if (!p7->getMeasLogEntry(index, tag, entry)) return StoredDataFrame::Failed;
+        if (!p7->getMeasLogEntry(index, tag, entry)) {
+            ++failed;
+            return StoredDataFrame::Failed;
+        }
         file << hz4::entryFileText(entry);
         return StoredDataFrame::Next;
     });

@@ -205,7 +205,7 @@ bool HZ4DeviceUI::readProtection(unsigned int *word)
 
 void HZ4DeviceUI::refreshSummary()
 {
-    if (!isFormBuilt()) return;
+    if (!isFormBuilt() || lineLost()) return;
     unsigned int word = 0;
     const bool haveWord = readProtection(&word);
     // An unread state leaves the button as it was: it names what a press would do.

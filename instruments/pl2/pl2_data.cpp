@@ -318,7 +318,7 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
     });
     if (t.wipe) t.wipe(record.data());
     // A dropped line or an unread index keeps an earlier list of the name.
-    if (!o.commits()) {
+    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(file.path()))) {
         file.discard();
         return o;
     }

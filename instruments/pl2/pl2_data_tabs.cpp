@@ -663,7 +663,7 @@ void PL2Data::on_btn_save_stab_clicked()
     });
     // What arrived, with its count, also after a cancel; nothing over an earlier
     // file after a dropped line or an unread index.
-    if (!o.commits()) return;
+    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(path))) return;
     if (!saveStabilizationFile(path, pl2records::stabFileHeader(serial, versions, records.size()), records)) {
         const QString text = cannotWrite(path);
         StoredDataFrame::say(text);

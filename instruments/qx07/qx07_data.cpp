@@ -279,7 +279,10 @@ void QX07Data::listRecords(Form form, double version)
     }
     int failed = 0;
     bool lost = false;
+    storeddata::Silence silence;
+    QElapsedTimer took;
     for (const qx07::TableEntry &e : order) {
+        took.start();
         const int k = m_Model->rowCount() + 1;
         const QByteArray name = fat ? qx07::recordFileName(version, e.id) : qx07::partName("record", e.index);
         const QString label = tr("Downloading record ") + QStringLiteral("%1/%2").arg(k).arg(n);
@@ -299,8 +302,12 @@ void QX07Data::listRecords(Form form, double version)
                 });
             }
         }
+        if (r == Storage::Whole)
+            silence.answered();
+        else if (r != Storage::Cancelled)
+            silence.failedAfter(took.elapsed());
         // The rest would only fail as well.
-        if (r != Storage::Whole && r != Storage::Cancelled && lineDown()) {
+        if (r != Storage::Whole && r != Storage::Cancelled && (lineDown() || silence.silent())) {
             lost = true;
             break;
         }

@@ -116,7 +116,10 @@ void QX07Data::exportWalk(ExportRun &run, Form form, double version)
     }
     instruments_detail::qx07Pause();
     int done = 0;
+    storeddata::Silence silence;
+    QElapsedTimer took;
     for (const qx07::TableEntry &e : run.order) {
+        took.start();
         const QByteArray name = fat ? qx07::recordFileName(version, e.id) : qx07::partName("record", e.index);
         const QString label = tr("Downloading record ") + QStringLiteral("%1/%2").arg(done + 1).arg(run.total);
         qint64 size = 0;
@@ -136,7 +139,11 @@ void QX07Data::exportWalk(ExportRun &run, Form form, double version)
             run.cancelled = true;
             return;
         }
-        if (r != Storage::Whole && lineDown()) {
+        if (r == Storage::Whole)
+            silence.answered();
+        else
+            silence.failedAfter(took.elapsed());
+        if (r != Storage::Whole && (lineDown() || silence.silent())) {
             run.dropped = true;
             return;
         }
@@ -207,7 +214,9 @@ void QX07Data::finishExport(ExportRun &run, bool extraction)
         instruments_detail::qx07Log(extraction ? tr("Extract cancelled") : tr("Export cancelled"));
         return;
     }
-    if (!run.kappa.commit()) {
+    if (run.failed > 0 && storeddata::keepsEarlier(run.kappa.path())) {
+        run.kappa.discard();
+    } else if (!run.kappa.commit()) {
         exportFailed(run.kappa.error());
         return;
     }

@@ -621,9 +621,11 @@ void VN16TabBase::uploadFirmware()
                                             vn16 ? 15 : 21, static_cast<unsigned long long>(-1), devClass(), 1, 64);
     wizard->exec();
     delete wizard;
+    // A lost instrument: the wizard told how its upload ended.
+    if (lineLost()) return;
     // The tab lets the instrument go after the wizard whatever came of it (a
     // new firmware needs a new connection); the operator is told, a cancel too.
-    const QString name = panel() ? panel()->name() : QString();
+    const QString name = panel() ? panel()->connectedName() : QString();
     Console::log("MAIN", QStringLiteral("Device '") + Console::escape(name) +
                              QStringLiteral("': disconnected after the firmware wizard, as after every firmware "
                                             "upload; connect it again to go on.\n"));

@@ -333,12 +333,13 @@ void VN20Data::readStabLog(int from, int to)
     QPointer<VN20Data> self(this);
     int done_ = 0;
     int read = 0;
+    storeddata::Silence silence;
     for (unsigned n = count; n-- > 0;) {
         P10_stab_log_entry entry;
-        if (p10->stabLogRead(n, position, entry)) {
+        if (silence.call([&] { return p10->stabLogRead(n, position, entry); })) {
             addStabEntry(entry);
             ++read;
-        } else if (!p10->online()) {
+        } else if (!p10->online() || silence.silent()) {
             progress.reset();
             storeddata::tellLineLost(this, tr("Read log failed"), storeddata::Lost::Read, read, int(count),
                                      tr("stabilization log entries"));

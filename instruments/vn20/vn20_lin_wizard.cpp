@@ -52,9 +52,12 @@ VN20LinWizard::~VN20LinWizard()
     if (p10) p10->setStab(P10Protocol::StabOn);
 }
 
-void VN20LinWizard::startMeasure()
+bool VN20LinWizard::startMeasure()
 {
-    if (p10) connect(p10.get(), &P10Protocol::spectrumSecRaw, this, &LinWizard::spectrumData);
+    // The instrument sends its spectra by itself: only a line that is up gives some.
+    if (!p10 || !p10->online()) return false;
+    connect(p10.get(), &P10Protocol::spectrumSecRaw, this, &LinWizard::spectrumData);
+    return true;
 }
 
 void VN20LinWizard::stopMeasure()

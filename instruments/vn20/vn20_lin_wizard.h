@@ -26,7 +26,7 @@ public:
     VN20LinWizard(specGraphWidget *graph, std::shared_ptr<P10Protocol> p10, bool testMode, QWidget *parent = nullptr);
     ~VN20LinWizard() override;
 
-    void startMeasure() override;
+    bool startMeasure() override;
     void stopMeasure() override;
     // The FWHM is 8 % (the instrument keeps none); the BGO flag is its crystal's,
     // read once.

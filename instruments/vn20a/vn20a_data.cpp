@@ -264,7 +264,7 @@ void VN20AData::exportPallets(const QVector<int> &ids, bool single, bool descend
         return step;
     });
     // A dropped line keeps an earlier pallets.csv.
-    if (!o.commits()) {
+    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(pallets.path()))) {
         pallets.discard();
         return;
     }
@@ -344,16 +344,18 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
     progressOffset = 0;
     progressSpan = n;
     QProgressDialog *d = m_frame->progressDialog();
+    bool whole = true;
     for (int i = 0; i < n; ++i) {
         if (run.single && d->wasCanceled()) break;
         progressOffset = int(10.0f + 990.0f * float(i) / float(n));
         setProgress(progressOffset);
         StoredDataFrame::pump();
-        const bool whole = m_frame->fetch(P14_KIND_HOLE, ids[i], m_hole.get());
+        const bool arrived = m_frame->fetch(P14_KIND_HOLE, ids[i], m_hole.get());
         StoredDataFrame::pump();
-        if (!whole) {
+        if (!arrived) {
             if (!m_frame->online()) return false;
             missing(tr("Hole %1 of pallet %2").arg(ids[i]).arg(pallet.number));
+            whole = false;
             continue;
         }
         const P14_hole_entry hole = *m_hole;
@@ -365,9 +367,16 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
             return false;
         StoredDataFrame::pump();
     }
-    if (!holes.commit()) return failed(holes, error);
-    if (!assay.commit()) return failed(assay, error);
-    return true;
+    return settle(holes, whole, error) && settle(assay, whole, error);
+}
+
+bool VN20AData::settle(storeddata::ExportFile &file, bool whole, QString *error)
+{
+    if (!whole && storeddata::keepsEarlier(file.path())) {
+        file.discard();
+        return true;
+    }
+    return file.commit() || failed(file, error);
 }
 
 bool VN20AData::failed(storeddata::ExportFile &file, QString *error)
@@ -395,12 +404,14 @@ bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *erro
     QVector<int> ids;
     if (!subList(P14_LIST_HOLE_SURVEYS, holeKey, &ids)) return false;
     int count = 0;
+    bool whole = true;
     bool haveStart = false;
     qint64 start = 0;
     for (int id : ids) {
         if (!m_frame->fetch(P14_KIND_SURVEY, id, m_survey.get())) {
             if (!m_frame->online()) return false;
             missing(tr("Survey %1 of hole %2").arg(id).arg(holeKey));
+            whole = false;
             continue;
         }
         // The times count on from the start of the first survey of the hole.
@@ -411,8 +422,7 @@ bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *erro
         for (const QString &line : vn20arecords::surveyLines(id, *m_survey, start, &count))
             survey << line + QLatin1Char('\n');
     }
-    if (!survey.commit()) return failed(survey, error);
-    return true;
+    return settle(survey, whole, error);
 }
 
 bool VN20AData::saveAssay(storeddata::ExportFile &palletAssay, const QString &holeFolder, const P14_hole_entry &hole,
@@ -424,11 +434,13 @@ bool VN20AData::saveAssay(storeddata::ExportFile &palletAssay, const QString &ho
     if (!subList(P14_LIST_HOLE_ASSAYS, hole.key, &ids)) return false;
     assay << QLatin1String(vn20arecords::kHoleAssayHeader) + QLatin1Char('\n');
     QString mainRow, depths;
+    bool whole = true;
     const QString cell = vn20arecords::holeCell(hole);
     for (int id : ids) {
         if (!m_frame->fetch(P14_KIND_ASSAY, id, m_assay.get())) {
             if (!m_frame->online()) return false;
             missing(tr("Assay %1 of hole %2").arg(id).arg(hole.key));
+            whole = false;
             continue;
         }
         const P14_assay_entry &a = *m_assay;
@@ -445,8 +457,7 @@ bool VN20AData::saveAssay(storeddata::ExportFile &palletAssay, const QString &ho
     const QString line = vn20arecords::assayLine(mainRow, depths) + QLatin1Char('\n');
     assay << line;
     palletAssay << line;
-    if (!assay.commit()) return failed(assay, error);
-    return true;
+    return settle(assay, whole, error);
 }
 
 bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKey, QString *error)

@@ -94,6 +94,9 @@ private:
     bool saveHoleSpect(PalletRun &run, const QString &holeFolder, int holeKey, QString *error);
     bool makeFolder(const QString &path, QString *error);
     static bool failed(storeddata::ExportFile &file, QString *error);
+    // Commits the file, unless parts of it are missing and an earlier file of
+    // its name is kept (told).
+    bool settle(storeddata::ExportFile &file, bool whole, QString *error);
     // The ids of a sub-list (holes, surveys, assays or spectra) under a parent's
     // key; a list that cannot be read is told and gives none. False when the line
     // was lost.

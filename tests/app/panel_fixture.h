@@ -149,7 +149,11 @@ inline void backOut(QWidget *w)
 {
     if (qobject_cast<QProgressDialog *>(w)) return; // its run ends by itself
     if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        if (QAbstractButton *b = escapeAnswer(box))
+        // An operator backing out takes the box's way out, or its only button.
+        QAbstractButton *b = box->buttons().size() == 1 ? box->buttons().first() : nullptr;
+        for (auto out : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Close})
+            if (!b) b = box->button(out);
+        if (b)
             b->click();
         else
             box->reject();

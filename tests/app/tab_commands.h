@@ -8,12 +8,16 @@
 #include "deviceui/device_ui.h"
 
 #include <QAbstractButton>
+#include <QDebug>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace tabcommands {
 
@@ -36,8 +40,8 @@ inline QList<QAbstractButton *> commands(DeviceUI *tab)
 }
 
 // A button of the tab found again on a fresh connection: the page that shows it
-// (the n-th tab widget of the tab and its page; -1 for the commands box) and the
-// button by name, text and rank among its like.
+// (the n-th tab widget of the tab in their fixed order and its page; -1 for the
+// commands box) and the button by name, text and rank among its like.
 struct Command {
     int tabs = -1, page = 0;
     QString objectName, text;
@@ -45,18 +49,39 @@ struct Command {
     QString name() const { return text.isEmpty() ? objectName : text; }
 };
 
+// Where a widget sits in the tab, the same on every connection: the names of its
+// parents and the page each one is in.
+inline QString placeOf(const QWidget *w, const DeviceUI *tab)
+{
+    QStringList parts;
+    for (; w && w != tab; w = w->parentWidget()) {
+        auto *outer = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+        const int page = outer ? outer->indexOf(const_cast<QWidget *>(w)) : -1;
+        parts.prepend(page >= 0 ? QStringLiteral("%1#%2").arg(w->objectName()).arg(page) : w->objectName());
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// The tab widgets in a fixed order (showing a page raises it, which reorders the
+// children a search finds).
 inline QList<QTabWidget *> tabWidgets(DeviceUI *tab)
 {
-    return tab ? tab->findChildren<QTabWidget *>() : QList<QTabWidget *>();
+    QList<QTabWidget *> all = tab ? tab->findChildren<QTabWidget *>() : QList<QTabWidget *>();
+    std::stable_sort(all.begin(), all.end(),
+                     [tab](QTabWidget *a, QTabWidget *b) { return placeOf(a, tab) < placeOf(b, tab); });
+    return all;
 }
 
 // Makes every tab widget between `w` and the tab show the page that holds `w`.
+// The outer page first: a page being shown may set up the pages inside it.
 inline void reveal(QWidget *w, DeviceUI *tab)
 {
+    QList<std::pair<QTabWidget *, QWidget *>> chain;
     for (; w && w != tab; w = w->parentWidget()) {
         auto *outer = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
-        if (outer && outer->indexOf(w) >= 0) outer->setCurrentIndex(outer->indexOf(w));
+        if (outer && outer->indexOf(w) >= 0) chain.prepend({outer, w});
     }
+    for (const auto &[outer, page] : chain) outer->setCurrentIndex(outer->indexOf(page));
 }
 
 // Makes page `page` of the `tabs`-th tab widget current, and shows it.
@@ -122,6 +147,12 @@ inline QAbstractButton *find(DeviceUI *tab, const Command &c)
     int rank = 0;
     for (QAbstractButton *b : visibleButtons(where))
         if (b->objectName() == c.objectName && b->text() == c.text && rank++ == c.rank) return b;
+    if (qEnvironmentVariableIsSet("ORVANE_DROPS_VERBOSE")) {
+        QStringList seen;
+        for (QAbstractButton *b : where->findChildren<QAbstractButton *>())
+            seen << QStringLiteral("%1/%2 v%3 e%4").arg(b->objectName(), b->text()).arg(b->isVisible()).arg(b->isEnabled());
+        qDebug() << "not found" << c.objectName << c.text << "in" << where->objectName() << where->isVisible() << seen;
+    }
     return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "tests/app/box_answerer.h"
 #include "tests/app/family_session.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/app/registered_types.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8.h"
@@ -53,7 +54,6 @@ using paneltest::drain;
 
 namespace {
 
-const int kTypes[] = {1, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 23, 72};
 
 // The commands that delete, erase, purge or reset, by device type.
 std::vector<int> destructiveCodes(int type)
@@ -526,7 +526,7 @@ TEST_P(DestructiveQuestions, OneKeyDestroysNothing)
 std::vector<Case> cases()
 {
     std::vector<Case> out;
-    for (int t : kTypes)
+    for (int t : testsupport::registeredTabTypes())
         for (Qt::Key k : {Qt::Key_Return, Qt::Key_Escape}) out.push_back({t, k});
     return out;
 }

@@ -1,19 +1,23 @@
 // The device panel over the real link library and the shared device-tab form.
 #include "app/device_panel.h"
 #include "device/pxx_device.h"
+#include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -179,6 +183,105 @@ TEST_F(Panel, NameFromOutsideIsEscapedInTheConsole)
     EXPECT_EQ(panel.name().toStdString(), path);
     EXPECT_TRUE(waitConsole(QString::fromStdString("Device '" + path + "': CONNECTED.")));
 }
+
+// What keeps a retired panel alive: code of its tab that runs outside any event
+// loop (a slot called directly) and retires it may pump and then use `this`;
+// the panel goes once nothing of it runs.
+TEST_F(Panel, ASlotOutsideAnyLoopMayUseItsRetiredPanelAfterAPump)
+{
+    auto *panel = new DevicePanel();
+    QPointer<DevicePanel> alive(panel);
+    auto slot = [panel] {
+        panel->retire();
+        PXXWait::pump(100);
+        PXXWait::pump(100);
+        panel->setObjectName(QStringLiteral("still here")); // `this` of the tab's panel
+        return panel->objectName();
+    };
+    EXPECT_EQ(slot(), QStringLiteral("still here"));
+    EXPECT_FALSE(alive.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000)) << "the retired panel stayed";
+}
+
+// A box of QMessageBox's static functions, opened by a tab while its instrument
+// is lost, with the tab as parent or none: the panel backs out of it with the
+// button that says no.
+struct StaticBox {
+    const char *name;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::StandardButton backsOutWith;
+};
+
+class StaticBoxes : public paneltest::PanelTest, public ::testing::WithParamInterface<StaticBox> {};
+
+TEST_P(StaticBoxes, RetireBacksOutWithTheButtonThatSaysNo)
+{
+    const StaticBox &b = GetParam();
+    for (bool parented : {true, false}) {
+        SCOPED_TRACE(parented ? "parented to the tab" : "without a parent");
+        auto *panel = new DevicePanel();
+        QPointer<DevicePanel> alive(panel);
+        auto *command = new QPushButton(QStringLiteral("Command"), panel);
+        int answer = -1;
+        QObject::connect(command, &QPushButton::clicked, [&, panel, parented] {
+            QWidget *parent = parented ? panel : nullptr;
+            switch (b.icon) {
+            case QMessageBox::Question:
+                answer = QMessageBox::question(parent, "Box", b.name, b.buttons, b.defaultButton);
+                break;
+            case QMessageBox::Warning:
+                answer = QMessageBox::warning(parent, "Box", b.name, b.buttons, b.defaultButton);
+                break;
+            case QMessageBox::Critical:
+                answer = QMessageBox::critical(parent, "Box", b.name, b.buttons, b.defaultButton);
+                break;
+            default: answer = QMessageBox::information(parent, "Box", b.name, b.buttons, b.defaultButton); break;
+            }
+        });
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (answer != -1 || !alive) {
+                loop.quit();
+                return;
+            }
+            if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) && !panel->retired()) panel->retire();
+        });
+        poll.start(5);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) box->done(-2);
+            loop.quit();
+        });
+        watchdog.start(5000);
+        QTimer::singleShot(0, command, [command] { command->click(); });
+        loop.exec();
+        EXPECT_EQ(answer, int(b.backsOutWith));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000)) << "the retired panel stayed";
+        delete alive.data();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, StaticBoxes,
+    ::testing::Values(
+        StaticBox{"Question", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+                  QMessageBox::No},
+        StaticBox{"WarningYesNo", QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                  QMessageBox::No},
+        StaticBox{"OkCancel", QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                  QMessageBox::Cancel},
+        StaticBox{"SaveDiscardCancel", QMessageBox::Question,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+                  QMessageBox::Cancel},
+        StaticBox{"AbortRetryIgnore", QMessageBox::Critical,
+                  QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry,
+                  QMessageBox::Abort},
+        StaticBox{"OkAlone", QMessageBox::Information, QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Ok}),
+    [](const ::testing::TestParamInfo<StaticBox> &i) { return std::string(i.param.name); });
 
 TEST(DevicePanelForm, SetupBuildsTheSharedForm)
 {

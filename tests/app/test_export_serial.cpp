@@ -10,6 +10,7 @@
 #include "deviceui/device_ui.h"
 #include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/app/registered_types.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/support/temp_dir.h"
@@ -35,9 +36,6 @@ namespace {
 
 using paneltest::connectPanel;
 using paneltest::drain;
-
-// Every device type whose family registers a tab of its own.
-const int kTypes[] = {1, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 23, 72};
 
 // The exports that name a folder after the serial number, at least, by type
 // (the families with stored-data pages, over the simulator's records).
@@ -106,12 +104,6 @@ protected:
         registerInstrumentTabs();
     }
 };
-
-TEST(ExportSerialTable, CoversEveryTypeWithATabOfItsOwn)
-{
-    registerInstrumentTabs();
-    EXPECT_EQ(DeviceUI::tabMakerTypes(), std::vector<int>(std::begin(kTypes), std::end(kTypes)));
-}
 
 TEST_P(ExportSerial, EveryExportReadsASerialNumberThatAnswersLate)
 {
@@ -240,10 +232,10 @@ TEST_P(LateLink, EveryReadAndExportOverASlowLinkWritesWhatAQuickOneDoes)
                  << late.requests << "ms" << quick.ms << late.ms;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, LateLink, ::testing::ValuesIn(kTypes),
+INSTANTIATE_TEST_SUITE_P(Types, LateLink, ::testing::ValuesIn(testsupport::registeredTabTypes()),
                          [](const ::testing::TestParamInfo<int> &i) { return "Type" + std::to_string(i.param); });
 
-INSTANTIATE_TEST_SUITE_P(Types, ExportSerial, ::testing::ValuesIn(kTypes),
+INSTANTIATE_TEST_SUITE_P(Types, ExportSerial, ::testing::ValuesIn(testsupport::registeredTabTypes()),
                          [](const ::testing::TestParamInfo<int> &i) { return "Type" + std::to_string(i.param); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "instruments/register_tabs.h"
 #include "tests/app/modal_driver.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/app/registered_types.h"
 #include "tests/app/tab_commands.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
@@ -44,6 +45,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,9 +66,6 @@ using tabcommands::find;
 
 namespace {
 
-// Every device type whose family registers a tab of its own.
-const int kTypes[] = {1, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 23, 72};
-
 enum class Drop {
     OnShow,      // as soon as the first window shows
     AfterAWhile, // 300 ms later, the window still waiting
@@ -85,12 +84,43 @@ const char *dropName(Drop d)
 
 QString describe(const QWidget *w)
 {
-    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->windowTitle());
+    QString text = w->windowTitle();
+    if (auto *box = qobject_cast<const QMessageBox *>(w); box && text.isEmpty()) text = box->text();
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), text);
 }
+
+// Commands a tab shows only in some of its states (what the instrument reported,
+// what the operator did before), by device type and name: found on the first
+// connection, they may be missing on a later one.
+bool shownInSomeStates(int type, const QString &command)
+{
+    // The measurements start only while the survey they interrupt is stopped: a
+    // command pressed before leaves the survey running on a later connection.
+    static const std::vector<std::pair<int, QString>> kStateDependent = {
+        {15, QStringLiteral("Start Assay")},
+        {15, QStringLiteral("Start Ident")},
+        {21, QStringLiteral("Start Assay")},
+        // "Create user" leaves the PL-2's user list in its editing state.
+        {11, QStringLiteral("Edit user")},
+        {11, QStringLiteral("Delete user")},
+        {11, QStringLiteral("Delete all users")},
+    };
+    for (const auto &[t, name] : kStateDependent)
+        if (t == type && name == command) return true;
+    return false;
+}
+
+// Tabs that open no window at all: nothing but the shell's own commands.
+bool opensNoWindow(int type) { return type == 5 || type == 10; } // QX-03 V2
+
+// How long nothing is answered after the drop.
+constexpr int kQuietMs = 1500;
 
 struct Pressed {
     QString window;    // the first window the command opened; empty: none
-    bool gone = false; // the panel, once back in the loop
+    bool gone = false; // the panel and that window, nothing answered after the drop
+    bool stayed = false; // a window of the tab was still open after the moment
+    QStringList open;  // which, then
     bool timedOut = false;
 };
 
@@ -106,7 +136,7 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
     QPointer<QWidget> first;
     bool dropped = false, answered = false, returned = false;
     QSet<QWidget *> answering;
-    QElapsedTimer since, clock;
+    QElapsedTimer since, clock, droppedAt;
     clock.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -157,24 +187,37 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
             }
             s.sim.dropLine();
             dropped = true;
+            droppedAt.start();
             return;
         }
-        if (!s.panel) {
+        if (!s.panel && (!first || !first->isVisible())) {
             out.gone = true;
             loop.quit();
             return;
         }
-        // Windows that tell the end of the operation, answered as an operator would.
-        // A box that follows another from the same frame can have its address, and
-        // a dialog can show again: each showing is answered.
+        // Nothing is answered for a moment: the shell closes the windows of a lost
+        // instrument by itself. A firmware wizard stays to tell its failure.
+        if (droppedAt.elapsed() < kQuietMs) return;
+        if (!out.stayed && !qobject_cast<UploadFirmwareWizard *>(first.data())) {
+            out.stayed = true;
+            for (QWidget *w : visibleWindows())
+                if (!before.contains(w) && w != &s.host) out.open << describe(w);
+        }
+        // Then as an operator would, so that the run goes on. A box that follows
+        // another from the same frame can have its address, and a dialog can show
+        // again: each showing is answered.
         const QSet<QWidget *> shown = visibleWindows();
         answering.intersect(shown);
         for (QWidget *w : shown) {
             if (before.contains(w) || w == &s.host || answering.contains(w)) continue;
-            if (w->windowModality() == Qt::NonModal && w->windowType() != Qt::Popup) continue;
             answering.insert(w);
             QObject::connect(w, &QObject::destroyed, &poll, [&answering, w] { answering.remove(w); });
-            QTimer::singleShot(0, w, [w] { backOut(w); });
+            QTimer::singleShot(0, w, [w] {
+                if (w->windowModality() == Qt::NonModal && w->windowType() != Qt::Popup)
+                    w->close();
+                else
+                    backOut(w);
+            });
         }
     });
     poll.start(5);
@@ -186,8 +229,8 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
     loop.exec();
     poll.stop();
     if (qEnvironmentVariableIsSet("ORVANE_DROPS_VERBOSE"))
-        qDebug() << name << "opened" << out.window << "gone" << !s.panel << clock.elapsed() << "ms";
-    if (!out.window.isEmpty() && !out.gone) out.gone = !s.panel;
+        qDebug() << name << "opened" << out.window << "gone" << out.gone << "stayed" << out.open << clock.elapsed()
+                 << "ms";
     return out;
 }
 
@@ -202,12 +245,6 @@ protected:
 };
 
 class PanelDrops : public PanelTabs, public ::testing::WithParamInterface<std::tuple<int, Drop>> {};
-
-TEST(PanelDropsTable, CoversEveryTypeWithATabOfItsOwn)
-{
-    registerInstrumentTabs();
-    EXPECT_EQ(DeviceUI::tabMakerTypes(), std::vector<int>(std::begin(kTypes), std::end(kTypes)));
-}
 
 // Every timing for the commands box; the buttons of the tab's pages when their
 // window shows. A command that opens nothing leaves its connection to the next.
@@ -228,7 +265,7 @@ TEST_P(PanelDrops, EveryWindowOfTheTabOutlivesItsInstrument)
     ASSERT_TRUE(fresh());
     ASSERT_FALSE(commands(s->tab()).isEmpty()) << "no command on the tab of type " << type;
     all = everyCommand(s->tab());
-    int windows = 0;
+    int windows = 0, stayed = 0;
     for (const Command &c : all) {
         if (drop != Drop::OnShow && c.tabs >= 0) continue;
         SCOPED_TRACE(QStringLiteral("type %1, command \"%2\" (page %3 of tab widget %4), line dropped %5")
@@ -240,16 +277,29 @@ TEST_P(PanelDrops, EveryWindowOfTheTabOutlivesItsInstrument)
                          .toStdString());
         if (!s->panel || s->panel->retired() || s->panel->status() != DevicePanel::CONNECTED) ASSERT_TRUE(fresh());
         QAbstractButton *button = find(s->tab(), c);
-        if (!button) continue; // shown only in some states of the tab
+        if (!button) {
+            EXPECT_TRUE(shownInSomeStates(type, c.name())) << "not found again on a fresh connection";
+            continue;
+        }
         const int endedBefore = ended();
         const Pressed p = pressAndDrop(*s, button, drop, QString::fromStdString(folder.path()));
         ASSERT_FALSE(p.timedOut) << "opened " << p.window.toStdString();
         if (p.window.isEmpty()) continue;
         ++windows;
+        EXPECT_FALSE(p.stayed) << "opened " << p.window.toStdString() << "; still open "
+                               << kQuietMs << " ms after the drop: " << p.open.join(", ").toStdString();
         EXPECT_TRUE(p.gone) << "opened " << p.window.toStdString();
         EXPECT_EQ(ended() - endedBefore, 1) << "opened " << p.window.toStdString();
+        if (p.stayed) ++stayed;
+    }
+    if (drop == Drop::OnShow) {
+        if (opensNoWindow(type))
+            EXPECT_EQ(windows, 0) << "type " << type << " opens windows now: take it off the list";
+        else
+            EXPECT_GT(windows, 0) << "no command of type " << type << " opened a window";
     }
     RecordProperty("windows", windows);
+    RecordProperty("stayed", stayed);
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Drop>> &i)
@@ -262,7 +312,7 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Drop>> &i)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PanelDrops,
-                         ::testing::Combine(::testing::ValuesIn(kTypes),
+                         ::testing::Combine(::testing::ValuesIn(testsupport::registeredTabTypes()),
                                             ::testing::Values(Drop::OnShow, Drop::AfterAWhile, Drop::AfterAnswer)),
                          caseName);
 

@@ -56,6 +56,10 @@ const int kP13Read = 8404;  // QX-07 record files and parts
 const int kP17Spect = 8023; // F77-A V2 logs
 const int kP17Stab = 8024;
 
+// The unanswered requests a silent line may take before a run gives up: two
+// records, each tried up to three times.
+const int kSilentRequests = 6;
+
 struct Case {
     const char *name;
     int type;
@@ -190,8 +194,8 @@ protected:
 
     // Clicks `b` from inside a running event loop and answers each window it opens
     // as an operator going on with it, until `done(returned, ms since it returned)`.
-    // False when it came to no end within a minute.
-    bool press(QAbstractButton *b, const std::function<bool(bool, qint64)> &done)
+    // False when it came to no end within `limitMs`.
+    bool press(QAbstractButton *b, const std::function<bool(bool, qint64)> &done, qint64 limitMs = 60000)
     {
         QEventLoop loop;
         bool returned = false, timedOut = false;
@@ -201,7 +205,7 @@ protected:
         const QString where = folder();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (clock.elapsed() > 60000) {
+            if (clock.elapsed() > limitMs) {
                 timedOut = true;
                 loop.quit();
                 return;
@@ -268,6 +272,25 @@ protected:
         return !s.panel;
     }
 
+    // A complete read and export into the folder first: the requests of the
+    // case's code each made and the list files the export left.
+    void completeRuns(int *reads, int *saves, QMap<QString, QByteArray> *whole)
+    {
+        const Case &c = GetParam();
+        Session s(c.type);
+        open(s);
+        if (*c.read) *reads = complete(s, c.read);
+        if (*c.save) {
+            *saves = complete(s, c.save);
+            *whole = listFiles(folder(), c.lists);
+            for (const char *pattern : c.lists) {
+                QDirIterator it(folder(), {QString::fromLatin1(pattern)}, QDir::Files, QDirIterator::Subdirectories);
+                EXPECT_TRUE(it.hasNext()) << "the complete export wrote no " << pattern;
+            }
+        }
+        ASSERT_TRUE(s.panel);
+    }
+
     int ended() { return consoleText().count(QStringLiteral("DISCONNECTED.")); }
     QString folder() const { return QString::fromStdString(dir.path()); }
     // The console's line of a run the drop ended: how far it came.
@@ -277,6 +300,16 @@ protected:
                    QStringLiteral("The connection to the instrument was lost: \\d+ of \\d+ .* were %1").arg(done))
             .match(consoleText())
             .hasMatch();
+    }
+
+    // The console's line of a run a silent line ended, or of one whose last
+    // records went unanswered (too few left for the run to end early).
+    bool toldUnfinished(const QString &done, const QString &failed)
+    {
+        return toldLost(done) ||
+               QRegularExpression(QStringLiteral("\\d+ of \\d+ .* could not be read whole and %1").arg(failed))
+                   .match(consoleText())
+                   .hasMatch();
     }
 
     testsupport::TempDir dir;
@@ -309,20 +342,7 @@ TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
     const Case &c = GetParam();
     int reads = 0, saves = 0;
     QMap<QString, QByteArray> whole;
-    {
-        Session s(c.type);
-        open(s);
-        if (*c.read) reads = complete(s, c.read);
-        if (*c.save) {
-            saves = complete(s, c.save);
-            whole = listFiles(folder(), c.lists);
-            for (const char *pattern : c.lists) {
-                QDirIterator it(folder(), {QString::fromLatin1(pattern)}, QDir::Files, QDirIterator::Subdirectories);
-                EXPECT_TRUE(it.hasNext()) << "the complete export wrote no " << pattern;
-            }
-        }
-        ASSERT_TRUE(s.panel);
-    }
+    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
     if (qEnvironmentVariableIsSet("ORVANE_DROPS_VERBOSE"))
         qDebug() << c.name << "read requests" << reads << "export requests" << saves;
 
@@ -346,6 +366,57 @@ TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
         EXPECT_TRUE(dropped(s, c.save, int(saves * c.at)));
         EXPECT_EQ(ended() - before, 1);
         EXPECT_TRUE(toldLost(QStringLiteral("exported"))) << consoleText().toStdString();
+        const QMap<QString, QByteArray> after = listFiles(folder(), c.lists);
+        EXPECT_EQ(after.keys(), whole.keys());
+        for (auto it = whole.begin(); it != whole.end(); ++it)
+            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
+    }
+}
+
+// The same runs on a line that stays up but goes silent half-way (a serial
+// adaptor whose cable was pulled, a radio link out of range): the run ends by
+// itself after two records in a row went unanswered, tells how far it came, and
+// replaces no list file.
+TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
+{
+    const Case &c = GetParam();
+    int reads = 0, saves = 0;
+    QMap<QString, QByteArray> whole;
+    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
+    auto silenced = [&](Session &s, const char *name, int skip) {
+        QAbstractButton *b = button(s, name);
+        if (!b) return -1;
+        s.sim.addFault({orvsim::FaultKind::Silence, -1, c.code, 0, skip});
+        const size_t from = s.sim.requests().size();
+        // Two transfers unanswered: the VN-16 and VN-17 wait 50 s for each chunk.
+        EXPECT_TRUE(press(b, [](bool returned, qint64) { return returned; }, 150000)) << name << " did not end";
+        int unanswered = 0;
+        const std::vector<orvsim::Request> seen = s.sim.requests();
+        for (size_t i = from; i < seen.size(); ++i) unanswered += seen[i].code == c.code ? 1 : 0;
+        return unanswered - skip;
+    };
+    if (*c.read) {
+        SCOPED_TRACE("the read");
+        ASSERT_GE(reads, 2) << "no record to silence the line on";
+        Session s(c.type);
+        open(s);
+        const int unanswered = silenced(s, c.read, int(reads * c.at));
+        EXPECT_TRUE(s.panel) << "the line is up";
+        EXPECT_TRUE(toldUnfinished(QStringLiteral("read"), QStringLiteral("are not shown")))
+            << consoleText().toStdString();
+        EXPECT_LE(unanswered, kSilentRequests) << "waited out every record";
+    }
+    if (*c.save) {
+        SCOPED_TRACE("the export");
+        ASSERT_GE(saves, 2) << "no record to silence the line on";
+        Session s(c.type);
+        open(s);
+        if (*c.read) complete(s, c.read);
+        const int unanswered = silenced(s, c.save, int(saves * c.at));
+        EXPECT_TRUE(s.panel) << "the line is up";
+        EXPECT_TRUE(toldUnfinished(QStringLiteral("exported"), QStringLiteral("were not exported")))
+            << consoleText().toStdString();
+        EXPECT_LE(unanswered, kSilentRequests) << "waited out every record";
         const QMap<QString, QByteArray> after = listFiles(folder(), c.lists);
         EXPECT_EQ(after.keys(), whole.keys());
         for (auto it = whole.begin(); it != whole.end(); ++it)

@@ -829,9 +829,12 @@ TEST_F(SimProgram, Bw21StabilisationBringsCesiumOntoItsPosition)
     QPointer<BW21StabDialog> d = bw->findChild<BW21StabDialog *>();
     ASSERT_FALSE(d.isNull());
     d->findChild<QPushButton *>(QStringLiteral("next_button_1"))->click();
-    for (int i = 0; i < 90 && !d.isNull() && d->isVisible(); ++i)
+    for (int i = 0; i < 90 && !d.isNull() && d->isVisible(); ++i) {
         playSeconds(
             1, [&] { return orvsim::stepP1(*sim); }, [&] { return spectra; });
+        // The result is told once the spectrum's handler returned.
+        QCoreApplication::sendPostedEvents(d.data(), QEvent::MetaCall);
+    }
     EXPECT_TRUE(d.isNull() || !d->isVisible()) << "still stabilising";
     EXPECT_TRUE(modal.texts().contains(QStringLiteral("Device succesfully calibrated.")))
         << modal.texts().join(" | ").toStdString();

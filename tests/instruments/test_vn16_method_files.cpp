@@ -1,6 +1,7 @@
 // The VN-16 and VN-17 method dialogs' files against the simulated instruments:
 // standard spectra downloaded to and uploaded from spectrum files, and whole
 // methods with their 22 spectra saved to and loaded from method text files.
+#include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/vn16_methods_fixture.h"
 #include "tests/sim/sim_hz8_methods.h"
@@ -411,11 +412,14 @@ TEST_P(Vn16MethodFiles, ALineLostMidLoadEndsIt)
     QPointer<DevicePanel> alive(panel.get());
     driver.files = {q(path)};
     const size_t from = mark();
+    testsupport::LogCapture log;
     click(button("btn_load_from_file"));
     EXPECT_EQ(count(8352, from), 3u);
-    EXPECT_EQ(seen(driver), (QStringList{"Database error / Could not upload spectrum!\n",
-                                         "Load calibration / The connection to the instrument was lost: 2 of 14 "
-                                         "spectra were uploaded."}));
+    // The box of the lost line goes with the retired panel; its line stays.
+    EXPECT_EQ(seen(driver).value(0), "Database error / Could not upload spectrum!\n");
+    EXPECT_TRUE(log.lines("DEVICES").contains(
+        "The connection to the instrument was lost: 2 of 14 spectra were uploaded."))
+        << log.all().toStdString();
     // The shell deletes the panel of a lost line.
     ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
     (void)panel.release();

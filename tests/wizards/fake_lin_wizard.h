@@ -29,6 +29,8 @@ public:
     float limit = -1; // maxChannelDiff; -1: the base's
     static constexpr int kLutBytes = 64;
 
+    bool starts = true; // what startMeasure() answers
+
     // Record.
     QStringList calls;   // loadParams with a null flag pointer is not logged
     int fwhmQueries = 0; // loadParams(fwhm, nullptr)
@@ -37,7 +39,11 @@ public:
     QList<int> progressSeen;
 
     float maxChannelDiff() const override { return limit < 0 ? LinWizard::maxChannelDiff() : limit; }
-    void startMeasure() override { calls << "startMeasure"; }
+    bool startMeasure() override
+    {
+        calls << "startMeasure";
+        return starts;
+    }
     void stopMeasure() override { calls << "stopMeasure"; }
     void loadParams(float *f, bool *b) override
     {

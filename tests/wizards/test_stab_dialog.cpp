@@ -103,7 +103,11 @@ protected:
     }
     void feed(const QVector<int> &counts, int n)
     {
-        for (int i = 0; i < n && dialog->isVisible(); ++i) dialog->spectrumData(live(counts, 1000000, 1050000, 7.5f));
+        for (int i = 0; i < n && dialog->isVisible(); ++i) {
+            dialog->spectrumData(live(counts, 1000000, 1050000, 7.5f));
+            // The end is told once the spectrum's handler returned.
+            QCoreApplication::sendPostedEvents(&*dialog, QEvent::MetaCall);
+        }
     }
     void store(const QString &key, const QVariant &v)
     {
@@ -414,6 +418,7 @@ TEST_F(Stab, ChannelCountTheSearchCannotTakeIsADeviceError)
         make(1);
         dialog->channels = channels;
         next(1);
+        QCoreApplication::sendPostedEvents(&*dialog, QEvent::MetaCall);
         ASSERT_EQ(modal.boxes.size(), 1) << channels;
         EXPECT_EQ(modal.boxes[0].text, "Failed due to internal device error!");
         EXPECT_EQ(dialog->result(), 3);
