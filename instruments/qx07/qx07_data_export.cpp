@@ -214,14 +214,15 @@ void QX07Data::finishExport(ExportRun &run, bool extraction)
         instruments_detail::qx07Log(extraction ? tr("Extract cancelled") : tr("Export cancelled"));
         return;
     }
-    if (run.failed > 0 && storeddata::keepsEarlier(run.kappa.path())) {
+    // A record left without some of its parts did not arrive whole either.
+    const int parts = run.out ? run.out->partsFailed() : 0;
+    if ((run.failed > 0 || parts > 0) && storeddata::keepsEarlier(run.kappa.path())) {
         run.kappa.discard();
     } else if (!run.kappa.commit()) {
         exportFailed(run.kappa.error());
         return;
     }
     QStringList told;
-    const int parts = run.out ? run.out->partsFailed() : 0;
     if (extraction) {
         if (run.failed > 0) told << tr("Extract errors %1").arg(run.failed);
     } else {

@@ -306,10 +306,12 @@ protected:
     // records went unanswered (too few left for the run to end early).
     bool toldUnfinished(const QString &done, const QString &failed)
     {
+        // The QX-07 tells a record that lost parts of its own apart.
         return toldLost(done) ||
                QRegularExpression(QStringLiteral("\\d+ of \\d+ .* could not be read whole and %1").arg(failed))
                    .match(consoleText())
-                   .hasMatch();
+                   .hasMatch() ||
+               consoleText().contains(QStringLiteral("Parts of records that could not be read whole were left out"));
     }
 
     testsupport::TempDir dir;
