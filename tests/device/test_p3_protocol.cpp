@@ -84,9 +84,11 @@ TEST_F(P3ProtocolTest, SerialNumberReadsAndWrites)
 // adaptor) is still read, where the 100 ms of getSerial give up.
 TEST_F(P3ProtocolTest, TheExportsSerialReadWaitsTheOrdinaryTimeOut)
 {
-    sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
+    // Late past all of getSerial's tries together, however slow the machine: a
+    // later try must not take the first one's answer.
+    sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 900});
     EXPECT_TRUE(p3_->getSerial().isEmpty());
-    QTest::qWait(400); // the late answer goes by
+    QTest::qWait(1000); // the late answer goes by
     sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
     EXPECT_EQ(p3_->readSerial(), "F0000015");
     EXPECT_EQ(last(8007).param, 1000);
