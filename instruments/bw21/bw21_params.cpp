@@ -1,8 +1,8 @@
 #include "instruments/bw21/bw21_params.h"
 
 #include "deviceui/params_dialog.h"
-#include "instruments/common/param_page.h"
-#include "instruments/common/param_rows.h"
+#include "instruments/common/params/page.h"
+#include "instruments/common/params/rows.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_BW21_BW21_STAB_DIALOG_H
 
 #include "device/p1_protocol.h"
-#include "instruments/common/instrument_stab_dialog.h"
+#include "instruments/common/calibration/instrument_stab_dialog.h"
 
 #include <memory>
 

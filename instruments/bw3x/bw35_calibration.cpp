@@ -8,7 +8,7 @@
 #include "device/pxx_wait.h"
 #include "instruments/bw3x/bw35_lin_wizard.h"
 #include "instruments/bw3x/bw35_stab_dialog.h"
-#include "instruments/common/lut_linearisation.h"
+#include "instruments/common/calibration/lut_linearisation.h"
 #include "spectrum/specpan.h"
 
 #include <QCoreApplication>

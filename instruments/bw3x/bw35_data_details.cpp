@@ -6,7 +6,7 @@
 #include "app/console.h"
 #include "deviceui/device_ui.h"
 #include "instruments/bw3x/bw35_log_text.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "spectrum/specpan.h"
 
 #include "ui_bw35_data.h"

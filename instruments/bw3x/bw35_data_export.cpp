@@ -8,8 +8,8 @@
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
 #include "instruments/bw3x/bw35_log_text.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
 
 #include "ui_bw35_data.h"
 

@@ -3,8 +3,8 @@
 
 #include "device/p2_protocol.h"
 #include "device/p4_protocol.h"
-#include "instruments/common/live_accumulator.h"
-#include "instruments/common/live_spectrum_tab.h"
+#include "instruments/common/live/accumulator.h"
+#include "instruments/common/live/spectrum_tab.h"
 
 #include <QString>
 

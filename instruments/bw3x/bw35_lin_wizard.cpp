@@ -1,6 +1,6 @@
 #include "instruments/bw3x/bw35_lin_wizard.h"
 
-#include "instruments/common/model_revision.h"
+#include "instruments/common/params/model_revision.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include "device/p3_protocol.h"
 #include "device/p4_protocol.h"
-#include "instruments/common/p2_lin_wizard.h"
+#include "instruments/common/calibration/p2_lin_wizard.h"
 
 #include <memory>
 

@@ -5,10 +5,10 @@
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
 #include "deviceui/slave_params_serializer.h"
-#include "instruments/common/destructive_question.h"
-#include "instruments/common/model_revision.h"
-#include "instruments/common/p2_params_view.h"
-#include "instruments/common/param_rows.h"
+#include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/params/model_revision.h"
+#include "instruments/common/params/p2_params_view.h"
+#include "instruments/common/params/rows.h"
 
 #include <QDateTime>
 #include <QMessageBox>

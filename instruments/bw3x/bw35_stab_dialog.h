@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_BW3X_BW35_STAB_DIALOG_H
 
 #include "device/p4_protocol.h"
-#include "instruments/common/p2_stab_dialog.h"
+#include "instruments/common/calibration/p2_stab_dialog.h"
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 #include "app/console.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
-#include "instruments/common/destructive_question.h"
-#include "instruments/common/param_rows.h"
+#include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/params/rows.h"
 #include "link/log.h"
 
 #include "ui_memory_management_dialog.h"

@@ -1,7 +1,7 @@
 #include "instruments/f77av2/f77av2_accum.h"
 
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
 
 #include <QCoreApplication>
 #include <QDir>

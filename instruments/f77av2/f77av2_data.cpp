@@ -3,7 +3,7 @@
 #include "app/string_utils.h"
 #include "device/p17_protocol.h"
 #include "device/p3_protocol.h"
-#include "instruments/common/destructive_question.h"
+#include "instruments/common/tabs/destructive_question.h"
 #include "instruments/f77av2/f77av2_records.h"
 #include "ui_f77av2_data.h"
 

@@ -1,8 +1,8 @@
 #ifndef ORVANE_INSTRUMENTS_F77AV2_F77AV2_DATA_H
 #define ORVANE_INSTRUMENTS_F77AV2_F77AV2_DATA_H
 
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
 
 #include <QString>
 #include <QWidget>

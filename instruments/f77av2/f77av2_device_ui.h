@@ -3,8 +3,8 @@
 
 #include "deviceui/p3base_device_ui.h"
 #include "device/p17_protocol.h"
-#include "instruments/common/count_series.h"
-#include "instruments/common/live_accumulator.h"
+#include "instruments/common/live/count_series.h"
+#include "instruments/common/live/accumulator.h"
 
 #include <QString>
 

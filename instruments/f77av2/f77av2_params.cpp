@@ -6,7 +6,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
-#include "instruments/common/param_rows.h"
+#include "instruments/common/params/rows.h"
 
 #include <QDateTime>
 

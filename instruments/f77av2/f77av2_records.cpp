@@ -1,6 +1,6 @@
 #include "instruments/f77av2/f77av2_records.h"
 
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/files.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -6,7 +6,7 @@
 // stabilisation logs, and the spectrum files of the exports.
 
 #include "device/p17_comm.h"
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/files.h"
 
 #include <QDateTime>
 #include <QPair>

@@ -5,9 +5,9 @@
 #include "device/p3_protocol.h"
 #include "device/p7_protocol.h"
 #include "deviceui/device_ui.h"
-#include "instruments/common/destructive_question.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/hz4/hz4_records.h"
 #include "ui_hz4_data.h"
 

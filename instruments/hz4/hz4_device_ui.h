@@ -3,7 +3,7 @@
 
 #include "deviceui/p3base_device_ui.h"
 #include "device/p7_protocol.h"
-#include "instruments/common/live_accumulator.h"
+#include "instruments/common/live/accumulator.h"
 
 #include <QString>
 

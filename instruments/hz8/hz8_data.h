@@ -1,8 +1,8 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DATA_H
 
-#include "instruments/common/stored_data_frame.h"
-#include "instruments/common/stored_data_page.h"
+#include "instruments/common/storeddata/frame.h"
+#include "instruments/common/storeddata/page.h"
 #include "instruments/hz8/hz8_records.h"
 #include "protocols/p12_records.h"
 

@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DEVICE_UI_H
 
 #include "deviceui/p3base_device_ui.h"
-#include "instruments/common/handheld_tab.h"
+#include "instruments/common/tabs/handheld_tab.h"
 #include "protocols/p12_protocol.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "instruments/hz8/hz8_live_screen.h"
 
 #include "device/p3_protocol.h"
-#include "instruments/common/screen_image.h"
+#include "instruments/common/live/screen_image.h"
 #include "protocols/p12_protocol.h"
 #include "ui_hz8_live_screen.h"
 

@@ -1,7 +1,7 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_LIVE_SCREEN_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_LIVE_SCREEN_H
 
-#include "instruments/common/live_screen.h"
+#include "instruments/common/live/screen.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@ class P3Protocol;
 class P12Protocol;
 class Ui_HZ8LiveScreen;
 
-// The "Live screen" page of the HZ-8 tab (live_screen.h): the display every 500,
+// The "Live screen" page of the HZ-8 tab (live/screen.h): the display every 500,
 // 1000 or 2000 ms while the page is in front.
 class HZ8LiveScreen : public LiveScreenPage {
     Q_OBJECT

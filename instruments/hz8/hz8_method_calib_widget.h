@@ -1,8 +1,8 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_METHOD_CALIB_WIDGET_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_METHOD_CALIB_WIDGET_H
 
-#include "instruments/common/handheld_method_editor.h"
-#include "instruments/common/method_file.h"
+#include "instruments/common/methods/handheld_editor.h"
+#include "instruments/common/methods/file.h"
 #include "protocols/p12_records.h"
 
 #include <memory>
@@ -11,7 +11,7 @@ class P12Protocol;
 class Ui_MethodCalibrationWidget;
 
 namespace instruments_detail {
-// The HZ-8's records for the method editor (handheld_method_editor.h); its local
+// The HZ-8's records for the method editor (methods/handheld_editor.h); its local
 // background's spectra are told by the word after the rows.
 struct Hz8MethodRecords {
     typedef Ui_MethodCalibrationWidget Form;

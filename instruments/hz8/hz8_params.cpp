@@ -5,8 +5,8 @@
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
-#include "instruments/common/handheld_params.h"
-#include "instruments/common/param_rows.h"
+#include "instruments/common/params/handheld_params.h"
+#include "instruments/common/params/rows.h"
 #include "protocols/p12_protocol.h"
 
 #include <QDateTime>

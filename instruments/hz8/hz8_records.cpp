@@ -1,9 +1,9 @@
 #include "instruments/hz8/hz8_records.h"
 
 #include "analysis/nucname.h"
-#include "instruments/common/kml_track.h"
-#include "instruments/common/stored_data_cells.h"
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/kml_track.h"
+#include "instruments/common/storeddata/cells.h"
+#include "instruments/common/exports/files.h"
 #include "protocols/hh_protocol.h"
 #include "spectrum/dose_utils.h"
 

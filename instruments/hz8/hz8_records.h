@@ -8,8 +8,8 @@
 // nuclides 10, components 20, channels 1024, alarm samples 240, survey points 60,
 // texts within their fields).
 
-#include "instruments/common/stored_data_page.h"
-#include "instruments/common/stored_data_texts.h"
+#include "instruments/common/storeddata/page.h"
+#include "instruments/common/storeddata/texts.h"
 #include "protocols/p12_records.h"
 
 #include <QList>

@@ -2,9 +2,9 @@
 
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
-#include "instruments/common/stored_data_cells.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_page.h"
+#include "instruments/common/storeddata/cells.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/page.h"
 #include "instruments/pl2/pl2_records.h"
 #include "protocols/p11_protocol.h"
 #include "spectrum/spec_graph.h"

@@ -1,7 +1,7 @@
 #include "instruments/pl2/pl2_live_screen.h"
 
 #include "device/p3_protocol.h"
-#include "instruments/common/screen_image.h"
+#include "instruments/common/live/screen_image.h"
 #include "protocols/p11_protocol.h"
 #include "ui_pl2_live_screen.h"
 

@@ -1,7 +1,7 @@
 #include "instruments/pl2/pl2_records.h"
 
-#include "instruments/common/stored_data_cells.h"
-#include "instruments/common/stored_data_texts.h"
+#include "instruments/common/storeddata/cells.h"
+#include "instruments/common/storeddata/texts.h"
 #include "protocols/hh_protocol.h"
 #include "spectrum/gps_coords.h"
 

@@ -8,7 +8,7 @@
 // its record: nuclides 32, survey samples 0 to 60, alarm samples 240, texts to
 // their field's end. Times are in UTC.
 
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/files.h"
 #include "protocols/p11_records.h"
 #include "spectrum/stabilization_log_serializer.h"
 

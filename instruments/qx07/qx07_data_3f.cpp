@@ -4,7 +4,7 @@
 #include "device/p13_protocol.h"
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/qx07/qx07_source.h"
 #include "instruments/qx07/qx07_storage.h"
 #include "spectrum/specpan.h"

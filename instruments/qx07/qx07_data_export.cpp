@@ -5,9 +5,9 @@
 #include "app/console.h"
 #include "device/p13_protocol.h"
 #include "device/p3_protocol.h"
-#include "instruments/common/lost_line.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/lost_line.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/qx07/qx07_export.h"
 #include "instruments/qx07/qx07_page_helpers.h"
 

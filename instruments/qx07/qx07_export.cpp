@@ -1,7 +1,7 @@
 #include "instruments/qx07/qx07_export.h"
 
 #include "app/string_utils.h"
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/files.h"
 #include "instruments/qx07/qx07_ip.h"
 #include "spectrum/gps_coords.h"
 #include "spectrum/whole_file.h"

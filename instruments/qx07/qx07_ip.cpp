@@ -1,6 +1,6 @@
 #include "instruments/qx07/qx07_ip.h"
 
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/files.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_VN12_VN12_LIN_WIZARD_H
 
 #include "device/p3_protocol.h"
-#include "instruments/common/p2_lin_wizard.h"
+#include "instruments/common/calibration/p2_lin_wizard.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #ifndef ORVANE_INSTRUMENTS_VN12_VN12_STAB_DIALOG_H
 #define ORVANE_INSTRUMENTS_VN12_VN12_STAB_DIALOG_H
 
-#include "instruments/common/p2_stab_dialog.h"
+#include "instruments/common/calibration/p2_stab_dialog.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_VN14_VN14_STAB_DIALOG_H
 
 #include "device/p16_protocol.h"
-#include "instruments/common/instrument_stab_dialog.h"
+#include "instruments/common/calibration/instrument_stab_dialog.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
-#include "instruments/common/handheld_tab.h"
+#include "instruments/common/tabs/handheld_tab.h"
 #include "instruments/vn16/vn16_data.h"
 #include "instruments/vn16/vn16_method_calib_widget.h"
 #include "instruments/vn16/vn16_params.h"

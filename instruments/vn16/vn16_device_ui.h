@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_VN16_VN16_DEVICE_UI_H
 
 #include "deviceui/p3base_device_ui.h"
-#include "instruments/common/count_series.h"
+#include "instruments/common/live/count_series.h"
 #include "protocols/p15_records.h"
 #include "spectrum/spec_graph.h"
 

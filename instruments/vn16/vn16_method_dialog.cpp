@@ -1,6 +1,6 @@
 #include "instruments/vn16/vn16_method_dialog.h"
 
-#include "instruments/common/method_common.h"
+#include "instruments/common/methods/common.h"
 
 #include <QStackedWidget>
 

@@ -2,8 +2,8 @@
 
 #include "analysis/nucname.h"
 #include "app/string_utils.h"
-#include "instruments/common/stored_data_cells.h"
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/storeddata/cells.h"
+#include "instruments/common/exports/files.h"
 #include "spectrum/dose_utils.h"
 
 #include <QChar>

@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_VN16_VN17_USER_NUCLIB_WIDGET_H
 
 #include "app/permissions.h"
-#include "instruments/common/user_nuclib_dialog.h"
+#include "instruments/common/tabs/user_nuclib_dialog.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "instruments/vn16/vn_data.h"
 
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/vn16/vn16_records.h"
 
 #include <QShowEvent>

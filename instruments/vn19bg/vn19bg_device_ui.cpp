@@ -3,7 +3,7 @@
 #include "app/device_panel.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
-#include "instruments/common/handheld_tab.h"
+#include "instruments/common/tabs/handheld_tab.h"
 #include "instruments/vn19bg/vn19bg_data.h"
 #include "instruments/vn19bg/vn19bg_params.h"
 #include "spectrum/spec_graph.h"

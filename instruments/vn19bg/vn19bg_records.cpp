@@ -1,8 +1,8 @@
 #include "instruments/vn19bg/vn19bg_records.h"
 
-#include "instruments/common/stored_data_cells.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_texts.h"
+#include "instruments/common/storeddata/cells.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/texts.h"
 #include "protocols/hh_protocol.h"
 #include "spectrum/dose_utils.h"
 #include "spectrum/spec_graph.h"

@@ -7,8 +7,8 @@
 #include "device/p3_protocol.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
-#include "instruments/common/destructive_question.h"
-#include "instruments/common/lost_line.h"
+#include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/vn20/vn20_files.h"
 #include "spectrum/specpan.h"
 

@@ -3,7 +3,7 @@
 
 #include "device/p10_protocol.h"
 #include "deviceui/p3base_device_ui.h"
-#include "instruments/common/live_accumulator.h"
+#include "instruments/common/live/accumulator.h"
 
 #include <QPointer>
 #include <QString>

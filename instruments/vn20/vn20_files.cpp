@@ -1,6 +1,6 @@
 #include "instruments/vn20/vn20_files.h"
 
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/files.h"
 #include "spectrum/simple_spectrum_serializer.h"
 
 #include <QTextStream>

@@ -4,7 +4,7 @@
 #include "app/string_utils.h"
 #include "device/p3_protocol.h"
 #include "deviceui/params_dialog.h"
-#include "instruments/common/param_rows.h"
+#include "instruments/common/params/rows.h"
 
 #include <cfloat>
 #include <cstddef>

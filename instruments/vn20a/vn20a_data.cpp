@@ -2,9 +2,9 @@
 
 #include "app/permissions.h"
 #include "device/p3_protocol.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
-#include "instruments/common/stored_data_page.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
+#include "instruments/common/storeddata/page.h"
 #include "instruments/vn20a/vn20a_records.h"
 #include "protocols/p14_protocol.h"
 #include "ui_vn20a_data.h"

@@ -1,7 +1,7 @@
 #ifndef ORVANE_INSTRUMENTS_VN20A_VN20A_DATA_H
 #define ORVANE_INSTRUMENTS_VN20A_VN20A_DATA_H
 
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "protocols/p14_records.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_VN20A_VN20A_DEVICE_UI_H
 
 #include "deviceui/p3base_device_ui.h"
-#include "instruments/common/count_series.h"
+#include "instruments/common/live/count_series.h"
 #include "protocols/p14_protocol.h"
 
 #include <QMetaObject>

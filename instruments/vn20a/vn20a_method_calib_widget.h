@@ -1,8 +1,8 @@
 #ifndef ORVANE_INSTRUMENTS_VN20A_VN20A_METHOD_CALIB_WIDGET_H
 #define ORVANE_INSTRUMENTS_VN20A_VN20A_METHOD_CALIB_WIDGET_H
 
-#include "instruments/common/method_cells.h"
-#include "instruments/common/method_dialog.h"
+#include "instruments/common/methods/cells.h"
+#include "instruments/common/methods/dialog.h"
 #include "protocols/p14_records.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "instruments/vn20a/vn20a_records.h"
 
 #include "app/string_utils.h"
-#include "instruments/common/stored_data_cells.h"
+#include "instruments/common/storeddata/cells.h"
 #include "protocols/hh_protocol.h"
 #include "spectrum/gps_coords.h"
 

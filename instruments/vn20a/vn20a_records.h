@@ -8,7 +8,7 @@
 // The export files separate their values with ";" whatever the export settings
 // say; a value that holds ";", a quote or a line end is quoted.
 
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/files.h"
 #include "protocols/p14_records.h"
 
 #include <QString>

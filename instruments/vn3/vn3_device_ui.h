@@ -2,8 +2,8 @@
 #define ORVANE_INSTRUMENTS_VN3_VN3_DEVICE_UI_H
 
 #include "device/p9_protocol.h"
-#include "instruments/common/live_accumulator.h"
-#include "instruments/common/live_spectrum_tab.h"
+#include "instruments/common/live/accumulator.h"
+#include "instruments/common/live/spectrum_tab.h"
 
 #include <QString>
 

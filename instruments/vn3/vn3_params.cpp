@@ -3,8 +3,8 @@
 #include "app/console.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/params_dialog.h"
-#include "instruments/common/param_page.h"
-#include "instruments/common/param_rows.h"
+#include "instruments/common/params/page.h"
+#include "instruments/common/params/rows.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #define ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_DEVICE_UI_H
 
 #include "deviceui/p3base_device_ui.h"
-#include "instruments/common/handheld_tab.h"
+#include "instruments/common/tabs/handheld_tab.h"
 #include "protocols/p22_protocol.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "instruments/vn8mk2/vn8mk2_live_screen.h"
 
 #include "device/p3_protocol.h"
-#include "instruments/common/screen_image.h"
+#include "instruments/common/live/screen_image.h"
 #include "protocols/p22_protocol.h"
 #include "ui_vn8mk2_live_screen.h"
 

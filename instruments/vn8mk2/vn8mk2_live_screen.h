@@ -1,7 +1,7 @@
 #ifndef ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_LIVE_SCREEN_H
 #define ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_LIVE_SCREEN_H
 
-#include "instruments/common/live_screen.h"
+#include "instruments/common/live/screen.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@ class P3Protocol;
 class P22Protocol;
 class Ui_VN8MK2LiveScreen;
 
-// The "Live screen" page of the VN-8 Mk2 tab (live_screen.h): a remote key pad.
+// The "Live screen" page of the VN-8 Mk2 tab (live/screen.h): a remote key pad.
 // The screen mirror, its Refresh button and its refresh choice are built but stay
 // disabled and hidden: the screen is never fetched, and only the keys show.
 class VN8MK2LiveScreen : public LiveScreenPage {

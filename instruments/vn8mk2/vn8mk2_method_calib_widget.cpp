@@ -2,7 +2,7 @@
 
 #include "ui_vn8mk2_method_calib_widget.h"
 
-#include "instruments/common/handheld_method_editor_impl.h"
+#include "instruments/common/methods/handheld_editor_impl.h"
 #include "protocols/p22_protocol.h"
 
 template class HandheldMethodEditor<instruments_detail::Vn8MethodRecords>;

@@ -1,8 +1,8 @@
 #ifndef ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_METHOD_CALIB_WIDGET_H
 #define ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_METHOD_CALIB_WIDGET_H
 
-#include "instruments/common/handheld_method_editor.h"
-#include "instruments/common/method_file.h"
+#include "instruments/common/methods/handheld_editor.h"
+#include "instruments/common/methods/file.h"
 #include "protocols/p22_records.h"
 
 #include <cstddef>
@@ -13,7 +13,7 @@ class P22Protocol;
 class Ui_VN8MK2MethodCalibrationWidget;
 
 namespace instruments_detail {
-// The VN-8 Mk2 family's records for the method editor (handheld_method_editor.h).
+// The VN-8 Mk2 family's records for the method editor (methods/handheld_editor.h).
 // A method has eight rows; the second flag word of row k (0 to 6) says standard
 // k's spectra are stored, that of row 7 the local background's. Nothing else of
 // row 7 is touched, and its method file has no local-background entry.
@@ -81,7 +81,7 @@ ORVANE_SAME_FIELD(spectrum_choice, spectrum_choice);
 extern template class HandheldMethodEditor<instruments_detail::Vn8MethodRecords>;
 
 // The VN-8 Mk2 family's assay-method dialog: the method list and the editor of
-// one method (handheld_method_dialog.h) over P22Protocol; the chosen method
+// one method (methods/handheld_dialog.h) over P22Protocol; the chosen method
 // travels through the settings group "VN8MK2_methods".
 class VN8MK2MethodCalibrationWidget : public HandheldMethodEditor<instruments_detail::Vn8MethodRecords> {
     Q_OBJECT

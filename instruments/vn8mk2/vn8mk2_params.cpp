@@ -3,8 +3,8 @@
 #include "app/string_utils.h"
 #include "device/p3_protocol.h"
 #include "deviceui/params_dialog.h"
-#include "instruments/common/handheld_params.h"
-#include "instruments/common/param_rows.h"
+#include "instruments/common/params/handheld_params.h"
+#include "instruments/common/params/rows.h"
 #include "protocols/p22_protocol.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "instruments/vn8mk2/vn8mk2_records.h"
 
-#include "instruments/common/kml_track.h"
-#include "instruments/common/stored_data_cells.h"
+#include "instruments/common/exports/kml_track.h"
+#include "instruments/common/storeddata/cells.h"
 #include "protocols/hh_protocol.h"
 
 #include <QCoreApplication>

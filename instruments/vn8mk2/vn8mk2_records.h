@@ -4,13 +4,13 @@
 // The texts the VN-8 Mk2 stored-data page makes of its records (identifications,
 // assays, surveys with their on-the-fly assays, alarms, stabilisations and both
 // logs): detail rows, table cells and export lines, on the shared texts of
-// stored_data_texts.h. Every count and text is read within its record (peaks 25,
+// storeddata/texts.h. Every count and text is read within its record (peaks 25,
 // nuclides 10, components 20, survey points 60, alarm history 240, channels
 // 1024, 256 and 1500, texts within their fields). Table times are local, alarm
 // times UTC.
 
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_texts.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/texts.h"
 #include "protocols/p22_records.h"
 
 #include <QDateTime>

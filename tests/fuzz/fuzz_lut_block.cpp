@@ -1,7 +1,7 @@
 // LUT files as the BW-3x and VN-12 wizards load them: any bytes, of any length.
 // The input is taken as the start of a block, the rest zeros, so that the
 // fuzzer reaches the checksum test as well as the length test.
-#include "instruments/common/lut_block.h"
+#include "instruments/common/calibration/lut_block.h"
 
 #include <QBuffer>
 #include <QByteArray>

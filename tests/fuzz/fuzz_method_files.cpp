@@ -1,8 +1,8 @@
 // The assay-method dialogs' two file readers: the calibration-spectrum text file
 // and the method text file. Any bytes parse without fault; a method file that
 // reads is written again to the same text, and that text reads back.
-#include "instruments/common/method_file.h"
-#include "instruments/common/method_spectrum_file.h"
+#include "instruments/common/methods/file.h"
+#include "instruments/common/methods/spectrum_file.h"
 
 #include <QBuffer>
 

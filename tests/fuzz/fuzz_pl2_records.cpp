@@ -2,8 +2,8 @@
 // with their `.spc` spectra, first-responder metadata and users, surveys, alarms,
 // stabilisation entries with their file records, log lines. Counts and texts stay
 // inside their records whatever the bytes say.
-#include "instruments/common/stored_data_cells.h"
-#include "instruments/common/stored_data_texts.h"
+#include "instruments/common/storeddata/cells.h"
+#include "instruments/common/storeddata/texts.h"
 #include "instruments/pl2/pl2_records.h"
 
 #include "tests/fuzz/fuzz_record.h"

@@ -3,7 +3,7 @@
 // entry built from a fixed form.
 
 #include "analysis/nuclib.h"
-#include "instruments/common/user_nuclib_dialog.h"
+#include "instruments/common/tabs/user_nuclib_dialog.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // into a method record and its spectrum blocks, and a method record with
 // arbitrary spectra written as a file that reads back. Counts, texts and names
 // stay inside their records and folders whatever the bytes say.
-#include "instruments/common/method_file.h"
-#include "instruments/common/method_rows.h"
+#include "instruments/common/methods/file.h"
+#include "instruments/common/methods/rows.h"
 #include "instruments/vn20a/vn20a_records.h"
 #include "tests/fuzz/fuzz_record.h"
 

@@ -2,8 +2,8 @@
 // identifications, assays, surveys with their on-the-fly assays, alarms with their
 // spectra, stabilisations and both logs. Counts and texts stay inside their
 // records whatever the bytes say.
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_texts.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/texts.h"
 #include "instruments/vn8mk2/vn8mk2_records.h"
 #include "tests/fuzz/fuzz_record.h"
 

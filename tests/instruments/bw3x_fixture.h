@@ -12,7 +12,7 @@
 //     }
 
 #include "instruments/bw3x/bw35_device_ui.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "tests/instruments/instrument_fixture.h"
 #include "tests/sim/sim_p2.h"
 #include "tests/sim/sim_p3.h"

@@ -21,7 +21,7 @@
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 
-#include "instruments/common/live_keypad.h"
+#include "instruments/common/live/keypad.h"
 #include "tests/app/modal_driver.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 //     }
 
 #include "device/p3_protocol.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/hz8/hz8_data.h"
 #include "protocols/p12_protocol.h"
 #include "tests/app/modal_driver.h"

@@ -4,7 +4,7 @@
 // Stands in for the sound card while it lives: keeps the path and the bytes of
 // every WAV file a page plays.
 
-#include "instruments/common/note_player.h"
+#include "instruments/common/storeddata/note_player.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -11,7 +11,7 @@
 //         StoredDataFrame *probedFrame() const override { return page->frame(); }
 //     };
 
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "tests/sim/sim_handheld.h"
 
 #include <QApplication>

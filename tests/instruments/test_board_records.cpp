@@ -1,7 +1,7 @@
 // The spectrometer board's parameter record and the BW-3x model revision word,
 // as the tabs and pages read them.
-#include "instruments/common/model_revision.h"
-#include "instruments/common/p2_params_view.h"
+#include "instruments/common/params/model_revision.h"
+#include "instruments/common/params/p2_params_view.h"
 
 #include <gtest/gtest.h>
 

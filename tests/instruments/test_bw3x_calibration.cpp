@@ -7,7 +7,7 @@
 #include "analysis/nuclib.h"
 #include "instruments/bw3x/bw35_lin_wizard.h"
 #include "instruments/bw3x/bw35_stab_dialog.h"
-#include "instruments/common/p2_params_view.h"
+#include "instruments/common/params/p2_params_view.h"
 #include "spectrum/specpan.h"
 #include "tests/app/box_answerer.h"
 #include "tests/app/modal_driver.h"

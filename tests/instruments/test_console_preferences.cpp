@@ -5,7 +5,7 @@
 #include "tests/instruments/console_fixture.h"
 
 #include "deviceui/params_tree.h"
-#include "instruments/common/live_spectrum_tab.h"
+#include "instruments/common/live/spectrum_tab.h"
 #include "spectrum/specpan.h"
 #include "tests/sim/sim_p1.h"
 #include "tests/sim/sim_p2.h"

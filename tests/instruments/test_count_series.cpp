@@ -1,5 +1,5 @@
 // The newest-first trend of a tab's totals.
-#include "instruments/common/count_series.h"
+#include "instruments/common/live/count_series.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Instrument texts in every family's CSV exports are never taken for formulas: a
 // text that begins with =, +, -, @, TAB or CR gets a leading ', a number (negative
 // ones too) is written as it is.
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_texts.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/texts.h"
 #include "instruments/hz8/hz8_records.h"
 #include "instruments/pl2/pl2_records.h"
 #include "instruments/vn16/vn16_records.h"

@@ -2,7 +2,7 @@
 // defaults it shows, what Cancel and OK write, and that a stabilisation dialog of
 // the same device class reads what it wrote.
 
-#include "instruments/common/device_preferences.h"
+#include "instruments/common/params/device_preferences.h"
 
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_tree.h"

@@ -5,9 +5,9 @@
 // stick's file system refuses. The table runs again under the foreign locale
 // (tests/support/foreign_locale.h).
 #include "app/string_utils.h"
-#include "instruments/common/stored_data_cells.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/cells.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/pl2/pl2_records.h"
 #include "instruments/vn16/vn16_records.h"
 #include "instruments/vn19bg/vn19bg_records.h"

@@ -2,7 +2,7 @@
 // deletions and exports of identifications, assays and core logs.
 #include "app/permissions.h"
 #include "app/session_settings.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "spectrum/specpan.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"

@@ -1,7 +1,7 @@
 // The HZ-8's "Stored data" page against a simulated HZ-8: alarms, surveys with
 // their grid positions, KML tracks and on-the-fly assays, stabilisations, the
 // system and calibration logs; every export read back by an outside reader.
-#include "instruments/common/stored_data_cells.h"
+#include "instruments/common/storeddata/cells.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 #include "tests/app/log_capture.h"

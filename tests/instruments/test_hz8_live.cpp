@@ -6,7 +6,7 @@
 #include "tests/sim/sim_ticker.h"
 
 #include "device/spectrum.h"
-#include "instruments/common/live_layers.h"
+#include "instruments/common/live/layers.h"
 #include "spectrum/specpan.h"
 
 #include <QComboBox>

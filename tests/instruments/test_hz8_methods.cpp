@@ -2,7 +2,7 @@
 // button against the simulated instrument: the method list, the editor's save,
 // delete and factory reset, the ROI windows, the standard spectra and the method
 // text files.
-#include "instruments/common/method_common.h"
+#include "instruments/common/methods/common.h"
 #include "instruments/hz8/hz8_method_calib_widget.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/hz8_fixture.h"

@@ -4,7 +4,7 @@
 #include "tests/instruments/handheld_tab_fixture.h"
 #include "tests/instruments/hz8_fixture.h"
 
-#include "instruments/common/live_keypad.h"
+#include "instruments/common/live/keypad.h"
 #include "instruments/hz8/hz8_live_screen.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 // What a device tab keeps of its live spectra.
-#include "instruments/common/live_accumulator.h"
+#include "instruments/common/live/accumulator.h"
 
 #include "spectrum/spec_graph.h"
 

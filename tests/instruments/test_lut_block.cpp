@@ -1,7 +1,7 @@
 // The look-up-table block shared by the BW-3x and VN-12 wizards: its layout,
 // the packed table against a decoder of its own, the checksum, and which
 // files it takes and writes.
-#include "instruments/common/lut_block.h"
+#include "instruments/common/calibration/lut_block.h"
 #include "tests/instruments/lut_test_util.h"
 #include "tests/support/param_name.h"
 

@@ -1,11 +1,11 @@
 // The assay-method dialogs' shared code: names check, settings hand-over, firmware
 // gate, spectrum button names, the editor cells, the ROI dialog and the two files.
-#include "instruments/common/method_cells.h"
-#include "instruments/common/method_common.h"
-#include "instruments/common/method_file.h"
-#include "instruments/common/method_roi.h"
-#include "instruments/common/method_spectrum_file.h"
-#include "instruments/common/method_transfer.h"
+#include "instruments/common/methods/cells.h"
+#include "instruments/common/methods/common.h"
+#include "instruments/common/methods/file.h"
+#include "instruments/common/methods/roi.h"
+#include "instruments/common/methods/spectrum_file.h"
+#include "instruments/common/methods/transfer.h"
 #include "protocols/hh_protocol.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/method_dialog_support.h"

@@ -1,5 +1,5 @@
 // Voice notes play from files of their own, and only when decoded whole.
-#include "instruments/common/note_player.h"
+#include "instruments/common/storeddata/note_player.h"
 #include "tests/instruments/note_recorder.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // writes its own field only, conditions leave sections and rows out, rows that show
 // a value in another row's unit follow it, files carry what they should.
 
-#include "instruments/common/param_rows.h"
+#include "instruments/common/params/rows.h"
 
 #include "deviceui/params_tree.h"
 #include "tests/support/temp_dir.h"

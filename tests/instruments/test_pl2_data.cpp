@@ -7,7 +7,7 @@
 
 #include "app/permissions.h"
 #include "app/session_settings.h"
-#include "instruments/common/stored_data_files.h"
+#include "instruments/common/exports/files.h"
 #include "instruments/pl2/pl2_data.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"

@@ -4,7 +4,7 @@
 // to the instrument and keys pressed on it light their button for 200 ms.
 #include "tests/instruments/pl2_fixture.h"
 
-#include "instruments/common/live_keypad.h"
+#include "instruments/common/live/keypad.h"
 #include "instruments/pl2/pl2_live_screen.h"
 #include "tests/app/log_capture.h"
 

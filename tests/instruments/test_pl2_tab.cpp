@@ -5,7 +5,7 @@
 
 #include "app/device_panel.h"
 #include "device/spectrum.h"
-#include "instruments/common/live_layers.h"
+#include "instruments/common/live/layers.h"
 #include "spectrum/specpan.h"
 #include "tests/app/modal_driver.h"
 #include "tests/sim/sim_p3.h"

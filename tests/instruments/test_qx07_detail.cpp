@@ -1,6 +1,6 @@
 // The QX-07 "Data" page's detail view and voice notes on a simulated
 // instrument, in both storage schemes, and records that lie about themselves.
-#include "instruments/common/note_player.h"
+#include "instruments/common/storeddata/note_player.h"
 #include "spectrum/specpan.h"
 #include "tests/instruments/note_recorder.h"
 #include "tests/instruments/qx07_fixture.h"

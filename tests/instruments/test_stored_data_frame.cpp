@@ -1,9 +1,9 @@
 // The stored-data frame on a simulated HZ-8's record store: the read loop, deletion,
 // the export start and the voice notes.
-#include "instruments/common/stored_data_cells.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
-#include "instruments/common/stored_data_page.h"
+#include "instruments/common/storeddata/cells.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
+#include "instruments/common/storeddata/page.h"
 #include "protocols/p12_protocol.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"

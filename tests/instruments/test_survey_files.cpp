@@ -1,7 +1,7 @@
 // The survey exports' shared files: the British National Grid converter against
 // cs2cs with the same definitions, and the KML track as xmllint and ogrinfo read it.
-#include "instruments/common/bng_converter.h"
-#include "instruments/common/kml_track.h"
+#include "instruments/common/exports/bng_converter.h"
+#include "instruments/common/exports/kml_track.h"
 #include "tests/support/temp_dir.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 // the parameter page (an untouched OK writes back the bytes read).
 #include "tests/instruments/console_fixture.h"
 
-#include "instruments/common/p2_params_view.h"
+#include "instruments/common/params/p2_params_view.h"
 #include "instruments/vn12/vn12_device_ui.h"
 #include "instruments/vn12/vn12_lin_wizard.h"
 #include "instruments/vn12/vn12_params.h"

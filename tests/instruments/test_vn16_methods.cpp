@@ -7,7 +7,7 @@
 #include "tests/instruments/vn16_methods_fixture.h"
 #include "tests/support/temp_dir.h"
 
-#include "instruments/common/method_common.h"
+#include "instruments/common/methods/common.h"
 #include "wizards/spec_widget.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // and pushed events, results, totals, deletion, the method dialog, the
 // efficiency table and the Cs-137 stabilisation. Every test runs once per model.
 #include "analysis/nuclib.h"
-#include "instruments/common/user_nuclib_dialog.h"
+#include "instruments/common/tabs/user_nuclib_dialog.h"
 #include "instruments/vn16/vn16_device_ui.h"
 #include "instruments/vn16/vn16_method_dialog.h"
 #include "instruments/vn16/vn16_stab_dialog.h"

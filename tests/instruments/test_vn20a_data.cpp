@@ -1,7 +1,7 @@
 // The VN-20A "Stored data" page against a simulated VN-20A: the pallet and log
 // tables, their read loops with progress and Cancel, records that do not arrive
 // whole, deletion and purge, and the log buttons that follow the user mode.
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/vn20a_fixture.h"
 

@@ -2,7 +2,7 @@
 // button against the simulated VN-20A: the method list, the editor's save and
 // factory reset, the ROI windows, the standard spectra with the instrument's one
 // local background, and the method text files.
-#include "instruments/common/method_common.h"
+#include "instruments/common/methods/common.h"
 #include "instruments/vn20a/vn20a_method_calib_widget.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/method_dialog_support.h"

@@ -3,8 +3,8 @@
 // export root.
 #include "app/permissions.h"
 #include "app/session_settings.h"
-#include "instruments/common/stored_data_files.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/vn8mk2/vn8mk2_records.h"
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn8mk2_data_fixture.h"

@@ -3,7 +3,7 @@
 // record of eight rows (row 7 and the last word as read), the spectrum flags of
 // rows 0 to 7, the firmware gate, delete, ROI windows, spectrum files and the
 // method text file without a local-background entry.
-#include "instruments/common/method_common.h"
+#include "instruments/common/methods/common.h"
 #include "instruments/vn8mk2/vn8mk2_method_calib_widget.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/method_dialog_support.h"

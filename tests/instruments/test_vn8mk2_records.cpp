@@ -1,7 +1,7 @@
 // The VN-8 Mk2 "Stored data" page's surveys, alarms, stabilisations and both logs
 // against a simulated VN-8 Mk2: their tables, views and exports, read back by
 // Python's csv, xmllint, ogrinfo and cs2cs.
-#include "instruments/common/bng_converter.h"
+#include "instruments/common/exports/bng_converter.h"
 #include "instruments/vn8mk2/vn8mk2_data.h"
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn8mk2_data_fixture.h"

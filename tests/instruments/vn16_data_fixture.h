@@ -16,7 +16,7 @@
 
 #include "deviceui/p3base_device_ui.h"
 #include "device/p3_protocol.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/vn16/vn16_data.h"
 #include "instruments/vn16/vn16_device_ui.h"
 #include "instruments/vn16/vn17_data.h"

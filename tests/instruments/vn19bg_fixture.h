@@ -11,7 +11,7 @@
 //         click("btn_read_logs");
 //     }
 
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/vn19bg/vn19bg_data.h"
 #include "instruments/vn19bg/vn19bg_device_ui.h"
 #include "tests/app/log_capture.h"

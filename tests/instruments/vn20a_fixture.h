@@ -16,7 +16,7 @@
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_vn20a.h"
 
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/vn20a/vn20a_data.h"
 
 #include <QProgressDialog>

@@ -15,7 +15,7 @@
 //     }
 
 #include "device/p3_protocol.h"
-#include "instruments/common/stored_data_frame.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/vn8mk2/vn8mk2_data.h"
 #include "protocols/p22_protocol.h"
 #include "spectrum/spec_graph.h"

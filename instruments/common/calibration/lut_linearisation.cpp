@@ -1,0 +1,46 @@
+#include "instruments/common/calibration/lut_linearisation.h"
+
+#include "app/console.h"
+#include "device/p2_protocol.h"
+#include "deviceui/device_ui.h"
+#include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/storeddata/lost_line.h"
+#include "wizards/lin_wizard.h"
+
+#include <QMessageBox>
+
+bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &steps)
+{
+    if (!askDestructive(tab, QMessageBox::Question, QObject::tr("Device LUT linearization"),
+                        QObject::tr("The device LUT will be erased. Do you want to continue?")))
+        return false;
+    if (!p2 || !p2->linearLUT()) {
+        Console::log(DeviceUI::DEV_LOG, QObject::tr("Failed to erase LUT!"));
+        return false;
+    }
+    // Each step asks the instrument again: once it is gone the sequence ends there.
+    const QString what = QObject::tr("Device LUT linearization");
+    // Anything but a calibrated instrument asks, a cancelled stabilisation too.
+    // Going on writes a new table over the erased one: Enter alone does not.
+    const int stabilised = steps.stabilise();
+    if (!storeddata::sequenceGoesOn(p2, what)) return true;
+    if (stabilised != QDialog::Accepted &&
+        !askDestructive(tab, QMessageBox::Warning, QString(),
+                        QObject::tr("Stabilization was not succesfull. Continue with linearization?")))
+        return true;
+    if (!storeddata::sequenceGoesOn(p2, what)) return true;
+
+    bool stabilise = false, test = false;
+    {
+        std::unique_ptr<LinWizard> wizard = steps.wizard(false);
+        if (wizard->exec() != QDialog::Accepted) return true;
+        stabilise = wizard->needsStabilization();
+        test = wizard->needsTestResults();
+    }
+    if (!stabilise && !test) return true;
+    if (!storeddata::sequenceGoesOn(p2, what)) return true;
+    if (stabilise) steps.stabilise();
+    if (!test || !storeddata::sequenceGoesOn(p2, what)) return true;
+    steps.wizard(true)->exec();
+    return true;
+}

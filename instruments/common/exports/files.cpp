@@ -1,0 +1,161 @@
+#include "instruments/common/exports/files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <algorithm>
+
+namespace storeddata {
+
+QString writeExportText(const QString &path, const QString &text)
+{
+    ExportFile f;
+    if (f.open(path)) {
+        f << text;
+        if (f.commit()) return QString();
+    }
+    return f.error();
+}
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("StoredData", text); }
+
+QString cannotWrite(const QString &path, const QString &why)
+{
+    return tr("Could not write the file %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+ExportFile::~ExportFile() { discard(); }
+
+bool ExportFile::open(const QString &path, bool text)
+{
+    discard();
+    path_ = path;
+    error_.clear();
+    file_ = std::make_unique<WholeFile>(path);
+    if (!file_->open(text ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly)) {
+        error_ = cannotWrite(path, file_->errorString());
+        file_.reset();
+        return false;
+    }
+    out_ = std::make_unique<QTextStream>(file_->device());
+    out_->setCodec("UTF-8");
+    return true;
+}
+
+ExportFile &ExportFile::operator<<(const QString &text)
+{
+    if (out_) *out_ << text;
+    return *this;
+}
+
+bool ExportFile::commit()
+{
+    if (!file_) return false;
+    out_->flush();
+    const bool streamOk = out_->status() == QTextStream::Ok;
+    out_.reset();
+    if (!streamOk) {
+        error_ = cannotWrite(path_, file_->errorString());
+        file_->cancel();
+        file_.reset();
+        return false;
+    }
+    if (!file_->commit()) {
+        error_ = cannotWrite(path_, file_->errorString());
+        file_.reset();
+        return false;
+    }
+    file_.reset();
+    return true;
+}
+
+void ExportFile::discard()
+{
+    out_.reset();
+    if (file_) file_->cancel();
+    file_.reset();
+}
+
+QString CsvLine::quoted(const QString &field, const QString &delimiter)
+{
+    const bool needs = (!delimiter.isEmpty() && field.contains(delimiter)) || field.contains(QLatin1Char('"')) ||
+                       field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
+    if (!needs) return field;
+    QString out = field;
+    out.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString CsvLine::guarded(const QString &text)
+{
+    if (text.isEmpty()) return text;
+    const QChar c = text.front();
+    const bool formula = c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+                         c == QLatin1Char('@') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+    return formula ? QLatin1Char('\'') + text : text;
+}
+
+CsvLine &CsvLine::operator<<(const QString &field)
+{
+    fields_ << quoted(field, delimiter_);
+    return *this;
+}
+
+QString CsvLine::joined() const { return fields_.join(delimiter_); }
+
+QString CsvLine::terminated() const
+{
+    QString out;
+    for (const QString &f : fields_) out += f + delimiter_;
+    return out;
+}
+
+QString spcText(const SpcSpectrum &s, const SpcStyle &style)
+{
+    const int n = s.counts ? std::max(s.channels, 0) : 0;
+    QString out;
+    out.reserve(24 + n * 8);
+    if (style.signedTimes) {
+        out += QString::number(qint64(s.liveTime)) + QLatin1Char('\n');
+        out += QString::number(qint64(s.clockTime)) + QLatin1Char('\n');
+    } else {
+        out += QString::number(s.liveTime) + QLatin1Char('\n');
+        out += QString::number(s.clockTime) + QLatin1Char('\n');
+    }
+    for (int i = 0; i < n; ++i) {
+        if (style.unsignedCounts)
+            out += QString::number(uint32_t(s.counts[i]));
+        else
+            out += QString::number(s.counts[i]);
+        out += QLatin1Char('\n');
+    }
+    double fwhm = s.fwhm;
+    if (style.fwhm == SpcStyle::AlwaysDivide || (style.fwhm == SpcStyle::DivideFrom100 && fwhm >= 100)) fwhm /= 100;
+    // Adding 0 turns a negative zero into 0.00.
+    const QString fwhmText = QStringLiteral("%1").arg(fwhm + 0.0, style.fwhmWidth, 'f', style.fwhmDecimals);
+    if (!style.calibration.isEmpty())
+        out += fwhmText + QLatin1Char(' ') + style.calibration;
+    else
+        out += QStringLiteral("%1 %2 %3 %4")
+                   .arg(fwhmText, QString::number(s.a[0] + 0.0, 'f', 6), QString::number(s.a[1] + 0.0, 'f', 6),
+                        QString::number(s.a[2] + 0.0, 'f', 6));
+    if (style.finalLineEnd) out += QLatin1Char('\n');
+    return out;
+}
+
+bool writeSpc(const QString &path, const SpcSpectrum &s, const SpcStyle &style, QString *error)
+{
+    ExportFile f;
+    if (f.open(path)) {
+        f << spcText(s, style);
+        if (f.commit()) return true;
+    }
+    if (error) *error = f.error();
+    return false;
+}
+
+} // namespace storeddata

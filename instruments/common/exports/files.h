@@ -1,0 +1,118 @@
+#ifndef ORVANE_INSTRUMENTS_COMMON_EXPORTS_FILES_H
+#define ORVANE_INSTRUMENTS_COMMON_EXPORTS_FILES_H
+
+// The files the stored-data exports write, each whole or not at all, on
+// WholeFile (spectrum/whole_file.h):
+//
+//   ExportFile   a text file on a WholeFile (a cancelled export commits what it
+//                wrote so far; a failed one calls discard(), and no part of the
+//                file is left).
+//   CsvLine      one CSV line; a field holding the delimiter, a quote, a CR or a
+//                LF is quoted (quotes doubled). joined() puts the delimiter
+//                between fields, terminated() after every field. Texts from an
+//                instrument or an operator go in through text() (or guarded()):
+//                one that begins with =, +, -, @, TAB or CR gets a leading ', so
+//                that a spreadsheet opening the file does not evaluate it;
+//                numbers, dates and the console's own words go in through <<.
+//   writeSpc     a `.spc` text spectrum: live time, clock time (all 64 bits),
+//                one count per line, then "FWHM a0 a1 a2" (by default 2 and 6
+//                decimals). SpcStyle says how a family writes it (a fixed text
+//                may stand in for the coefficients).
+
+#include "spectrum/whole_file.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdint>
+#include <memory>
+
+namespace storeddata {
+
+class ExportFile {
+public:
+    ExportFile() = default;
+    ~ExportFile();  // an uncommitted file is discarded
+    ExportFile(const ExportFile &) = delete;
+    ExportFile &operator=(const ExportFile &) = delete;
+
+    // Replaces `path` at commit. False (see error()) when it cannot be written.
+    // `text` false writes line feeds as they are on every platform.
+    bool open(const QString &path, bool text = true);
+    bool isOpen() const { return bool(file_); }
+    ExportFile &operator<<(const QString &text);
+    // False (see error()) when anything could not be written.
+    bool commit();
+    void discard();
+
+    const QString &path() const { return path_; }
+    const QString &error() const { return error_; }
+
+private:
+    QString path_;
+    QString error_;
+    std::unique_ptr<WholeFile> file_;
+    std::unique_ptr<QTextStream> out_;
+};
+
+// Writes `text` whole to `path` through an ExportFile: the error text, empty
+// when the file was written.
+QString writeExportText(const QString &path, const QString &text);
+
+class CsvLine {
+public:
+    explicit CsvLine(QString delimiter) : delimiter_(std::move(delimiter)) {}
+
+    // A number, a date or a word of the console's own, as it is.
+    CsvLine &operator<<(const QString &field);
+    // A text from an instrument or an operator.
+    CsvLine &text(const QString &field) { return *this << guarded(field); }
+    int size() const { return fields_.size(); }
+    QString joined() const;
+    QString terminated() const;
+
+    // The field as it stands in a line with this delimiter.
+    static QString quoted(const QString &field, const QString &delimiter);
+    // A text that a spreadsheet would take for a formula, with a leading '.
+    static QString guarded(const QString &text);
+
+private:
+    QString delimiter_;
+    QStringList fields_;
+};
+
+struct SpcStyle {
+    enum Fwhm {
+        DivideFrom100,  // below 100 as it is, from 100 on divided by 100 (750 -> 7.50)
+        AlwaysDivide,   // always in hundredths (712 -> 7.12)
+        AsIs,           // as it is
+    };
+    Fwhm fwhm = DivideFrom100;
+    bool finalLineEnd = false;   // a line end after the last line
+    bool unsignedCounts = false; // counts written as unsigned 32-bit values
+    bool signedTimes = false;    // the times written as signed 64-bit values
+    QString calibration;         // when set, written after the FWHM in place of the coefficients
+    int fwhmDecimals = 2;
+    int fwhmWidth = 0;           // the FWHM right-aligned in at least this many characters
+};
+
+struct SpcSpectrum {
+    uint64_t liveTime = 0;
+    uint64_t clockTime = 0;
+    const int32_t *counts = nullptr;
+    int channels = 0;
+    double fwhm = 0;
+    double a[3] = {0, 0, 0};
+};
+
+// The file's text.
+QString spcText(const SpcSpectrum &s, const SpcStyle &style = SpcStyle());
+// Writes it whole; false (and *error) when it cannot be written.
+bool writeSpc(const QString &path, const SpcSpectrum &s, const SpcStyle &style = SpcStyle(),
+              QString *error = nullptr);
+
+} // namespace storeddata
+
+#endif

@@ -1,0 +1,56 @@
+#include "instruments/common/storeddata/lost_line.h"
+
+#include "app/console.h"
+#include "device/protocol.h"
+#include "deviceui/device_ui.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace storeddata {
+
+QString lineLostText(Lost run, int done, int count, const QString &what)
+{
+    const char *text = nullptr;
+    switch (run) {
+    case Lost::Read: text = "The connection to the instrument was lost: %1 of %2 %3 were read."; break;
+    case Lost::Export:
+        text = "The connection to the instrument was lost: %1 of %2 %3 were exported; the list file was not "
+               "written, and an earlier one of its name is kept.";
+        break;
+    case Lost::Upload: text = "The connection to the instrument was lost: %1 of %2 %3 were uploaded."; break;
+    }
+    return QCoreApplication::translate("StoredDataFrame", text).arg(done).arg(count).arg(what);
+}
+
+void tellLineLost(QWidget *parent, const QString &title, Lost run, int done, int count, const QString &what)
+{
+    const QString text = lineLostText(run, done, count, what);
+    Console::log(DeviceUI::DEV_LOG, Console::escape(text));
+    QMessageBox::warning(parent, title, text);
+}
+
+bool keepsEarlier(const QString &path)
+{
+    if (!QFileInfo::exists(path)) return false;
+    Console::log(DeviceUI::DEV_LOG,
+                 Console::escape(QCoreApplication::translate("StoredDataFrame",
+                                                             "%1 was not written, and an earlier one of its name is "
+                                                             "kept.")
+                                     .arg(QDir::toNativeSeparators(path))));
+    return true;
+}
+
+bool sequenceGoesOn(const Protocol *protocol, const QString &what)
+{
+    if (protocol && protocol->online()) return true;
+    Console::log(DeviceUI::DEV_LOG,
+                 Console::escape(QCoreApplication::translate("StoredDataFrame",
+                                                             "%1 stopped: the connection to the instrument was lost.")
+                                     .arg(what)));
+    return false;
+}
+
+} // namespace storeddata
