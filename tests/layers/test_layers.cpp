@@ -1,10 +1,12 @@
 // The folders keep their order (HACKING.md): a lower folder includes nothing of a
-// higher one, except the few includes of the one cycle that stands.
+// higher one, except the few includes of the one cycle that stands. The shared
+// family code lies in its subject folders and includes no family's files.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +30,16 @@ const std::set<std::pair<std::string, std::string>> kCycle = {
     {"deviceui", "app/device_panel.h"},
     {"deviceui", "app/permissions.h"},
 };
+
+// The subject folders of instruments/common/ (HACKING.md, "Where things go").
+const std::set<std::string> kCommonFolders = {"calibration", "exports",    "live", "methods",
+                                              "params",      "storeddata", "tabs"};
+
+bool isSource(const fs::path &file)
+{
+    const std::string ext = file.extension().string();
+    return ext == ".h" || ext == ".cpp" || ext == ".c" || ext == ".ui" || ext == ".qrc";
+}
 
 int rank(const std::string &folder)
 {
@@ -77,6 +89,37 @@ TEST(Layers, NoFolderIncludesAHigherOne)
     std::string list;
     for (const std::string &w : wrong) list += "\n  " + w;
     EXPECT_TRUE(wrong.empty()) << "includes against the layer order:" << list;
+}
+
+TEST(Layers, SharedFamilyCodeLiesInItsSubjectFolders)
+{
+    const fs::path common = fs::path(ORVANE_SOURCE_DIR) / "instruments" / "common";
+    ASSERT_TRUE(fs::is_directory(common));
+    std::vector<std::string> wrong;
+    int files = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(common)) {
+        if (!entry.is_regular_file() || !isSource(entry.path())) continue;
+        ++files;
+        const fs::path rel = fs::relative(entry.path(), common);
+        const std::string name = "instruments/common/" + rel.generic_string();
+        const std::string folder = rel.begin()->string();
+        if (std::distance(rel.begin(), rel.end()) != 2 || !kCommonFolders.count(folder)) {
+            wrong.push_back(name + " lies outside the subject folders");
+            continue;
+        }
+        for (const std::string &inc : includes(entry.path())) {
+            if (inc.rfind("instruments/", 0) != 0) continue;
+            const fs::path to(inc);
+            auto part = std::next(to.begin());
+            const bool shared = part != to.end() && *part == "common" && ++part != to.end() &&
+                                kCommonFolders.count(part->string()) && std::next(part) != to.end();
+            if (!shared) wrong.push_back(name + " includes " + inc);
+        }
+    }
+    EXPECT_GT(files, 80);
+    std::string list;
+    for (const std::string &w : wrong) list += "\n  " + w;
+    EXPECT_TRUE(wrong.empty()) << "shared family code out of its folders:" << list;
 }
 
 } // namespace
