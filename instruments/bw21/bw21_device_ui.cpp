@@ -16,6 +16,9 @@
 #include <cstring>
 #include <thread>
 
+using live::LiveSpectrumTab;
+using params::DevicePreferences;
+
 namespace {
 
 const int kChannels = 256;

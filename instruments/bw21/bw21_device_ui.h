@@ -14,7 +14,7 @@
 // total-count distribution and series) with a spectrum summary, measurements,
 // the parameter page, stabilisation, firmware, the backlight and buzzer tests
 // and the preferences.
-class BW21DeviceUI : public LiveSpectrumTab {
+class BW21DeviceUI : public live::LiveSpectrumTab {
     Q_OBJECT
 public:
     BW21DeviceUI(std::shared_ptr<P1Protocol> p1, std::shared_ptr<P3Protocol> p3);
@@ -24,7 +24,7 @@ public:
     QString devClass() const override;
 
     const std::shared_ptr<P1Protocol> &p1Protocol() const { return p1; }
-    const LiveAccumulator &accumulator() const { return m_acc; }
+    const live::LiveAccumulator &accumulator() const { return m_acc; }
 
 public slots:
     void backlightTest();
@@ -46,7 +46,7 @@ private slots:
 
 private:
     std::shared_ptr<P1Protocol> p1;
-    LiveAccumulator m_acc;
+    live::LiveAccumulator m_acc;
     QString m_conn;
 };
 

@@ -8,7 +8,9 @@
 
 #include <cstring>
 
-namespace conv = paramrows::conv;
+using params::ParamRows;
+
+namespace conv = params::conv;
 
 BW21Params::BW21Params(std::shared_ptr<P1Protocol> p1protocol, const Permissions &perm)
     : p1(std::move(p1protocol)), m_perm(perm)
@@ -27,7 +29,7 @@ bool BW21Params::show(QString dev_class)
     P1_param block;
     std::memset(&block, 0, sizeof block);
     if (!p1 || !p1->getParams(block)) {
-        parampage::readError();
+        params::readError();
         return false;
     }
 
@@ -48,7 +50,7 @@ bool BW21Params::show(QString dev_class)
     rows.combo(QStringLiteral("Gamma false alarm rate"), QStringLiteral("Params.alarmGAMMA"), alarmRates())
         .field(PARAM_FIELD(P1_param, alarmGAMMA));
     // Bits 4 to 7 are the instrument's own and stay as read.
-    const paramrows::Field flags = PARAM_FIELD(P1_param, flags);
+    const params::Field flags = PARAM_FIELD(P1_param, flags);
     rows.check(QStringLiteral("High loudness"), QStringLiteral("high_loudness")).field(flags.bits(P1_FLAG_HIGH_LOUDNESS));
     rows.check(QStringLiteral("Buzzer enabled"), QStringLiteral("buzzer_enabled"))
         .field(flags.bits(P1_FLAG_BUZZER_ENABLED));
@@ -56,6 +58,6 @@ bool BW21Params::show(QString dev_class)
     rows.check(QStringLiteral("Backlight enabled"), QStringLiteral("backlight_enabled"))
         .field(flags.bits(P1_FLAG_BACKLIGHT_ENABLED));
 
-    if (!parampage::run(rows, dev_class, parampage::defaultFile(dev_class, QString(), false))) return false;
-    return parampage::reportWrite(p1->setParams(block), dev_class);
+    if (!params::runPage(rows, dev_class, params::defaultFile(dev_class, QString(), false))) return false;
+    return params::reportWrite(p1->setParams(block), dev_class);
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+using calibration::InstrumentStabDialog;
+
 namespace {
 
 const int kChannels = 256;

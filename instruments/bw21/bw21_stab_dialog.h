@@ -12,7 +12,7 @@
 // parameter block is read once, at construction (1013); without it the dialog
 // refuses. A completed stabilisation writes the block (1022) and counts only
 // when that write succeeded. Device class "BW-21".
-class BW21StabDialog : public InstrumentStabDialog {
+class BW21StabDialog : public calibration::InstrumentStabDialog {
     Q_OBJECT
 public:
     BW21StabDialog(QWidget *parent, specGraphWidget &graph, std::shared_ptr<P1Protocol> p1, int types);

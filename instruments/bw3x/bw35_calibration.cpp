@@ -21,6 +21,10 @@
 
 #include <cstring>
 
+using calibration::LutLinearisation;
+using calibration::runLutLinearisation;
+using params::DevicePreferences;
+
 namespace {
 
 const int kNuclibRoom = 65535;

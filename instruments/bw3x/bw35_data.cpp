@@ -24,6 +24,11 @@
 #include <numeric>
 #include <vector>
 
+using params::ModelRevision;
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+using tabs::askDestructive;
+
 const QColor BW35Data::highlighted_color = QColor(240, 240, 160);
 
 namespace {

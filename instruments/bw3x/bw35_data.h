@@ -16,8 +16,8 @@
 class QTableView;
 class Ui_BW35Data;
 class specGraphWidget;
-class StoredDataFrame;
 namespace storeddata {
+class StoredDataFrame;
 class RowBatch;
 }
 
@@ -98,7 +98,7 @@ private:
     specGraphWidget *profileGraph = nullptr;
     specGraphWidget *stabGraph = nullptr;
     specGraphWidget *assayIdentGraph = nullptr;
-    StoredDataFrame *frame = nullptr;
+    storeddata::StoredDataFrame *frame = nullptr;
 };
 
 #endif

@@ -23,6 +23,8 @@
 #include <memory>
 #include <numeric>
 
+using storeddata::StoredDataFrame;
+
 namespace {
 
 void say(const QString &text) { Console::log(DeviceUI::DEV_LOG, Console::escape(text)); }
@@ -36,17 +38,17 @@ bool saveSpectrum(const QString &fileName, uint32_t clockMs, uint32_t liveMs, co
 {
     int32_t wide[P4_LOG_CHANNELS];
     for (int i = 0; i < P4_LOG_CHANNELS; ++i) wide[i] = counts[i];
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = liveMs / 1000;
     s.clockTime = clockMs / 1000;
     s.counts = wide;
     s.channels = P4_LOG_CHANNELS;
     s.fwhm = double(fwhm);
     for (int i = 0; i < 3; ++i) s.a[i] = double(calibration[i]);
-    storeddata::SpcStyle style;
-    style.fwhm = storeddata::SpcStyle::AlwaysDivide;
+    exports::SpcStyle style;
+    style.fwhm = exports::SpcStyle::AlwaysDivide;
     style.finalLineEnd = true;
-    return storeddata::writeSpc(fileName, s, style, error);
+    return exports::writeSpc(fileName, s, style, error);
 }
 
 StoredDataFrame::Run exportRun(const QString &what, int n)
@@ -84,7 +86,7 @@ void BW35Data::saveProfile()
     if (path.isEmpty()) return;
     int n, tag;
     if (!count(Survey, &n, &tag)) return;
-    storeddata::ExportFile file;
+    exports::ExportFile file;
     if (!file.open(path)) {
         say(file.error());
         QMessageBox::warning(this, tr("Save log file"), tr("Can't save log to file."), QMessageBox::Ok);
@@ -128,7 +130,7 @@ void BW35Data::exportLog(Log log, const QString &title, const QString &prefix, c
     const StoredDataFrame::ExportTarget target = frame->beginExport(plan, [this] { return serial(); });
     if (!target.ok) return;
 
-    storeddata::ExportFile file;
+    exports::ExportFile file;
     if (!file.open(target.folder + fileName)) {
         say(file.error());
         frame->critical(tr("Export"), file.error());

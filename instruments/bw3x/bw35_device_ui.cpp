@@ -33,6 +33,10 @@
 #include <climits>
 #include <cstring>
 
+using live::LiveSpectrumTab;
+using params::DevicePreferences;
+using params::ModelRevision;
+
 namespace {
 
 const int kChannels = 1024;
@@ -165,7 +169,7 @@ void BW35DeviceUI::refreshSummary()
     addSummaryRow(t, tr("Has GM"), yesNo(ModelRevision::HasGM));
     addSummaryRow(t, tr("Has neutrons"), yesNo(ModelRevision::HasNeutrons));
     addSummaryRow(t, tr("Has Hamamatsu"), yesNo(ModelRevision::HasHamamatsu));
-    addSummaryRow(t, tr("Checksum LUT"), haveSlave ? p2params::lutChecksumText(p2params::lutChecksum(slave)) : QString());
+    addSummaryRow(t, tr("Checksum LUT"), haveSlave ? params::lutChecksumText(params::lutChecksum(slave)) : QString());
     addSummaryRow(t, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
     resizeSummaryColumns(t);
 }
@@ -267,7 +271,7 @@ void BW35DeviceUI::searchPeaks()
     P3Protocol::Revision rev;
     const bool bgo =
         p3->getModelRev(rev) && P4Protocol::modelHasFeature(ModelRevision::decode(rev.value).model, P4Protocol::FeatureBGO);
-    const float fwhm = p2params::searchFwhm(p2.get());
+    const float fwhm = params::searchFwhm(p2.get());
     SearchPeaksDialog(m_graph, m_panel->currentLayerId(), bgo, fwhm, this).exec();
 }
 

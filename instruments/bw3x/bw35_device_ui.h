@@ -18,7 +18,7 @@ class BW35Display;
 // parameters, logs and screen. Beside its commands and the device summary it
 // shows the live spectra in four layers with a dose-rate summary, the stored
 // logs ("Data") and the instrument's screen ("Display").
-class BW35DeviceUI : public LiveSpectrumTab {
+class BW35DeviceUI : public live::LiveSpectrumTab {
     Q_OBJECT
 public:
     BW35DeviceUI(std::shared_ptr<P2Protocol> p2, std::shared_ptr<P3Protocol> p3, std::shared_ptr<P4Protocol> p4);
@@ -31,7 +31,7 @@ public:
     const std::shared_ptr<P4Protocol> &p4Protocol() const { return p4; }
     BW35Data *dataPage() const { return m_data; }
     BW35Display *displayPage() const { return m_display; }
-    const LiveAccumulator &accumulator() const { return m_acc; }
+    const live::LiveAccumulator &accumulator() const { return m_acc; }
     // Whether the instrument is in standby now (bit 12 of the status word
     // clear); false when the status cannot be read.
     bool readStandby() const;
@@ -66,7 +66,7 @@ private:
 
     std::shared_ptr<P2Protocol> p2;
     std::shared_ptr<P4Protocol> p4;
-    LiveAccumulator m_acc;
+    live::LiveAccumulator m_acc;
     BW35Data *m_data = nullptr;
     BW35Display *m_display = nullptr;
     // Loaded at "Start measure".

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+using calibration::P2LinWizard;
+using params::ModelRevision;
+
 BW35LinWizard::BW35LinWizard(specGraphWidget *graph, std::shared_ptr<P2Protocol> p2protocol,
                              std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P4Protocol> p4protocol,
                              bool testMode, QWidget *parent)

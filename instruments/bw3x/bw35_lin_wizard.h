@@ -12,7 +12,7 @@
 // detector, and once the table is in the board the master board's energy
 // calibration becomes 3 keV per channel (P4 parameters, a3 = 0, 3, 0).
 // In test mode it only fills the result table.
-class BW35LinWizard : public P2LinWizard {
+class BW35LinWizard : public calibration::P2LinWizard {
     Q_OBJECT
 public:
     BW35LinWizard(specGraphWidget *graph, std::shared_ptr<P2Protocol> p2, std::shared_ptr<P3Protocol> p3,

@@ -18,11 +18,15 @@
 #include <cstring>
 #include <vector>
 
+using params::ModelRevision;
+using params::ParamRows;
+using tabs::askDestructive;
+
 namespace {
 
-using paramrows::Conversion;
-using paramrows::Field;
-namespace conv = paramrows::conv;
+using params::Conversion;
+using params::Field;
+namespace conv = params::conv;
 
 // The page's working copy: both boards' records in one, so that one row table
 // covers the master and the slave half.
@@ -39,7 +43,7 @@ static_assert(sizeof(BW35Record) == sizeof(P4_params) + sizeof(P2_param_all), "p
 const int kSlaveAt = int(offsetof(BW35Record, s));
 
 // A field of a slave block: its offset inside the block, shifted to block b.
-Field slaveField(const Field &inBlock, int b) { return inBlock.shifted(kSlaveAt + p2params::blockOffset(b)); }
+Field slaveField(const Field &inBlock, int b) { return inBlock.shifted(kSlaveAt + params::blockOffset(b)); }
 #define SLAVE(member, b) slaveField(PARAM_FIELD(P2_param_block, member), b)
 
 struct Model {
@@ -179,8 +183,8 @@ bool BW35Params::show(QString dev_class, bool standby_mode)
     ParamRows rows(&rec, int(sizeof rec));
 
     // The maker's serial code in the slave blocks' texts.
-    const QString code = p2params::makerCode(rec.s.defaults);
-    const bool codeWritable = standby_mode && p2params::canHoldMakerCode(rec.s);
+    const QString code = params::makerCode(rec.s.defaults);
+    const bool codeWritable = standby_mode && params::canHoldMakerCode(rec.s);
     int makerRow = -1;
     {
         const QString label = QStringLiteral("Maltrove serial number");
@@ -404,9 +408,9 @@ bool BW35Params::show(QString dev_class, bool standby_mode)
         rows.up();
     } else {
         rows.section(QStringLiteral("Slave"), QStringLiteral("SlaveParams"), true);
-        for (int b = 0; b < p2params::kBlocks; ++b) {
-            const P2_param_block &blk = p2params::block(rec.s, b);
-            rows.section(p2params::blockName(b), p2params::blockName(b), b == p2params::Actual);
+        for (int b = 0; b < params::kBlocks; ++b) {
+            const P2_param_block &blk = params::block(rec.s, b);
+            rows.section(params::blockName(b), params::blockName(b), b == params::Actual);
             rows.spin(QStringLiteral("Flags"), QStringLiteral("Flags"), 0, 255).field(SLAVE(Flags, b));
             rows.spin(QStringLiteral("Oscillator"), QStringLiteral("Oscillator"), 0, 255).field(SLAVE(Oscillator, b));
             rows.section(QStringLiteral("Low level discriminator"), ParamsDialog::DONT_SAVE, true);
@@ -443,9 +447,9 @@ bool BW35Params::show(QString dev_class, bool standby_mode)
                 .field(SLAVE(calGainADC1, b));
             // Shown to the maker only; never written.
             rows.line(QStringLiteral("Password"), QStringLiteral("Password"), QStringLiteral("HHHH"))
-                .value(QString::fromLatin1(p2params::text(blk).mid(p2params::kCodeAt)))
+                .value(QString::fromLatin1(params::blockText(blk).mid(params::kCodeAt)))
                 .when(guru);
-            if (b == p2params::Actual)
+            if (b == params::Actual)
                 saveAsDefaultsRow = rows.check(QStringLiteral("Save as defaults"), ParamsDialog::DONT_SAVE).value(0u).id();
             rows.up();
         }
@@ -488,7 +492,7 @@ bool BW35Params::show(QString dev_class, bool standby_mode)
     }
 
     // The maker's code in both slave texts.
-    if (guru && codeWritable && rows.changed(makerRow)) p2params::setMakerCode(rec.s, rows.value(makerRow).toString());
+    if (guru && codeWritable && rows.changed(makerRow)) params::setMakerCode(rec.s, rows.value(makerRow).toString());
 
     // Master serial number: the last four characters of an 8-character serial.
     if (master && serialWritable) {

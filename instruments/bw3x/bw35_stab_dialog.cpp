@@ -1,5 +1,7 @@
 #include "instruments/bw3x/bw35_stab_dialog.h"
 
+using calibration::P2StabDialog;
+
 BW35StabDialog::BW35StabDialog(QWidget *parent, specGraphWidget &graph, std::shared_ptr<P2Protocol> p2protocol,
                                std::shared_ptr<P4Protocol> p4protocol, int types)
     : P2StabDialog(parent, graph, std::move(p2protocol), QStringLiteral("BW-3x"), types, true),

@@ -10,7 +10,7 @@
 // a measurement starts with the scan command, and a completed Cs-137
 // stabilisation (types 1, 2 and 4) makes the new settings the board's
 // defaults and stores the measured FWHM. Device class "BW-3x".
-class BW35StabDialog : public P2StabDialog {
+class BW35StabDialog : public calibration::P2StabDialog {
     Q_OBJECT
 public:
     BW35StabDialog(QWidget *parent, specGraphWidget &graph, std::shared_ptr<P2Protocol> p2,

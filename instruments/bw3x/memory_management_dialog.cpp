@@ -22,6 +22,9 @@
 #include <cstring>
 #include <vector>
 
+using params::ParamRows;
+using tabs::askDestructive;
+
 namespace {
 
 // The clear mask bit of a log type (types 4 and 5 share the spectrum logs').

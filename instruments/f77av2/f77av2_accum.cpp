@@ -14,6 +14,8 @@
 
 #include <climits>
 
+using storeddata::StoredDataFrame;
+
 namespace f77av2 {
 
 namespace {
@@ -107,17 +109,17 @@ AccumResult accumulateFolder(const QString &folder)
         }
         counts[i] = int32_t(sums[i]);
     }
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = live;
     s.clockTime = clock;
     s.counts = counts.constData();
     s.channels = kAccumChannels;
     s.fwhm = fwhm / r.counted;
     s.a[1] = 3;
-    storeddata::SpcStyle style;
-    style.fwhm = storeddata::SpcStyle::AsIs;
+    exports::SpcStyle style;
+    style.fwhm = exports::SpcStyle::AsIs;
     style.calibration = QStringLiteral("0 3 0");
-    r.written = storeddata::writeSpc(r.path, s, style, &r.error);
+    r.written = exports::writeSpc(r.path, s, style, &r.error);
     return r;
 }
 

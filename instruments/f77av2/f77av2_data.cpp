@@ -18,6 +18,10 @@
 #include <climits>
 #include <cstring>
 
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+using tabs::askDestructive;
+
 namespace {
 
 int clampCount(uint32_t n) { return int(std::min<uint32_t>(n, INT_MAX)); }
@@ -46,7 +50,7 @@ QString cannotCreate(const QString &folder)
 }
 
 // Keeps the log when it was read to its end, else drops it; the texts to tell.
-QStringList settle(storeddata::ExportFile &file, bool whole, bool *written)
+QStringList settle(exports::ExportFile &file, bool whole, bool *written)
 {
     const QString name = QFileInfo(file.path()).fileName();
     if (!whole) {
@@ -82,9 +86,9 @@ void F77AV2Data::loadSettings()
     m_delimiter = m_frame->delimiter();
 }
 
-bool F77AV2Data::saveSpectrum(const QString &path, const storeddata::SpcSpectrum &spectrum, QString *error)
+bool F77AV2Data::saveSpectrum(const QString &path, const exports::SpcSpectrum &spectrum, QString *error)
 {
-    return storeddata::writeSpc(path, spectrum, f77av2::exportSpcStyle(), error);
+    return exports::writeSpc(path, spectrum, f77av2::exportSpcStyle(), error);
 }
 
 bool F77AV2Data::readyLogs(P17_log_info &info)
@@ -118,7 +122,7 @@ F77AV2Data::Export F77AV2Data::exportMeasurements(const QString &chosen, const P
     if (m_frame->busy() || !p17) return x;
     x.root = rootOf(chosen);
     const QString folder = x.root + QStringLiteral("/meas");
-    storeddata::ExportFile log;
+    exports::ExportFile log;
     if (!QDir().mkpath(folder) || !log.open(folder + QStringLiteral("/meas_log.csv"))) {
         const QString why = log.error().isEmpty() ? cannotCreate(folder) : log.error();
         StoredDataFrame::say(why + tr("; nothing was exported."));
@@ -183,9 +187,9 @@ F77AV2Data::Export F77AV2Data::exportStabilization(const QString &chosen, const 
     if (m_frame->busy() || !p17) return x;
     x.root = rootOf(chosen);
     const QString folders[2] = {x.root + QStringLiteral("/stab1"), x.root + QStringLiteral("/stab2")};
-    storeddata::ExportFile logs[2];
+    exports::ExportFile logs[2];
     for (int d = 0; d < 2; ++d) {
-        storeddata::ExportFile &log = logs[d];
+        exports::ExportFile &log = logs[d];
         if (QDir().mkpath(folders[d]) && log.open(folders[d] + QStringLiteral("/stab%1_log.csv").arg(d + 1))) continue;
         const QString why = log.error().isEmpty() ? cannotCreate(folders[d]) : log.error();
         StoredDataFrame::say(why + tr("; nothing was exported."));

@@ -37,7 +37,7 @@ public:
     struct Export {
         bool started = false;   // the logs were ready and the folders made
         QString root;           // <chosen>/f77a_v2_<serial>
-        StoredDataFrame::Outcome outcome;
+        storeddata::StoredDataFrame::Outcome outcome;
         int failedFiles = 0;    // spectrum files and folders not written
         bool logWritten = false;  // every log file appeared under its name
     };
@@ -47,7 +47,7 @@ public:
     Export exportStabilization(const QString &chosen, const P17_log_info &info);
 
     // One spectrum file in the exports' form; false (and *error) when it could not be written.
-    static bool saveSpectrum(const QString &path, const storeddata::SpcSpectrum &spectrum, QString *error = nullptr);
+    static bool saveSpectrum(const QString &path, const exports::SpcSpectrum &spectrum, QString *error = nullptr);
 
 private slots:
     void on_btn_save_meas_clicked();
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<Ui_F77AV2Data> ui;
     std::shared_ptr<P3Protocol> p3;
     std::shared_ptr<P17Protocol> p17;
-    StoredDataFrame *m_frame = nullptr;
+    storeddata::StoredDataFrame *m_frame = nullptr;
     QString m_delimiter = QStringLiteral(";");
 };
 

@@ -24,6 +24,8 @@
 
 #include <cstring>
 
+using live::LiveAccumulator;
+
 F77AV2DeviceUI::F77AV2DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P17Protocol> p17protocol)
     : P3BaseDeviceUI(std::move(p3protocol)),
       p17(std::move(p17protocol)),

@@ -40,7 +40,7 @@ public:
     F77AV2Data *dataPage() const { return m_data; }
     // Detector 0 (A) or 1 (B): the sum of its live spectra since the last start.
     const Spectrum &accumulated(int detector) const { return m_acc[detector & 1].accumulated(); }
-    const CountSeries<float> &doseTrend() const { return m_trend; }
+    const live::CountSeries<float> &doseTrend() const { return m_trend; }
 
 public slots:
     void startMeas();
@@ -63,8 +63,8 @@ private:
     static bool logged(const QString &what, bool ok);
 
     std::shared_ptr<P17Protocol> p17;
-    LiveAccumulator m_acc[2];
-    CountSeries<float> m_trend;
+    live::LiveAccumulator m_acc[2];
+    live::CountSeries<float> m_trend;
     SpecPan *m_panel = nullptr;
     specGraphWidget *m_graph = nullptr;
     F77AV2Data *m_data = nullptr;

@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <cstring>
 
+using params::ParamRows;
+
 namespace {
 
-namespace conv = paramrows::conv;
+namespace conv = params::conv;
 
 #define FIELD(member) PARAM_FIELD(P17_params, member)
 
@@ -30,7 +32,7 @@ QStringList timeZoneItems()
 }
 
 // A member of detector block d.
-paramrows::Field gppField(int d, paramrows::Field f)
+params::Field gppField(int d, params::Field f)
 {
     f.offset += int(offsetof(P17_params, GPP) + size_t(d) * sizeof(P17_gpp));
     return f;

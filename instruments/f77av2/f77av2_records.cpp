@@ -115,7 +115,7 @@ Rows liveRows(const P17_spect16d &l, const QString &model, const QString &serial
 
 QString measLogHeader(const QString &delimiter, uint32_t unitWord)
 {
-    storeddata::CsvLine line(delimiter);
+    exports::CsvLine line(delimiter);
     line << QStringLiteral("ID") << QStringLiteral("GroupID") << QStringLiteral("Date") << QStringLiteral("Time")
          << QStringLiteral("Stabilized") << QStringLiteral("Latitude") << QStringLiteral("Longitude")
          << QStringLiteral("Altitude") << QStringLiteral("DoseRate[") + doseUnit(unitWord) + QLatin1Char(']')
@@ -125,7 +125,7 @@ QString measLogHeader(const QString &delimiter, uint32_t unitWord)
 
 QString measLogRow(const P17_log_spect_entry &e, const QString &delimiter)
 {
-    storeddata::CsvLine line(delimiter);
+    exports::CsvLine line(delimiter);
     line << QString::number(e.id) << QString::number(e.group_id)
          << QStringLiteral("%1/%2/%3").arg(two(e.day), two(e.month)).arg(e.year, 4, 10, QLatin1Char('0'))
          << QStringLiteral("%1:%2:%3").arg(two(e.hour), two(e.minute), two(e.second))
@@ -149,11 +149,11 @@ QString stabLogLine(const P17_log_stab_entry &e)
                     right(e.found_pp, 4, 1), right(e.hv, 4, 1), right(e.gain, 6, 4));
 }
 
-const storeddata::SpcStyle &exportSpcStyle()
+const exports::SpcStyle &exportSpcStyle()
 {
-    static const storeddata::SpcStyle style = [] {
-        storeddata::SpcStyle s;
-        s.fwhm = storeddata::SpcStyle::DivideFrom100;
+    static const exports::SpcStyle style = [] {
+        exports::SpcStyle s;
+        s.fwhm = exports::SpcStyle::DivideFrom100;
         s.finalLineEnd = true;
         s.unsignedCounts = true;
         s.fwhmDecimals = 1;
@@ -166,9 +166,9 @@ const storeddata::SpcStyle &exportSpcStyle()
 
 namespace {
 
-storeddata::SpcSpectrum nominal(const QVector<int32_t> &counts, uint64_t live, uint64_t clock, double fwhm)
+exports::SpcSpectrum nominal(const QVector<int32_t> &counts, uint64_t live, uint64_t clock, double fwhm)
 {
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = live;
     s.clockTime = clock;
     s.counts = counts.constData();
@@ -182,7 +182,7 @@ storeddata::SpcSpectrum nominal(const QVector<int32_t> &counts, uint64_t live, u
 
 } // namespace
 
-storeddata::SpcSpectrum entrySpectrum(const P17_log_spect_entry &e, int which, QVector<int32_t> &counts)
+exports::SpcSpectrum entrySpectrum(const P17_log_spect_entry &e, int which, QVector<int32_t> &counts)
 {
     counts.resize(P17_CHANNELS);
     const P17_det_block &a = e.det[0], &b = e.det[1];
@@ -196,7 +196,7 @@ storeddata::SpcSpectrum entrySpectrum(const P17_log_spect_entry &e, int which, Q
                    double((e.fwhm[0] + e.fwhm[1]) * 0.5f));
 }
 
-storeddata::SpcSpectrum stabSpectrum(const P17_log_stab_entry &e, QVector<int32_t> &counts)
+exports::SpcSpectrum stabSpectrum(const P17_log_stab_entry &e, QVector<int32_t> &counts)
 {
     counts.resize(P17_CHANNELS);
     for (int i = 0; i < P17_CHANNELS; ++i) counts[i] = int32_t(e.spectrum[i]);

@@ -47,11 +47,11 @@ QString stabLogLine(const P17_log_stab_entry &e);
 
 // The exports' spectrum files: live time, clock time, the counts, then "%1 0 3 0"
 // with the FWHM (in hundredths from 100 on) to one decimal in three characters.
-const storeddata::SpcStyle &exportSpcStyle();
+const exports::SpcStyle &exportSpcStyle();
 // The three files of a measurement entry: both detectors summed (0), detector 1
 // (1) and detector 2 (2).
-storeddata::SpcSpectrum entrySpectrum(const P17_log_spect_entry &e, int which, QVector<int32_t> &counts);
-storeddata::SpcSpectrum stabSpectrum(const P17_log_stab_entry &e, QVector<int32_t> &counts);
+exports::SpcSpectrum entrySpectrum(const P17_log_spect_entry &e, int which, QVector<int32_t> &counts);
+exports::SpcSpectrum stabSpectrum(const P17_log_stab_entry &e, QVector<int32_t> &counts);
 
 } // namespace f77av2
 

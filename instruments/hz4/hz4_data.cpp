@@ -25,6 +25,10 @@
 #include <algorithm>
 #include <cstring>
 
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+using tabs::askDestructive;
+
 namespace {
 
 void log(const QString &text) { Console::log(DeviceUI::DEV_LOG, text); }
@@ -161,7 +165,7 @@ void HZ4Data::saveLog()
                                                           QStringLiteral("_meas.log"));
     if (path.isEmpty()) return;
     settings.setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(path).absolutePath());
-    storeddata::ExportFile file;
+    exports::ExportFile file;
     if (!file.open(path)) {
         StoredDataFrame::say(file.error());
         m_frame->critical(tr("Save measure log"), file.error());

@@ -9,7 +9,9 @@
 class P3Protocol;
 class P7Protocol;
 class QTableView;
+namespace storeddata {
 class StoredDataFrame;
+}
 class Ui_HZ4Data;
 struct P7_meas_entry;
 
@@ -48,7 +50,7 @@ private:
     std::unique_ptr<Ui_HZ4Data> ui;
     std::shared_ptr<P3Protocol> p3;
     std::shared_ptr<P7Protocol> p7;
-    StoredDataFrame *m_frame = nullptr;
+    storeddata::StoredDataFrame *m_frame = nullptr;
 };
 
 #endif

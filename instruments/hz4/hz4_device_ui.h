@@ -39,7 +39,7 @@ public:
     specGraphWidget *graph() const { return m_graph; }
     HZ4Data *dataPage() const { return m_data; }
     QComboBox *detectorCombo() const { return m_detector; }
-    const LiveAccumulator &live() const { return m_live; }
+    const live::LiveAccumulator &live() const { return m_live; }
     uint64_t sum1() const { return m_sum1; }
     uint64_t sum2() const { return m_sum2; }
     uint64_t spectrumCount() const { return m_count; }
@@ -71,7 +71,7 @@ private:
     specGraphWidget *m_graph = nullptr;
     SpecPan *m_panel = nullptr;
     HZ4Data *m_data = nullptr;
-    LiveAccumulator m_live;
+    live::LiveAccumulator m_live;
     uint64_t m_sum1 = 0, m_sum2 = 0, m_count = 0;
     float m_r = 0, m_b = 0;
     QComboBox *m_detector = nullptr;

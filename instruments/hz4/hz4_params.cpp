@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstring>
 
+using params::ParamRows;
+
 namespace {
 
 #define FIELD(member) PARAM_FIELD(P7_params, member)

@@ -30,6 +30,12 @@
 #include <cmath>
 #include <cstring>
 
+using exports::BngConverter;
+using exports::KmlTrack;
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+using tabs::askDestructive;
+
 namespace {
 
 const int kIdentList = P12_LIST_IDENTIFY, kAssayList = P12_LIST_ASSAY, kCoreList = P12_LIST_CORE;
@@ -395,7 +401,7 @@ void HZ8Data::exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const std:
     run.label = t.saveLabel;
     run.cancelLine = t.saveCancel;
     run.progressEvents = true;
-    exportCsv(plan, t.file, header, run, nullptr, [&](int id, const QString &folder, storeddata::ExportFile &csv) {
+    exportCsv(plan, t.file, header, run, nullptr, [&](int id, const QString &folder, exports::ExportFile &csv) {
         if (!fetchRecord(t, id, rec, ext)) return StoredDataFrame::Failed;
         StoredDataFrame::pump();
         csv << text(id, *rec, hz8records::positionOf(*rec, m_download_new ? ext : nullptr));
@@ -411,7 +417,7 @@ void HZ8Data::saveNoteOf(const QString &folder, uint32_t noteId) { storeddata::s
 bool HZ8Data::writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024,
                                  const P12_spectrum_data &s256, QString *error)
 {
-    return storeddata::writeRecordSpectra(folder, id, s1024, s256, storeddata::SpcStyle(), error);
+    return storeddata::writeRecordSpectra(folder, id, s1024, s256, exports::SpcStyle(), error);
 }
 
 // ---- Identifications ---------------------------------------------------------------
@@ -556,7 +562,7 @@ void HZ8Data::on_btn_save_alarms_clicked()
     exportCsv(
         plan, QStringLiteral("alarms.csv"), [this] { return hz8records::alarmsCsvHeader(m_frame->delimiter()); }, run,
         nullptr,
-        [this](int id, const QString &folder, storeddata::ExportFile &csv) {
+        [this](int id, const QString &folder, exports::ExportFile &csv) {
             if (!fetchWith(P12_KIND_ALARM, P12_KIND_ALARM_SUPPLEMENT, id, m_alarm.get(), m_alarm_new.get()))
                 return StoredDataFrame::Failed;
             StoredDataFrame::pump();
@@ -668,7 +674,7 @@ void HZ8Data::on_btn_save_survey_clicked()
     const StoredDataFrame::Outcome o = exportCsv(
         plan, QStringLiteral("survey.csv"), [this] { return hz8records::surveyCsvHeader(m_frame->delimiter()); }, run,
         prepare,
-        [&](int id, const QString &folder, storeddata::ExportFile &csv) {
+        [&](int id, const QString &folder, exports::ExportFile &csv) {
             if (!fetchWith(P12_KIND_SURVEY, P12_KIND_SURVEY_SUPPLEMENT, id, m_survey.get(), m_survey_precise.get()))
                 return StoredDataFrame::Failed;
             StoredDataFrame::pump();
@@ -710,7 +716,7 @@ StoredDataFrame::Step HZ8Data::saveOnfly(const QString &folder, int id, int poin
         m_frame->report(text);
         return StoredDataFrame::Next;
     }
-    storeddata::ExportFile f;
+    exports::ExportFile f;
     // Bare line feeds on every platform.
     if (!f.open(QStringLiteral("%1/onfly_assay_%2.csv").arg(folder).arg(id), false)) return m_frame->stop(f.error());
     f << hz8records::onflyFile(*m_onfly, points, m_frame->delimiter());
@@ -802,7 +808,7 @@ void HZ8Data::on_btn_save_stab_clicked()
     const StoredDataFrame::Outcome o = exportCsv(
         plan, QStringLiteral("stab.csv"), [this] { return hz8records::stabCsvHeader(m_frame->delimiter()); }, run,
         nullptr,
-        [&](int id, const QString &folder, storeddata::ExportFile &csv) {
+        [&](int id, const QString &folder, exports::ExportFile &csv) {
             if (!m_frame->fetch(P12_KIND_STAB, id, m_stab.get())) return StoredDataFrame::Failed;
             const bool expanded = fetchExpanded(id);
             StoredDataFrame::pump();
@@ -825,15 +831,15 @@ void HZ8Data::on_btn_save_stab_clicked()
 bool HZ8Data::writeExpanded(const QString &folder, int id, QString *error)
 {
     const P12_expanded_spectrum_data &x = *m_expanded;
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = x.live_time;
     s.clockTime = x.clock_time;
     s.fwhm = double(x.fwhm_cs137);
     s.counts = reinterpret_cast<const int32_t *>(x.counts);
     s.channels = 1500;
     for (int i = 0; i < 3; ++i) s.a[i] = double(x.calibration[i]);
-    return storeddata::writeSpc(QStringLiteral("%1/spectrum_1500_id_%2.spc").arg(folder).arg(id), s,
-                                storeddata::SpcStyle(), error);
+    return exports::writeSpc(QStringLiteral("%1/spectrum_1500_id_%2.spc").arg(folder).arg(id), s, exports::SpcStyle(),
+                             error);
 }
 
 // ---- System and calibration logs ---------------------------------------------------
@@ -881,7 +887,7 @@ void HZ8Data::exportLog(int list, int kind, Rec *rec, const QString &file, const
     run.cancelLine = cancel;
     exportCsv(
         plan, file, [&] { return hz8records::logCsvHeader(m_frame->delimiter(), last); }, run, nullptr,
-        [&](int id, const QString &, storeddata::ExportFile &csv) {
+        [&](int id, const QString &, exports::ExportFile &csv) {
             if (!m_frame->fetch(kind, id, rec)) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             csv << hz8records::logCsvLine(id, timeOf(*rec), hz8records::logText(rec->text), m_frame->delimiter(),
@@ -1063,7 +1069,7 @@ void HZ8Data::on_btn_save_cores_clicked()
         if (ids.isEmpty()) return StoredDataFrame::Next;
         if (!m_frame->fetch(P12_KIND_CORE, id, m_core.get())) return StoredDataFrame::Failed;
         const P12_core_info_entry header = *m_core;
-        storeddata::ExportFile csv;
+        exports::ExportFile csv;
         const QString csvPath = target.folder + QStringLiteral("core_log_id_%1.csv").arg(header.id);
         if (!csv.open(csvPath)) return m_frame->stop(csv.error());
         csv << hz8records::coreCsvHead(header, ids.size(), m_frame->delimiter());

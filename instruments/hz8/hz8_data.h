@@ -20,7 +20,7 @@ class QStandardItemModel;
 class QTableView;
 class SpecPan;
 struct TGraphSpectrum;
-namespace storeddata {
+namespace exports {
 class ExportFile;
 }
 namespace Ui {
@@ -43,7 +43,7 @@ public:
     QString getModel();
     // The instrument stores the extended record kinds (firmware later than 0.109).
     bool downloadNew() const { return m_download_new; }
-    StoredDataFrame *frame() const { return m_frame; }
+    storeddata::StoredDataFrame *frame() const { return m_frame; }
 
     // One WGS84 position (degrees, altitude in whole metres) in the British National
     // Grid, as the survey export converts it; false when it cannot be converted.
@@ -136,8 +136,8 @@ private:
     // A record table's read: `cells` downloads one record and gives its row (and
     // the note id of its "Play" button in the plan's column); false: it did not arrive whole.
     typedef storeddata::ReadPlan ReadPlan;
-    StoredDataFrame::Outcome readTable(const ReadPlan &plan,
-                                       const std::function<bool(int id, QStringList *cells, uint32_t *noteId)> &cells);
+    storeddata::StoredDataFrame::Outcome
+    readTable(const ReadPlan &plan, const std::function<bool(int id, QStringList *cells, uint32_t *noteId)> &cells);
     template <class Rec>
     void readRecords(const SpectrumTab &t, Rec *rec);
     // The record and, on firmware that stores it, its extended kind (else zeroed).
@@ -147,10 +147,11 @@ private:
     bool fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext);
     // An export with one CSV file in its folder (storeddata::exportCsv).
     typedef storeddata::ExportBody ExportBody;
-    StoredDataFrame::Outcome exportCsv(const StoredDataFrame::ExportPlan &plan, const QString &file,
-                                       const std::function<QString()> &header, StoredDataFrame::Run run,
-                                       const std::function<bool(const QString &folder)> &prepare,
-                                       const ExportBody &body);
+    storeddata::StoredDataFrame::Outcome exportCsv(const storeddata::StoredDataFrame::ExportPlan &plan,
+                                                   const QString &file, const std::function<QString()> &header,
+                                                   storeddata::StoredDataFrame::Run run,
+                                                   const std::function<bool(const QString &folder)> &prepare,
+                                                   const ExportBody &body);
     // A log (system or calibration): its table and its CSV export.
     template <class Rec>
     void readLog(int list, int kind, Rec *rec, QStandardItemModel *model, QTableView *table,
@@ -166,7 +167,7 @@ private:
     bool fetchExpanded(int id);
     bool writeExpanded(const QString &folder, int id, QString *error);
     // A survey's on-the-fly assays into "onfly_assay_<id>.csv".
-    StoredDataFrame::Step saveOnfly(const QString &folder, int id, int points);
+    storeddata::StoredDataFrame::Step saveOnfly(const QString &folder, int id, int points);
     // The record of a table row (and its extended kind) for a detail view: remembers
     // the row; false, told on the console with `failed`, when it did not arrive whole.
     template <class Rec, class Ext>
@@ -197,7 +198,7 @@ private:
     std::unique_ptr<Ui::HZ8Data> ui;
     std::shared_ptr<P3Protocol> p3;
     std::shared_ptr<P12Protocol> p12;
-    StoredDataFrame *m_frame = nullptr;
+    storeddata::StoredDataFrame *m_frame = nullptr;
 
     SpecPan *m_ident_pan = nullptr;
     SpecPan *m_assay_pan = nullptr;

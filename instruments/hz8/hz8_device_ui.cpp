@@ -30,6 +30,9 @@
 #include <cstdio>
 #include <cstring>
 
+using live::LiveLayers;
+using tabs::askDestructive;
+
 namespace {
 
 const char *const kGreen = "background-color:green";
@@ -94,13 +97,10 @@ QString HZ8DeviceUI::modelWithSuffixes(const QString &name, const P12_params &p)
 
 QString HZ8DeviceUI::firmwareVersion(const P12Protocol &protocol)
 {
-    return handheldtab::firmwareVersion<P12_versions>(protocol);
+    return tabs::firmwareVersion<P12_versions>(protocol);
 }
 
-P12_params HZ8DeviceUI::readParams(bool *ok) const
-{
-    return handheldtab::readParams<P12_params>(p12.get(), ok);
-}
+P12_params HZ8DeviceUI::readParams(bool *ok) const { return tabs::readParams<P12_params>(p12.get(), ok); }
 
 void HZ8DeviceUI::createUI(DevicePanel &)
 {
@@ -258,10 +258,10 @@ void HZ8DeviceUI::refreshSummary()
     addSummaryRow(list, tr("Stabilized"),
                   haveStatus ? (P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
     addSummaryRow(list, tr("High voltage"),
-                  haveParams ? QStringLiteral("%1 V").arg(handheldtab::generalNumber(params.gamma_hv)) : QString());
-    addSummaryRow(list, tr("Gain"), haveParams ? handheldtab::generalNumber(params.gamma_gain) : QString());
+                  haveParams ? QStringLiteral("%1 V").arg(tabs::generalNumber(params.gamma_hv)) : QString());
+    addSummaryRow(list, tr("Gain"), haveParams ? tabs::generalNumber(params.gamma_gain) : QString());
     addSummaryRow(list, tr("Method"), method);
-    handheldtab::addUsageRows(list, haveMemory ? &memory : nullptr, identification, true);
+    tabs::addUsageRows(list, haveMemory ? &memory : nullptr, identification, true);
     resizeSummaryColumns(list);
     fitSummaryWidth(list);
 }
@@ -364,8 +364,7 @@ void HZ8DeviceUI::uploadFirmware()
 
 void HZ8DeviceUI::deleteRecords(const QString &title, const QString &question, int purge)
 {
-    handheldtab::deleteRecords(this, title, question,
-                               [this, purge] { return p12 && p12->deleteRecord(0, 0, 1, purge); });
+    tabs::deleteRecords(this, title, question, [this, purge] { return p12 && p12->deleteRecord(0, 0, 1, purge); });
 }
 
 void HZ8DeviceUI::purgeRecords() { deleteRecords(tr("Purge records"), tr("Do you really want to purge records?"), 1); }
@@ -414,10 +413,10 @@ void HZ8DeviceUI::searchPeaks()
 
 void HZ8DeviceUI::bgStabOn()
 {
-    if (handheldtab::switchBgStab(this, true, [this] { return p12 && p12->setBgStab(1); })) updateBgStatus(1);
+    if (tabs::switchBgStab(this, true, [this] { return p12 && p12->setBgStab(1); })) updateBgStatus(1);
 }
 
 void HZ8DeviceUI::bgStabOff()
 {
-    if (handheldtab::switchBgStab(this, false, [this] { return p12 && p12->setBgStab(0); })) updateBgStatus(0);
+    if (tabs::switchBgStab(this, false, [this] { return p12 && p12->setBgStab(0); })) updateBgStatus(0);
 }

@@ -13,7 +13,9 @@
 
 class HZ8Data;
 class HZ8LiveScreen;
+namespace live {
 class LiveLayers;
+}
 class MethodCalibrationWidget;
 class QPushButton;
 class SpecPan;
@@ -38,7 +40,7 @@ public:
     const std::shared_ptr<P12Protocol> &p12Protocol() const { return p12; }
     SpecPan *spectrumPanel() const { return m_panel; }
     specGraphWidget *graph() const { return m_graph; }
-    LiveLayers *liveLayers() const { return m_layers; }
+    live::LiveLayers *liveLayers() const { return m_layers; }
     HZ8Data *storedData() const { return m_data; }
     HZ8LiveScreen *liveScreen() const { return m_live_screen; }
     MethodCalibrationWidget *methodDialog() const { return m_methods.dialog(); }
@@ -91,8 +93,8 @@ private:
     SpecPan *m_panel = nullptr;
     specGraphWidget *m_graph = nullptr;
     std::shared_ptr<P12Protocol> p12;
-    LiveLayers *m_layers = nullptr;
-    handheldtab::MethodDialogHost<MethodCalibrationWidget> m_methods;
+    live::LiveLayers *m_layers = nullptr;
+    tabs::MethodDialogHost<MethodCalibrationWidget> m_methods;
     QString m_model;
     QPushButton *m_bg_on = nullptr;
     QPushButton *m_bg_off = nullptr;

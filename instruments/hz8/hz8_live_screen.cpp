@@ -16,7 +16,7 @@ HZ8LiveScreen::HZ8LiveScreen(std::shared_ptr<P3Protocol> p3protocol, std::shared
         style,
         [weak] {
             auto p = weak.lock();
-            return p ? screenimage::download(*p) : QByteArray();
+            return p ? live::downloadScreen(*p) : QByteArray();
         },
         [weak](int code) {
             if (auto p = weak.lock()) p->emulateKey(code);

@@ -11,7 +11,7 @@ class Ui_HZ8LiveScreen;
 
 // The "Live screen" page of the HZ-8 tab (live/screen.h): the display every 500,
 // 1000 or 2000 ms while the page is in front.
-class HZ8LiveScreen : public LiveScreenPage {
+class HZ8LiveScreen : public live::LiveScreenPage {
     Q_OBJECT
 public:
     HZ8LiveScreen(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P12Protocol> p12);

@@ -5,7 +5,9 @@
 #include "instruments/common/methods/handheld_editor_impl.h"
 #include "protocols/p12_protocol.h"
 
-template class HandheldMethodEditor<instruments_detail::Hz8MethodRecords>;
+using methods::HandheldMethodEditor;
+
+template class methods::HandheldMethodEditor<instruments_detail::Hz8MethodRecords>;
 
 MethodCalibrationWidget::MethodCalibrationWidget(std::shared_ptr<P12Protocol> p12, QWidget *parent)
     : HandheldMethodEditor(std::move(p12), parent)

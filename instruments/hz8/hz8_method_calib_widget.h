@@ -28,13 +28,13 @@ struct Hz8MethodRecords {
     static void writeRow(Method &m, int r, const P12_calibration_standard &row) { m.standards[r] = row; }
     static uint16_t localBackground(const Method &m) { return uint16_t(m.local_background_in_use); }
     static void deleteLocalBackground(Method &m) { m.local_background_in_use = 0; }
-    static methodcal::MethodFileLayout fileLayout() { return methodcal::MethodFileLayout(); }
+    static methods::MethodFileLayout fileLayout() { return methods::MethodFileLayout(); }
     // Its uploads carry counts and times only.
     static constexpr bool kSendsFwhm = false;
 };
 } // namespace instruments_detail
 
-extern template class HandheldMethodEditor<instruments_detail::Hz8MethodRecords>;
+extern template class methods::HandheldMethodEditor<instruments_detail::Hz8MethodRecords>;
 
 // The HZ-8's assay-method editor. Each page is shown by a fresh dialog: the
 // dialog asks its host for one with method_calib(page), and the chosen method
@@ -43,7 +43,7 @@ extern template class HandheldMethodEditor<instruments_detail::Hz8MethodRecords>
 // virtual component), saves, deletes or resets the methods, edits the ROI
 // windows, moves the standard spectra to and from spectrum files and writes and
 // reads the method as a text file.
-class MethodCalibrationWidget : public HandheldMethodEditor<instruments_detail::Hz8MethodRecords> {
+class MethodCalibrationWidget : public methods::HandheldMethodEditor<instruments_detail::Hz8MethodRecords> {
     Q_OBJECT
 public:
     MethodCalibrationWidget(std::shared_ptr<P12Protocol> p12, QWidget *parent = nullptr);

@@ -18,17 +18,19 @@
 #include <cstring>
 #include <vector>
 
+using params::ParamRows;
+
 namespace {
 
-using paramrows::Conversion;
-namespace conv = paramrows::conv;
-using hhparams::Choices;
-using hhparams::doseRateUnitItems;
-using hhparams::doseThreshold;
-using hhparams::doseUnitItems;
-using hhparams::etalonValue;
-using hhparams::latin1Field;
-using hhparams::timeZoneItems;
+using params::Conversion;
+namespace conv = params::conv;
+using params::Choices;
+using params::doseRateUnitItems;
+using params::doseThreshold;
+using params::doseUnitItems;
+using params::etalonValue;
+using params::latin1Field;
+using params::timeZoneItems;
 
 #define FIELD(member) PARAM_FIELD(P12_params, member)
 
@@ -122,20 +124,20 @@ bool HZ8Params::show(QString dev_class)
     std::memset(&versions, 0, sizeof versions);
     int version = 0;
     if (!p12->getVersions(versions) || !versionNumber(latin1Field(versions.text, int(sizeof versions.text)), version)) {
-        hhparams::Outcome().log(QStringLiteral("Could not get fw version!\n"));
+        params::Outcome().log(QStringLiteral("Could not get fw version!\n"));
         return false;
     }
     P12_params params;
     std::memset(&params, 0, sizeof params);
     if (!p12->getParams(params)) {
-        hhparams::Outcome().log(QStringLiteral("Params read error!\n"));
+        params::Outcome().log(QStringLiteral("Params read error!\n"));
         return false;
     }
     const QString serial = p3->getSerial();
     const Network net = readNetwork(*p12);
     const int gpsIndex = params.external_gps != 0 ? 2 : int(params.internal_gps);
     const bool ident = P12_has_identification(params);
-    const Choices libraries = ident ? hhparams::readLibraries(*p12) : Choices{{QStringLiteral("Default")}, {0}};
+    const Choices libraries = ident ? params::readLibraries(*p12) : Choices{{QStringLiteral("Default")}, {0}};
     Choices methods;
     if (!readMethods(*p12, methods)) {
         QMessageBox::critical(nullptr, QStringLiteral("Database error"), QStringLiteral("Could not read from unit!"),
@@ -280,7 +282,7 @@ bool HZ8Params::show(QString dev_class)
     rows.section("Dose rate NaI", "", false);
     const int etalonRow = rows.dspin("Etalon value", "nai_dr_nominal", 0, 999, 2).id();
     const int etalonUnitRow = rows.combo("Etalon units", "nai_dr_units", doseRateUnitItems())
-                                  .field(FIELD(nai_dr_units), hhparams::etalonUnits(FIELD(nai_dr_nominal)))
+                                  .field(FIELD(nai_dr_units), params::etalonUnits(FIELD(nai_dr_nominal)))
                                   .id();
     rows.row(etalonRow).field(FIELD(nai_dr_nominal), etalonValue(etalonUnitRow)).follows(etalonUnitRow);
     rows.dspin("Calib k", "nai_dr_calib_k", 0, 99999, 6).field(FIELD(nai_dr_calib_k));
@@ -329,7 +331,7 @@ bool HZ8Params::show(QString dev_class)
         params.onfly_interval = std::min(params.onfly_interval, params.onfly_buff_len);
     if (rows.anyChanged({accuracyRow, noFixRow}) && rows.value(accuracyRow).toUInt() != 0) params.gps_no_fix_snd = 1;
 
-    hhparams::Outcome outcome;
+    params::Outcome outcome;
     if (master) outcome.masterSerial(*p3, serial, QLatin1Char('C'), rows.value(serialRow).toString());
 
     outcome.result(QStringLiteral("Parameters set: "), p12->setParams(params), QStringLiteral("the parameters"));

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+using exports::KmlTrack;
+
 namespace hz8records {
 
 namespace {
@@ -191,12 +193,12 @@ QString coreCsvHead(const P12_core_info_entry &c, int measurements, const QStrin
     const QString unit = QLatin1Char('[') + depthUnit(c) + QLatin1Char(']');
     const float bottom = c.start_depth + float(std::max(measurements - 1, 0)) * c.interval;
     auto line = [&](const QStringList &fields) {
-        storeddata::CsvLine l(delimiter);
+        exports::CsvLine l(delimiter);
         for (const QString &f : fields) l << f;
         return l.joined() + QLatin1Char('\n');
     };
     // The record's texts, as the operator typed them on the instrument.
-    const auto text = [](const char *field, int width) { return storeddata::CsvLine::guarded(coreText(field, width)); };
+    const auto text = [](const char *field, int width) { return exports::CsvLine::guarded(coreText(field, width)); };
     QString s;
     s += line({QString(), tr("Record_id"), QString::number(c.id)});
     s += line({QString(), tr("Date"), text(c.date, int(sizeof c.date)), QString(), tr("Bottom depth") + unit,
@@ -215,7 +217,7 @@ QString coreCsvHead(const P12_core_info_entry &c, int measurements, const QStrin
 
 QString coreCsvLine(const CoreMeasurement &m, const QString &delimiter)
 {
-    storeddata::CsvLine l(delimiter);
+    exports::CsvLine l(delimiter);
     l << QString() << general(m.depth) << fixed(m.k, 8, 3) << fixed(m.u, 8, 3) << fixed(m.th, 8, 3)
       << fixed(double(m.cps), 8, 3) << fixed(m.api, 8, 3);
     return l.joined() + QLatin1Char('\n');
@@ -314,7 +316,7 @@ QString onflyFile(const P12_onfly_assays &a, int points, const QString &delimite
 {
     QString out;
     auto line = [&](const QStringList &fields) {
-        storeddata::CsvLine l(delimiter);
+        exports::CsvLine l(delimiter);
         for (const QString &f : fields) l << f;
         out += l.joined() + QLatin1Char('\n');
     };
@@ -326,7 +328,7 @@ QString onflyFile(const P12_onfly_assays &a, int points, const QString &delimite
             line({index, tr("No assay method selected!")});
             continue;
         }
-        using storeddata::CsvLine;
+        using exports::CsvLine;
         line({index, CsvLine::guarded(hh::readText(e.method_name, int(sizeof e.method_name)))});
         for (int k = 0; k < n; ++k)
             line({index, CsvLine::guarded(hh::readText(e.components[k].name, int(sizeof e.components[k].name))),
@@ -337,7 +339,7 @@ QString onflyFile(const P12_onfly_assays &a, int points, const QString &delimite
 
 QString surveyCsvHeader(const QString &delimiter)
 {
-    storeddata::CsvLine line(delimiter);
+    exports::CsvLine line(delimiter);
     for (const char *name : {"Record_ID", "Time", "Gamma_Total", "GM_Total", "Dose", "Dose_Units", "Dose_Rate",
                              "Dose_Rate_Units", "Latitude", "Longitude", "Altitude", "Satellites", "BNG_Easting",
                              "BNG_Northing", "BNG_elevation", "GPS_Quality", "GPS_HDOP", "Flags", "Note_ID"})
@@ -353,7 +355,7 @@ QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const Position &
     formatDoseMain(e.dose_rate[p], e.dose_unit, &rn, &ru);
     const bool located = KmlTrack::hasPosition(pos.latitude, pos.longitude);
     const QString zero = QStringLiteral("0");
-    storeddata::CsvLine line(delimiter);
+    exports::CsvLine line(delimiter);
     line << QString::number(id)
          << storeddata::dateTimeField(storeddata::fromSeconds(uint32_t(e.time + uint32_t(p))), dateFormat)
          << QString::number(e.nai[p]) << QString::number(e.gm[p]) << dn << du << rn << ru

@@ -5,6 +5,10 @@
 
 #include <cstddef>
 
+using tabs::GenerationNuclibAdapter;
+using tabs::UserNuclibDialog;
+using tabs::UserNuclibTexts;
+
 using P12NuclibAdapter = GenerationNuclibAdapter<P12Protocol, P12_params, P12_nuclib_entry>;
 
 UserNuclibWidget::UserNuclibWidget(std::shared_ptr<P3Protocol>, std::shared_ptr<P12Protocol> p12,

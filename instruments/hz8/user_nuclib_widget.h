@@ -11,7 +11,7 @@ class P12Protocol;
 
 // The HZ-8's user nuclide libraries (also BW-73 and BW-74): list, upload,
 // download, delete; the texts name no model.
-class UserNuclibWidget : public UserNuclibDialog {
+class UserNuclibWidget : public tabs::UserNuclibDialog {
     Q_OBJECT
 public:
     UserNuclibWidget(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P12Protocol> p12, const Permissions &perm,

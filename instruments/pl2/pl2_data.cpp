@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <vector>
 
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+
 PL2Data::PL2Data(std::shared_ptr<P3Protocol> p3_, std::shared_ptr<P11Protocol> p11_)
     : QWidget(nullptr), ui(new Ui::PL2Data), p3(std::move(p3_)), p11(std::move(p11_))
 {
@@ -285,7 +288,7 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
         o.refused = true;
         return o;
     }
-    storeddata::ExportFile file;
+    exports::ExportFile file;
     const bool text = !t.file.isEmpty();
     if (text && !file.open(target.folder + t.file)) {
         StoredDataFrame::say(file.error());

@@ -20,7 +20,7 @@ class QModelIndex;
 class QStandardItemModel;
 class QTableView;
 class SpecPan;
-namespace storeddata {
+namespace exports {
 class ExportFile;
 }
 namespace Ui {
@@ -83,8 +83,8 @@ public:
         // What a whole record writes: its lines into `file`, its own files into
         // `folder` (with its final "/"). Returns StoredDataFrame::Next, or
         // frame()->stop(message) when a file could not be written.
-        std::function<StoredDataFrame::Step(int id, const char *record, storeddata::ExportFile &file,
-                                            const QString &folder)>
+        std::function<storeddata::StoredDataFrame::Step(int id, const char *record, exports::ExportFile &file,
+                                                        const QString &folder)>
             lines;
     };
 
@@ -94,11 +94,11 @@ public:
 
     // The common download procedure: the list table filled from the end of the
     // instrument's id list, one row per whole record, with progress and Cancel.
-    StoredDataFrame::Outcome readRecords(const Tab &tab);
+    storeddata::StoredDataFrame::Outcome readRecords(const Tab &tab);
     // The common export procedure: the folder, then the tab's file with a part
     // for every whole record; a cancelled export keeps what was written, a failed
     // one leaves no file.
-    StoredDataFrame::Outcome exportRecords(const Tab &tab);
+    storeddata::StoredDataFrame::Outcome exportRecords(const Tab &tab);
     // The instrument's serial number as the running export read it.
     const QString &exportSerial() const { return m_export_serial; }
 
@@ -133,7 +133,7 @@ public:
     static QString timeCell(uint32_t seconds);
     static QString dateTimeField(uint32_t seconds);
 
-    StoredDataFrame *frame() const { return m_frame; }
+    storeddata::StoredDataFrame *frame() const { return m_frame; }
     Ui::PL2Data *form() const { return ui.get(); }
     SpecPan *identifyPanel() const { return m_ident_pan; }
     SpecPan *surveyPanel() const { return m_survey_pan; }
@@ -242,7 +242,7 @@ private:
     std::unique_ptr<Ui::PL2Data> ui;
     std::shared_ptr<P3Protocol> p3;
     std::shared_ptr<P11Protocol> p11;
-    StoredDataFrame *m_frame = nullptr;
+    storeddata::StoredDataFrame *m_frame = nullptr;
 
     SpecPan *m_ident_pan = nullptr;
     SpecPan *m_survey_pan = nullptr;

@@ -32,6 +32,9 @@
 #include <cstring>
 #include <memory>
 
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+
 namespace {
 
 const int kStabTries = 3;
@@ -215,7 +218,7 @@ void PL2Data::on_btn_save_identify_clicked()
     const bool xml = accepted && form.contains(QStringLiteral("XML file"));
 
     Tab t = identifyTab();
-    t.lines = [this, xml](int id, const char *r, storeddata::ExportFile &file, const QString &folder) {
+    t.lines = [this, xml](int id, const char *r, exports::ExportFile &file, const QString &folder) {
         const auto e = recordAs<P11_identify_entry>(r);
         file << pl2records::identifyLines(id, *e);
         if (xml) {
@@ -234,10 +237,10 @@ void PL2Data::on_btn_save_identify_clicked()
                 return m_frame->stop(cannotWrite(path));
         } else {
             QString error;
-            if (!storeddata::writeSpc(QStringLiteral("%1spectrum_1024_id_%2.spc").arg(folder).arg(id),
-                                      pl2records::spectrum1024(*e), pl2records::spcStyle(), &error) ||
-                !storeddata::writeSpc(QStringLiteral("%1spectrum_256_id_%2.spc").arg(folder).arg(id),
-                                      pl2records::spectrum256(*e), pl2records::spcStyle(), &error))
+            if (!exports::writeSpc(QStringLiteral("%1spectrum_1024_id_%2.spc").arg(folder).arg(id),
+                                   pl2records::spectrum1024(*e), pl2records::spcStyle(), &error) ||
+                !exports::writeSpc(QStringLiteral("%1spectrum_256_id_%2.spc").arg(folder).arg(id),
+                                   pl2records::spectrum256(*e), pl2records::spcStyle(), &error))
                 return m_frame->stop(error);
         }
         storeddata::saveNoteOf(m_frame, folder, e->note_id);
@@ -340,7 +343,7 @@ void PL2Data::on_btn_save_ident_spect_clicked()
     QSet<QString> written;
     std::unique_ptr<P11_identify_entry> sample = zeroed<P11_identify_entry>(), background = zeroed<P11_identify_entry>(),
                                         calibration = zeroed<P11_identify_entry>();
-    t.lines = [&](int id, const char *r, storeddata::ExportFile &, const QString &folder) {
+    t.lines = [&](int id, const char *r, exports::ExportFile &, const QString &folder) {
         const auto index = recordAs<P11_ident_spect_entry>(r);
         if (!m_frame->fetch(P11_KIND_IDENTIFY, int(index->sample_id), sample.get()) ||
             !m_frame->fetch(P11_KIND_IDENTIFY, int(index->background_id), background.get()) ||
@@ -528,7 +531,7 @@ void PL2Data::surveyDetail(int row)
 void PL2Data::on_btn_save_survey_clicked()
 {
     Tab t = surveyTab();
-    t.lines = [this](int id, const char *r, storeddata::ExportFile &file, const QString &folder) {
+    t.lines = [this](int id, const char *r, exports::ExportFile &file, const QString &folder) {
         const auto s = recordAs<P11_survey_entry>(r);
         for (int i = 0; i < P11_survey_count(*s); ++i) {
             file << pl2records::surveyLine(id, *s, i);
@@ -591,7 +594,7 @@ void PL2Data::alarmDetail(int row)
 void PL2Data::on_btn_save_alarms_clicked()
 {
     Tab t = alarmsTab();
-    t.lines = [this](int id, const char *r, storeddata::ExportFile &file, const QString &folder) {
+    t.lines = [this](int id, const char *r, exports::ExportFile &file, const QString &folder) {
         const auto a = recordAs<P11_alarm_entry>(r);
         file << pl2records::alarmLines(id, *a);
         storeddata::saveNoteOf(m_frame, folder, a->note_id);
@@ -703,7 +706,7 @@ PL2Data::Tab PL2Data::logTab(bool calibration)
         entry(r, &time, &text);
         return pl2records::logCells(time, text);
     };
-    t.lines = [entry](int id, const char *r, storeddata::ExportFile &file, const QString &) {
+    t.lines = [entry](int id, const char *r, exports::ExportFile &file, const QString &) {
         uint32_t time;
         QString text;
         entry(r, &time, &text);

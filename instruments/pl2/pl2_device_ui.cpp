@@ -26,6 +26,9 @@
 #include <cstdio>
 #include <cstring>
 
+using live::LiveLayers;
+using tabs::askDestructive;
+
 namespace {
 
 // Every event of the 16-bit filter word.

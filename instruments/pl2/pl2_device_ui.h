@@ -10,7 +10,9 @@
 
 #include <memory>
 
+namespace live {
 class LiveLayers;
+}
 class PL2Data;
 class PL2LiveScreen;
 class Spectrum;
@@ -36,7 +38,7 @@ public:
     const std::shared_ptr<P11Protocol> &p11Protocol() const { return p11; }
     SpecPan *spectrumPanel() const { return m_panel; }
     specGraphWidget *graph() const { return m_graph; }
-    LiveLayers *liveLayers() const { return m_layers; }
+    live::LiveLayers *liveLayers() const { return m_layers; }
     PL2Data *storedData() const { return m_data; }
     PL2LiveScreen *liveScreen() const { return m_live_screen; }
 
@@ -70,7 +72,7 @@ private:
     SpecPan *m_panel = nullptr;
     specGraphWidget *m_graph = nullptr;
     std::shared_ptr<P11Protocol> p11;
-    LiveLayers *m_layers = nullptr;
+    live::LiveLayers *m_layers = nullptr;
     PL2Data *m_data = nullptr;
     PL2LiveScreen *m_live_screen = nullptr;
     QVector<QMetaObject::Connection> m_protocol_connections;

@@ -25,7 +25,7 @@ PL2LiveScreen::PL2LiveScreen(std::shared_ptr<P3Protocol> p3protocol, std::shared
         style,
         [weak] {
             auto p = weak.lock();
-            return p ? screenimage::download(*p, kScreenOption) : QByteArray();
+            return p ? live::downloadScreen(*p, kScreenOption) : QByteArray();
         },
         [weak](int code) {
             if (auto p = weak.lock()) p->emulateKey(code);

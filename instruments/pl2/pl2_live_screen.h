@@ -13,7 +13,7 @@ class Ui_PL2LiveScreen;
 // 500 or 1000 ms while the page is in front, shown as it came in a label that
 // scales it. A timed fetch that fails ends the automatic refresh, so that a silent
 // instrument does not hold the window up tick after tick.
-class PL2LiveScreen : public LiveScreenPage {
+class PL2LiveScreen : public live::LiveScreenPage {
     Q_OBJECT
 public:
     PL2LiveScreen(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P11Protocol> p11);

@@ -15,11 +15,14 @@
 #include <cmath>
 #include <cstring>
 
+using params::applyMasterSerial;
+using params::ParamRows;
+
 namespace {
 
-using paramrows::Conversion;
-using paramrows::Field;
-namespace conv = paramrows::conv;
+using params::Conversion;
+using params::Field;
+namespace conv = params::conv;
 
 // Offsets of the fields of the parameter record the page shows.
 namespace at {
@@ -47,7 +50,7 @@ const int kPassphraseBytes = 32;
 
 static_assert(at::new_displ_controller + 2 == int(sizeof(P11_params)), "the last field ends the record");
 
-using paramrows::withMicro;
+using params::withMicro;
 
 QStringList doseRateUnits()
 {

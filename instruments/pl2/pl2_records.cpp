@@ -110,10 +110,10 @@ QString identifyLines(int id, const P11_identify_entry &e)
 namespace {
 
 // The calibration lies unaligned in the record: its bytes are copied out.
-storeddata::SpcSpectrum block(uint32_t live, uint32_t clock, const uint32_t *counts, int channels, uint16_t fwhm,
-                              const void *calibration)
+exports::SpcSpectrum block(uint32_t live, uint32_t clock, const uint32_t *counts, int channels, uint16_t fwhm,
+                           const void *calibration)
 {
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = live;
     s.clockTime = clock;
     s.counts = reinterpret_cast<const int32_t *>(counts);
@@ -127,22 +127,22 @@ storeddata::SpcSpectrum block(uint32_t live, uint32_t clock, const uint32_t *cou
 
 } // namespace
 
-storeddata::SpcSpectrum spectrum1024(const P11_identify_entry &e)
+exports::SpcSpectrum spectrum1024(const P11_identify_entry &e)
 {
     return block(e.live_time, e.clock_time, e.counts_1024, 1024, e.fwhm_1024,
                  reinterpret_cast<const char *>(&e) + offsetof(P11_identify_entry, calibration_1024));
 }
 
-storeddata::SpcSpectrum spectrum256(const P11_identify_entry &e)
+exports::SpcSpectrum spectrum256(const P11_identify_entry &e)
 {
     return block(e.live_time_256, e.clock_time_256, e.counts_256, 256, e.fwhm_256,
                  reinterpret_cast<const char *>(&e) + offsetof(P11_identify_entry, calibration_256));
 }
 
-storeddata::SpcStyle spcStyle()
+exports::SpcStyle spcStyle()
 {
-    storeddata::SpcStyle s;
-    s.fwhm = storeddata::SpcStyle::AlwaysDivide;
+    exports::SpcStyle s;
+    s.fwhm = exports::SpcStyle::AlwaysDivide;
     s.finalLineEnd = true;
     s.unsignedCounts = true;
     return s;

@@ -50,9 +50,9 @@ QList<QStringList> identifyInfoRows(const P11_identify_entry &e);
 // The three lines of a record in "identify.dat".
 QString identifyLines(int id, const P11_identify_entry &e);
 // The two spectrum blocks as `.spc` spectra, and the style the page writes them in.
-storeddata::SpcSpectrum spectrum1024(const P11_identify_entry &e);
-storeddata::SpcSpectrum spectrum256(const P11_identify_entry &e);
-storeddata::SpcStyle spcStyle();
+exports::SpcSpectrum spectrum1024(const P11_identify_entry &e);
+exports::SpcSpectrum spectrum256(const P11_identify_entry &e);
+exports::SpcStyle spcStyle();
 
 // ---- First-responder identifications ----
 

@@ -164,7 +164,7 @@ QStringList gpsCells3f(const Sample3f &p)
 QString rowFileText(uint32_t id, int row, const QString &frequency, const Sequence3f *susc, const Sequence3f *cond,
                     const QString &delimiter)
 {
-    using storeddata::CsvLine;
+    using exports::CsvLine;
     QString out;
     const auto line = [&](const QString &a, const QString &b) {
         CsvLine l(delimiter);

@@ -43,6 +43,10 @@
 #include <cstddef>
 #include <optional>
 
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+using tabs::askDestructive;
+
 using qx07::Block;
 using qx07::Form;
 using qx07::Storage;
@@ -615,7 +619,7 @@ bool QX07Data::playNote(const QByteArray &wav)
 {
     if (wav.isEmpty()) return false;
     QString error, path;
-    if (!notes::playWavNote(wav, &error, &path)) {
+    if (!storeddata::playWavNote(wav, &error, &path)) {
         log(error);
         return false;
     }

@@ -21,14 +21,16 @@ class QProgressDialog;
 class QSignalMapper;
 class QStandardItemModel;
 class QTableView;
+namespace storeddata {
 class StoredDataFrame;
+}
 class Ui_QX07Data;
 
 namespace qx07 {
 class RecordExport;
 }
 
-namespace storeddata {
+namespace exports {
 class ExportFile;
 }
 
@@ -177,7 +179,7 @@ private:
     QList<int> m_RecordIndexList;
 
     qx07::Storage m_Storage;
-    StoredDataFrame *m_Frame = nullptr;
+    storeddata::StoredDataFrame *m_Frame = nullptr;
     bool m_Busy = false;
     // Held while a view on a page reads from the instrument.
     std::unique_ptr<Busy> m_ViewBusy;

@@ -12,6 +12,8 @@
 
 #include <QTableWidgetItem>
 
+using storeddata::StoredDataFrame;
+
 using qx07::Form;
 using qx07::Sequence3f;
 using qx07::Side;

@@ -19,6 +19,8 @@
 #include <QSettings>
 #include <QStandardItemModel>
 
+using storeddata::StoredDataFrame;
+
 using qx07::Form;
 using qx07::Storage;
 using qx07::View;
@@ -34,7 +36,7 @@ QString lastDirKey() { return QStringLiteral("LastSaveLoadDir"); }
 
 struct QX07Data::ExportRun {
     QString folder; // with its final "/"
-    storeddata::ExportFile kappa;
+    exports::ExportFile kappa;
     std::vector<qx07::TableEntry> order;
     int total = 0;  // records in the table, or files
     int failed = 0; // records not exported, or files with errors

@@ -16,7 +16,7 @@
 
 namespace qx07 {
 
-using storeddata::CsvLine;
+using exports::CsvLine;
 
 namespace {
 
@@ -57,7 +57,7 @@ QString ExportFiles::claim(const QString &path)
 
 bool ExportFiles::writeText(const QString &path, const QString &text)
 {
-    storeddata::ExportFile f;
+    exports::ExportFile f;
     if (f.open(claim(path))) {
         f << text;
         if (f.commit()) return true;

@@ -237,11 +237,11 @@ QString ipRawText(const IpMeasurement &ip)
 
 QString ipWindowText(const IpMeasurement &ip, const QString &delimiter)
 {
-    storeddata::CsvLine first(delimiter);
+    exports::CsvLine first(delimiter);
     first << QStringLiteral("T0 [ms]") << streamed(ip.t0 * 1000.0f);
     QString out = first.joined() + QLatin1Char('\n');
     for (int i = 0; i < ip.windowTime.size(); ++i) {
-        storeddata::CsvLine line(delimiter);
+        exports::CsvLine line(delimiter);
         line << QString::number(i + 1) << streamed(ip.windowTime[i] * 1000.0f) << streamed(ip.windowValue[i]);
         out += line.joined() + QLatin1Char('\n');
     }

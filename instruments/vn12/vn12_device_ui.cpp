@@ -17,6 +17,11 @@
 
 #include <cstring>
 
+using calibration::LutLinearisation;
+using calibration::runLutLinearisation;
+using live::LiveSpectrumTab;
+using params::DevicePreferences;
+
 namespace {
 
 const int kChannels = 1024;
@@ -113,7 +118,7 @@ void VN12DeviceUI::stopMeasure() { logMeasure(false, p2 && p2->stopMeas()); }
 void VN12DeviceUI::searchPeaks()
 {
     if (!m_graph) return;
-    const float fwhm = p2params::searchFwhm(p2.get());
+    const float fwhm = params::searchFwhm(p2.get());
     SearchPeaksDialog(m_graph, m_panel->currentLayerId(), false, fwhm, this).exec();
 }
 

@@ -14,7 +14,7 @@
 // summary, measurements, the parameter page, the spectrum histogram,
 // stabilisation, the linearisation of the probe's look-up table and its test,
 // and the preferences.
-class VN12DeviceUI : public LiveSpectrumTab {
+class VN12DeviceUI : public live::LiveSpectrumTab {
     Q_OBJECT
 public:
     VN12DeviceUI(std::shared_ptr<P2Protocol> p2, std::shared_ptr<P3Protocol> p3);
@@ -24,7 +24,7 @@ public:
     QString devClass() const override;
 
     const std::shared_ptr<P2Protocol> &p2Protocol() const { return p2; }
-    const LiveAccumulator &accumulator() const { return m_acc; }
+    const live::LiveAccumulator &accumulator() const { return m_acc; }
     // The serial part of the connection string (empty but for USB).
     QString serialPart() const { return usbSerialPart(m_conn); }
 
@@ -48,7 +48,7 @@ private slots:
 
 private:
     std::shared_ptr<P2Protocol> p2;
-    LiveAccumulator m_acc;
+    live::LiveAccumulator m_acc;
     QString m_conn;
 };
 

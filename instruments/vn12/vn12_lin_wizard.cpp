@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+using calibration::P2LinWizard;
+
 VN12LinWizard::VN12LinWizard(specGraphWidget *graph, std::shared_ptr<P2Protocol> p2protocol,
                              std::shared_ptr<P3Protocol> p3protocol, bool testMode, QWidget *parent)
     : P2LinWizard(graph, std::move(p2protocol), testMode, parent, false, true), p3(std::move(p3protocol))

@@ -10,7 +10,7 @@
 // command and without a master board to calibrate, with a tolerance of 5
 // channels, the NaI peak-width law, and the table's checksum at the end of
 // the result text.
-class VN12LinWizard : public P2LinWizard {
+class VN12LinWizard : public calibration::P2LinWizard {
     Q_OBJECT
 public:
     VN12LinWizard(specGraphWidget *graph, std::shared_ptr<P2Protocol> p2, std::shared_ptr<P3Protocol> p3, bool testMode,

@@ -9,12 +9,14 @@
 
 #include <cstring>
 
+using params::ParamRows;
+
 namespace {
 
-using paramrows::Field;
+using params::Field;
 
 // A field of a set: its offset inside the set, shifted to set b.
-Field setField(const Field &inSet, int b) { return inSet.shifted(p2params::blockOffset(b)); }
+Field setField(const Field &inSet, int b) { return inSet.shifted(params::blockOffset(b)); }
 #define SET(member, b) setField(PARAM_FIELD(P2_param_block, member), b)
 
 void addSetRows(ParamRows &rows, int b)
@@ -54,7 +56,7 @@ bool VN12Params::show(QString dev_class, QString serial)
     P2_param_all record;
     std::memset(&record, 0, sizeof record);
     if (!p2 || !p2->getParams(record)) {
-        parampage::readError();
+        params::readError();
         return false;
     }
     const bool guru = m_perm == Permissions::UBERGURU;
@@ -62,24 +64,23 @@ bool VN12Params::show(QString dev_class, QString serial)
     ParamRows rows(&record, int(sizeof record));
     // The maker's code: only where the defaults text reaches its place.
     const QString codeLabel = QStringLiteral("Maltrove serial number");
-    const bool codeWritable = p2params::canHoldMakerCode(record);
+    const bool codeWritable = params::canHoldMakerCode(record);
     ParamRows::Row &codeR =
-        rows.line(codeLabel, codeLabel, QStringLiteral("HHHH")).value(p2params::makerCode(record.defaults)).when(guru);
+        rows.line(codeLabel, codeLabel, QStringLiteral("HHHH")).value(params::makerCode(record.defaults)).when(guru);
     if (!codeWritable) codeR.readOnly();
     const int codeRow = codeR.id();
-    for (int b : {int(p2params::Defaults), int(p2params::Actual)}) {
-        rows.section(p2params::blockName(b), QStringLiteral("Params.") + p2params::blockName(b), b == p2params::Actual);
+    for (int b : {int(params::Defaults), int(params::Actual)}) {
+        rows.section(params::blockName(b), QStringLiteral("Params.") + params::blockName(b), b == params::Actual);
         addSetRows(rows, b);
         rows.up();
     }
     const int asDefaultRow = rows.check(QStringLiteral("Set as default"), ParamsDialog::DONT_SAVE).value(0u).id();
 
-    if (!parampage::run(rows, dev_class, parampage::defaultFile(dev_class, serial))) return false;
+    if (!params::runPage(rows, dev_class, params::defaultFile(dev_class, serial))) return false;
 
-    if (guru && codeWritable && rows.changed(codeRow) &&
-        !p2params::setMakerCode(record, rows.value(codeRow).toString()))
+    if (guru && codeWritable && rows.changed(codeRow) && !params::setMakerCode(record, rows.value(codeRow).toString()))
         Console::log(DeviceUI::DEV_LOG,
                      QStringLiteral("Maltrove serial number not changed: four hexadecimal digits are needed.\n"));
     if (rows.value(asDefaultRow).toUInt()) record.defaults = record.actual;
-    return parampage::reportWrite(p2->setParams(record), dev_class);
+    return params::reportWrite(p2->setParams(record), dev_class);
 }

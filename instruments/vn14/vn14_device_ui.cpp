@@ -19,6 +19,9 @@
 
 #include <cstring>
 
+using live::LiveAccumulator;
+using live::LiveSpectrumTab;
+
 namespace {
 
 const int kFine = 1024;

@@ -17,7 +17,7 @@ class QTimer;
 // distribution and series, measurements, the parameter page, firmware,
 // stabilisation, and the script mode, which saves a 61-second sum to a
 // numbered .spc file every 661 seconds.
-class VN14DeviceUI : public LiveSpectrumTab {
+class VN14DeviceUI : public live::LiveSpectrumTab {
     Q_OBJECT
 public:
     VN14DeviceUI(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P16Protocol> p16);
@@ -27,8 +27,8 @@ public:
     QString devClass() const override;
 
     const std::shared_ptr<P16Protocol> &p16Protocol() const { return p16; }
-    const LiveAccumulator &accumulator1024() const { return m_acc1024; }
-    const LiveAccumulator &accumulator256() const { return m_acc256; }
+    const live::LiveAccumulator &accumulator1024() const { return m_acc1024; }
+    const live::LiveAccumulator &accumulator256() const { return m_acc256; }
     // The script mode: its timer (null while off), its seconds and the number of the next file.
     QTimer *scriptTimer() const { return m_script_timer; }
     int scriptTicks() const { return m_ticks; }
@@ -63,8 +63,8 @@ private:
     void writeScriptFile();
 
     std::shared_ptr<P16Protocol> p16;
-    LiveAccumulator m_acc1024;
-    LiveAccumulator m_acc256;
+    live::LiveAccumulator m_acc1024;
+    live::LiveAccumulator m_acc256;
     QString m_conn;
     QTimer *m_script_timer = nullptr;
     int m_ticks = 0;

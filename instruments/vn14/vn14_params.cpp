@@ -11,10 +11,12 @@
 
 #include <cstring>
 
+using params::ParamRows;
+
 namespace {
 
-using paramrows::Conversion;
-using paramrows::Field;
+using params::Conversion;
+using params::Field;
 
 // Four dotted numbers of 0 to 255; a part left blank counts as 0. The blanks
 // of the input mask are spaces.
@@ -74,7 +76,7 @@ bool VN14Params::show(QString dev_class, QString)
     P16_params rec;
     std::memset(&rec, 0, sizeof rec);
     if (!p16 || !p16->getParams(rec)) {
-        parampage::readError();
+        params::readError();
         return false;
     }
     const QString serial = p3 ? p3->getSerial() : QString();
@@ -136,7 +138,7 @@ bool VN14Params::show(QString dev_class, QString)
     rows.check(QStringLiteral("Enabled"), QStringLiteral("enabled")).field(PARAM_FIELD(P16_params, enabled));
     rows.up();
 
-    if (!parampage::run(rows, dev_class, parampage::defaultFile(dev_class, serial))) return false;
+    if (!params::runPage(rows, dev_class, params::defaultFile(dev_class, serial))) return false;
 
     if (master && serialWritable && rows.changed(serialRow)) {
         const QString entered = rows.value(serialRow).toString();
@@ -148,5 +150,5 @@ bool VN14Params::show(QString dev_class, QString)
                 (p3->setSerial(next) ? QStringLiteral("OK\n") : QStringLiteral("FAILED\n")));
         }
     }
-    return parampage::reportWrite(p16->setParams(rec), dev_class);
+    return params::reportWrite(p16->setParams(rec), dev_class);
 }

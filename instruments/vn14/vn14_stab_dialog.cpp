@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+using calibration::InstrumentStabDialog;
+
 namespace {
 
 const int kChannels = 1024;

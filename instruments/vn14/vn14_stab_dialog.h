@@ -16,7 +16,7 @@
 //
 // Device class "VN-13": no preferences dialog writes that group, so the
 // stabilisation runs on the base's durations and search areas.
-class VN14StabDialog : public InstrumentStabDialog {
+class VN14StabDialog : public calibration::InstrumentStabDialog {
     Q_OBJECT
 public:
     // The bool is not used (the tab passes false).

@@ -62,13 +62,13 @@ template <class Ui, class P, class R>
 class VNDataPage final : public VNDataOps {
 public:
     typedef typename R::Widget W;
-    typedef StoredDataFrame::Step Step;
+    typedef storeddata::StoredDataFrame::Step Step;
 
     VNDataPage(W *w, std::shared_ptr<P3Protocol> p3, std::shared_ptr<P> p)
         : w_(w), ui(new Ui), p3_(std::move(p3)), p_(std::move(p))
     {
         ui->setupUi(w);
-        frame = new StoredDataFrame(w, store(), ui->tab_data);
+        frame = new storeddata::StoredDataFrame(w, store(), ui->tab_data);
         createLayout();
         // The record tabs stand across the top: a low window scrolls the page.
         scrollContents(w);
@@ -154,7 +154,7 @@ public:
             QObject::connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, w_, [this, log, t] {
                 for (int row : storeddata::selectedRows(t)) view(log, row);
             });
-            return new RowClicks(t);
+            return new storeddata::RowClicks(t);
         };
         identClicks = watch(VNLogKind::Identify);
         assayClicks = watch(VNLogKind::Assay);
@@ -341,7 +341,10 @@ public:
         return storeddata::fetchRecord(frame, l, id, rec);
     }
 
-    StoredDataFrame::Run runOf(const VNLog &l, bool exporting) const { return storeddata::runOf(l, exporting); }
+    storeddata::StoredDataFrame::Run runOf(const VNLog &l, bool exporting) const
+    {
+        return storeddata::runOf(l, exporting);
+    }
 
     template <class Rec, class Cells>
     void readLog(const VNLog &l, Cells cells)
@@ -351,9 +354,9 @@ public:
 
     // ---- Exporting a log ------------------------------------------------------------------
 
-    StoredDataFrame::ExportPlan exportPlan() const
+    storeddata::StoredDataFrame::ExportPlan exportPlan() const
     {
-        StoredDataFrame::ExportPlan plan;
+        storeddata::StoredDataFrame::ExportPlan plan;
         plan.prefix = QLatin1String(R::kPrefix);
         plan.serialFrom = 4;
         plan.serialCount = -1;
@@ -367,17 +370,20 @@ public:
         return [p3] { return p3 ? p3->readSerial() : QString(); };
     }
 
-    StoredDataFrame::ExportTarget beginExport(const QString &subfolder, bool askOrder)
+    storeddata::StoredDataFrame::ExportTarget beginExport(const QString &subfolder, bool askOrder)
     {
-        StoredDataFrame::ExportPlan plan = exportPlan();
+        storeddata::StoredDataFrame::ExportPlan plan = exportPlan();
         plan.subfolder = subfolder;
         plan.askOrder = askOrder;
         return frame->beginExport(plan, serial());
     }
 
-    bool open(storeddata::ExportFile &f, const QString &path) { return storeddata::openTold(frame, f, path); }
+    bool open(exports::ExportFile &f, const QString &path) { return storeddata::openTold(frame, f, path); }
 
-    void finish(storeddata::ExportFile &f, const StoredDataFrame::Outcome &o) { storeddata::finishExport(frame, f, o); }
+    void finish(exports::ExportFile &f, const storeddata::StoredDataFrame::Outcome &o)
+    {
+        storeddata::finishExport(frame, f, o);
+    }
 
     // `write(folder, id, record, file)` adds the record's lines and files; it
     // returns an error text when a file could not be written.
@@ -451,13 +457,13 @@ public:
     void identView(int row)
     {
         if (row < 0 || frame->busy()) return;
-        StoredDataFrame::Lock held(frame);
+        storeddata::StoredDataFrame::Lock held(frame);
         auto e = zeroedRecord<typename R::identify>();
         int id = 0;
         const bool whole = fetchRow(identRecords, P15_KIND_IDENTIFY, row, e.get(), &id);
         const int layer = identPan->currentLayerId();
         if (!whole) {
-            StoredDataFrame::say(tr("Could not read identify record %1!").arg(vn16records::idText(id)));
+            storeddata::StoredDataFrame::say(tr("Could not read identify record %1!").arg(vn16records::idText(id)));
             return;
         }
         // A whole number of percent, as the instrument shows it.
@@ -489,13 +495,13 @@ public:
     void assayView(int row)
     {
         if (row < 0 || frame->busy()) return;
-        StoredDataFrame::Lock held(frame);
+        storeddata::StoredDataFrame::Lock held(frame);
         auto e = zeroedRecord<typename R::assay>();
         int id = 0;
         const bool whole = fetchRow(assayRecords, P15_KIND_ASSAY, row, e.get(), &id);
         const int layer = assayPan->currentLayerId();
         if (!whole) {
-            StoredDataFrame::say(tr("Could not read assay record %1!").arg(vn16records::idText(id)));
+            storeddata::StoredDataFrame::say(tr("Could not read assay record %1!").arg(vn16records::idText(id)));
             return;
         }
         showPair(assayPan, e->spectrum_1024, e->spectrum_256, float(e->spectrum_1024.fwhm_cs137) / 100.0f);
@@ -507,13 +513,13 @@ public:
     void surveyView(int row)
     {
         if (row < 0 || frame->busy()) return;
-        StoredDataFrame::Lock held(frame);
+        storeddata::StoredDataFrame::Lock held(frame);
         auto e = zeroedRecord<typename R::survey>();
         int id = 0;
         const bool whole = fetchRow(surveyRecords, P15_KIND_SURVEY, row, e.get(), &id);
         const int layer = surveyPan->currentLayerId();
         if (!whole) {
-            StoredDataFrame::say(tr("Could not read survey record %1!").arg(vn16records::idText(id)));
+            storeddata::StoredDataFrame::say(tr("Could not read survey record %1!").arg(vn16records::idText(id)));
             return;
         }
         Slot s;
@@ -529,7 +535,7 @@ public:
     void stabView(const QModelIndex &index)
     {
         if (!index.isValid() || frame->busy()) return;
-        StoredDataFrame::Lock held(frame);
+        storeddata::StoredDataFrame::Lock held(frame);
         auto e = zeroedRecord<typename R::stab>();
         auto x = zeroedRecord<typename R::expanded>();
         int id = 0;
@@ -537,7 +543,7 @@ public:
         const bool expanded = whole && p_ && p_->getExpandedStabSpect(id, x.get());
         const int layer = stabPan->currentLayerId();
         if (!whole) {
-            StoredDataFrame::say(QStringLiteral("Error downloading stab log: NOT DOWNLOADED!"));
+            storeddata::StoredDataFrame::say(QStringLiteral("Error downloading stab log: NOT DOWNLOADED!"));
             return;
         }
         const P15_spectrum_data &lin = e->linear;
@@ -561,7 +567,7 @@ public:
             show(stabPan, 2, s);
         } else {
             storeddata::emptySlot(stabPan, 2, 1500);
-            StoredDataFrame::say(
+            storeddata::StoredDataFrame::say(
                 tr("Could not read the expanded spectrum of stabilization record %1!").arg(vn16records::idText(id)));
         }
         stabPan->switchToLayer(layer);
@@ -570,13 +576,13 @@ public:
     void oneSecondView(const QModelIndex &index)
     {
         if (!index.isValid() || frame->busy()) return;
-        StoredDataFrame::Lock held(frame);
+        storeddata::StoredDataFrame::Lock held(frame);
         auto e = zeroedRecord<typename R::one_second>();
         int id = 0;
         const bool whole = fetchRow(oneSecondRecords, P24_KIND_1S_SPECTRUM, index.row(), e.get(), &id);
         const int layer = oneSecondPan->currentLayerId();
         if (!whole) {
-            StoredDataFrame::say(QStringLiteral("Error downloading 1s spectrum: NOT DOWNLOADED!"));
+            storeddata::StoredDataFrame::say(QStringLiteral("Error downloading 1s spectrum: NOT DOWNLOADED!"));
             return;
         }
         // Channels 0 to 1023 from the block (as many as it holds), 1024 to 1499 from
@@ -655,11 +661,11 @@ public:
     // The store of the protocol; on the VN-17 a deletion in the one-second list
     // also deletes the energy record of the same id (or every one), but only once
     // the instrument has deleted the spectrum: a refused one keeps both.
-    RecordStore store() const
+    storeddata::RecordStore store() const
     {
-        if (!p_) return RecordStore();
-        RecordStore s = RecordStore::of(p_);
-        RecordStore::Remove remove = s.remove;
+        if (!p_) return storeddata::RecordStore();
+        storeddata::RecordStore s = storeddata::RecordStore::of(p_);
+        storeddata::RecordStore::Remove remove = s.remove;
         s.remove = [remove](int list, int id, int all, int purge) {
             if (!all) QTextStream(stdout) << uint32_t(id) << " type:" << list << Qt::endl;
             bool ok = remove(list, id, all, purge);
@@ -677,10 +683,7 @@ public:
         return {vn16records::idText(id), vn16records::dateCell(time), vn16records::timeCell(time)};
     }
 
-    static QString writeWhole(const QString &path, const QString &text)
-    {
-        return storeddata::writeExportText(path, text);
-    }
+    static QString writeWhole(const QString &path, const QString &text) { return exports::writeExportText(path, text); }
 
     void readSurvey()
     {
@@ -688,12 +691,12 @@ public:
     }
     void saveSurvey()
     {
-        exportLog<typename R::survey>(surveyLog(), {QStringLiteral("survey"), QStringLiteral("survey.dat"),
-                                                    vn16records::surveyHeader(), true},
-                                      [](const QString &, int id, const P15_survey_entry &e, storeddata::ExportFile &f) {
-                                          f << vn16records::surveyLines(id, e);
-                                          return QString();
-                                      });
+        exportLog<typename R::survey>(
+            surveyLog(), {QStringLiteral("survey"), QStringLiteral("survey.dat"), vn16records::surveyHeader(), true},
+            [](const QString &, int id, const P15_survey_entry &e, exports::ExportFile &f) {
+                f << vn16records::surveyLines(id, e);
+                return QString();
+            });
     }
 
     void readIdent()
@@ -705,7 +708,7 @@ public:
     {
         exportLog<typename R::identify>(
             identLog(), {QStringLiteral("identify"), QStringLiteral("identify.dat"), QString(), false},
-            [](const QString &folder, int id, const P15_identify_entry &e, storeddata::ExportFile &f) {
+            [](const QString &folder, int id, const P15_identify_entry &e, exports::ExportFile &f) {
                 f << vn16records::identifyBlock(id, e);
                 return saveBlocks(folder, id, e.spectrum_1024, e.spectrum_256);
             });
@@ -719,7 +722,7 @@ public:
     {
         exportLog<typename R::assay>(
             assayLog(), {QStringLiteral("assay"), QStringLiteral("assay.dat"), QString(), true},
-            [](const QString &folder, int id, const P15_assay_log_entry &e, storeddata::ExportFile &f) {
+            [](const QString &folder, int id, const P15_assay_log_entry &e, exports::ExportFile &f) {
                 f << vn16records::assayBlock(id, e);
                 return saveBlocks(folder, id, e.spectrum_1024, e.spectrum_256);
             });
@@ -732,7 +735,7 @@ public:
     void saveLogs()
     {
         exportLog<typename R::log>(systemLog(), {QString(), QStringLiteral("logs.dat"), vn16records::logHeader(), true},
-                                   [](const QString &, int id, const P15_system_log_entry &e, storeddata::ExportFile &f) {
+                                   [](const QString &, int id, const P15_system_log_entry &e, exports::ExportFile &f) {
                                        f << vn16records::logLine(id, e);
                                        return QString();
                                    });
@@ -747,7 +750,7 @@ public:
     {
         exportLog<typename R::calib>(
             calibLog(), {QString(), QStringLiteral("calib.dat"), vn16records::calibHeader(), false},
-            [](const QString &, int id, const P15_calibration_log_entry &e, storeddata::ExportFile &f) {
+            [](const QString &, int id, const P15_calibration_log_entry &e, exports::ExportFile &f) {
                 f << vn16records::calibLine(id, e);
                 return QString();
             });
@@ -764,7 +767,7 @@ public:
         auto x = zeroedRecord<typename R::expanded>();
         exportLog<typename R::stab>(
             l, {QStringLiteral("stab"), QStringLiteral("stab.dat"), vn16records::stabHeader(), true},
-            [&](const QString &folder, int id, const P15_stab_log_entry &e, storeddata::ExportFile &f) {
+            [&](const QString &folder, int id, const P15_stab_log_entry &e, exports::ExportFile &f) {
                 f << vn16records::stabLine(id, e);
                 const QString n = vn16records::idText(id);
                 QString error;
@@ -779,7 +782,7 @@ public:
                     const QString text = tr("The expanded spectrum of stabilization record %1 could not be read; "
                                             "its spectrum_1500 file was not written.")
                                              .arg(n);
-                    StoredDataFrame::say(text);
+                    storeddata::StoredDataFrame::say(text);
                     frame->report(text);
                 }
                 const P15_spectrum_data &lin = e.linear;
@@ -807,17 +810,17 @@ public:
     {
         if (frame->busy()) return;
         QPointer<W> alive(w_);
-        const StoredDataFrame::ExportTarget target = beginExport(QStringLiteral("spectra_1s"), false);
+        const storeddata::StoredDataFrame::ExportTarget target = beginExport(QStringLiteral("spectra_1s"), false);
         if (!target.ok || !alive) return;
         const QString energyFolder = target.root + QStringLiteral("energy/");
         if (!QDir().mkpath(energyFolder)) {
             const QString text = tr("Could not create the folder %1; nothing was exported.")
                                      .arg(QDir::toNativeSeparators(energyFolder));
-            StoredDataFrame::say(text);
+            storeddata::StoredDataFrame::say(text);
             frame->critical(tr("Export"), text);
             return;
         }
-        storeddata::ExportFile list, debug, debugEnergy, detail;
+        exports::ExportFile list, debug, debugEnergy, detail;
         if (!open(list, target.folder + QStringLiteral("1s_spectra.csv")) ||
             !open(debug, target.folder + QStringLiteral("debug_1s_spectra.csv")) ||
             !open(debugEnergy, target.folder + QStringLiteral("debug_energy.csv")) ||
@@ -827,12 +830,12 @@ public:
 
         const VNLog l = oneSecondLog();
         auto rec = zeroedRecord<typename R::one_second>();
-        StoredDataFrame::Run run = runOf(l, true);
-        run.order = StoredDataFrame::FromEnd;
-        const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
-            if (!fetch(l, id, rec.get())) return StoredDataFrame::Failed;
-            StoredDataFrame::pump();
-            if (!alive) return StoredDataFrame::Stop;
+        storeddata::StoredDataFrame::Run run = runOf(l, true);
+        run.order = storeddata::StoredDataFrame::FromEnd;
+        const storeddata::StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
+            if (!fetch(l, id, rec.get())) return storeddata::StoredDataFrame::Failed;
+            storeddata::StoredDataFrame::pump();
+            if (!alive) return storeddata::StoredDataFrame::Stop;
             list << vn16records::oneSecondLine(id, *rec);
             int32_t sum = 0;
             QString error = writeWhole(target.folder + vn16records::oneSecondSpcName(id, rec->time, true),
@@ -842,22 +845,22 @@ public:
                                    vn16records::oneSecondSpc(rec->spectrum_256, 256, nullptr));
             if (!error.isEmpty()) return frame->stop(error);
             debug << vn16records::oneSecondDebugLine(id, rec->time, sum);
-            return StoredDataFrame::Next;
+            return storeddata::StoredDataFrame::Next;
         });
         if (!alive) return;
-        StoredDataFrame::Outcome energy = o;
+        storeddata::StoredDataFrame::Outcome energy = o;
         if (!o.stopped && !o.refused && !o.dropped) {
             const VNLog el = energyLog();
             auto en = zeroedRecord<typename R::energy>();
-            StoredDataFrame::Run er = runOf(el, true);
-            er.order = StoredDataFrame::FromEnd;
+            storeddata::StoredDataFrame::Run er = runOf(el, true);
+            er.order = storeddata::StoredDataFrame::FromEnd;
             energy = frame->run(er, [&](int, int id) {
-                if (!fetch(el, id, en.get())) return StoredDataFrame::Failed;
-                StoredDataFrame::pump();
-                if (!alive) return StoredDataFrame::Stop;
+                if (!fetch(el, id, en.get())) return storeddata::StoredDataFrame::Failed;
+                storeddata::StoredDataFrame::pump();
+                if (!alive) return storeddata::StoredDataFrame::Stop;
                 debugEnergy << vn16records::energyDebugLine(id, *en);
                 detail << vn16records::energyDetailLines(*en);
-                return StoredDataFrame::Next;
+                return storeddata::StoredDataFrame::Next;
             });
             if (!alive) return;
         }
@@ -869,7 +872,7 @@ public:
 
     // ---- What the widget's slots ask for -------------------------------------------------
 
-    StoredDataFrame *dataFrame() const override { return frame; }
+    storeddata::StoredDataFrame *dataFrame() const override { return frame; }
 
     void read(VNLogKind log) override
     {
@@ -933,7 +936,7 @@ public:
 
     bool clickWanted(VNLogKind log, int row) const override
     {
-        RowClicks *clicks = nullptr;
+        storeddata::RowClicks *clicks = nullptr;
         switch (log) {
         case VNLogKind::Identify: clicks = identClicks; break;
         case VNLogKind::Assay: clicks = assayClicks; break;
@@ -982,7 +985,7 @@ public:
     std::unique_ptr<Ui> ui;
     std::shared_ptr<P3Protocol> p3_;
     std::shared_ptr<P> p_;
-    StoredDataFrame *frame = nullptr;
+    storeddata::StoredDataFrame *frame = nullptr;
     SpecPan *identPan = nullptr, *assayPan = nullptr, *surveyPan = nullptr, *stabPan = nullptr,
             *oneSecondPan = nullptr;
     QStandardItemModel *identRecords = nullptr, *identInfo = nullptr, *identNuclides = nullptr,
@@ -990,8 +993,8 @@ public:
                        *assayResults = nullptr, *surveyRecords = nullptr, *surveyInfo = nullptr,
                        *logRecords = nullptr, *stabRecords = nullptr, *calibRecords = nullptr,
                        *oneSecondRecords = nullptr;
-    RowClicks *identClicks = nullptr, *assayClicks = nullptr, *surveyClicks = nullptr, *stabClicks = nullptr,
-              *oneSecondClicks = nullptr;
+    storeddata::RowClicks *identClicks = nullptr, *assayClicks = nullptr, *surveyClicks = nullptr,
+                          *stabClicks = nullptr, *oneSecondClicks = nullptr;
     bool shownOnce = false;
 };
 

@@ -40,6 +40,9 @@
 #include <climits>
 #include <cstring>
 
+using live::CountSeries;
+using tabs::UserNuclibDialog;
+
 using instruments_detail::VN16Link;
 
 namespace {
@@ -291,8 +294,8 @@ void VN16TabBase::refreshSummary()
         addSummaryRow(list, tr("Stabilized"), yesNo(stabilised(status)));
         const float hv = f32(params, 162), gain = f32(params, 166);
         addSummaryRow(list, tr("HV "),
-                      hv == 0.0f ? QStringLiteral("n/a") : QStringLiteral("%1 V").arg(handheldtab::generalNumber(hv)));
-        addSummaryRow(list, tr("Gain "), gain == 0.0f ? QStringLiteral("n/a") : handheldtab::generalNumber(gain));
+                      hv == 0.0f ? QStringLiteral("n/a") : QStringLiteral("%1 V").arg(tabs::generalNumber(hv)));
+        addSummaryRow(list, tr("Gain "), gain == 0.0f ? QStringLiteral("n/a") : tabs::generalNumber(gain));
         addSummaryRow(list, tr("Method"), methodText(params, names));
         addSummaryRow(list, tr("Assay"), usage(memory, 5));
         addSummaryRow(list, tr("Identify"), usage(memory, 0));
@@ -306,9 +309,8 @@ void VN16TabBase::refreshSummary()
         addSummaryRow(list, tr("GPS status"), gpsText(u32(status, 24)));
         addSummaryRow(list, tr("Time"), timeText);
         addSummaryRow(list, tr("Stabilized"), yesNo(stabilised(status)));
-        addSummaryRow(list, tr("High voltage"),
-                      QStringLiteral("%1 V").arg(handheldtab::generalNumber(f32(params, 162))));
-        addSummaryRow(list, tr("Gain"), handheldtab::generalNumber(f32(params, 166)));
+        addSummaryRow(list, tr("High voltage"), QStringLiteral("%1 V").arg(tabs::generalNumber(f32(params, 162))));
+        addSummaryRow(list, tr("Gain"), tabs::generalNumber(f32(params, 166)));
         addSummaryRow(list, tr("Method"), methodText(params, names));
         addSummaryRow(list, tr("Battery gauge"), QStringLiteral("%1%").arg(u32(status, 12)));
         addSummaryRow(list, tr("Battery charging"), yesNo(u32(status, 16) != 0));
@@ -346,8 +348,8 @@ void VN16TabBase::statusData(const P15_status_data &s)
     }
     setRow(tr("Stabilized"), yesNo(stabilised(s)));
     setRow(tr("GPS status"), gpsText(u32(s, 24)));
-    setRow(tr("High voltage"), QStringLiteral("%1 V").arg(handheldtab::generalNumber(f32(s, 28))));
-    setRow(tr("Gain"), handheldtab::generalNumber(f32(s, 32)));
+    setRow(tr("High voltage"), QStringLiteral("%1 V").arg(tabs::generalNumber(f32(s, 28))));
+    setRow(tr("Gain"), tabs::generalNumber(f32(s, 32)));
     setRow(tr("Logging energy"), loggingText(u32(s, 36)));
     resizeSummaryColumns(list);
     if (m_model == VN16) return;
@@ -417,7 +419,7 @@ void VN16TabBase::identifyResultsData(const P15_identify_results &r)
         auto *item = new QTreeWidgetItem(ui->spectrum_summary);
         item->setText(0, names[i].value(0));
         item->setText(1, names[i].value(1));
-        item->setText(2, QStringLiteral("%1 Bq").arg(handheldtab::generalNumber(r.nuclides[i].activity)));
+        item->setText(2, QStringLiteral("%1 Bq").arg(tabs::generalNumber(r.nuclides[i].activity)));
     }
     if (nuclides < 1) return;
     m_peak_count = vn16records::peakCount(r);
@@ -591,12 +593,12 @@ void VN16TabBase::energyStop()
 
 void VN16TabBase::bgStabOn()
 {
-    if (handheldtab::switchBgStab(this, true, [this] { return m_link->setBgStab(1); })) updateBgStab(1);
+    if (tabs::switchBgStab(this, true, [this] { return m_link->setBgStab(1); })) updateBgStab(1);
 }
 
 void VN16TabBase::bgStabOff()
 {
-    if (handheldtab::switchBgStab(this, false, [this] { return m_link->setBgStab(0); })) updateBgStab(0);
+    if (tabs::switchBgStab(this, false, [this] { return m_link->setBgStab(0); })) updateBgStab(0);
 }
 
 // ---- Commands --------------------------------------------------------------------------
@@ -634,7 +636,7 @@ void VN16TabBase::uploadFirmware()
 
 void VN16TabBase::deleteDB()
 {
-    handheldtab::deleteRecords(
+    tabs::deleteRecords(
         this, tr("Delete database"), tr("Do you really want to delete records?"),
         [this] { return m_link->deleteRecord(0, 0, 1, 0); },
         m_model == VN16 ? tr("VN-16T restart/shutdown is required!") : tr("VN-17 restart/shutdown is required!"));

@@ -17,7 +17,9 @@ class QPushButton;
 class QWidget;
 class SpecPan;
 class Spectrum;
+namespace tabs {
 class UserNuclibDialog;
+}
 class VN16MethodDialog;
 
 namespace instruments_detail {
@@ -65,7 +67,7 @@ public:
     int peakCount() const { return m_peak_count; }
     const XP_peak *peaks() const { return m_peaks; }
     // The two count series, newest first.
-    const CountSeries<int> &series(int i) const { return m_series[i == 0 ? 0 : 1]; }
+    const live::CountSeries<int> &series(int i) const { return m_series[i == 0 ? 0 : 1]; }
 
     // The summary's "Model" text: the name with the detector's letters (SN, S) and
     // an I for the identification module.
@@ -83,7 +85,7 @@ protected:
     virtual VN16MethodDialog *newMethodDialog() = 0;
     virtual void connectDataPage(QWidget *page) = 0;
     virtual QDialog *newStabDialog() = 0;
-    virtual UserNuclibDialog *newNuclibDialog() = 0;
+    virtual tabs::UserNuclibDialog *newNuclibDialog() = 0;
     // Runs the model's parameter page; `ip` as the page hands it back.
     virtual bool showParams(QString *ip) = 0;
 
@@ -140,7 +142,7 @@ private:
     QWidget *m_data = nullptr;
     VN16MethodDialog *m_method_dialog = nullptr;
     QPushButton *m_buttons[ButtonCount] = {};
-    CountSeries<int> m_series[2];
+    live::CountSeries<int> m_series[2];
     XP_peak m_peaks[50];
     int m_peak_count = 0;
     QList<QMetaObject::Connection> m_connections;
@@ -160,7 +162,7 @@ protected:
     VN16MethodDialog *newMethodDialog() override;
     void connectDataPage(QWidget *page) override;
     QDialog *newStabDialog() override;
-    UserNuclibDialog *newNuclibDialog() override;
+    tabs::UserNuclibDialog *newNuclibDialog() override;
     bool showParams(QString *ip) override;
 
 private:

@@ -20,7 +20,7 @@ void VN16MethodDialog::showEvent(QShowEvent *)
     m_editor->readSettings();
     // The list page keeps the size it is given.
     auto *pages = findChild<QStackedWidget *>(QStringLiteral("widgets"));
-    if (pages && pages->currentIndex() == 1) methodcal::fitWindowToLayout(this);
+    if (pages && pages->currentIndex() == 1) methods::fitWindowToLayout(this);
 }
 
 void VN16MethodDialog::hideEvent(QHideEvent *) { m_editor->writeSettings(); }
@@ -60,7 +60,7 @@ void VN16MethodDialog::on_btn_upload6_clicked() { uploadSpectrum(6, 0); }
 void VN16MethodDialog::on_btn_upload7_clicked() { uploadSpectrum(7, 0); }
 void VN16MethodDialog::on_btn_upload8_clicked() { uploadSpectrum(8, 0); }
 void VN16MethodDialog::on_btn_upload9_clicked() { uploadSpectrum(9, 0); }
-void VN16MethodDialog::on_btn_upload_u_bg_clicked() { uploadSpectrum(methodcal::kLocalBackground, 0); }
+void VN16MethodDialog::on_btn_upload_u_bg_clicked() { uploadSpectrum(methods::kLocalBackground, 0); }
 void VN16MethodDialog::on_btn_upload256_0_clicked() { uploadSpectrum(0, 1); }
 void VN16MethodDialog::on_btn_upload256_1_clicked() { uploadSpectrum(1, 1); }
 void VN16MethodDialog::on_btn_upload256_2_clicked() { uploadSpectrum(2, 1); }
@@ -71,7 +71,7 @@ void VN16MethodDialog::on_btn_upload256_6_clicked() { uploadSpectrum(6, 1); }
 void VN16MethodDialog::on_btn_upload256_7_clicked() { uploadSpectrum(7, 1); }
 void VN16MethodDialog::on_btn_upload256_8_clicked() { uploadSpectrum(8, 1); }
 void VN16MethodDialog::on_btn_upload256_9_clicked() { uploadSpectrum(9, 1); }
-void VN16MethodDialog::on_btn_upload_u_bg_256_clicked() { uploadSpectrum(methodcal::kLocalBackground, 1); }
+void VN16MethodDialog::on_btn_upload_u_bg_256_clicked() { uploadSpectrum(methods::kLocalBackground, 1); }
 void VN16MethodDialog::on_btn_show0_clicked() { m_editor->showSpectrum(0, 0); }
 void VN16MethodDialog::on_btn_show1_clicked() { m_editor->showSpectrum(0, 1); }
 void VN16MethodDialog::on_btn_show2_clicked() { m_editor->showSpectrum(0, 2); }
@@ -82,7 +82,7 @@ void VN16MethodDialog::on_btn_show6_clicked() { m_editor->showSpectrum(0, 6); }
 void VN16MethodDialog::on_btn_show7_clicked() { m_editor->showSpectrum(0, 7); }
 void VN16MethodDialog::on_btn_show8_clicked() { m_editor->showSpectrum(0, 8); }
 void VN16MethodDialog::on_btn_show9_clicked() { m_editor->showSpectrum(0, 9); }
-void VN16MethodDialog::on_btn_show_u_bg_clicked() { m_editor->showSpectrum(0, methodcal::kLocalBackgroundSlot); }
+void VN16MethodDialog::on_btn_show_u_bg_clicked() { m_editor->showSpectrum(0, methods::kLocalBackgroundSlot); }
 void VN16MethodDialog::on_btn_show256_0_clicked() { m_editor->showSpectrum(1, 0); }
 void VN16MethodDialog::on_btn_show256_1_clicked() { m_editor->showSpectrum(1, 1); }
 void VN16MethodDialog::on_btn_show256_2_clicked() { m_editor->showSpectrum(1, 2); }
@@ -93,7 +93,7 @@ void VN16MethodDialog::on_btn_show256_6_clicked() { m_editor->showSpectrum(1, 6)
 void VN16MethodDialog::on_btn_show256_7_clicked() { m_editor->showSpectrum(1, 7); }
 void VN16MethodDialog::on_btn_show256_8_clicked() { m_editor->showSpectrum(1, 8); }
 void VN16MethodDialog::on_btn_show256_9_clicked() { m_editor->showSpectrum(1, 9); }
-void VN16MethodDialog::on_btn_show_u_bg_256_clicked() { m_editor->showSpectrum(1, methodcal::kLocalBackgroundSlot); }
+void VN16MethodDialog::on_btn_show_u_bg_256_clicked() { m_editor->showSpectrum(1, methods::kLocalBackgroundSlot); }
 void VN16MethodDialog::on_btn_download0_clicked() { downloadSpectrum(0, 0); }
 void VN16MethodDialog::on_btn_download1_clicked() { downloadSpectrum(1, 0); }
 void VN16MethodDialog::on_btn_download2_clicked() { downloadSpectrum(2, 0); }
@@ -104,7 +104,7 @@ void VN16MethodDialog::on_btn_download6_clicked() { downloadSpectrum(6, 0); }
 void VN16MethodDialog::on_btn_download7_clicked() { downloadSpectrum(7, 0); }
 void VN16MethodDialog::on_btn_download8_clicked() { downloadSpectrum(8, 0); }
 void VN16MethodDialog::on_btn_download9_clicked() { downloadSpectrum(9, 0); }
-void VN16MethodDialog::on_btn_download_u_bg_clicked() { downloadSpectrum(methodcal::kLocalBackground, 0); }
+void VN16MethodDialog::on_btn_download_u_bg_clicked() { downloadSpectrum(methods::kLocalBackground, 0); }
 void VN16MethodDialog::on_btn_download256_0_clicked() { downloadSpectrum(0, 1); }
 void VN16MethodDialog::on_btn_download256_1_clicked() { downloadSpectrum(1, 1); }
 void VN16MethodDialog::on_btn_download256_2_clicked() { downloadSpectrum(2, 1); }
@@ -115,4 +115,4 @@ void VN16MethodDialog::on_btn_download256_6_clicked() { downloadSpectrum(6, 1); 
 void VN16MethodDialog::on_btn_download256_7_clicked() { downloadSpectrum(7, 1); }
 void VN16MethodDialog::on_btn_download256_8_clicked() { downloadSpectrum(8, 1); }
 void VN16MethodDialog::on_btn_download256_9_clicked() { downloadSpectrum(9, 1); }
-void VN16MethodDialog::on_btn_download_u_bg256_clicked() { downloadSpectrum(methodcal::kLocalBackground, 1); }
+void VN16MethodDialog::on_btn_download_u_bg256_clicked() { downloadSpectrum(methods::kLocalBackground, 1); }

@@ -32,6 +32,9 @@
 #include <cstddef>
 #include <cstring>
 
+using methods::EditorCells;
+using tabs::askDestructive;
+
 namespace instruments_detail {
 
 namespace {
@@ -45,19 +48,19 @@ const int kChannels[2] = {1024, 256};
 const int kMaxChannels = 1024;
 
 bool validType(int type) { return type == 0 || type == 1; }
-bool validStandard(int index) { return (index >= 0 && index < kStandards) || index == methodcal::kLocalBackground; }
-int wireSlot(int index) { return index == methodcal::kLocalBackground ? methodcal::kLocalBackgroundSlot : index; }
+bool validStandard(int index) { return (index >= 0 && index < kStandards) || index == methods::kLocalBackground; }
+int wireSlot(int index) { return index == methods::kLocalBackground ? methods::kLocalBackgroundSlot : index; }
 
 QString standardName(int index)
 {
     if (index == 0) return QStringLiteral("Calib BG");
-    if (index == methodcal::kLocalBackground) return QStringLiteral("Local BG");
+    if (index == methods::kLocalBackground) return QStringLiteral("Local BG");
     return QStringLiteral("standard %1").arg(index);
 }
 
-methodcal::MethodFileLayout fileLayout()
+methods::MethodFileLayout fileLayout()
 {
-    methodcal::MethodFileLayout l;
+    methods::MethodFileLayout l;
     l.components = kComponents;
     l.values = kValues;
     l.standards = kStandards;
@@ -166,8 +169,8 @@ void MethodEditor<M>::showPage(int page)
     if (page == 1) {
         Names names;
         const bool read = readNames(names);
-        methodcal::showListPage(d, ui->widgets, ui->select_method, ui->horizontalLayout_buttons,
-                                read ? names.names[0] : nullptr);
+        methods::showListPage(d, ui->widgets, ui->select_method, ui->horizontalLayout_buttons,
+                              read ? names.names[0] : nullptr);
     } else if (page == 2) {
         readSettings();
         showMethodsDetails(m_index, m_name);
@@ -177,7 +180,7 @@ void MethodEditor<M>::showPage(int page)
 template <class M>
 void MethodEditor<M>::readSettings()
 {
-    const methodcal::MethodChoice c = methodcal::readChoice(QLatin1String(VN16MethodDialog::kSettingsGroup));
+    const methods::MethodChoice c = methods::readChoice(QLatin1String(VN16MethodDialog::kSettingsGroup));
     m_index = c.index;
     m_name = c.name;
 }
@@ -185,10 +188,10 @@ void MethodEditor<M>::readSettings()
 template <class M>
 void MethodEditor<M>::writeSettings()
 {
-    methodcal::MethodChoice c;
+    methods::MethodChoice c;
     c.index = m_index;
     c.name = m_name;
-    methodcal::writeChoice(QLatin1String(VN16MethodDialog::kSettingsGroup), c);
+    methods::writeChoice(QLatin1String(VN16MethodDialog::kSettingsGroup), c);
 }
 
 template <class M>
@@ -196,10 +199,9 @@ void MethodEditor<M>::chooseMethod(int slot)
 {
     QPushButton *buttons[] = {ui->btn_method_1, ui->btn_method_2, ui->btn_method_3,
                               ui->btn_method_4, ui->btn_method_5, ui->btn_method_6};
-    if (!methodcal::validSlot(slot)) return;
+    if (!methods::validSlot(slot)) return;
     d->hide();
-    const methodcal::MethodChoice c =
-        methodcal::choiceForButton(slot, buttons[slot - 1]->text(), methodcal::DashIsName);
+    const methods::MethodChoice c = methods::choiceForButton(slot, buttons[slot - 1]->text(), methods::DashIsName);
     m_index = c.index;
     m_name = c.name;
     writeSettings();
@@ -221,7 +223,7 @@ bool MethodEditor<M>::readMethod(Method &m)
 {
     std::memset(&m, 0, sizeof m);
     int status = -1;
-    return p && methodcal::validSlot(m_index) && p->getCalibMethods(m_name, m, status) && status == 0;
+    return p && methods::validSlot(m_index) && p->getCalibMethods(m_name, m, status) && status == 0;
 }
 
 template <class M>
@@ -237,7 +239,7 @@ bool MethodEditor<M>::fetchSpectrum(int wire, int type, CalibSpectrum &s)
 {
     std::memset(&s, 0, sizeof s);
     int status = -1;
-    return p && methodcal::validSlot(m_index) && p->downloadCalibSpect(m_name, wire, type, s, status) && status == 0;
+    return p && methods::validSlot(m_index) && p->downloadCalibSpect(m_name, wire, type, s, status) && status == 0;
 }
 
 // ---- The editor ----------------------------------------------------------------------
@@ -274,9 +276,9 @@ void MethodEditor<M>::showMethodsDetails(int index, const QString &name)
     }
     for (int r = 0; r < kStandards; ++r)
         for (int type = 0; type < 2; ++type)
-            methodcal::enableSpectrumButtons(d, r, type, m.standards[r].spectrum_stored != 0);
+            methods::enableSpectrumButtons(d, r, type, m.standards[r].spectrum_stored != 0);
     for (int type = 0; type < 2; ++type)
-        methodcal::enableSpectrumButtons(d, methodcal::kLocalBackground, type, m.local_bg_stored != 0);
+        methods::enableSpectrumButtons(d, methods::kLocalBackground, type, m.local_bg_stored != 0);
 
     ui->btn_save_to_file->show();
     ui->btn_load_from_file->show();
@@ -337,7 +339,7 @@ bool MethodEditor<M>::saveMethod(bool toFile)
         QMessageBox::critical(d, tr("Database error"), tr("Could not save method!"));
         return false;
     }
-    if (methodcal::nameTaken(methodcal::listedNames(names.count, names.names[0]), ui->e_method_name->text(), m_name)) {
+    if (methods::nameTaken(methods::listedNames(names.count, names.names[0]), ui->e_method_name->text(), m_name)) {
         QMessageBox::critical(nullptr, tr("Method error"), tr("Method name already exist!"));
         return false;
     }
@@ -368,7 +370,7 @@ void MethodEditor<M>::deleteMethod()
         return;
     }
     hh::putText(m.method_name, int(sizeof m.method_name), m_name);
-    const QString undefined = methodcal::undefinedName(m_index);
+    const QString undefined = methods::undefinedName(m_index);
     for (P15_calibration_standard &row : m.standards) {
         hh::putText(row.std_method_name, kNameBytes, undefined);
         std::memset(row.comp_name, 0, sizeof row.comp_name);
@@ -416,10 +418,10 @@ void MethodEditor<M>::updateROI(int index, const QString &component)
         return;
     }
     P15_calibration_standard &row = m.standards[index];
-    methodcal::RoiWindows w;
+    methods::RoiWindows w;
     std::memcpy(w.low, row.roi_low, sizeof w.low);
     std::memcpy(w.high, row.roi_high, sizeof w.high);
-    if (!methodcal::editRoiWindows(m_name, component, w, methodcal::AsEntered, d)) return;
+    if (!methods::editRoiWindows(m_name, component, w, methods::AsEntered, d)) return;
     hh::putText(m.method_name, int(sizeof m.method_name), m_name);
     std::memcpy(row.roi_low, w.low, sizeof w.low);
     std::memcpy(row.roi_high, w.high, sizeof w.high);
@@ -441,13 +443,13 @@ template <class M>
 void MethodEditor<M>::updateButtons(int index, int type)
 {
     if (!validType(type) || !validStandard(index)) return;
-    methodcal::enableSpectrumButtons(d, index, type, true);
+    methods::enableSpectrumButtons(d, index, type, true);
 }
 
 template <class M>
 void MethodEditor<M>::showSpectrum(int type, int wire)
 {
-    if (!validType(type) || ((wire < 0 || wire >= kStandards) && wire != methodcal::kLocalBackgroundSlot)) return;
+    if (!validType(type) || ((wire < 0 || wire >= kStandards) && wire != methods::kLocalBackgroundSlot)) return;
     CalibSpectrum s;
     if (!fetchSpectrum(wire, type, s)) {
         QMessageBox::critical(d, tr("Database error"), tr("Could not read spectrum!"));
@@ -477,8 +479,8 @@ void MethodEditor<M>::downloadSpectrum(int index, int type, const QString &fileN
     }
     const QVector<uint32_t> counts = countsOf(s.spectrum);
     QString why;
-    if (!methodcal::writeSpectrumFile(path, s.spectrum.live_time, s.spectrum.clock_time, counts.constData(),
-                                      counts.size(), &why)) {
+    if (!methods::writeSpectrumFile(path, s.spectrum.live_time, s.spectrum.clock_time, counts.constData(),
+                                    counts.size(), &why)) {
         Console::log(DeviceUI::DEV_LOG, Console::escape(why));
         QMessageBox::warning(d, QStringLiteral("Save spectrum"), QStringLiteral("Can't save spectrum to file."));
     }
@@ -494,10 +496,10 @@ void MethodEditor<M>::uploadSpectrum(int index, int type, const QString &fileNam
             QFileDialog::getOpenFileName(d, tr("Upload calib spectrum file"), QString(), tr("spectrum files (*.spc)"));
     if (path.isEmpty()) return;
     const int n = kChannels[type];
-    methodcal::SpectrumText text;
+    methods::SpectrumText text;
     QString message;
-    if (methodcal::readSpectrumFile(path, n, methodcal::Strict, text, &message) != methodcal::SpectrumRead::Ok) {
-        QMessageBox::warning(d, methodcal::spectrumFileErrorTitle(), message);
+    if (methods::readSpectrumFile(path, n, methods::Strict, text, &message) != methods::SpectrumRead::Ok) {
+        QMessageBox::warning(d, methods::spectrumFileErrorTitle(), message);
         return;
     }
     Spectrum block;
@@ -515,7 +517,7 @@ bool MethodEditor<M>::saveSpectTocalibrationMethod(int index, Spectrum *spect, i
     Spectrum block = *spect;
     block.channels = uint32_t(kChannels[type]);
     int status = -1;
-    if (!p || !methodcal::validSlot(m_index) || !p->uploadCalibSpect(block, m_name, wireSlot(index), type, status) ||
+    if (!p || !methods::validSlot(m_index) || !p->uploadCalibSpect(block, m_name, wireSlot(index), type, status) ||
         status != 0) {
         QMessageBox::critical(d, tr("Database error"), tr("Could not upload spectrum!\n"));
         return false;
@@ -538,22 +540,22 @@ bool MethodEditor<M>::saveToFile(Method *method)
                                      QStringLiteral("calibration files (*.txt)"));
     if (path.isEmpty()) return false;
 
-    const methodcal::MethodFileLayout layout = fileLayout();
-    methodcal::MethodFile file = methodcal::MethodFile::shaped(layout);
+    const methods::MethodFileLayout layout = fileLayout();
+    methods::MethodFile file = methods::MethodFile::shaped(layout);
     file.name = m_name;
-    methodcal::editorNamesToFile(d, layout, file);
+    methods::editorNamesToFile(d, layout, file);
     for (int k = 1; k <= kComponents; ++k) {
         const P15_calibration_standard &row = method->standards[k];
-        for (int i = 0; i < methodcal::kRoiWindows; ++i) {
+        for (int i = 0; i < methods::kRoiWindows; ++i) {
             file.roiLow[k - 1][i] = row.roi_low[i];
             file.roiHigh[k - 1][i] = row.roi_high[i];
         }
-        file.correction[k - 1] = methodcal::number(row.corr_factor);
-        file.detection[k - 1] = methodcal::number(row.det_limit);
-        file.alarm[k - 1] = methodcal::number(row.alarm_limit);
+        file.correction[k - 1] = methods::number(row.corr_factor);
+        file.detection[k - 1] = methods::number(row.det_limit);
+        file.alarm[k - 1] = methods::number(row.alarm_limit);
     }
     for (int r = 0; r < kStandards; ++r)
-        for (int j = 0; j < kValues; ++j) file.values[r][j] = methodcal::number(method->standards[r].value[j]);
+        for (int j = 0; j < kValues; ++j) file.values[r][j] = methods::number(method->standards[r].value[j]);
     file.times[0] = method->standards[0].meas_time;
     file.times[1] = method->standards[0].calib_time;
     file.times[2] = method->standards[0].bg_time;
@@ -561,9 +563,9 @@ bool MethodEditor<M>::saveToFile(Method *method)
     // The spectra come from the instrument before anything is written.
     for (int r = 0; r < kStandards; ++r) file.spectra[r].flag = uint16_t(method->standards[r].spectrum_stored);
     file.spectra[kStandards].flag = uint16_t(method->local_bg_stored);
-    const bool fetched = methodcal::fetchFileSpectra(d, file, [this](int set, int type, methodcal::MethodFileBlock &b) {
+    const bool fetched = methods::fetchFileSpectra(d, file, [this](int set, int type, methods::MethodFileBlock &b) {
         CalibSpectrum s;
-        if (!fetchSpectrum(set < kStandards ? set : methodcal::kLocalBackgroundSlot, type, s)) return false;
+        if (!fetchSpectrum(set < kStandards ? set : methods::kLocalBackgroundSlot, type, s)) return false;
         b.liveTime = s.spectrum.live_time;
         b.clockTime = s.spectrum.clock_time;
         b.counts = countsOf(s.spectrum); // the writer gives exactly 1024 or 256 lines
@@ -572,19 +574,19 @@ bool MethodEditor<M>::saveToFile(Method *method)
         return true;
     });
     if (!fetched) return false;
-    return methodcal::saveMethodFile(d, path, layout, file);
+    return methods::saveMethodFile(d, path, layout, file);
 }
 
 template <class M>
 void MethodEditor<M>::loadFromFile()
 {
-    const methodcal::MethodFileLayout layout = fileLayout();
-    methodcal::MethodFile file;
-    if (!methodcal::openMethodFile(d, layout, file)) return;
+    const methods::MethodFileLayout layout = fileLayout();
+    methods::MethodFile file;
+    if (!methods::openMethodFile(d, layout, file)) return;
 
     // The names and values go into the editor as they stand; they reach the
     // instrument with Save.
-    methodcal::fileNamesToEditor(d, layout, file);
+    methods::fileNamesToEditor(d, layout, file);
 
     Method m;
     if (!readMethod(m)) {
@@ -594,7 +596,7 @@ void MethodEditor<M>::loadFromFile()
     // The ROI windows go into the open method at once; the spectra only after them.
     hh::putText(m.method_name, int(sizeof m.method_name), m_name);
     for (int k = 1; k <= kComponents; ++k)
-        for (int i = 0; i < methodcal::kRoiWindows; ++i) {
+        for (int i = 0; i < methods::kRoiWindows; ++i) {
             m.standards[k].roi_low[i] = file.roiLow[k - 1][i];
             m.standards[k].roi_high[i] = file.roiHigh[k - 1][i];
         }
@@ -603,23 +605,23 @@ void MethodEditor<M>::loadFromFile()
         QMessageBox::critical(d, tr("Database error"), tr("Could not save method!"));
         return;
     }
-    methodcal::fileLimitsToEditor(d, layout, file);
+    methods::fileLimitsToEditor(d, layout, file);
 
     // Each standard's pair is followed by the instrument's pause; the local
     // background comes last, without one.
-    methodcal::uploadFileSpectra(
+    methods::uploadFileSpectra(
         d, file,
-        [this](int set, int type, const methodcal::MethodFileBlock &b) {
+        [this](int set, int type, const methods::MethodFileBlock &b) {
             Spectrum s;
             std::memset(&s, 0, sizeof s);
             s.live_time = b.liveTime;
             s.clock_time = b.clockTime;
             s.fwhm_cs137 = uint16_t(b.fwhm100 / 100);
             countsInto(s, b.counts, kChannels[type]);
-            return saveSpectTocalibrationMethod(set < kStandards ? set : methodcal::kLocalBackground, &s, type);
+            return saveSpectTocalibrationMethod(set < kStandards ? set : methods::kLocalBackground, &s, type);
         },
         [this] { return p && p->online(); }, [this](int set) { return set < kStandards ? m_pause_ms : 0; },
-        [](int set) { return standardName(set < kStandards ? set : methodcal::kLocalBackground); });
+        [](int set) { return standardName(set < kStandards ? set : methods::kLocalBackground); });
 }
 
 // ---- Construction and the typed operations ---------------------------------------------

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <vector>
 
+using params::ParamRows;
+
 namespace {
 
-using paramrows::Field;
-namespace conv = paramrows::conv;
+using params::Field;
+namespace conv = params::conv;
 
 // Byte offsets of the parameter record's fields (the same in both models).
 namespace at {
@@ -86,7 +88,7 @@ Network readNetwork(const Protocol &protocol)
 {
     std::vector<char> buf(sizeof(List), 0);
     if (!protocol.getEthernetList(reinterpret_cast<List *>(buf.data()))) std::fill(buf.begin(), buf.end(), 0);
-    const auto text = [&](int offset, int width) { return hhparams::latin1Field(buf.data() + offset, width); };
+    const auto text = [&](int offset, int width) { return params::latin1Field(buf.data() + offset, width); };
     Network n;
     const QString method = text(kMethod.offset, kMethod.width);
     n.method = method.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0 ||
@@ -111,13 +113,13 @@ bool readMethodNames(const Protocol &protocol, QStringList &items)
     items = QStringList{QStringLiteral("None")};
     // A count above the table's 20 places shows the 20 names it holds.
     for (int i = 0; i < P12_method_name_count(names); ++i)
-        items << hhparams::latin1Field(names.names[i], int(sizeof names.names[i]));
+        items << params::latin1Field(names.names[i], int(sizeof names.names[i]));
     return true;
 }
 
 QStringList etalonUnitItems()
 {
-    QStringList items = hhparams::doseRateUnitItems();
+    QStringList items = params::doseRateUnitItems();
     items[9] = QStringLiteral("nrem");
     return items;
 }
@@ -127,7 +129,7 @@ template <class Params, class EthernetList, class MethodNames, class Protocol>
 bool runPage(const std::shared_ptr<P3Protocol> &p3, const Protocol &protocol, const Permissions &perm, bool vn17,
              const QString &dev_class, QString *ip)
 {
-    hhparams::Outcome outcome;
+    params::Outcome outcome;
     // ---- Reading -----------------------------------------------------------------
     Params params;
     std::memset(&params, 0, sizeof params);
@@ -137,7 +139,7 @@ bool runPage(const std::shared_ptr<P3Protocol> &p3, const Protocol &protocol, co
     }
     const QString serial = p3 ? p3->getSerial() : QString();
     const Network net = readNetwork<EthernetList>(protocol);
-    const hhparams::Choices libraries = hhparams::readLibraries(protocol);
+    const params::Choices libraries = params::readLibraries(protocol);
     QStringList methods;
     if (!readMethodNames<MethodNames>(protocol, methods)) {
         QMessageBox::critical(nullptr, QStringLiteral("Database error"), QStringLiteral("Could not read from unit!"),
@@ -159,7 +161,7 @@ bool runPage(const std::shared_ptr<P3Protocol> &p3, const Protocol &protocol, co
     rows.check("Identify modul", none).field(Field::u32(at::model).bits(0x100));
     rows.up();
     const int timeRow = rows.check("Set current time", "Params.set_current_time").value(false).id();
-    rows.combo("Timezone", "Params.timezone", hhparams::timeZoneItems()).field(Field::u32(at::timezone));
+    rows.combo("Timezone", "Params.timezone", params::timeZoneItems()).field(Field::u32(at::timezone));
 
     rows.section("IP4 address settings", section, false);
     const int addressRow = rows.line("Ip address", none, ipMask).value(net.address).id();
@@ -193,9 +195,9 @@ bool runPage(const std::shared_ptr<P3Protocol> &p3, const Protocol &protocol, co
     rows.section("Dose rate NaI", "", false);
     const int etalonRow = rows.dspin("NaI etalon value", "nai_dr_nominal", 0, 999, 2).id();
     const int unitRow = rows.combo("NaI etalon units", "nai_dr_units", etalonUnitItems())
-                            .field(Field::u16(at::nai_dr_units), hhparams::etalonUnits(Field::f32(at::nai_dr_nominal)))
+                            .field(Field::u16(at::nai_dr_units), params::etalonUnits(Field::f32(at::nai_dr_nominal)))
                             .id();
-    rows.row(etalonRow).field(Field::f32(at::nai_dr_nominal), hhparams::etalonValue(unitRow)).follows(unitRow);
+    rows.row(etalonRow).field(Field::f32(at::nai_dr_nominal), params::etalonValue(unitRow)).follows(unitRow);
     rows.dspin("NaI calib coefficient", "nai_dr_calib", 0, 99999, 2).field(Field::f32(at::nai_dr_calib));
     rows.up();
     rows.up();

@@ -248,7 +248,7 @@ QString logLine(int id, const P15_system_log_entry &e)
 {
     const QString sep = QStringLiteral(";");
     return idText(id) + sep + localText(e.time) + sep +
-           storeddata::CsvLine::quoted(storeddata::CsvLine::guarded(fieldText(e.text, int(sizeof e.text))), sep) +
+           exports::CsvLine::quoted(exports::CsvLine::guarded(fieldText(e.text, int(sizeof e.text))), sep) +
            QLatin1Char('\n');
 }
 
@@ -264,7 +264,7 @@ QString calibLine(int id, const P15_calibration_log_entry &e)
 {
     const QString sep = QStringLiteral(";");
     return idText(id) + sep + localText(P15_calibration_log_time(e)) + sep +
-           storeddata::CsvLine::quoted(storeddata::CsvLine::guarded(fieldText(e.text, int(sizeof e.text))), sep) +
+           exports::CsvLine::quoted(exports::CsvLine::guarded(fieldText(e.text, int(sizeof e.text))), sep) +
            QLatin1Char('\n');
 }
 
@@ -389,18 +389,18 @@ QString oneSecondSpc(const P15_spectrum_data &block, int layer, int32_t *sum)
     uint32_t total = 0;
     for (int i = 0; i < n; ++i) total += uint32_t(counts[size_t(i)]);
     if (sum) *sum = int32_t(total);
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = block.live_time;
     s.clockTime = block.clock_time;
     s.counts = counts.data();
     s.channels = n;
     s.fwhm = double(block.fwhm_cs137);
-    storeddata::SpcStyle style;
-    style.fwhm = storeddata::SpcStyle::AlwaysDivide;
+    exports::SpcStyle style;
+    style.fwhm = exports::SpcStyle::AlwaysDivide;
     style.finalLineEnd = true;
     style.unsignedCounts = true;
     style.calibration = QStringLiteral("0 3 0");
-    return storeddata::spcText(s, style);
+    return exports::spcText(s, style);
 }
 
 QString oneSecondDebugLine(int id, uint32_t seconds, int32_t sum)

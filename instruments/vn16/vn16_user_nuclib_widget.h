@@ -11,7 +11,7 @@ class P15Protocol;
 
 // The VN-16's user nuclide libraries: list, upload, download, delete; the
 // texts name the VN-16.
-class VN16UserNuclibWidget : public UserNuclibDialog {
+class VN16UserNuclibWidget : public tabs::UserNuclibDialog {
     Q_OBJECT
 public:
     VN16UserNuclibWidget(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P15Protocol> p15, const Permissions &perm,

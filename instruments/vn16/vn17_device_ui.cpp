@@ -11,6 +11,8 @@
 
 #include <QTabWidget>
 
+using tabs::UserNuclibDialog;
+
 VN17DeviceUI::VN17DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P24Protocol> protocol)
     : VN16TabBase(
           VN17, std::move(p3protocol),

@@ -21,7 +21,7 @@ protected:
     VN16MethodDialog *newMethodDialog() override;
     void connectDataPage(QWidget *page) override;
     QDialog *newStabDialog() override;
-    UserNuclibDialog *newNuclibDialog() override;
+    tabs::UserNuclibDialog *newNuclibDialog() override;
     bool showParams(QString *ip) override;
 
 private:

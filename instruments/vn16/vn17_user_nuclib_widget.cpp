@@ -3,6 +3,10 @@
 #include "device/p3_protocol.h"
 #include "protocols/p24_protocol.h"
 
+using tabs::GenerationNuclibAdapter;
+using tabs::UserNuclibDialog;
+using tabs::UserNuclibTexts;
+
 namespace {
 // The active library's id in the parameter record.
 const size_t kUseNuclib = 20;

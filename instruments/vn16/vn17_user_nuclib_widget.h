@@ -11,7 +11,7 @@ class P24Protocol;
 
 // The VN-17's user nuclide libraries: list, upload, download, delete; the
 // texts name the VN-17.
-class VN17UserNuclibWidget : public UserNuclibDialog {
+class VN17UserNuclibWidget : public tabs::UserNuclibDialog {
     Q_OBJECT
 public:
     VN17UserNuclibWidget(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P24Protocol> p24, const Permissions &perm,

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+using storeddata::StoredDataFrame;
+
 VNData::VNData() : QWidget(nullptr) {}
 
 VNData::~VNData() = default;
@@ -26,18 +28,18 @@ bool VNData::saveSpectrum(const QString &fileName, quint64 clockTime, quint64 li
     if (n) std::memcpy(counts.data(), spect, sizeof(int32_t) * size_t(n));
     float a[3] = {0, 0, 0};
     if (a3) std::memcpy(a, a3, sizeof a);
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = liveTime;
     s.clockTime = clockTime;
     s.counts = counts.data();
     s.channels = n;
     s.fwhm = double(fwhm);
     for (int i = 0; i < 3; ++i) s.a[i] = double(a[i]);
-    storeddata::SpcStyle style;
-    style.fwhm = storeddata::SpcStyle::AlwaysDivide;
+    exports::SpcStyle style;
+    style.fwhm = exports::SpcStyle::AlwaysDivide;
     style.finalLineEnd = true;
     style.unsignedCounts = true;
-    return storeddata::writeSpc(fileName, s, style, error);
+    return exports::writeSpc(fileName, s, style, error);
 }
 
 void VNData::stabResults(int entryResult, int entryPattern, QString &results, QString &pattern)

@@ -10,7 +10,9 @@
 
 class QShowEvent;
 class QTableView;
+namespace storeddata {
 class StoredDataFrame;
+}
 
 namespace instruments_detail {
 
@@ -22,7 +24,7 @@ enum class VNLogKind { Identify, Assay, Survey, Stab, Calib, Logs, OneSecond };
 class VNDataOps {
 public:
     virtual ~VNDataOps() = default;
-    virtual StoredDataFrame *dataFrame() const = 0;
+    virtual storeddata::StoredDataFrame *dataFrame() const = 0;
     virtual void shown() = 0;
     virtual void tabSwitched(int page) = 0;
     virtual void read(VNLogKind log) = 0;
@@ -62,7 +64,7 @@ public:
     // The texts of a stabilisation's result code and pattern bits.
     static void stabResults(int entryResult, int entryPattern, QString &results, QString &pattern);
 
-    StoredDataFrame *frame() const;
+    storeddata::StoredDataFrame *frame() const;
 
 public slots:
     void tabSwitched(int page);

@@ -29,6 +29,9 @@
 #include <functional>
 #include <memory>
 
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+
 namespace {
 
 template <class T>
@@ -106,8 +109,8 @@ void VN19BGData::createLayout()
             &VN19BGData::surveyChanged);
     connect(ui->table_stab_records->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &VN19BGData::stabChanged);
-    m_survey_clicks = new instruments_detail::RowClicks(ui->table_survey_records);
-    m_stab_clicks = new instruments_detail::RowClicks(ui->table_stab_records);
+    m_survey_clicks = new storeddata::RowClicks(ui->table_survey_records);
+    m_stab_clicks = new storeddata::RowClicks(ui->table_stab_records);
     connect(ui->tab_data, &QTabWidget::currentChanged, this, [this] { followUserMode(); });
     m_layout_ready = true;
 }
@@ -323,7 +326,7 @@ void VN19BGData::on_btn_delete_all_logs_clicked() { deleteAllItems(ui->table_log
 bool VN19BGData::saveSpectrum(const QString &path, int clockTime, int liveTime, const unsigned short *counts,
                               int channels, float fwhm, QString *error)
 {
-    const QString e = storeddata::writeExportText(
+    const QString e = exports::writeExportText(
         path, vn19bgrecords::spectrumText(uint32_t(liveTime), uint32_t(clockTime), counts, channels, fwhm));
     if (error) *error = e;
     return e.isEmpty();
@@ -349,7 +352,7 @@ void VN19BGData::on_btn_save_logs_clicked()
     loadSettings();
     const QString d = m_frame->delimiter();
     exportLog<P25_log_entry>(systemLog(), QString(), QStringLiteral("logs.csv"), vn19bgrecords::logHeader(d),
-                             [this](const QString &, int id, const P25_log_entry &e, storeddata::ExportFile &f) {
+                             [this](const QString &, int id, const P25_log_entry &e, exports::ExportFile &f) {
                                  f << vn19bgrecords::logLine(id, e, m_frame->delimiter(), m_frame->dateFormat());
                                  return QString();
                              });
@@ -361,13 +364,13 @@ void VN19BGData::on_btn_save_stab_clicked()
     const QString d = m_frame->delimiter();
     exportLog<P25_stab_log_entry>(
         stabLog(), QStringLiteral("stab"), QStringLiteral("stab.csv"), vn19bgrecords::stabHeader(d),
-        [this](const QString &folder, int id, const P25_stab_log_entry &e, storeddata::ExportFile &f) {
+        [this](const QString &folder, int id, const P25_stab_log_entry &e, exports::ExportFile &f) {
             f << vn19bgrecords::stabLine(id, e, m_frame->delimiter(), m_frame->dateFormat());
-            QString error = storeddata::writeExportText(folder + vn19bgrecords::stabLinearName(id),
-                                                        vn19bgrecords::stabLinearSpc(e));
+            QString error =
+                exports::writeExportText(folder + vn19bgrecords::stabLinearName(id), vn19bgrecords::stabLinearSpc(e));
             if (error.isEmpty())
-                error = storeddata::writeExportText(folder + vn19bgrecords::stabCompressedName(id),
-                                                    vn19bgrecords::stabCompressedSpc(e));
+                error = exports::writeExportText(folder + vn19bgrecords::stabCompressedName(id),
+                                                 vn19bgrecords::stabCompressedSpc(e));
             return error;
         });
 }
@@ -379,15 +382,15 @@ void VN19BGData::on_btn_save_survey_clicked()
     std::unique_ptr<vn19bgrecords::SurveyLines> lines;
     exportLog<P25_survey_entry>(
         surveyLog(), QStringLiteral("survey"), QStringLiteral("survey.csv"), QString(),
-        [this, &lines](const QString &folder, int id, const P25_survey_entry &e, storeddata::ExportFile &f) {
+        [this, &lines](const QString &folder, int id, const P25_survey_entry &e, exports::ExportFile &f) {
             if (!lines) lines.reset(new vn19bgrecords::SurveyLines(m_frame->delimiter(), m_frame->dateFormat()));
             f << lines->next(id, e);
             const QString records = folder + vn19bgrecords::idText(id) + QLatin1Char('/');
             if (!QDir().mkpath(records))
                 return tr("Could not create the folder %1.").arg(QDir::toNativeSeparators(records));
             for (int k = 0; k < P25_DETECTORS; ++k) {
-                const QString error = storeddata::writeExportText(records + vn19bgrecords::surveySpcName(k),
-                                                                  vn19bgrecords::surveySpc(e.detectors[k]));
+                const QString error = exports::writeExportText(records + vn19bgrecords::surveySpcName(k),
+                                                               vn19bgrecords::surveySpc(e.detectors[k]));
                 if (!error.isEmpty()) return error;
             }
             return QString();

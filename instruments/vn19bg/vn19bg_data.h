@@ -14,13 +14,13 @@ class QShowEvent;
 class QStandardItemModel;
 class QTableView;
 class SpecPan;
+namespace storeddata {
 class StoredDataFrame;
+}
 class Ui_VN19BGData;
 
-namespace instruments_detail {
-class RowClicks;
-}
 namespace storeddata {
+class RowClicks;
 struct StoredList;
 }
 
@@ -47,7 +47,7 @@ public:
     bool saveSpectrum(const QString &path, int clockTime, int liveTime, const unsigned short *counts, int channels,
                       float fwhm, QString *error = nullptr);
 
-    StoredDataFrame *frame() const { return m_frame; }
+    storeddata::StoredDataFrame *frame() const { return m_frame; }
     SpecPan *surveyPanel() const { return m_survey_pan; }
     SpecPan *stabPanel() const { return m_stab_pan; }
 
@@ -97,15 +97,15 @@ private:
     Ui_VN19BGData *ui;
     std::shared_ptr<P3Protocol> p3;
     std::shared_ptr<P25Protocol> p25;
-    StoredDataFrame *m_frame = nullptr;
+    storeddata::StoredDataFrame *m_frame = nullptr;
     SpecPan *m_survey_pan = nullptr;
     SpecPan *m_stab_pan = nullptr;
     QStandardItemModel *m_survey_records = nullptr;
     QStandardItemModel *m_survey_info = nullptr;
     QStandardItemModel *m_stab_records = nullptr;
     QStandardItemModel *m_log_records = nullptr;
-    instruments_detail::RowClicks *m_survey_clicks = nullptr;
-    instruments_detail::RowClicks *m_stab_clicks = nullptr;
+    storeddata::RowClicks *m_survey_clicks = nullptr;
+    storeddata::RowClicks *m_stab_clicks = nullptr;
     int m_current_survey_row = -1;
     bool m_layout_ready = false;
 };

@@ -93,7 +93,7 @@ void VN19BGDeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
     const QString serial = p3 ? p3->getSerial() : QString();
-    const QString version = p25 ? handheldtab::firmwareVersion<P25_versions>(*p25) : QString();
+    const QString version = p25 ? tabs::firmwareVersion<P25_versions>(*p25) : QString();
     QDateTime time;
     const bool haveTime = p3 && p3->getTime(time) && time.isValid();
     P25_memory_usage memory;
@@ -144,8 +144,8 @@ void VN19BGDeviceUI::parameters()
 
 void VN19BGDeviceUI::deleteDatabase()
 {
-    handheldtab::deleteRecords(this, tr("Delete database"), tr("Do you really want to delete records?"),
-                               [this] { return p25 && p25->deleteRecord(0, 0, 1, 0); });
+    tabs::deleteRecords(this, tr("Delete database"), tr("Do you really want to delete records?"),
+                        [this] { return p25 && p25->deleteRecord(0, 0, 1, 0); });
 }
 
 void VN19BGDeviceUI::uploadFirmware() {}

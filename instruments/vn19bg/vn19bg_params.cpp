@@ -13,10 +13,13 @@
 
 #include <cstring>
 
+using params::applyMasterSerial;
+using params::ParamRows;
+
 namespace {
 
-using paramrows::Field;
-namespace conv = paramrows::conv;
+using params::Field;
+namespace conv = params::conv;
 
 // Offsets of the fields of the parameter record the page shows.
 namespace at {

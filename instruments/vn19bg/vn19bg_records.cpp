@@ -99,14 +99,14 @@ QStringList logCells(int id, const P25_log_entry &e, const QString &dateFormat)
 
 QString logHeader(const QString &delimiter)
 {
-    return (storeddata::CsvLine(delimiter) << QStringLiteral("ID") << QStringLiteral("Time") << QStringLiteral("Text"))
+    return (exports::CsvLine(delimiter) << QStringLiteral("ID") << QStringLiteral("Time") << QStringLiteral("Text"))
                .joined() +
            QLatin1Char('\n');
 }
 
 QString logLine(int id, const P25_log_entry &e, const QString &delimiter, const QString &dateFormat)
 {
-    storeddata::CsvLine l(delimiter);
+    exports::CsvLine l(delimiter);
     l << idText(id) << storeddata::dateTimeField(local(e.time), dateFormat);
     l.text(logText(e));
     return l.joined() + QLatin1Char('\n');
@@ -114,7 +114,7 @@ QString logLine(int id, const P25_log_entry &e, const QString &delimiter, const 
 
 QString stabHeader(const QString &delimiter)
 {
-    storeddata::CsvLine l(delimiter);
+    exports::CsvLine l(delimiter);
     for (const char *h :
          {"ID", "Time", "Result", "Pattern", "Selected peak", "Found peak", "HV old", "HV new", "Gain old", "Gain new"})
         l << QLatin1String(h);
@@ -125,7 +125,7 @@ QString stabLine(int id, const P25_stab_log_entry &e, const QString &delimiter, 
 {
     QString result, pattern;
     stabResults(e.result, e.pattern, result, pattern);
-    storeddata::CsvLine l(delimiter);
+    exports::CsvLine l(delimiter);
     l << idText(id) << storeddata::dateTimeField(local(e.time), dateFormat) << result << pattern
       << fixed(double(e.selected_peak), 0, 1) << fixed(double(e.found_peak), 0, 1) << QString::number(e.hv_old)
       << QString::number(e.hv_new) << fixed(double(e.gain_old), 0, 4) << fixed(double(e.gain_new), 0, 4);
@@ -171,7 +171,7 @@ QString SurveyLines::next(int id, const P25_survey_entry &e)
     QString out;
     if (first_) {
         first_ = false;
-        storeddata::CsvLine h(delimiter_);
+        exports::CsvLine h(delimiter_);
         for (const char *t : {"Record_ID", "Time", "Flags", "Beta", "Dose rate A", "Dose rate B", "Dose rate C",
                               "Dose rate D", "Dose rate E"})
             h << QLatin1String(t);
@@ -180,7 +180,7 @@ QString SurveyLines::next(int id, const P25_survey_entry &e)
         out = h.joined() + QLatin1Char('\n');
     }
     const bool position = e.latitude != 0 && e.longitude != 0;
-    storeddata::CsvLine l(delimiter_);
+    exports::CsvLine l(delimiter_);
     l << idText(id) << storeddata::timeCell(local(e.time), dateFormat_ + QStringLiteral(" hh:mm:ss.zzz"))
       << QLatin1String(same ? "0" : "1") << betaText(double(e.beta));
     for (const QString &v : values) l << v;
@@ -200,17 +200,17 @@ QString spectrumText(uint32_t live, uint32_t clock, const uint16_t *counts, int 
         std::memcpy(&v, reinterpret_cast<const char *>(counts) + 2 * i, sizeof v);
         c[size_t(i)] = v;
     }
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = live;
     s.clockTime = clock;
     s.counts = c.data();
     s.channels = n;
     s.fwhm = double(fwhm);
     s.a[1] = 3;
-    storeddata::SpcStyle style;
-    style.fwhm = storeddata::SpcStyle::DivideFrom100;
+    exports::SpcStyle style;
+    style.fwhm = exports::SpcStyle::DivideFrom100;
     style.finalLineEnd = true;
-    return storeddata::spcText(s, style);
+    return exports::spcText(s, style);
 }
 
 QString surveySpc(const P25_spectrum &b) { return spectrumText(b.live_time, b.clock_time, b.counts, 1024, b.fwhm); }

@@ -35,6 +35,8 @@
 
 #include "ui_vn20_data.h"
 
+using tabs::askDestructive;
+
 const QColor ext_change_color(110, 240, 160);
 const QColor first_stab_color(160, 200, 240);
 const QColor highlight_color(240, 240, 160);

@@ -47,6 +47,10 @@
 #include <climits>
 #include <cstring>
 
+using live::LiveAccumulator;
+using params::DevicePreferences;
+using tabs::askDestructive;
+
 namespace {
 
 const char *const kDevices = "DEVICES";

@@ -55,8 +55,8 @@ public:
     specGraphWidget *graph() const { return m_graph; }
     VN20MeasureResults *assayPanel() const { return m_results; }
     VN20Data *dataPage() const { return m_data; }
-    const LiveAccumulator &linAccumulator() const { return m_lin; }
-    const LiveAccumulator &rawAccumulator() const { return m_raw; }
+    const live::LiveAccumulator &linAccumulator() const { return m_lin; }
+    const live::LiveAccumulator &rawAccumulator() const { return m_raw; }
     bool assayRunning() const { return m_assay; }
     bool surveyRunning() const { return m_survey; }
     int fileIndex() const { return m_file_index; }
@@ -117,8 +117,8 @@ private:
     static QString indexText(int index);
 
     std::shared_ptr<P10Protocol> p10;
-    LiveAccumulator m_lin; // with the distribution and the series
-    LiveAccumulator m_raw;
+    live::LiveAccumulator m_lin; // with the distribution and the series
+    live::LiveAccumulator m_raw;
     bool m_assay = false;
     bool m_survey = false;
     bool m_simulated = false;    // the running assay began with a file's spectrum

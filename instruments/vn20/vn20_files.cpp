@@ -11,7 +11,7 @@ bool vn20WriteSpc(const QString &path, const std::shared_ptr<Spectrum> &spectrum
     QTextStream out(&text);
     out << SimpleSpectrumSerializer(spectrum);
     out.flush();
-    storeddata::ExportFile file;
+    exports::ExportFile file;
     bool ok = file.open(path);
     if (ok) {
         file << text;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstring>
 
+using params::ParamRows;
+
 namespace {
 
 const char *const kDevices = "DEVICES";
@@ -28,7 +30,7 @@ void sectionRows(ParamRows &rows, const QString &label, const QStringList &label
 {
     rows.section(label, QString(), false);
     for (int i = 0; i < labels.size(); ++i)
-        rows.dspin(labels[i], keys[i], -FLT_MAX, FLT_MAX, decimals).field(paramrows::Field::f32(at + 4 * i));
+        rows.dspin(labels[i], keys[i], -FLT_MAX, FLT_MAX, decimals).field(params::Field::f32(at + 4 * i));
     rows.up();
 }
 

@@ -19,6 +19,9 @@
 
 #include <algorithm>
 
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+
 namespace {
 
 const int kPalletColumns = 7, kLogCentred = 3;
@@ -37,7 +40,7 @@ struct VN20AData::PalletRun {
     bool single = false; // "Download pallet": Cancel is looked at between holes
     QString serial;
     QString folder; // the pallets folder, with its final "/"
-    storeddata::ExportFile *pallets = nullptr;
+    exports::ExportFile *pallets = nullptr;
 };
 
 VN20AData::VN20AData(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P14Protocol> p14)
@@ -231,7 +234,7 @@ bool VN20AData::subList(int list, int key, QVector<int> *ids)
 
 void VN20AData::exportPallets(const QVector<int> &ids, bool single, bool descending, const QString &folder)
 {
-    storeddata::ExportFile pallets;
+    exports::ExportFile pallets;
     if (!pallets.open(folder + QStringLiteral("pallets.csv"))) {
         StoredDataFrame::say(pallets.error());
         m_frame->critical(tr("Export"), pallets.error());
@@ -331,7 +334,7 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
     const QString location = vn20arecords::palletLocation(pallet), name = vn20arecords::palletName(pallet);
     const QString folder = run.folder + vn20arecords::palletFolder(pallet);
     if (!makeFolder(folder, error)) return false;
-    storeddata::ExportFile holes, assay;
+    exports::ExportFile holes, assay;
     if (!holes.open(folder + QStringLiteral("/holes.csv"))) return failed(holes, error);
     if (!assay.open(folder + QStringLiteral("/assay.csv"))) return failed(assay, error);
     holes << QLatin1String(vn20arecords::kHolesHeader) + QLatin1Char('\n');
@@ -370,7 +373,7 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
     return settle(holes, whole, error) && settle(assay, whole, error);
 }
 
-bool VN20AData::settle(storeddata::ExportFile &file, bool whole, QString *error)
+bool VN20AData::settle(exports::ExportFile &file, bool whole, QString *error)
 {
     if (!whole && storeddata::keepsEarlier(file.path())) {
         file.discard();
@@ -379,14 +382,14 @@ bool VN20AData::settle(storeddata::ExportFile &file, bool whole, QString *error)
     return file.commit() || failed(file, error);
 }
 
-bool VN20AData::failed(storeddata::ExportFile &file, QString *error)
+bool VN20AData::failed(exports::ExportFile &file, QString *error)
 {
     *error = file.error();
     file.discard();
     return false;
 }
 
-bool VN20AData::saveHoleData(PalletRun &run, storeddata::ExportFile &palletAssay, const QString &palletFolder,
+bool VN20AData::saveHoleData(PalletRun &run, exports::ExportFile &palletAssay, const QString &palletFolder,
                              const P14_hole_entry &hole, const QString &location, const QString &name, int pallet,
                              QString *error)
 {
@@ -398,7 +401,7 @@ bool VN20AData::saveHoleData(PalletRun &run, storeddata::ExportFile &palletAssay
 
 bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *error)
 {
-    storeddata::ExportFile survey;
+    exports::ExportFile survey;
     if (!survey.open(holeFolder + QStringLiteral("/survey.csv"))) return failed(survey, error);
     survey << QLatin1String(vn20arecords::kSurveyHeader) + QLatin1Char('\n');
     QVector<int> ids;
@@ -425,10 +428,10 @@ bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *erro
     return settle(survey, whole, error);
 }
 
-bool VN20AData::saveAssay(storeddata::ExportFile &palletAssay, const QString &holeFolder, const P14_hole_entry &hole,
+bool VN20AData::saveAssay(exports::ExportFile &palletAssay, const QString &holeFolder, const P14_hole_entry &hole,
                           const QString &location, const QString &name, int pallet, QString *error)
 {
-    storeddata::ExportFile assay;
+    exports::ExportFile assay;
     if (!assay.open(holeFolder + QStringLiteral("/assay.csv"))) return failed(assay, error);
     QVector<int> ids;
     if (!subList(P14_LIST_HOLE_ASSAYS, hole.key, &ids)) return false;
@@ -502,7 +505,7 @@ void VN20AData::on_btn_save_logs_clicked()
     storeddata::exportCsv(
         m_frame, plan, [this] { return serial(); }, QStringLiteral("logs.dat"),
         [] { return QLatin1String(vn20arecords::kLogsHeader) + QLatin1Char('\n'); }, run, nullptr,
-        [this](int id, const QString &, storeddata::ExportFile &logs) {
+        [this](int id, const QString &, exports::ExportFile &logs) {
             if (!m_frame->fetch(P14_KIND_LOG, id, m_log.get())) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             logs << vn20arecords::logLine(id, *m_log) + QLatin1Char('\n');

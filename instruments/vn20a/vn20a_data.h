@@ -20,7 +20,7 @@ class QTextStream;
 namespace Ui {
 class VN20AData;
 }
-namespace storeddata {
+namespace exports {
 class ExportFile;
 }
 
@@ -39,7 +39,7 @@ public:
 
     // Fixed point in the Swedish (Sweden) number form.
     QString float2Str(float value, int decimals) const;
-    StoredDataFrame *frame() const { return m_frame; }
+    storeddata::StoredDataFrame *frame() const { return m_frame; }
 
 private slots:
     void on_btn_read_pallets_clicked();
@@ -69,8 +69,8 @@ private:
     void followUserMode();
     QString serial() const;
     // The rows of a run into a table; `cells` is false for a record not read whole.
-    void readTable(const StoredDataFrame::Run &run, QStandardItemModel *model, QTableView *table, int centred,
-                   const std::function<bool(int id, QStringList *cells)> &cells);
+    void readTable(const storeddata::StoredDataFrame::Run &run, QStandardItemModel *model, QTableView *table,
+                   int centred, const std::function<bool(int id, QStringList *cells)> &cells);
     // The pallets folder ("<chosen>/vn20a_<serial>/pallets/"), after the folder
     // and (for all pallets) the order questions; empty when the export ends there.
     QString choosePalletsFolder(bool askOrder, bool *descending);
@@ -81,22 +81,22 @@ private:
     void exportPallets(const QVector<int> &ids, bool single, bool descending, const QString &folder);
     // One pallet: its line in pallets.csv, its folder with holes.csv, assay.csv
     // and the folders of its measured holes.
-    StoredDataFrame::Step savePallet(PalletRun &run, int id);
+    storeddata::StoredDataFrame::Step savePallet(PalletRun &run, int id);
     // These are false (with *error) when a file could not be written, and false
     // with *error empty when the line was lost: the files they began stay unwritten.
     bool savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, QString *error);
-    bool saveHoleData(PalletRun &run, storeddata::ExportFile &palletAssay, const QString &palletFolder,
+    bool saveHoleData(PalletRun &run, exports::ExportFile &palletAssay, const QString &palletFolder,
                       const P14_hole_entry &hole, const QString &location, const QString &name, int pallet,
                       QString *error);
     bool saveSurvey(const QString &holeFolder, int holeKey, QString *error);
-    bool saveAssay(storeddata::ExportFile &palletAssay, const QString &holeFolder, const P14_hole_entry &hole,
+    bool saveAssay(exports::ExportFile &palletAssay, const QString &holeFolder, const P14_hole_entry &hole,
                    const QString &location, const QString &name, int pallet, QString *error);
     bool saveHoleSpect(PalletRun &run, const QString &holeFolder, int holeKey, QString *error);
     bool makeFolder(const QString &path, QString *error);
-    static bool failed(storeddata::ExportFile &file, QString *error);
+    static bool failed(exports::ExportFile &file, QString *error);
     // Commits the file, unless parts of it are missing and an earlier file of
     // its name is kept (told).
-    bool settle(storeddata::ExportFile &file, bool whole, QString *error);
+    bool settle(exports::ExportFile &file, bool whole, QString *error);
     // The ids of a sub-list (holes, surveys, assays or spectra) under a parent's
     // key; a list that cannot be read is told and gives none. False when the line
     // was lost.
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<Ui::VN20AData> ui;
     std::shared_ptr<P3Protocol> p3Protocol;
     std::shared_ptr<P14Protocol> p14Protocol;
-    StoredDataFrame *m_frame = nullptr;
+    storeddata::StoredDataFrame *m_frame = nullptr;
     QStandardItemModel *m_pallets = nullptr;
     QStandardItemModel *m_logs = nullptr;
     int progressOffset = 0;

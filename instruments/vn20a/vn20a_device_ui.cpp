@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cstring>
 
+using live::LiveLayers;
+
 namespace {
 
 const int kChannels = 1024;
@@ -135,7 +137,7 @@ void VN20ADeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p14) return;
     // A read that failed leaves its row without a value.
-    const QString version = handheldtab::firmwareVersion<P14_versions>(*p14);
+    const QString version = tabs::firmwareVersion<P14_versions>(*p14);
     const QString serial = p3 ? p3->getSerial() : QString();
     QDateTime time;
     const bool haveTime = p3 && p3->getTime(time) && time.isValid();

@@ -10,7 +10,9 @@
 
 #include <memory>
 
+namespace live {
 class LiveLayers;
+}
 class QPushButton;
 class SpecPan;
 class VN20AData;
@@ -42,7 +44,7 @@ public:
     specGraphWidget *graph() const { return m_graph; }
     VN20AData *storedData() const { return m_data; }
     VN20AMethodCalibrationWidget *methodDialog() const { return m_method_dialog; }
-    const CountSeries<int> &history() const { return m_history; }
+    const live::CountSeries<int> &history() const { return m_history; }
 
 public slots:
     void parameters();
@@ -71,8 +73,8 @@ private:
     specGraphWidget *m_graph = nullptr;
     VN20AData *m_data = nullptr;
     VN20AMethodCalibrationWidget *m_method_dialog = nullptr;
-    CountSeries<int> m_history;
-    LiveLayers *m_layers = nullptr;
+    live::CountSeries<int> m_history;
+    live::LiveLayers *m_layers = nullptr;
     bool m_stop_sent = false; // the running accumulation was stopped once
     QVector<QMetaObject::Connection> m_protocol_connections;
 };

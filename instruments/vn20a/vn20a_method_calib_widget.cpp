@@ -24,6 +24,10 @@
 #include <algorithm>
 #include <cstring>
 
+using methods::EditorCells;
+using methods::MethodDialogBase;
+using tabs::askDestructive;
+
 const char VN20AMethodCalibrationWidget::kSettingsGroup[] = "VN20_methods";
 
 namespace {
@@ -57,7 +61,7 @@ void databaseError(QWidget *parent, const QString &text)
 } // namespace
 
 VN20AMethodCalibrationWidget::VN20AMethodCalibrationWidget(std::shared_ptr<P14Protocol> protocol, QWidget *parent)
-    : MethodDialogBase(kSettingsGroup, methodcal::DashIsName, parent), ui(new Ui_VN20AMethodCalibrationWidget),
+    : MethodDialogBase(kSettingsGroup, methods::DashIsName, parent), ui(new Ui_VN20AMethodCalibrationWidget),
       m_spec(new SpecWidget(nullptr)), p14(std::move(protocol))
 {
     ui->setupUi(this);
@@ -79,11 +83,11 @@ void VN20AMethodCalibrationWidget::showPage(int page)
         std::memset(&names, 0, sizeof names);
         int status = -1;
         const bool read = p14 && p14->getCalibrationMethodNames(names, status) && status == 0;
-        methodcal::showListPage(this, ui->widgets, ui->select_method, ui->horizontalLayout,
-                                read ? names.names[0] : nullptr);
+        methods::showListPage(this, ui->widgets, ui->select_method, ui->horizontalLayout,
+                              read ? names.names[0] : nullptr);
     } else if (page == 2) {
         readSettings();
-        if (!methodcal::validSlot(m_method_index)) {
+        if (!methods::validSlot(m_method_index)) {
             databaseError(this, tr("Could not read method!"));
             return;
         }
@@ -112,23 +116,23 @@ void VN20AMethodCalibrationWidget::showMethodsDetails(int index, QString method_
     m_method_name = method_name;
     setBaseSize(1200, 600);
     P14_calibration_methods m;
-    if (!methodcal::validSlot(index) || !readMethod(m)) {
+    if (!methods::validSlot(index) || !readMethod(m)) {
         databaseError(this, tr("Could not read method!"));
         return;
     }
     const Rows rows(m);
     m_cells = EditorCells();
     ui->e_method_name->setText(method_name);
-    methodcal::showRows(m_cells, this, rows.row);
-    for (int r = 0; r < kRows; ++r) methodcal::enableSpectrumButtons(this, r, 0, rows.row[r].spectra_in_use != 0);
-    methodcal::enableSpectrumButtons(this, methodcal::kLocalBackground, 0, m.local_background != 0);
+    methods::showRows(m_cells, this, rows.row);
+    for (int r = 0; r < kRows; ++r) methods::enableSpectrumButtons(this, r, 0, rows.row[r].spectra_in_use != 0);
+    methods::enableSpectrumButtons(this, methods::kLocalBackground, 0, m.local_background != 0);
 
-    methodcal::showEditorButtons(this, true);
+    methods::showEditorButtons(this, true);
     // The list page fixed the size of its dialog; the editor takes the form's own.
     setMinimumSize(1400, 600);
     setMaximumSize(167715, 167715);
     ui->widgets->setCurrentWidget(ui->edit_method);
-    methodcal::fitWindowToLayout(this);
+    methods::fitWindowToLayout(this);
 }
 
 bool VN20AMethodCalibrationWidget::collectEditor(P14_calibration_methods &m)
@@ -136,7 +140,7 @@ bool VN20AMethodCalibrationWidget::collectEditor(P14_calibration_methods &m)
     Rows rows(m);
     m_cells.startCollecting();
     hh::putText(m.name, int(sizeof m.name), m_method_name);
-    methodcal::collectRows(m_cells, this, rows.row, ui->e_method_name->text());
+    methods::collectRows(m_cells, this, rows.row, ui->e_method_name->text());
     for (P14_calibration_row &row : rows.row) row.spectrum_type = 0;
     if (!m_cells.collected()) {
         QMessageBox::warning(this, tr("Method error"), m_cells.errorText());
@@ -150,7 +154,7 @@ bool VN20AMethodCalibrationWidget::saveMethod(bool save_to_file)
 {
     // Read again, so that what the editor does not show keeps the instrument's value.
     P14_calibration_methods m;
-    if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
+    if (!methods::validSlot(m_method_index) || !readMethod(m)) {
         databaseError(this, tr("Could not save method!"));
         return false;
     }
@@ -192,15 +196,15 @@ void VN20AMethodCalibrationWidget::on_btn_factory_reset_clicked()
 void VN20AMethodCalibrationWidget::updateROI(int index, QString component)
 {
     P14_calibration_methods m;
-    if (index < 1 || index > methodcal::kRowComponents || !readMethod(m)) {
+    if (index < 1 || index > methods::kRowComponents || !readMethod(m)) {
         databaseError(this, tr("Could not update ROI(S)!"));
         return;
     }
     P14_calibration_row row = P14_method_row(m, index);
-    methodcal::RoiWindows w;
+    methods::RoiWindows w;
     std::memcpy(w.low, row.roi_low, sizeof w.low);
     std::memcpy(w.high, row.roi_high, sizeof w.high);
-    if (!methodcal::editRoiWindows(m_method_name, component, w, methodcal::AsEntered, this)) return;
+    if (!methods::editRoiWindows(m_method_name, component, w, methods::AsEntered, this)) return;
     hh::putText(m.name, int(sizeof m.name), m_method_name);
     std::memcpy(row.roi_low, w.low, sizeof w.low);
     std::memcpy(row.roi_high, w.high, sizeof w.high);
@@ -210,7 +214,7 @@ void VN20AMethodCalibrationWidget::updateROI(int index, QString component)
 
 void VN20AMethodCalibrationWidget::roiClicked(int component)
 {
-    QLineEdit *name = methodcal::rowEdit(this, QStringLiteral("e_comp_name%1").arg(component));
+    QLineEdit *name = methods::rowEdit(this, QStringLiteral("e_comp_name%1").arg(component));
     updateROI(component, name ? name->text() : QString());
 }
 
@@ -232,57 +236,56 @@ bool VN20AMethodCalibrationWidget::fetchSpectrum(int methodNumber, int slot, int
 
 void VN20AMethodCalibrationWidget::showSpectrum(int spect_type, int index)
 {
-    if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackgroundSlot)) return;
+    if (!validType(spect_type) || (!validStandard(index) && index != methods::kLocalBackgroundSlot)) return;
     // Show asks for the local background under the open method's number too.
     P14_calib_spectrum s;
-    if (!methodcal::validSlot(m_method_index) || !fetchSpectrum(m_method_index, index, spect_type, s)) {
+    if (!methods::validSlot(m_method_index) || !fetchSpectrum(m_method_index, index, spect_type, s)) {
         databaseError(this, tr("Could not read spectrum!"));
         return;
     }
-    showCounts(m_spec, methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type])));
+    showCounts(m_spec, methods::blockCounts(s.spectrum, methods::blockChannels(s.spectrum, kChannels[spect_type])));
 }
 
 void VN20AMethodCalibrationWidget::downloadSpectrum(int index, int spect_type, QString fileName)
 {
-    if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
+    if (!validType(spect_type) || (!validStandard(index) && index != methods::kLocalBackground)) return;
     fileName = spectrumSavePath(fileName);
     if (fileName.isEmpty()) return;
-    const bool local = index == methodcal::kLocalBackground;
+    const bool local = index == methods::kLocalBackground;
     P14_calib_spectrum s;
-    if ((!local && !methodcal::validSlot(m_method_index)) ||
-        !fetchSpectrum(local ? kLocalBackgroundMethod : m_method_index, local ? methodcal::kLocalBackgroundSlot : index,
+    if ((!local && !methods::validSlot(m_method_index)) ||
+        !fetchSpectrum(local ? kLocalBackgroundMethod : m_method_index, local ? methods::kLocalBackgroundSlot : index,
                        spect_type, s)) {
         databaseError(this, tr("Could not save spectrum!"));
         return;
     }
     saveSpectrumFile(fileName, s.spectrum.live_time, s.spectrum.clock_time,
-                     methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kChannels[spect_type])));
+                     methods::blockCounts(s.spectrum, methods::blockChannels(s.spectrum, kChannels[spect_type])));
 }
 
 void VN20AMethodCalibrationWidget::uploadSpectrum(int index, int spect_type, QString fileName)
 {
-    if (!validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
+    if (!validType(spect_type) || (!validStandard(index) && index != methods::kLocalBackground)) return;
     fileName = spectrumOpenPath(fileName);
     if (fileName.isEmpty()) return;
     const int n = kChannels[spect_type];
-    methodcal::MethodFileBlock b;
-    if (!readSpectrumBlock(fileName, n, methodcal::Strict, &b)) return;
-    P14_spectrum_data block = methodcal::uploadBlock<P14_spectrum_data>(b, n);
+    methods::MethodFileBlock b;
+    if (!readSpectrumBlock(fileName, n, methods::Strict, &b)) return;
+    P14_spectrum_data block = methods::uploadBlock<P14_spectrum_data>(b, n);
     saveSpectTocalibrationMethod(index, &block, spect_type);
 }
 
 bool VN20AMethodCalibrationWidget::saveSpectTocalibrationMethod(int index, P14_spectrum_data *spect, int spect_type)
 {
-    if (!spect || !validType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackground))
-        return false;
+    if (!spect || !validType(spect_type) || (!validStandard(index) && index != methods::kLocalBackground)) return false;
     P14_spectrum_data block = *spect;
     block.channels = uint32_t(kChannels[spect_type]);
     // The instrument keeps one local background: it goes without a method name.
-    const bool local = index == methodcal::kLocalBackground;
+    const bool local = index == methods::kLocalBackground;
     int status = -1;
-    if (!p14 || (!local && !methodcal::validSlot(m_method_index)) ||
-        !p14->uploadCalibSpect(block, local ? QString() : m_method_name,
-                               local ? methodcal::kLocalBackgroundSlot : index, spect_type, status) ||
+    if (!p14 || (!local && !methods::validSlot(m_method_index)) ||
+        !p14->uploadCalibSpect(block, local ? QString() : m_method_name, local ? methods::kLocalBackgroundSlot : index,
+                               spect_type, status) ||
         status != 0) {
         databaseError(this, tr("Could not upload spectrum!\n"));
         return false;
@@ -293,8 +296,8 @@ bool VN20AMethodCalibrationWidget::saveSpectTocalibrationMethod(int index, P14_s
 
 void VN20AMethodCalibrationWidget::updateButtons(int index, int spect_type)
 {
-    if (spect_type != 0 || (!validStandard(index) && index != methodcal::kLocalBackground)) return;
-    methodcal::enableSpectrumButtons(this, index, 0, true);
+    if (spect_type != 0 || (!validStandard(index) && index != methods::kLocalBackground)) return;
+    methods::enableSpectrumButtons(this, index, 0, true);
 }
 
 void VN20AMethodCalibrationWidget::on_btn_show0_clicked() { showSpectrum(0, 0); }
@@ -304,7 +307,7 @@ void VN20AMethodCalibrationWidget::on_btn_show3_clicked() { showSpectrum(0, 3); 
 void VN20AMethodCalibrationWidget::on_btn_show4_clicked() { showSpectrum(0, 4); }
 void VN20AMethodCalibrationWidget::on_btn_show5_clicked() { showSpectrum(0, 5); }
 void VN20AMethodCalibrationWidget::on_btn_show6_clicked() { showSpectrum(0, 6); }
-void VN20AMethodCalibrationWidget::on_btn_show_u_bg_clicked() { showSpectrum(0, methodcal::kLocalBackgroundSlot); }
+void VN20AMethodCalibrationWidget::on_btn_show_u_bg_clicked() { showSpectrum(0, methods::kLocalBackgroundSlot); }
 void VN20AMethodCalibrationWidget::on_btn_download0_clicked() { downloadSpectrum(0, 0); }
 void VN20AMethodCalibrationWidget::on_btn_download1_clicked() { downloadSpectrum(1, 0); }
 void VN20AMethodCalibrationWidget::on_btn_download2_clicked() { downloadSpectrum(2, 0); }
@@ -312,7 +315,7 @@ void VN20AMethodCalibrationWidget::on_btn_download3_clicked() { downloadSpectrum
 void VN20AMethodCalibrationWidget::on_btn_download4_clicked() { downloadSpectrum(4, 0); }
 void VN20AMethodCalibrationWidget::on_btn_download5_clicked() { downloadSpectrum(5, 0); }
 void VN20AMethodCalibrationWidget::on_btn_download6_clicked() { downloadSpectrum(6, 0); }
-void VN20AMethodCalibrationWidget::on_btn_download_u_bg_clicked() { downloadSpectrum(methodcal::kLocalBackground, 0); }
+void VN20AMethodCalibrationWidget::on_btn_download_u_bg_clicked() { downloadSpectrum(methods::kLocalBackground, 0); }
 void VN20AMethodCalibrationWidget::on_btn_upload0_clicked() { uploadSpectrum(0, 0); }
 void VN20AMethodCalibrationWidget::on_btn_upload1_clicked() { uploadSpectrum(1, 0); }
 void VN20AMethodCalibrationWidget::on_btn_upload2_clicked() { uploadSpectrum(2, 0); }
@@ -320,7 +323,7 @@ void VN20AMethodCalibrationWidget::on_btn_upoad3_clicked() { uploadSpectrum(3, 0
 void VN20AMethodCalibrationWidget::on_btn_upload4_clicked() { uploadSpectrum(4, 0); }
 void VN20AMethodCalibrationWidget::on_btn_upload5_clicked() { uploadSpectrum(5, 0); }
 void VN20AMethodCalibrationWidget::on_btn_upload6_clicked() { uploadSpectrum(6, 0); }
-void VN20AMethodCalibrationWidget::on_btn_upload_u_bg_clicked() { uploadSpectrum(methodcal::kLocalBackground, 0); }
+void VN20AMethodCalibrationWidget::on_btn_upload_u_bg_clicked() { uploadSpectrum(methods::kLocalBackground, 0); }
 
 // ---- Method text files -------------------------------------------------------------------
 
@@ -330,63 +333,63 @@ bool VN20AMethodCalibrationWidget::saveToFile(P14_calibration_methods *method)
     const Rows rows(*method);
     // The edited name as the rows carry it (their last byte is kept as read, not part of it).
     const QString proposed =
-        safeFileNamePart(hh::readText(rows.row[0].method_name, methodcal::kRowNameBytes)) + QStringLiteral(".txt");
+        safeFileNamePart(hh::readText(rows.row[0].method_name, methods::kRowNameBytes)) + QStringLiteral(".txt");
     const QString path =
         QFileDialog::getSaveFileName(this, tr("Save calibration to file"), proposed, tr("calibration files (*.txt)"));
     if (path.isEmpty()) return false;
 
-    const methodcal::MethodFileLayout layout;
-    methodcal::MethodFile file = methodcal::MethodFile::shaped(layout);
+    const methods::MethodFileLayout layout;
+    methods::MethodFile file = methods::MethodFile::shaped(layout);
     file.name = m_method_name;
-    methodcal::fileFromRows(file, this, rows.row);
+    methods::fileFromRows(file, this, rows.row);
 
     // The spectra come from the instrument before anything is written.
     for (int r = 0; r < kRows; ++r) file.spectra[r].flag = uint16_t(rows.row[r].spectra_in_use);
     file.spectra[kRows].flag = uint16_t(method->local_background);
     const bool fetched =
-        methodcal::fetchFileSpectra(this, file, [this](int set, int type, methodcal::MethodFileBlock &block) {
+        methods::fetchFileSpectra(this, file, [this](int set, int type, methods::MethodFileBlock &block) {
             const bool local = set == kRows;
             P14_calib_spectrum s;
             if (!fetchSpectrum(local ? kLocalBackgroundMethod : m_method_index,
-                               local ? methodcal::kLocalBackgroundSlot : set, type, s))
+                               local ? methods::kLocalBackgroundSlot : set, type, s))
                 return false;
-            block = methodcal::fileBlock(s.spectrum, kChannels[type]);
+            block = methods::fileBlock(s.spectrum, kChannels[type]);
             return true;
         });
     if (!fetched) return false;
-    return methodcal::saveMethodFile(this, path, layout, file);
+    return methods::saveMethodFile(this, path, layout, file);
 }
 
 void VN20AMethodCalibrationWidget::loadFromFile()
 {
     // The whole file is read and checked before anything reaches the editor or the instrument.
-    const methodcal::MethodFileLayout layout;
-    methodcal::MethodFile file;
-    if (!methodcal::openMethodFile(this, layout, file)) return;
+    const methods::MethodFileLayout layout;
+    methods::MethodFile file;
+    if (!methods::openMethodFile(this, layout, file)) return;
     P14_calibration_methods m;
-    if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
+    if (!methods::validSlot(m_method_index) || !readMethod(m)) {
         databaseError(this, tr("Could not load method!"));
         return;
     }
-    methodcal::fileNamesToEditor(this, layout, file);
-    methodcal::fileLimitsToEditor(this, layout, file);
+    methods::fileNamesToEditor(this, layout, file);
+    methods::fileLimitsToEditor(this, layout, file);
 
     // The ROI windows go into the open method at once; the spectra only after them.
     Rows rows(m);
     hh::putText(m.name, int(sizeof m.name), m_method_name);
-    methodcal::roiFromFile(rows.row, file);
+    methods::roiFromFile(rows.row, file);
     rows.into(m);
     if (!writeMethod(m)) {
         databaseError(this, tr("Could not save method!"));
         return;
     }
 
-    methodcal::uploadFileSpectra(
+    methods::uploadFileSpectra(
         this, file,
-        [this](int set, int type, const methodcal::MethodFileBlock &block) {
-            P14_spectrum_data d = methodcal::uploadBlock<P14_spectrum_data>(block, kChannels[type]);
+        [this](int set, int type, const methods::MethodFileBlock &block) {
+            P14_spectrum_data d = methods::uploadBlock<P14_spectrum_data>(block, kChannels[type]);
             // A refusal is told, the next goes on.
-            return saveSpectTocalibrationMethod(set < kRows ? set : methodcal::kLocalBackground, &d, type);
+            return saveSpectTocalibrationMethod(set < kRows ? set : methods::kLocalBackground, &d, type);
         },
         [this] { return p14 && p14->online(); });
 }

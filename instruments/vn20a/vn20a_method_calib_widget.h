@@ -25,7 +25,7 @@ class Ui_VN20AMethodCalibrationWidget;
 // is not 0. A failed read stops the operation before anything is written; a
 // refused save keeps the editor open with the operator's edits; a field nobody
 // edited keeps the stored bits.
-class VN20AMethodCalibrationWidget : public MethodDialogBase {
+class VN20AMethodCalibrationWidget : public methods::MethodDialogBase {
     Q_OBJECT
 public:
     VN20AMethodCalibrationWidget(std::shared_ptr<P14Protocol> protocol, QWidget *parent = nullptr);
@@ -106,7 +106,7 @@ private:
     Ui_VN20AMethodCalibrationWidget *ui;
     SpecWidget *m_spec = nullptr;
     std::shared_ptr<P14Protocol> p14;
-    EditorCells m_cells;
+    methods::EditorCells m_cells;
 };
 
 #endif

@@ -15,9 +15,11 @@
 
 #include <cstring>
 
+using params::ParamRows;
+
 namespace {
 
-using paramrows::Field;
+using params::Field;
 
 // Fields of the 708-byte parameter record.
 const Field kDoseUnits = Field::u16(12), kTimezone = Field::u32(14), kContrast = Field::u16(138),
@@ -27,8 +29,8 @@ const Field kDoseUnits = Field::u16(12), kTimezone = Field::u32(14), kContrast =
 
 QStringList etalonUnitItems()
 {
-    return paramrows::withMicro({"nGy/hr", "%1Gy/hr", "mGy/hr", "nSv/hr", "%1Sv/hr", "mSv/hr", "%1R/hr", "mR/hr",
-                                 "R/hr", "nrem", "%1rem/hr", "mrem/hr"});
+    return params::withMicro({"nGy/hr", "%1Gy/hr", "mGy/hr", "nSv/hr", "%1Sv/hr", "mSv/hr", "%1R/hr", "mR/hr", "R/hr",
+                              "nrem", "%1rem/hr", "mrem/hr"});
 }
 
 // A Master serial number replaces characters 4 to 8 of one that is all letters
@@ -79,7 +81,7 @@ bool VN20AParams::show(QString dev_class)
     const int serialRow = rows.line("Serial number", "serial_no", "NNNNN").value(serial.right(5)).id();
     rows.up();
     const int timeRow = rows.check("Set current time", "Params.set_current_time").value(false).id();
-    rows.combo("Timezone", "Params.timezone", hhparams::timeZoneItems()).field(kTimezone);
+    rows.combo("Timezone", "Params.timezone", params::timeZoneItems()).field(kTimezone);
     rows.section("Connections", section, true);
     rows.combo("USB mode", "usb_mode", {"Direct", "Ethernet", "Serial"}).field(kUsbMode);
     rows.check("GPS enable", "gps_enable").field(kGps);
@@ -100,9 +102,9 @@ bool VN20AParams::show(QString dev_class)
     rows.section("Dose rate NaI", "", false);
     const int etalonRow = rows.dspin("NaI etalon value", "nai_dr_nominal", 0, 999, 2).id();
     const int unitRow = rows.combo("NaI etalon units", "nai_dr_units", etalonUnitItems())
-                            .field(kEtalonFamily, hhparams::etalonUnits(kEtalon))
+                            .field(kEtalonFamily, params::etalonUnits(kEtalon))
                             .id();
-    rows.row(etalonRow).field(kEtalon, hhparams::etalonValue(unitRow)).follows(unitRow);
+    rows.row(etalonRow).field(kEtalon, params::etalonValue(unitRow)).follows(unitRow);
     rows.dspin("NaI calib coefficient", "nai_dr_calib", 0, 99999, 2).field(kCalib);
     rows.up();
     rows.up();
@@ -116,7 +118,7 @@ bool VN20AParams::show(QString dev_class)
 
     // ---- Writing back ----------------------------------------------------------------
     rows.writeBack();
-    hhparams::Outcome outcome;
+    params::Outcome outcome;
     // Only a serial that was all letters and digits takes the five characters entered.
     if (master && p3)
         outcome.masterSerial(*p3, plainSerial(serial) ? serial : QString(), serial.isEmpty() ? QChar() : serial.at(0),

@@ -18,13 +18,13 @@ const QString kSemicolon = QStringLiteral(";");
 
 QString joined(std::initializer_list<QString> values)
 {
-    storeddata::CsvLine line(kSemicolon);
+    exports::CsvLine line(kSemicolon);
     for (const QString &v : values) line << v;
     return line.joined();
 }
 
 // A pallet's location and name, a log's text: the instrument's texts in a CSV line.
-QString text(const QString &t) { return storeddata::CsvLine::guarded(t); }
+QString text(const QString &t) { return exports::CsvLine::guarded(t); }
 
 } // namespace
 
@@ -187,24 +187,24 @@ QString spectrumText(const P14_hole_spectrum &s)
     QVector<int32_t> counts(1024);
     std::memcpy(counts.data(), reinterpret_cast<const char *>(&s) + offsetof(P14_hole_spectrum, counts),
                 sizeof s.counts);
-    storeddata::SpcSpectrum spc;
+    exports::SpcSpectrum spc;
     spc.liveTime = uint64_t(s.live_time);
     spc.clockTime = uint64_t(s.clock_time);
     spc.counts = counts.constData();
     spc.channels = counts.size();
     spc.fwhm = double(s.fwhm);
     for (int i = 0; i < 3; ++i) spc.a[i] = double(s.calibration[i]);
-    storeddata::SpcStyle style;
-    style.fwhm = storeddata::SpcStyle::AlwaysDivide;
+    exports::SpcStyle style;
+    style.fwhm = exports::SpcStyle::AlwaysDivide;
     style.finalLineEnd = true;
     style.unsignedCounts = true;
     style.signedTimes = true;
-    return storeddata::spcText(spc, style);
+    return exports::spcText(spc, style);
 }
 
 bool writeSpectrum(const QString &path, const P14_hole_spectrum &s, QString *error)
 {
-    storeddata::ExportFile f;
+    exports::ExportFile f;
     if (f.open(path)) {
         f << spectrumText(s);
         if (f.commit()) return true;

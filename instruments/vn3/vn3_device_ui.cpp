@@ -15,6 +15,10 @@
 
 #include <algorithm>
 
+using live::LiveAccumulator;
+using live::LiveSpectrumTab;
+using params::DevicePreferences;
+
 namespace {
 
 const int kChannels = P9_SPECTRUM_CHANNELS;

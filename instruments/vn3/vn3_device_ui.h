@@ -14,7 +14,7 @@
 // commands, so the tab measures on its own side: "Start measure" opens an
 // accumulation window, "Stop measure" closes it, and only the records that
 // arrive while it is open are summed, drawn and summarised.
-class VN3DeviceUI : public LiveSpectrumTab {
+class VN3DeviceUI : public live::LiveSpectrumTab {
     Q_OBJECT
 public:
     static const char *const ACC_SPEC_NAME;        // "Accumulated spectrum"
@@ -29,7 +29,7 @@ public:
     QString devClass() const override;
 
     const std::shared_ptr<P9Protocol> &p9Protocol() const { return p9; }
-    const LiveAccumulator &accumulator() const { return m_acc; }
+    const live::LiveAccumulator &accumulator() const { return m_acc; }
     bool isMeasuring() const { return m_measuring; }
 
     // A record as the spectrum it is: 512 counts, its times and total.
@@ -54,7 +54,7 @@ private slots:
 
 private:
     std::shared_ptr<P9Protocol> p9;
-    LiveAccumulator m_acc;
+    live::LiveAccumulator m_acc;
     bool m_measuring = false;
 };
 

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using params::ParamRows;
+
 namespace {
 
 // The page's working copy: both buffers in one, so that one row table covers them.
@@ -36,7 +38,7 @@ bool VN3Params::show(QString dev_class)
     VN3Record rec;
     std::memset(&rec, 0, sizeof rec);
     if (!p9 || !p9->getParams(rec.base) || !p9->getMCAParams(rec.mca)) {
-        parampage::readError();
+        params::readError();
         return false;
     }
     const bool master = m_perm >= Permissions::MASTER;
@@ -64,7 +66,7 @@ bool VN3Params::show(QString dev_class)
         rows.check(QStringLiteral("Save as defaults"), QStringLiteral("Save as defaults")).value(0u).id();
     rows.up();
 
-    if (!parampage::run(rows, dev_class, parampage::defaultFile(dev_class, serial))) return false;
+    if (!params::runPage(rows, dev_class, params::defaultFile(dev_class, serial))) return false;
 
     if (master && serialWritable && rows.changed(serialRow)) {
         const QString entered = rows.value(serialRow).toString();
@@ -84,6 +86,6 @@ bool VN3Params::show(QString dev_class)
     }
     say(p9->setMCAParams(rec.mca) ? dev_class + QStringLiteral(" MCA params set correctly.")
                                   : QStringLiteral("Error in setting MCA params for ") + dev_class);
-    parampage::reportWrite(p9->setParams(rec.base), dev_class);
+    params::reportWrite(p9->setParams(rec.base), dev_class);
     return true;
 }

@@ -24,9 +24,14 @@
 #include <algorithm>
 #include <cstring>
 
+using exports::BngConverter;
+using exports::KmlTrack;
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+
 namespace {
 
-using storeddata::ExportFile;
+using exports::ExportFile;
 namespace rec = vn8mk2records;
 
 template <class T>
@@ -692,8 +697,8 @@ void VN8MK2Data::on_btn_save_alarms_clicked()
             csv << rec::alarmCsvLines(id, e, m_frame->delimiter(), m_frame->dateFormat());
             storeddata::saveNoteOf(m_frame, folder, e.note_id);
             QString error;
-            if (!storeddata::writeSpc(QStringLiteral("%1/spect_%2.spc").arg(folder).arg(e.id), rec::alarmSpectrum(e),
-                                      rec::spcStyle(), &error))
+            if (!exports::writeSpc(QStringLiteral("%1/spect_%2.spc").arg(folder).arg(e.id), rec::alarmSpectrum(e),
+                                   rec::spcStyle(), &error))
                 return m_frame->stop(error);
             return StoredDataFrame::Next;
         });

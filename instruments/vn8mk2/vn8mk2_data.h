@@ -37,7 +37,7 @@ public:
     // The model's folder prefix ("VN-8" ...); empty for another model word or when
     // the parameters cannot be read.
     QString getModel();
-    StoredDataFrame *frame() const { return m_frame; }
+    storeddata::StoredDataFrame *frame() const { return m_frame; }
 
     // One WGS84 position (degrees, altitude in whole metres) in the British National
     // Grid, as the survey export converts it; false when it cannot be converted.
@@ -110,12 +110,12 @@ private:
     void stabDetailedView(int row);
     QString exportSerial() const;
     // The export root of every kind: "<model>_<serial characters 5 to 8>".
-    StoredDataFrame::ExportPlan exportPlan(const QString &subfolder, bool askOrder);
+    storeddata::StoredDataFrame::ExportPlan exportPlan(const QString &subfolder, bool askOrder);
 
     std::unique_ptr<Ui::VN8MK2Data> ui;
     std::shared_ptr<P3Protocol> p3Protocol;
     std::shared_ptr<P22Protocol> p22Protocol;
-    StoredDataFrame *m_frame = nullptr;
+    storeddata::StoredDataFrame *m_frame = nullptr;
 
     SpecPan *identPan = nullptr;
     SpecPan *assayPan = nullptr;

@@ -29,6 +29,8 @@
 
 #include <cstring>
 
+using live::LiveLayers;
+
 namespace {
 
 const int kAccumulationSamples = 300;
@@ -70,10 +72,7 @@ QString VN8MK2DeviceUI::modelName(uint32_t code)
     }
 }
 
-P22_params VN8MK2DeviceUI::readParams(bool *ok) const
-{
-    return handheldtab::readParams<P22_params>(p22.get(), ok);
-}
+P22_params VN8MK2DeviceUI::readParams(bool *ok) const { return tabs::readParams<P22_params>(p22.get(), ok); }
 
 void VN8MK2DeviceUI::createUI(DevicePanel &)
 {
@@ -177,7 +176,7 @@ void VN8MK2DeviceUI::refreshSummary()
     bool haveParams = false;
     const P22_params params = readParams(&haveParams);
     const QString serial = p3 ? p3->getSerial() : QString();
-    const QString version = handheldtab::firmwareVersion<P22_versions>(*p22);
+    const QString version = tabs::firmwareVersion<P22_versions>(*p22);
     QDateTime time;
     const bool haveTime = p3 && p3->getTime(time);
     P22_memory_usage memory;
@@ -207,11 +206,10 @@ void VN8MK2DeviceUI::refreshSummary()
     addSummaryRow(list, tr("Stabilized"),
                   haveStatus ? (P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
     addSummaryRow(list, tr("High voltage"),
-                  haveParams ? QStringLiteral("%1 V").arg(handheldtab::generalNumber(P22_high_voltage(params)))
-                             : QString());
-    addSummaryRow(list, tr("Gain"), haveParams ? handheldtab::generalNumber(P22_gain(params)) : QString());
-    handheldtab::addUsageRows(list, haveMemory ? &memory : nullptr, (options & P22_OPTION_IDENTIFY) != 0,
-                              (options & P22_OPTION_ASSAY) != 0);
+                  haveParams ? QStringLiteral("%1 V").arg(tabs::generalNumber(P22_high_voltage(params))) : QString());
+    addSummaryRow(list, tr("Gain"), haveParams ? tabs::generalNumber(P22_gain(params)) : QString());
+    tabs::addUsageRows(list, haveMemory ? &memory : nullptr, (options & P22_OPTION_IDENTIFY) != 0,
+                       (options & P22_OPTION_ASSAY) != 0);
     resizeSummaryColumns(list);
     fitSummaryWidth(list);
 }
@@ -307,8 +305,8 @@ void VN8MK2DeviceUI::uploadFirmware()
 
 void VN8MK2DeviceUI::deleteDatabase()
 {
-    handheldtab::deleteRecords(this, tr("Delete database"), tr("Do you really want to delete records?"),
-                               [this] { return p22 && p22->deleteRecord(0, 0, 1, 0); });
+    tabs::deleteRecords(this, tr("Delete database"), tr("Do you really want to delete records?"),
+                        [this] { return p22 && p22->deleteRecord(0, 0, 1, 0); });
 }
 
 void VN8MK2DeviceUI::userNuclib()

@@ -11,7 +11,9 @@
 
 #include <memory>
 
+namespace live {
 class LiveLayers;
+}
 class QPushButton;
 class SpecPan;
 class VN8MK2Data;
@@ -39,7 +41,7 @@ public:
     const std::shared_ptr<P22Protocol> &p22Protocol() const { return p22; }
     SpecPan *spectrumPanel() const { return m_panel; }
     specGraphWidget *graph() const { return m_graph; }
-    LiveLayers *liveLayers() const { return m_layers; }
+    live::LiveLayers *liveLayers() const { return m_layers; }
     VN8MK2Data *storedData() const { return m_data; }
     VN8MK2LiveScreen *liveScreen() const { return m_live_screen; }
     VN8MK2MethodCalibrationWidget *methodDialog() const { return m_methods.dialog(); }
@@ -82,12 +84,12 @@ private:
     SpecPan *m_panel = nullptr;
     specGraphWidget *m_graph = nullptr;
     std::shared_ptr<P22Protocol> p22;
-    LiveLayers *m_layers = nullptr;
+    live::LiveLayers *m_layers = nullptr;
     QString m_model;
     VN8MK2Data *m_data = nullptr;
     VN8MK2LiveScreen *m_live_screen = nullptr;
     QVector<QMetaObject::Connection> m_protocol_connections;
-    handheldtab::MethodDialogHost<VN8MK2MethodCalibrationWidget> m_methods;
+    tabs::MethodDialogHost<VN8MK2MethodCalibrationWidget> m_methods;
     QPushButton *m_method_button = nullptr;
 };
 

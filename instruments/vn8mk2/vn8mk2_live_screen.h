@@ -12,7 +12,7 @@ class Ui_VN8MK2LiveScreen;
 // The "Live screen" page of the VN-8 Mk2 tab (live/screen.h): a remote key pad.
 // The screen mirror, its Refresh button and its refresh choice are built but stay
 // disabled and hidden: the screen is never fetched, and only the keys show.
-class VN8MK2LiveScreen : public LiveScreenPage {
+class VN8MK2LiveScreen : public live::LiveScreenPage {
     Q_OBJECT
 public:
     VN8MK2LiveScreen(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P22Protocol> p22);

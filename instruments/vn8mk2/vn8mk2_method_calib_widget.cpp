@@ -5,7 +5,9 @@
 #include "instruments/common/methods/handheld_editor_impl.h"
 #include "protocols/p22_protocol.h"
 
-template class HandheldMethodEditor<instruments_detail::Vn8MethodRecords>;
+using methods::HandheldMethodEditor;
+
+template class methods::HandheldMethodEditor<instruments_detail::Vn8MethodRecords>;
 
 VN8MK2MethodCalibrationWidget::VN8MK2MethodCalibrationWidget(std::shared_ptr<P22Protocol> protocol, QWidget *parent)
     : HandheldMethodEditor(std::move(protocol), parent)

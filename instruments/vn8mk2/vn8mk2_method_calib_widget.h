@@ -42,9 +42,9 @@ struct Vn8MethodRecords {
     }
     static uint16_t localBackground(const Method &m) { return m.entries[kLocalBackgroundRow].flags[1]; }
     static void deleteLocalBackground(Method &) {}
-    static methodcal::MethodFileLayout fileLayout()
+    static methods::MethodFileLayout fileLayout()
     {
-        methodcal::MethodFileLayout l;
+        methods::MethodFileLayout l;
         l.localBackground = false;
         return l;
     }
@@ -78,12 +78,12 @@ ORVANE_SAME_FIELD(spectrum_choice, spectrum_choice);
 
 } // namespace instruments_detail
 
-extern template class HandheldMethodEditor<instruments_detail::Vn8MethodRecords>;
+extern template class methods::HandheldMethodEditor<instruments_detail::Vn8MethodRecords>;
 
 // The VN-8 Mk2 family's assay-method dialog: the method list and the editor of
 // one method (methods/handheld_dialog.h) over P22Protocol; the chosen method
 // travels through the settings group "VN8MK2_methods".
-class VN8MK2MethodCalibrationWidget : public HandheldMethodEditor<instruments_detail::Vn8MethodRecords> {
+class VN8MK2MethodCalibrationWidget : public methods::HandheldMethodEditor<instruments_detail::Vn8MethodRecords> {
     Q_OBJECT
 public:
     VN8MK2MethodCalibrationWidget(std::shared_ptr<P22Protocol> protocol, QWidget *parent = nullptr);

@@ -11,11 +11,13 @@
 
 #include <cstring>
 
+using params::ParamRows;
+
 namespace {
 
-using paramrows::Conversion;
-using paramrows::Field;
-namespace conv = paramrows::conv;
+using params::Conversion;
+using params::Field;
+namespace conv = params::conv;
 
 const int kOptions = 18;
 const int kGpsMode = 290, kExternalGps = 312, kOnflyBuffer = 300, kOnflyInterval = 304, kOnflyMode = 308;
@@ -33,7 +35,7 @@ Conversion detector()
 
 QStringList doseRateUnits()
 {
-    QStringList items = hhparams::doseRateUnitItems();
+    QStringList items = params::doseRateUnitItems();
     items[9] = QStringLiteral("nrem"); // the instrument's own list says so
     return items;
 }
@@ -49,7 +51,7 @@ VN8MK2Params::~VN8MK2Params() = default;
 
 bool VN8MK2Params::show(QString dev_class)
 {
-    hhparams::Outcome outcome;
+    params::Outcome outcome;
     // ---- Reading -----------------------------------------------------------------
     P22_params params;
     std::memset(&params, 0, sizeof params);
@@ -59,8 +61,8 @@ bool VN8MK2Params::show(QString dev_class)
     }
     const QString serial = p3 ? p3->getSerial() : QString();
     const bool ident = (P22_options(params) & P22_OPTION_IDENTIFY) != 0;
-    const hhparams::Choices libraries =
-        ident ? hhparams::readLibraries(*p22) : hhparams::Choices{{QStringLiteral("Default")}, {0}};
+    const params::Choices libraries =
+        ident ? params::readLibraries(*p22) : params::Choices{{QStringLiteral("Default")}, {0}};
     const int gpsIndex = HH_get_u32(params.data + kExternalGps) != 0 ? 2 : int(HH_get_u16(params.data + kGpsMode));
 
     // ---- The rows ----------------------------------------------------------------
@@ -79,7 +81,7 @@ bool VN8MK2Params::show(QString dev_class)
     rows.check("Neutrons", none).field(Field::u32(kOptions).bits(P22_OPTION_NEUTRONS));
     rows.up();
     const int timeRow = rows.check("Set current time", "Params.set_current_time").value(false).id();
-    rows.combo("Timezone", "Params.timezone", hhparams::timeZoneItems()).field(Field::u32(22));
+    rows.combo("Timezone", "Params.timezone", params::timeZoneItems()).field(Field::u32(22));
 
     rows.section("Connections", section, true);
     rows.combo("USB mode", "usb_mode", {"Direct", "Ethernet", "Serial"}).field(Field::u16(288));
@@ -135,8 +137,8 @@ bool VN8MK2Params::show(QString dev_class)
     rows.check("Dose alarm", "dose_alarm_status").field(Field::u16(874));
     const int thresholdRow = rows.spin("Dose threshold", "dose_alarm_threshold_l1", 0, 99).id();
     const int doseUnitRow =
-        rows.combo("Dose alarm unit", "dose_alarm_unit", hhparams::doseUnitItems()).field(Field::u32(880)).id();
-    rows.row(thresholdRow).field(Field::f32(876), hhparams::doseThreshold(doseUnitRow)).follows(doseUnitRow);
+        rows.combo("Dose alarm unit", "dose_alarm_unit", params::doseUnitItems()).field(Field::u32(880)).id();
+    rows.row(thresholdRow).field(Field::f32(876), params::doseThreshold(doseUnitRow)).follows(doseUnitRow);
     rows.up();
     rows.up();
 
@@ -152,9 +154,9 @@ bool VN8MK2Params::show(QString dev_class)
                             int unitAt) {
         const int valueRow = rows.dspin(value, valueKey, 0, 999, 2).id();
         const int unitRow = rows.combo(unit, unitKey, doseRateUnits())
-                                .field(Field::u16(unitAt), hhparams::etalonUnits(Field::f32(valueAt)))
+                                .field(Field::u16(unitAt), params::etalonUnits(Field::f32(valueAt)))
                                 .id();
-        rows.row(valueRow).field(Field::f32(valueAt), hhparams::etalonValue(unitRow)).follows(unitRow);
+        rows.row(valueRow).field(Field::f32(valueAt), params::etalonValue(unitRow)).follows(unitRow);
     };
     rows.section("Calibration", section, true);
     rows.section("Dose rate NaI", "", false);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using exports::KmlTrack;
+
 namespace vn8mk2records {
 
 namespace {
@@ -28,10 +30,10 @@ QString modelPrefix(uint32_t model)
     return model >= 1 && model <= 5 ? QString::fromLatin1(names[model - 1]) : QString();
 }
 
-storeddata::SpcStyle spcStyle()
+exports::SpcStyle spcStyle()
 {
-    storeddata::SpcStyle s;
-    s.fwhm = storeddata::SpcStyle::DivideFrom100;
+    exports::SpcStyle s;
+    s.fwhm = exports::SpcStyle::DivideFrom100;
     s.finalLineEnd = true;
     s.unsignedCounts = true;
     return s;
@@ -164,7 +166,7 @@ QStringList surveyPointCells(const P22_survey_entry &e, int point, int format)
 
 QString surveyCsvHeader(const QString &delimiter)
 {
-    storeddata::CsvLine line(delimiter);
+    exports::CsvLine line(delimiter);
     for (const char *name :
          {"Record_ID",  "Time",        "Flags",        "Note id",        "Gamma Total", "GM total",  "Neutron",
           "Dose",       "Dose unit",   "Dose rate ",   "Dose rate unit", "Latitude",    "Longitude", "Altitude",
@@ -180,7 +182,7 @@ QString surveyCsvLine(int id, const P22_survey_entry &e, int point, const stored
     storeddata::doseParts(e.dose[point], e.dose_unit, &dn, &du);
     storeddata::doseParts(e.dose_rate[point], e.dose_unit, &rn, &ru);
     const QString zero = QStringLiteral("0");
-    storeddata::CsvLine line(delimiter);
+    exports::CsvLine line(delimiter);
     line << QString::number(id) << storeddata::dateTimeField(localTime(uint32_t(e.time + uint32_t(point))), dateFormat)
          << QString::number(e.flags[point]) << QString::number(e.note_id[point]) << QString::number(e.nai[point])
          << QString::number(e.gm[point]) << QString::number(e.neutron[point]) << dn << du << rn
@@ -253,10 +255,10 @@ QString alarmCsvLines(int id, const P22_alarm_entry &e, const QString &delimiter
     return storeddata::alarmCsvLines(a, delimiter, dateFormat);
 }
 
-storeddata::SpcSpectrum alarmSpectrum(const P22_alarm_entry &e)
+exports::SpcSpectrum alarmSpectrum(const P22_alarm_entry &e)
 {
     const P22_spectrum_data &b = e.spectrum;
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = b.live_time;
     s.clockTime = b.clock_time;
     s.counts = reinterpret_cast<const int32_t *>(b.counts);

@@ -32,7 +32,7 @@ QDateTime utcTime(uint32_t seconds);
 QString modelPrefix(uint32_t model);
 // How the page writes `.spc` files: every line ended, counts unsigned, an FWHM
 // of 100 or more in hundredths.
-storeddata::SpcStyle spcStyle();
+exports::SpcStyle spcStyle();
 
 // ---- Identifications ----
 
@@ -79,7 +79,7 @@ QStringList alarmRecordCells(int id, const P22_alarm_entry &e, const QString &da
 QString alarmCsvLines(int id, const P22_alarm_entry &e, const QString &delimiter, const QString &dateFormat);
 // The alarm spectrum as its `.spc` file takes it: the block's own calibration (0 3 0
 // when that is all zero), its channel count within the block.
-storeddata::SpcSpectrum alarmSpectrum(const P22_alarm_entry &e);
+exports::SpcSpectrum alarmSpectrum(const P22_alarm_entry &e);
 
 // ---- Logs ----
 

@@ -3,6 +3,10 @@
 #include "device/p3_protocol.h"
 #include "protocols/p22_protocol.h"
 
+using tabs::GenerationNuclibAdapter;
+using tabs::UserNuclibDialog;
+using tabs::UserNuclibTexts;
+
 using P22NuclibAdapter = GenerationNuclibAdapter<P22Protocol, P22_params, P22_nuclib_entry>;
 
 VN8MK2UserNuclibWidget::VN8MK2UserNuclibWidget(std::shared_ptr<P3Protocol>, std::shared_ptr<P22Protocol> p22,

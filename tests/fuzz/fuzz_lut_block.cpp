@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using calibration::LutBlock;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0) return 0;

@@ -11,12 +11,12 @@
 
 namespace {
 
-bool readMethod(const QByteArray &bytes, const methodcal::MethodFileLayout &layout, methodcal::MethodFile &out)
+bool readMethod(const QByteArray &bytes, const methods::MethodFileLayout &layout, methods::MethodFile &out)
 {
     QByteArray copy = bytes;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
-    return methodcal::readMethodFile(b, layout, out);
+    return methods::readMethodFile(b, layout, out);
 }
 
 } // namespace
@@ -27,24 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
 
     for (int channels : {4, 256, 1024}) {
-        methodcal::SpectrumText s;
+        methods::SpectrumText s;
         QString message;
-        for (methodcal::NumberRule rule : {methodcal::Lenient, methodcal::Strict}) {
-            const methodcal::SpectrumRead r = methodcal::readSpectrum(bytes, channels, rule, s, &message);
-            if (r == methodcal::SpectrumRead::Ok && s.counts.size() != channels) std::abort();
+        for (methods::NumberRule rule : {methods::Lenient, methods::Strict}) {
+            const methods::SpectrumRead r = methods::readSpectrum(bytes, channels, rule, s, &message);
+            if (r == methods::SpectrumRead::Ok && s.counts.size() != channels) std::abort();
         }
     }
 
-    methodcal::MethodFileLayout nine;
+    methods::MethodFileLayout nine;
     nine.components = nine.values = 9;
     nine.standards = 10;
-    for (const methodcal::MethodFileLayout &layout : {methodcal::MethodFileLayout(), nine}) {
-        methodcal::MethodFile f;
+    for (const methods::MethodFileLayout &layout : {methods::MethodFileLayout(), nine}) {
+        methods::MethodFile f;
         if (!readMethod(bytes, layout, f)) continue;
-        const QString once = methodcal::methodFileText(layout, f);
-        methodcal::MethodFile again;
+        const QString once = methods::methodFileText(layout, f);
+        methods::MethodFile again;
         if (!readMethod(once.toUtf8(), layout, again)) std::abort();
-        if (methodcal::methodFileText(layout, again) != once) std::abort();
+        if (methods::methodFileText(layout, again) != once) std::abort();
     }
     return 0;
 }

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (pl2records::gpsRows(*ident).size() != 4) abort();
     if (pl2records::identifyInfoRows(*ident).size() != 5) abort();
     if (pl2records::identifyLines(id, *ident).count(QLatin1Char('\n')) != 3) abort();
-    (void)storeddata::spcText(pl2records::spectrum1024(*ident), pl2records::spcStyle());
-    (void)storeddata::spcText(pl2records::spectrum256(*ident), pl2records::spcStyle());
+    (void)exports::spcText(pl2records::spectrum1024(*ident), pl2records::spcStyle());
+    (void)exports::spcText(pl2records::spectrum256(*ident), pl2records::spcStyle());
     (void)pl2records::firstRespondInfoRows(*ident);
     (void)pl2records::measurementRows(QStringLiteral("Background"), *ident);
 

@@ -44,15 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f77av2::measLogHeader(QStringLiteral(";"), e->dose_unit);
         f77av2::measLogRow(*e, QStringLiteral(","));
         QVector<int32_t> counts;
-        for (int which = 0; which < 3; ++which) storeddata::spcText(f77av2::entrySpectrum(*e, which, counts),
-                                                                     f77av2::exportSpcStyle());
+        for (int which = 0; which < 3; ++which)
+            exports::spcText(f77av2::entrySpectrum(*e, which, counts), f77av2::exportSpcStyle());
         break;
     }
     case 2: {
         auto e = image<P17_log_stab_entry>(body, n);
         f77av2::stabLogLine(*e);
         QVector<int32_t> counts;
-        storeddata::spcText(f77av2::stabSpectrum(*e, counts), f77av2::exportSpcStyle());
+        exports::spcText(f77av2::stabSpectrum(*e, counts), f77av2::exportSpcStyle());
         break;
     }
     case 3: {

@@ -55,42 +55,42 @@ void records(const uint8_t *data, size_t size)
 
 void methodFile(const uint8_t *data, size_t size)
 {
-    const methodcal::MethodFileLayout layout;
+    const methods::MethodFileLayout layout;
     QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
-    methodcal::MethodFile file;
-    if (methodcal::readMethodFile(in, layout, file)) {
+    methods::MethodFile file;
+    if (methods::readMethodFile(in, layout, file)) {
         auto method = std::unique_ptr<P14_calibration_methods>(new P14_calibration_methods());
         P14_calibration_row rows[P14_METHOD_ROWS];
         for (int r = 0; r < P14_METHOD_ROWS; ++r) rows[r] = P14_method_row(*method, r);
-        methodcal::roiFromFile(rows, file);
+        methods::roiFromFile(rows, file);
         for (int r = 0; r < P14_METHOD_ROWS; ++r) P14_set_method_row(*method, r, rows[r]);
-        for (const methodcal::MethodFileSpectra &sp : file.spectra)
+        for (const methods::MethodFileSpectra &sp : file.spectra)
             for (int type = 0; type < 2; ++type) {
                 const P14_spectrum_data d =
-                    methodcal::uploadBlock<P14_spectrum_data>(sp.blocks[type], methodcal::kBlockChannels[type]);
+                    methods::uploadBlock<P14_spectrum_data>(sp.blocks[type], methods::kBlockChannels[type]);
                 if (d.channels != 0) abort();
             }
     }
     // Spectrum replies of any channel count become blocks the file can hold.
     auto reply = fuzzsupport::recordFrom<P14_calib_spectrum>(data, size);
-    methodcal::MethodFile out = methodcal::MethodFile::shaped(layout);
+    methods::MethodFile out = methods::MethodFile::shaped(layout);
     for (QStringList &row : out.values)
         for (QString &v : row) v = QStringLiteral("0");
     for (QStringList *l : {&out.correction, &out.detection, &out.alarm})
         for (QString &v : *l) v = QStringLiteral("0");
     out.spectra[0].flag = 1;
     for (int type = 0; type < 2; ++type) {
-        out.spectra[0].blocks[type] = methodcal::fileBlock(reply->spectrum, methodcal::kBlockChannels[type]);
-        if (out.spectra[0].blocks[type].counts.size() > methodcal::kBlockChannels[type]) abort();
+        out.spectra[0].blocks[type] = methods::fileBlock(reply->spectrum, methods::kBlockChannels[type]);
+        if (out.spectra[0].blocks[type].counts.size() > methods::kBlockChannels[type]) abort();
     }
-    const QString text = methodcal::methodFileText(layout, out);
+    const QString text = methods::methodFileText(layout, out);
     QByteArray again = text.toUtf8();
     QBuffer back(&again);
     back.open(QIODevice::ReadOnly);
-    methodcal::MethodFile read;
-    if (!methodcal::readMethodFile(back, layout, read)) abort();
+    methods::MethodFile read;
+    if (!methods::readMethodFile(back, layout, read)) abort();
 }
 
 } // namespace

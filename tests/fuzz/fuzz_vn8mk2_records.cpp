@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto alarm = fuzzsupport::recordFrom<P22_alarm_entry>(data, size);
     if (rec::alarmRecordCells(1, *alarm, date).size() != 5) abort();
     if (rec::alarmCsvLines(1, *alarm, d, date).count(QLatin1Char('\n')) > 1 + P22_ALARM_MAX_HISTORY) abort();
-    if (storeddata::spcText(rec::alarmSpectrum(*alarm), rec::spcStyle()).count(QLatin1Char('\n')) > 3 + 1024) abort();
+    if (exports::spcText(rec::alarmSpectrum(*alarm), rec::spcStyle()).count(QLatin1Char('\n')) > 3 + 1024) abort();
 
     auto stab = fuzzsupport::recordFrom<P22_stab_entry>(data, size);
     if (storeddata::stabRecordCells(1, *stab, rec::localTime(stab->time), date).size() != 11) abort();

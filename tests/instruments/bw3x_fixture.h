@@ -60,7 +60,7 @@ protected:
         orvsim::Fault f;
         f.kind = orvsim::FaultKind::Delay;
         f.code = 8010;
-        f.pause_ms = StoredDataFrame::kSliceMs + 20;
+        f.pause_ms = storeddata::StoredDataFrame::kSliceMs + 20;
         sim->addFault(f);
     }
 

@@ -222,7 +222,7 @@ protected:
     void expectKeyEchoes()
     {
         const QString lime = "=background-color:lime;";
-        LiveKeyPad *pad = this->tab->liveScreen()->keyPad();
+        live::LiveKeyPad *pad = this->tab->liveScreen()->keyPad();
         EXPECT_EQ(pad->echoInterval(), 200);
         ASSERT_TRUE(keyEcho(106, {"Right" + lime}));
         auto clears = pendingClears();
@@ -248,7 +248,7 @@ protected:
         for (QTimer *t : pendingClears()) fire(t);
 
         // The real timer: the highlight lasts its 200 ms.
-        pad->setEchoInterval(LiveKeyPad::kEchoMs);
+        pad->setEchoInterval(live::LiveKeyPad::kEchoMs);
         QElapsedTimer clock;
         ASSERT_TRUE(keyEcho(108, {"Down" + lime}));
         clock.start();

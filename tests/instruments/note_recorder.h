@@ -16,10 +16,10 @@
 
 namespace testsupport {
 
-class NoteRecorder : public NotePlayer {
+class NoteRecorder : public storeddata::NotePlayer {
 public:
-    NoteRecorder() { NotePlayer::setCurrent(this); }
-    ~NoteRecorder() override { NotePlayer::setCurrent(nullptr); }
+    NoteRecorder() { storeddata::NotePlayer::setCurrent(this); }
+    ~NoteRecorder() override { storeddata::NotePlayer::setCurrent(nullptr); }
     NoteRecorder(const NoteRecorder &) = delete;
     NoteRecorder &operator=(const NoteRecorder &) = delete;
 

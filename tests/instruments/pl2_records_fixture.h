@@ -77,7 +77,7 @@ protected:
     PL2Data *page() const { return tab->storedData(); }
     QWidget *probedPage() const override { return page(); }
     orvsim::Simulator &probedSim() const override { return *sim; }
-    StoredDataFrame *probedFrame() const override { return page()->frame(); }
+    storeddata::StoredDataFrame *probedFrame() const override { return page()->frame(); }
 
     QList<QStringList> table(const char *name) const
     {

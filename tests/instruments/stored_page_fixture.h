@@ -32,7 +32,7 @@ class DevicePage : public devicetest::DeviceTest, protected PageProbe {
 protected:
     QWidget *probedPage() const override { return page; }
     orvsim::Simulator &probedSim() const override { return *sim; }
-    StoredDataFrame *probedFrame() const override { return page->frame(); }
+    storeddata::StoredDataFrame *probedFrame() const override { return page->frame(); }
 
     // Connects the device to a fresh simulator that `setup` has prepared.
     void start(int deviceType, const std::string &serial, const std::function<void(orvsim::HandheldState &)> &setup)

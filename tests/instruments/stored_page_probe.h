@@ -135,7 +135,7 @@ protected:
     virtual ~PageProbe() = default;
     virtual QWidget *probedPage() const = 0;
     virtual orvsim::Simulator &probedSim() const = 0;
-    virtual StoredDataFrame *probedFrame() const = 0;
+    virtual storeddata::StoredDataFrame *probedFrame() const = 0;
 
     void handheld(const std::function<void(orvsim::HandheldState &)> &fn)
     {
@@ -264,7 +264,7 @@ protected:
     {
         store([&](orvsim::HandheldStore &s) {
             s.records_prepared = 0;
-            s.record_delay_ms = StoredDataFrame::kSliceMs + 20;
+            s.record_delay_ms = storeddata::StoredDataFrame::kSliceMs + 20;
             s.on_record = [fn, n](int, uint32_t, int before) {
                 if (before + 1 == n) QMetaObject::invokeMethod(qApp, fn, Qt::QueuedConnection);
             };

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using params::ModelRevision;
+
 namespace {
 
 P2_param_all withTexts(const char *defaults, const char *actual)
@@ -34,9 +36,9 @@ TEST(P2ParamsView, ReadsTheTextWithinItsEighteenBytesAndTheCodeAtThirteen)
     };
     for (const Case &c : cases) {
         const P2_param_all p = withTexts(c.text, "x");
-        EXPECT_EQ(p2params::text(p.defaults), QByteArray(c.text).left(18)) << c.text;
-        EXPECT_EQ(p2params::makerCode(p.defaults), QString(c.code)) << c.text;
-        EXPECT_EQ(p2params::canHoldMakerCode(p), c.canHold) << c.text;
+        EXPECT_EQ(params::blockText(p.defaults), QByteArray(c.text).left(18)) << c.text;
+        EXPECT_EQ(params::makerCode(p.defaults), QString(c.code)) << c.text;
+        EXPECT_EQ(params::canHoldMakerCode(p), c.canHold) << c.text;
     }
 }
 
@@ -44,22 +46,22 @@ TEST(P2ParamsView, WritesTheCodeAtItsPlaceInBothTextsOnlyWhenTheTextHoldsOne)
 {
     P2_param_all p = withTexts("A1B2-SLAVE-VA1B2", "other text");
     const P2_param_all before = p;
-    EXPECT_FALSE(p2params::setMakerCode(p, QStringLiteral("C3D4"))) << "16 characters hold no code";
+    EXPECT_FALSE(params::setMakerCode(p, QStringLiteral("C3D4"))) << "16 characters hold no code";
     EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
 
     p = withTexts("A1B2-SLAVE-V2A1B2", "other text");
-    EXPECT_FALSE(p2params::setMakerCode(p, QStringLiteral("C3D")));
-    EXPECT_FALSE(p2params::setMakerCode(p, QStringLiteral("G3D4")));
-    ASSERT_TRUE(p2params::setMakerCode(p, QStringLiteral("c3d4")));
+    EXPECT_FALSE(params::setMakerCode(p, QStringLiteral("C3D")));
+    EXPECT_FALSE(params::setMakerCode(p, QStringLiteral("G3D4")));
+    ASSERT_TRUE(params::setMakerCode(p, QStringLiteral("c3d4")));
     // Only characters 13 to 16 change, not the other "A1B2" of the text.
-    EXPECT_EQ(p2params::text(p.defaults), QByteArray("A1B2-SLAVE-V2c3d4"));
-    EXPECT_EQ(p2params::text(p.actual), QByteArray("A1B2-SLAVE-V2c3d4"));
+    EXPECT_EQ(params::blockText(p.defaults), QByteArray("A1B2-SLAVE-V2c3d4"));
+    EXPECT_EQ(params::blockText(p.actual), QByteArray("A1B2-SLAVE-V2c3d4"));
     EXPECT_EQ(p.actual.ident[17], 0);
     EXPECT_EQ(p.defaults.Flags, 0xA5) << "nothing past the texts";
 
     p = withTexts("123456789012345678", "");
-    ASSERT_TRUE(p2params::setMakerCode(p, QStringLiteral("ABCD")));
-    EXPECT_EQ(p2params::text(p.defaults), QByteArray("1234567890123ABCD")) << "zero-terminated in its 18 bytes";
+    ASSERT_TRUE(params::setMakerCode(p, QStringLiteral("ABCD")));
+    EXPECT_EQ(params::blockText(p.defaults), QByteArray("1234567890123ABCD")) << "zero-terminated in its 18 bytes";
 }
 
 TEST(P2ParamsView, ReadsTheActualBlocksChecksumAndFwhm)
@@ -69,12 +71,12 @@ TEST(P2ParamsView, ReadsTheActualBlocksChecksumAndFwhm)
     const uint16_t sum = 0x6001, fwhm = 750;
     std::memcpy(reinterpret_cast<char *>(&p) + 102, &sum, 2);
     std::memcpy(reinterpret_cast<char *>(&p) + 96, &fwhm, 2);
-    EXPECT_EQ(p2params::lutChecksum(p), 0x6001);
-    EXPECT_FLOAT_EQ(p2params::fwhmPercent(p), 7.5f);
-    EXPECT_EQ(p2params::lutChecksumText(0x6001), QStringLiteral("0x6001 [Linear]"));
-    EXPECT_EQ(p2params::lutChecksumText(0x00ab), QStringLiteral("0xab"));
-    EXPECT_EQ(p2params::blockOffset(p2params::Actual), 64);
-    EXPECT_EQ(p2params::blockName(p2params::Defaults), QStringLiteral("defaults"));
+    EXPECT_EQ(params::lutChecksum(p), 0x6001);
+    EXPECT_FLOAT_EQ(params::fwhmPercent(p), 7.5f);
+    EXPECT_EQ(params::lutChecksumText(0x6001), QStringLiteral("0x6001 [Linear]"));
+    EXPECT_EQ(params::lutChecksumText(0x00ab), QStringLiteral("0xab"));
+    EXPECT_EQ(params::blockOffset(params::Actual), 64);
+    EXPECT_EQ(params::blockName(params::Defaults), QStringLiteral("defaults"));
 }
 
 TEST(ModelRevision, ReadsModelFlagsAndTheTwoBoardRevisionsByByte)

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+using live::LiveSpectrumTab;
+
 using orvsim::Bytes;
 using orvsim::Fault;
 using orvsim::FaultKind;

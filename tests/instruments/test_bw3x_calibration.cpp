@@ -439,7 +439,7 @@ TEST_F(Bw3xCalibration, WholeLinearizationSequence)
     const orvsim::P2Records b = board();
     const uint16_t sum = get16(b.replies.at(1028), 0);
     EXPECT_NE(sum, 0x6001);
-    EXPECT_EQ(summaryValue("Checksum LUT"), p2params::lutChecksumText(sum));
+    EXPECT_EQ(summaryValue("Checksum LUT"), params::lutChecksumText(sum));
     EXPECT_EQ(b.table.size(), 32768u);
 }
 

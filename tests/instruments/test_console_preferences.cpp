@@ -22,6 +22,8 @@
 #include <numeric>
 #include <ostream>
 
+using live::LiveSpectrumTab;
+
 using testsupport::ModalDriver;
 
 namespace {

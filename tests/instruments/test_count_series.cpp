@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using live::CountSeries;
+
 namespace {
 
 TEST(CountSeries, KeepsTheNewestFirstAndDropsTheOldestPastItsCapacity)

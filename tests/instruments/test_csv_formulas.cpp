@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-using storeddata::CsvLine;
+using exports::CsvLine;
 
 namespace {
 

@@ -25,6 +25,8 @@
 #include <memory>
 #include <ostream>
 
+using params::DevicePreferences;
+
 namespace {
 
 void click(QAbstractButton *b)

@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+using storeddata::StoredDataFrame;
+
 namespace {
 
 const QString kDeg = QString(QChar(0x00B0));
@@ -83,15 +85,15 @@ QString vn20aHole()
     return vn20arecords::holeLine(6, *h, "Quarry", "Pallet");
 }
 
-QString spcCounts(const storeddata::SpcStyle &style)
+QString spcCounts(const exports::SpcStyle &style)
 {
     const int32_t counts[4] = {int32_t(0x7FFFFFFF), int32_t(0x80000000u), int32_t(0xFFFFFFFFu), 5};
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = 1;
     s.clockTime = 2;
     s.counts = counts;
     s.channels = 4;
-    return storeddata::spcText(s, style).section('\n', 2, 5);
+    return exports::spcText(s, style).section('\n', 2, 5);
 }
 
 QString rootName(const QString &serial)

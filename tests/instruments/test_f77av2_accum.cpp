@@ -126,7 +126,7 @@ TEST_F(F77Accum, TwoSpectraSumIntoAccumSpcAndASecondRunDoesNotCountIt)
 TEST_F(F77Accum, TheExportsSpectraCountAndIncompleteFilesAreNamed)
 {
     QVector<int32_t> counts(1024, 4);
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = 10;
     s.clockTime = 11;
     s.counts = counts.constData();

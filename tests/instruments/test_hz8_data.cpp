@@ -24,6 +24,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using storeddata::StoredDataFrame;
+
 namespace {
 
 using hz8test::Bytes;

@@ -18,6 +18,8 @@
 #include <climits>
 #include <string>
 
+using live::LiveLayers;
+
 using orvsim::Bytes;
 using orvsim::Hz8Spectrum;
 using orvsim::Instrument;

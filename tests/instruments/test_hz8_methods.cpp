@@ -550,7 +550,7 @@ TEST_F(Hz8Methods, DownloadWritesNPlusTwoLinesAndItsUploadKeepsEveryChannel)
     for (int r = 0; r < 7; ++r) {
         EXPECT_EQ(button(QStringLiteral("btn_show%1").arg(r))->isEnabled(), r <= 3) << r;
         EXPECT_EQ(button(QStringLiteral("btn_download256_%1").arg(r))->isEnabled(), r <= 3) << r;
-        EXPECT_TRUE(button(methodcal::spectrumButtonName(methodcal::Upload, r, 0))->isEnabled()) << r;
+        EXPECT_TRUE(button(methods::spectrumButtonName(methods::Upload, r, 0))->isEnabled()) << r;
     }
     EXPECT_TRUE(button("btn_show_u_bg_256")->isEnabled());
 
@@ -559,7 +559,7 @@ TEST_F(Hz8Methods, DownloadWritesNPlusTwoLinesAndItsUploadKeepsEveryChannel)
         const std::string path = dir.file("std2_" + std::to_string(type) + ".spc");
         driver.files = {q(path)};
         size_t from = mark();
-        click(button(methodcal::spectrumButtonName(methodcal::Download, 2, type)));
+        click(button(methods::spectrumButtonName(methods::Download, 2, type)));
         const Bytes sent = last(8353, from);
         ASSERT_EQ(sent.size(), 22u);
         EXPECT_EQ(getU16(sent, 0), 2);
@@ -573,10 +573,10 @@ TEST_F(Hz8Methods, DownloadWritesNPlusTwoLinesAndItsUploadKeepsEveryChannel)
         EXPECT_EQ(l[n + 1], QString::number(orvsim::getU32(block, 124 + 4 * size_t(n - 1))));
 
         // Into standard 4, which held none: every channel and both times arrive.
-        EXPECT_FALSE(button(methodcal::spectrumButtonName(methodcal::Show, 4, type))->isEnabled());
+        EXPECT_FALSE(button(methods::spectrumButtonName(methods::Show, 4, type))->isEnabled());
         driver.files = {q(path)};
         from = mark();
-        click(button(methodcal::spectrumButtonName(methodcal::Upload, 4, type)));
+        click(button(methods::spectrumButtonName(methods::Upload, 4, type)));
         const Bytes up = last(8352, from);
         ASSERT_EQ(up.size(), 4270u);
         EXPECT_EQ(getU16(up, 0), 4);
@@ -587,8 +587,8 @@ TEST_F(Hz8Methods, DownloadWritesNPlusTwoLinesAndItsUploadKeepsEveryChannel)
         EXPECT_EQ(orvsim::getU32(got, 0), uint32_t(n));
         EXPECT_TRUE(std::equal(got.begin() + 106, got.begin() + 122, block.begin() + 106)); // both times
         EXPECT_TRUE(std::equal(got.begin() + 124, got.begin() + 124 + 4 * n, block.begin() + 124));
-        EXPECT_TRUE(button(methodcal::spectrumButtonName(methodcal::Show, 4, type))->isEnabled());
-        EXPECT_TRUE(button(methodcal::spectrumButtonName(methodcal::Download, 4, type))->isEnabled());
+        EXPECT_TRUE(button(methods::spectrumButtonName(methods::Show, 4, type))->isEnabled());
+        EXPECT_TRUE(button(methods::spectrumButtonName(methods::Download, 4, type))->isEnabled());
     }
     EXPECT_TRUE(driver.boxes.isEmpty()) << titles(driver.boxes).join("; ").toStdString();
     EXPECT_EQ(driver.dialogs, (QStringList{"Save a spectrum file", "Upload calib spectrum file", "Save a spectrum file",

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using live::LiveAccumulator;
+
 namespace {
 
 Spectrum live(unsigned total, unsigned liveUs = 1000000, unsigned clockUs = 1000000, int channels = 1024,

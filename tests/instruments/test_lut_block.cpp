@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using calibration::LutBlock;
+
 namespace {
 
 QByteArray saved(const LutBlock &b, bool *ok = nullptr)

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <limits>
 
+using methods::EditorCells;
+
 using testsupport::ModalDriver;
 
 namespace {
@@ -59,7 +61,7 @@ TEST(MethodNames, AnotherMethodsNameInAnyCaseAndACaseChangeOfTheOwnAreRefused)
         {"", "Soil KUTh", false},
     };
     for (const NameCase &c : cases)
-        EXPECT_EQ(methodcal::nameTaken(listed, c.typed, c.current), c.taken) << c.typed << " / " << c.current;
+        EXPECT_EQ(methods::nameTaken(listed, c.typed, c.current), c.taken) << c.typed << " / " << c.current;
 }
 
 TEST(MethodNames, TheTableIsReadWithinItsTwentyEntriesAndTheCount)
@@ -69,30 +71,30 @@ TEST(MethodNames, TheTableIsReadWithinItsTwentyEntriesAndTheCount)
     std::memcpy(table[0], "Soil", 4);
     std::memcpy(table[1], "ABCDEFGHIJKLMNOP", 16); // fills its field: no terminator
     std::memcpy(table[19], "Gold", 4);
-    EXPECT_EQ(methodcal::buttonNames(table[0]), (QStringList{"Soil", "ABCDEFGHIJKLMNOP", "", "", "", ""}));
-    EXPECT_EQ(methodcal::listedNames(30, table[0]).size(), 20);
-    EXPECT_EQ(methodcal::listedNames(30, table[0]).last(), "Gold");
-    EXPECT_EQ(methodcal::listedNames(2, table[0]), (QStringList{"Soil", "ABCDEFGHIJKLMNOP"}));
+    EXPECT_EQ(methods::buttonNames(table[0]), (QStringList{"Soil", "ABCDEFGHIJKLMNOP", "", "", "", ""}));
+    EXPECT_EQ(methods::listedNames(30, table[0]).size(), 20);
+    EXPECT_EQ(methods::listedNames(30, table[0]).last(), "Gold");
+    EXPECT_EQ(methods::listedNames(2, table[0]), (QStringList{"Soil", "ABCDEFGHIJKLMNOP"}));
     // An entry beyond the count does not refuse its name.
-    EXPECT_FALSE(methodcal::nameTaken(methodcal::listedNames(2, table[0]), "gold", "Soil"));
-    EXPECT_TRUE(methodcal::nameTaken(methodcal::listedNames(20, table[0]), "gold", "Soil"));
+    EXPECT_FALSE(methods::nameTaken(methods::listedNames(2, table[0]), "gold", "Soil"));
+    EXPECT_TRUE(methods::nameTaken(methods::listedNames(20, table[0]), "gold", "Soil"));
 }
 
 TEST(MethodChoice, TravelsThroughTheFamilysGroupAndADashIsTheSlotsUndefinedMethod)
 {
     QSettings().remove("Test_methods");
-    EXPECT_EQ(methodcal::readChoice("Test_methods").index, 0);
-    EXPECT_EQ(methodcal::readChoice("Test_methods").name, "");
-    const methodcal::MethodChoice c = methodcal::choiceForButton(2, "-", methodcal::DashIsUndefined);
+    EXPECT_EQ(methods::readChoice("Test_methods").index, 0);
+    EXPECT_EQ(methods::readChoice("Test_methods").name, "");
+    const methods::MethodChoice c = methods::choiceForButton(2, "-", methods::DashIsUndefined);
     EXPECT_EQ(c.index, 2);
     EXPECT_EQ(c.name, "Not Defined 2");
-    EXPECT_EQ(methodcal::choiceForButton(2, "-", methodcal::DashIsName).name, "-");
-    EXPECT_EQ(methodcal::choiceForButton(5, "--", methodcal::DashIsUndefined).name, "--");
-    methodcal::writeChoice("Test_methods", c);
+    EXPECT_EQ(methods::choiceForButton(2, "-", methods::DashIsName).name, "-");
+    EXPECT_EQ(methods::choiceForButton(5, "--", methods::DashIsUndefined).name, "--");
+    methods::writeChoice("Test_methods", c);
     EXPECT_EQ(QSettings().value("Test_methods/method_index").toInt(), 2);
-    EXPECT_EQ(methodcal::readChoice("Test_methods").name, "Not Defined 2");
-    for (int i : {0, 7, -1}) EXPECT_FALSE(methodcal::validSlot(i));
-    for (int i : {1, 6}) EXPECT_TRUE(methodcal::validSlot(i));
+    EXPECT_EQ(methods::readChoice("Test_methods").name, "Not Defined 2");
+    for (int i : {0, 7, -1}) EXPECT_FALSE(methods::validSlot(i));
+    for (int i : {1, 6}) EXPECT_TRUE(methods::validSlot(i));
     QSettings().remove("Test_methods");
 }
 
@@ -104,24 +106,24 @@ TEST(FirmwareGate, ThreeOrFourCharactersByHundredFiveByThousand)
     } cases[] = {{"0.49", false}, {"0.5", true},    {"0.50", true}, {"0.110", true}, {"1.0", true},
                  {"0.4", false},  {"1", false},     {"", false},    {"abc", false},  {"12.345", false},
                  {"10.00", true}, {"0.049", false}, {"0.050", true}};
-    for (const auto &c : cases) EXPECT_EQ(methodcal::virtualComponentAllowed(c.text), c.allowed) << c.text;
-    EXPECT_DOUBLE_EQ(methodcal::firmwareGateValue("0.110"), 110);
-    EXPECT_DOUBLE_EQ(methodcal::firmwareGateValue("12.345"), 12.345);
+    for (const auto &c : cases) EXPECT_EQ(methods::virtualComponentAllowed(c.text), c.allowed) << c.text;
+    EXPECT_DOUBLE_EQ(methods::firmwareGateValue("0.110"), 110);
+    EXPECT_DOUBLE_EQ(methods::firmwareGateValue("12.345"), 12.345);
 }
 
 TEST(SpectrumButtons, NamedAsTheFormsNameThem)
 {
-    using methodcal::spectrumButtonName;
-    EXPECT_EQ(spectrumButtonName(methodcal::Upload, 3, 0), "btn_upoad3");
-    EXPECT_EQ(spectrumButtonName(methodcal::Upload, 4, 0), "btn_upload4");
-    EXPECT_EQ(spectrumButtonName(methodcal::Upload, 3, 1), "btn_upload256_3");
-    EXPECT_EQ(spectrumButtonName(methodcal::Show, 0, 0), "btn_show0");
-    EXPECT_EQ(spectrumButtonName(methodcal::Download, 6, 1), "btn_download256_6");
-    EXPECT_EQ(spectrumButtonName(methodcal::Upload, -1, 0), "btn_upload_u_bg");
-    EXPECT_EQ(spectrumButtonName(methodcal::Upload, -1, 1), "btn_upload_u_bg_256");
-    EXPECT_EQ(spectrumButtonName(methodcal::Show, -1, 1), "btn_show_u_bg_256");
-    EXPECT_EQ(spectrumButtonName(methodcal::Download, -1, 0), "btn_download_u_bg");
-    EXPECT_EQ(spectrumButtonName(methodcal::Download, -1, 1), "btn_download_u_bg256");
+    using methods::spectrumButtonName;
+    EXPECT_EQ(spectrumButtonName(methods::Upload, 3, 0), "btn_upoad3");
+    EXPECT_EQ(spectrumButtonName(methods::Upload, 4, 0), "btn_upload4");
+    EXPECT_EQ(spectrumButtonName(methods::Upload, 3, 1), "btn_upload256_3");
+    EXPECT_EQ(spectrumButtonName(methods::Show, 0, 0), "btn_show0");
+    EXPECT_EQ(spectrumButtonName(methods::Download, 6, 1), "btn_download256_6");
+    EXPECT_EQ(spectrumButtonName(methods::Upload, -1, 0), "btn_upload_u_bg");
+    EXPECT_EQ(spectrumButtonName(methods::Upload, -1, 1), "btn_upload_u_bg_256");
+    EXPECT_EQ(spectrumButtonName(methods::Show, -1, 1), "btn_show_u_bg_256");
+    EXPECT_EQ(spectrumButtonName(methods::Download, -1, 0), "btn_download_u_bg");
+    EXPECT_EQ(spectrumButtonName(methods::Download, -1, 1), "btn_download_u_bg256");
 }
 
 TEST(MethodTexts, FieldsAreCutBeforeACharacterThatDoesNotFit)
@@ -133,7 +135,7 @@ TEST(MethodTexts, FieldsAreCutBeforeACharacterThatDoesNotFit)
     EXPECT_EQ(QByteArray(field, 8), QByteArray("\xC3\x84\xC3\x84\xC3\x84\xC3\x84", 8));
     hh::putText(field, 8, "ABCDEFGHIJ");
     EXPECT_EQ(QByteArray(field, 8), QByteArray("ABCDEFGH", 8));
-    EXPECT_EQ(methodcal::oneLine(QString("Soil\nKU\tTh\r")), "SoilKUTh");
+    EXPECT_EQ(methods::oneLine(QString("Soil\nKU\tTh\r")), "SoilKUTh");
 }
 
 // ---- Editor cells -----------------------------------------------------------------------
@@ -235,7 +237,7 @@ TEST(EditorCells, NumbersShowAsTypedAndWhole)
         EXPECT_EQ(cell.text(), c.shown);
         EXPECT_GT(cell.minimumWidth(), cell.fontMetrics().horizontalAdvance(cell.text()));
         float back = 0;
-        ASSERT_TRUE(methodcal::parseFloat(cell.text(), &back));
+        ASSERT_TRUE(methods::parseFloat(cell.text(), &back));
         EXPECT_EQ(bitsOf(back), bitsOf(c.stored));
         // Untouched, it writes back what was stored.
         cells.startCollecting();
@@ -252,14 +254,14 @@ TEST(EditorCells, NumbersShowAsTypedAndWhole)
     limit->setObjectName("e_det_limit1");
     auto *time = new QLineEdit(&form);
     time->setObjectName("e_meas_time");
-    methodcal::MethodFileLayout layout;
+    methods::MethodFileLayout layout;
     layout.components = 1;
-    methodcal::MethodFile file = methodcal::MethodFile::shaped(layout);
+    methods::MethodFile file = methods::MethodFile::shaped(layout);
     file.values[1][0] = "0.0500000007"; // nine digits of 0.05 in single precision
     file.correction[0] = "1.1000000238";
     file.detection[0] = "ten";
-    methodcal::fileNamesToEditor(&form, layout, file);
-    methodcal::fileLimitsToEditor(&form, layout, file);
+    methods::fileNamesToEditor(&form, layout, file);
+    methods::fileLimitsToEditor(&form, layout, file);
     EXPECT_EQ(value->text(), "0.05");
     EXPECT_EQ(corr->text(), "1.10");
     EXPECT_EQ(limit->text(), "ten");
@@ -270,7 +272,7 @@ TEST(EditorCells, NumbersShowAsTypedAndWhole)
 
 TEST(RoiDialog, TwelveRowsOnlyEditedRowsChangeAndInvertedEditsSwapWithOneWarning)
 {
-    methodcal::RoiWindows w;
+    methods::RoiWindows w;
     for (int i = 0; i < 6; ++i) {
         w.low[i] = 100.0f * float(i + 1);
         w.high[i] = 100.0f * float(i + 1) + 50.0f;
@@ -279,13 +281,13 @@ TEST(RoiDialog, TwelveRowsOnlyEditedRowsChangeAndInvertedEditsSwapWithOneWarning
     w.high[5] = 12000.0f; // above its range
     w.low[4] = 900.0f;    // an inverted window nobody touches
     w.high[4] = 800.0f;
-    const methodcal::RoiWindows before = w;
+    const methods::RoiWindows before = w;
 
     ModalDriver driver;
     QStringList labels;
     QString title;
     driver.handlers.push_back(methodtest::answerRows({{"Roi2_low", 500}, {"Roi2_high", 400}}, true, &title, &labels));
-    ASSERT_TRUE(methodcal::editRoiWindows("Soil/KUTh", "U", w, methodcal::SwapAndWarn, nullptr));
+    ASSERT_TRUE(methods::editRoiWindows("Soil/KUTh", "U", w, methods::SwapAndWarn, nullptr));
     EXPECT_EQ(title, "Soil/KUTh - U - ROI");
     EXPECT_EQ(labels, (QStringList{"Roi1_low", "Roi1_high", "Roi2_low", "Roi2_high", "Roi3_low", "Roi3_high",
                                    "Roi4_low", "Roi4_high", "Roi5_low", "Roi5_high", "Roi6_low", "Roi6_high"}));
@@ -301,17 +303,17 @@ TEST(RoiDialog, TwelveRowsOnlyEditedRowsChangeAndInvertedEditsSwapWithOneWarning
     EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Warning);
 
     // Stored as entered, without a word.
-    methodcal::RoiWindows asEntered = before;
+    methods::RoiWindows asEntered = before;
     driver.handlers.push_back(methodtest::answerRows({{"Roi2_low", 500}, {"Roi2_high", 400}}, true));
-    ASSERT_TRUE(methodcal::editRoiWindows("Soil", "U", asEntered, methodcal::AsEntered, nullptr));
+    ASSERT_TRUE(methods::editRoiWindows("Soil", "U", asEntered, methods::AsEntered, nullptr));
     EXPECT_EQ(asEntered.low[1], 500.0f);
     EXPECT_EQ(asEntered.high[1], 400.0f);
     EXPECT_EQ(driver.boxes.size(), 1);
 
     // Cancelled: nothing changes.
-    methodcal::RoiWindows cancelled = before;
+    methods::RoiWindows cancelled = before;
     driver.handlers.push_back(methodtest::answerRows({{"Roi1_low", 1}}, false));
-    EXPECT_FALSE(methodcal::editRoiWindows("Soil", "U", cancelled, methodcal::SwapAndWarn, nullptr));
+    EXPECT_FALSE(methods::editRoiWindows("Soil", "U", cancelled, methods::SwapAndWarn, nullptr));
     EXPECT_EQ(std::memcmp(&cancelled, &before, sizeof before), 0);
 }
 
@@ -320,7 +322,7 @@ TEST(RoiDialog, TwelveRowsOnlyEditedRowsChangeAndInvertedEditsSwapWithOneWarning
 struct SpectrumCase {
     const char *name;
     QByteArray text;
-    methodcal::SpectrumRead result;
+    methods::SpectrumRead result;
     QVector<uint32_t> counts; // expected when read
     QString message;
 };
@@ -334,7 +336,7 @@ QByteArray lines(std::initializer_list<const char *> l)
 
 TEST(SpectrumFile, LineThreePlusIHoldsChannelIAndTheLineCountRuleStays)
 {
-    using R = methodcal::SpectrumRead;
+    using R = methods::SpectrumRead;
     const QString tooShort = "File must have 7 or 8 lines!"; // 4 channels
     const QVector<uint32_t> c = {10, 20, 30, 40};
     const SpectrumCase cases[] = {
@@ -356,9 +358,9 @@ TEST(SpectrumFile, LineThreePlusIHoldsChannelIAndTheLineCountRuleStays)
          ""},
     };
     for (const SpectrumCase &t : cases) {
-        methodcal::SpectrumText s;
+        methods::SpectrumText s;
         QString message = "unset";
-        EXPECT_EQ(methodcal::readSpectrum(t.text, 4, methodcal::Lenient, s, &message), t.result) << t.name;
+        EXPECT_EQ(methods::readSpectrum(t.text, 4, methods::Lenient, s, &message), t.result) << t.name;
         EXPECT_EQ(message, t.message) << t.name;
         if (t.result == R::Ok) {
             EXPECT_EQ(s.counts, t.counts) << t.name;
@@ -366,13 +368,13 @@ TEST(SpectrumFile, LineThreePlusIHoldsChannelIAndTheLineCountRuleStays)
             EXPECT_EQ(s.clockTime, 6u) << t.name;
         }
     }
-    methodcal::SpectrumText s;
-    ASSERT_EQ(methodcal::readSpectrum(lines({"5", "6", "1", "2", "3", "4", "712 0.5 3 0"}), 4, methodcal::Lenient, s,
-                                      nullptr),
-              R::Ok);
+    methods::SpectrumText s;
+    ASSERT_EQ(
+        methods::readSpectrum(lines({"5", "6", "1", "2", "3", "4", "712 0.5 3 0"}), 4, methods::Lenient, s, nullptr),
+        R::Ok);
     EXPECT_EQ(s.trailer, (QStringList{"712", "0.5", "3", "0"}));
-    EXPECT_EQ(methodcal::lineCountMessage(1024), "File must have 1027 or 1028 lines!");
-    EXPECT_EQ(methodcal::lineCountMessage(256), "File must have 259 or 260 lines!");
+    EXPECT_EQ(methods::lineCountMessage(1024), "File must have 1027 or 1028 lines!");
+    EXPECT_EQ(methods::lineCountMessage(256), "File must have 259 or 260 lines!");
 }
 
 TEST(SpectrumFile, StrictReadersRefuseANonNumberWithTheLinesRule)
@@ -386,10 +388,9 @@ TEST(SpectrumFile, StrictReadersRefuseANonNumberWithTheLinesRule)
         {lines({"5", "6", "1", "2", "3.5", "4"}), "Line between 2 and 5 must be spectrum data!"},
     };
     for (const auto &c : cases) {
-        methodcal::SpectrumText s;
+        methods::SpectrumText s;
         QString message;
-        EXPECT_EQ(methodcal::readSpectrum(c.text, 4, methodcal::Strict, s, &message),
-                  methodcal::SpectrumRead::NotANumber);
+        EXPECT_EQ(methods::readSpectrum(c.text, 4, methods::Strict, s, &message), methods::SpectrumRead::NotANumber);
         EXPECT_EQ(message, c.message);
     }
 }
@@ -401,32 +402,32 @@ TEST(SpectrumFile, DownloadWritesNPlusTwoLinesThatReadBackWhole)
     for (int i = 0; i < counts.size(); ++i) counts[i] = uint32_t(i * 7919u);
     counts[1023] = 4000000000u;
     const QString path = q(dir.file("s.spc"));
-    ASSERT_TRUE(methodcal::writeSpectrumFile(path, 1ull << 33, 600000000, counts.constData(), counts.size()));
+    ASSERT_TRUE(methods::writeSpectrumFile(path, 1ull << 33, 600000000, counts.constData(), counts.size()));
     const std::string text = testsupport::readFile(dir.file("s.spc"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1026);
     EXPECT_EQ(text.substr(0, 22), "8589934592\n600000000\n0");
-    methodcal::SpectrumText s;
-    ASSERT_EQ(methodcal::readSpectrumFile(path, 1024, methodcal::Lenient, s, nullptr), methodcal::SpectrumRead::Ok);
+    methods::SpectrumText s;
+    ASSERT_EQ(methods::readSpectrumFile(path, 1024, methods::Lenient, s, nullptr), methods::SpectrumRead::Ok);
     EXPECT_EQ(s.counts, counts);
     EXPECT_EQ(s.liveTime, 1ull << 33);
     // A 256-channel reader takes the first 256 counts of it.
-    ASSERT_EQ(methodcal::readSpectrumFile(path, 256, methodcal::Lenient, s, nullptr), methodcal::SpectrumRead::Ok);
+    ASSERT_EQ(methods::readSpectrumFile(path, 256, methods::Lenient, s, nullptr), methods::SpectrumRead::Ok);
     EXPECT_EQ(s.counts, counts.mid(0, 256));
-    EXPECT_EQ(methodcal::readSpectrumFile(q(dir.file("none.spc")), 256, methodcal::Lenient, s, nullptr),
-              methodcal::SpectrumRead::CannotOpen);
-    EXPECT_FALSE(methodcal::writeSpectrumFile(q(dir.file("no/such/dir/s.spc")), 1, 2, counts.constData(), 4));
+    EXPECT_EQ(methods::readSpectrumFile(q(dir.file("none.spc")), 256, methods::Lenient, s, nullptr),
+              methods::SpectrumRead::CannotOpen);
+    EXPECT_FALSE(methods::writeSpectrumFile(q(dir.file("no/such/dir/s.spc")), 1, 2, counts.constData(), 4));
 }
 
 // ---- Method text file -------------------------------------------------------------------
 
-methodcal::MethodFile sampleFile(const methodcal::MethodFileLayout &layout)
+methods::MethodFile sampleFile(const methods::MethodFileLayout &layout)
 {
-    methodcal::MethodFile f = methodcal::MethodFile::shaped(layout);
+    methods::MethodFile f = methods::MethodFile::shaped(layout);
     f.name = "Soil KUTh";
     for (int k = 0; k < layout.components; ++k) {
         f.componentNames[k] = QString("C%1").arg(k + 1);
         f.units[k] = "ppm";
-        f.correction[k] = methodcal::number(1.0f + 0.05f * float(k));
+        f.correction[k] = methods::number(1.0f + 0.05f * float(k));
         f.detection[k] = "0.5";
         f.alarm[k] = "1e+06";
         for (int i = 0; i < 6; ++i) {
@@ -435,21 +436,21 @@ methodcal::MethodFile sampleFile(const methodcal::MethodFileLayout &layout)
         }
     }
     for (int r = 0; r <= layout.components; ++r)
-        for (int j = 0; j < layout.values; ++j) f.values[r][j] = methodcal::number(0.5f * float(r + 1) + float(j));
+        for (int j = 0; j < layout.values; ++j) f.values[r][j] = methods::number(0.5f * float(r + 1) + float(j));
     f.times[0] = 300;
     f.times[1] = 4000000000u;
     f.times[2] = 0;
     return f;
 }
 
-void addSpectra(methodcal::MethodFile &f, int set)
+void addSpectra(methods::MethodFile &f, int set)
 {
     f.spectra[set].flag = 1;
     for (int t = 0; t < 2; ++t) {
-        methodcal::MethodFileBlock &b = f.spectra[set].blocks[t];
+        methods::MethodFileBlock &b = f.spectra[set].blocks[t];
         b.liveTime = 5990000000ull;
         b.clockTime = 6000000000ull + uint64_t(set);
-        b.counts.resize(methodcal::kBlockChannels[t]);
+        b.counts.resize(methods::kBlockChannels[t]);
         for (int i = 0; i < b.counts.size(); ++i) b.counts[i] = uint32_t(i * 31 + set);
         b.counts.last() = 4294967295u;
         b.fwhm100 = 71200;
@@ -459,7 +460,7 @@ void addSpectra(methodcal::MethodFile &f, int set)
     }
 }
 
-bool sameFile(const methodcal::MethodFile &a, const methodcal::MethodFile &b)
+bool sameFile(const methods::MethodFile &a, const methods::MethodFile &b)
 {
     if (a.name != b.name || a.componentNames != b.componentNames || a.units != b.units || a.values != b.values ||
         a.roiLow != b.roiLow || a.roiHigh != b.roiHigh || a.correction != b.correction || a.detection != b.detection ||
@@ -479,26 +480,26 @@ bool sameFile(const methodcal::MethodFile &a, const methodcal::MethodFile &b)
     return true;
 }
 
-bool readText(const QString &text, const methodcal::MethodFileLayout &layout, methodcal::MethodFile &out)
+bool readText(const QString &text, const methods::MethodFileLayout &layout, methods::MethodFile &out)
 {
     QByteArray bytes = text.toUtf8();
     QBuffer b(&bytes);
     b.open(QIODevice::ReadOnly);
-    return methodcal::readMethodFile(b, layout, out);
+    return methods::readMethodFile(b, layout, out);
 }
 
 TEST(MethodFile, WritesTheLayoutsLinesAndReadsItBack)
 {
-    const methodcal::MethodFileLayout hz8;
+    const methods::MethodFileLayout hz8;
     EXPECT_EQ(hz8.headerLines(), 148);
-    methodcal::MethodFileLayout vn16;
+    methods::MethodFileLayout vn16;
     vn16.components = vn16.values = 9;
     vn16.standards = 10;
     EXPECT_EQ(vn16.headerLines(), 247);
 
     // No spectra in use: the header and eight flag lines of 0.
-    methodcal::MethodFile plain = sampleFile(hz8);
-    QString text = methodcal::methodFileText(hz8, plain);
+    methods::MethodFile plain = sampleFile(hz8);
+    QString text = methods::methodFileText(hz8, plain);
     QStringList l = text.split('\n');
     ASSERT_EQ(l.takeLast(), "");
     ASSERT_EQ(l.size(), 148 + 8);
@@ -513,15 +514,15 @@ TEST(MethodFile, WritesTheLayoutsLinesAndReadsItBack)
     EXPECT_EQ(l[139], "1e+06"); // alarm limit 1
     EXPECT_EQ(l.mid(145, 3), (QStringList{"300", "4000000000", "0"}));
     EXPECT_EQ(l.mid(148), (QStringList{"0", "0", "0", "0", "0", "0", "0", "0"}));
-    methodcal::MethodFile back;
+    methods::MethodFile back;
     ASSERT_TRUE(readText(text, hz8, back));
     EXPECT_TRUE(sameFile(back, plain));
 
     // Spectra of standards 0 and 3 and of the local background.
-    methodcal::MethodFile full = sampleFile(hz8);
+    methods::MethodFile full = sampleFile(hz8);
     for (int set : {0, 3, 7}) addSpectra(full, set);
     full.spectra[3].blocks[1].counts.resize(100); // a shorter stored spectrum is padded with zeros
-    text = methodcal::methodFileText(hz8, full);
+    text = methods::methodFileText(hz8, full);
     l = text.split('\n');
     l.removeLast();
     EXPECT_EQ(l.size(), 148 + 8 + 3 * (2 * 3 + 1024 + 256));
@@ -538,17 +539,17 @@ TEST(MethodFile, WritesTheLayoutsLinesAndReadsItBack)
     EXPECT_TRUE(readText(crlf + "\n\n", hz8, back));
 
     // Names lose their control characters.
-    methodcal::MethodFile odd = plain;
+    methods::MethodFile odd = plain;
     odd.name = "Soil\nKUTh";
     odd.componentNames[0] = "K\r";
-    ASSERT_TRUE(readText(methodcal::methodFileText(hz8, odd), hz8, back));
+    ASSERT_TRUE(readText(methods::methodFileText(hz8, odd), hz8, back));
     EXPECT_EQ(back.name, "SoilKUTh");
     EXPECT_EQ(back.componentNames[0], "K");
 
     // The VN-16 form round-trips through its own layout.
-    methodcal::MethodFile nine = sampleFile(vn16);
+    methods::MethodFile nine = sampleFile(vn16);
     addSpectra(nine, 10);
-    const QString nineText = methodcal::methodFileText(vn16, nine);
+    const QString nineText = methods::methodFileText(vn16, nine);
     ASSERT_TRUE(readText(nineText, vn16, back));
     EXPECT_TRUE(sameFile(back, nine));
     EXPECT_FALSE(readText(nineText, hz8, back));
@@ -564,22 +565,22 @@ TEST(MethodFile, FloatsTakeTheDefaultFormWhenItReadsBackElseTheDigitsThatDo)
         {1.5e-5f, "1.5e-05"}, {0.2469134f, "0.2469134"}, {16777216.0f, "16777216"}, {0.123456789f, "0.12345679"},
         {-0.0f, "-0"}};
     for (const auto &c : cases) {
-        EXPECT_EQ(methodcal::number(c.v), c.text);
-        EXPECT_EQ(bitsOf(methodcal::number(c.v).toFloat()), bitsOf(c.v)) << c.text;
+        EXPECT_EQ(methods::number(c.v), c.text);
+        EXPECT_EQ(bitsOf(methods::number(c.v).toFloat()), bitsOf(c.v)) << c.text;
     }
 }
 
 TEST(MethodFile, SinglePrecisionExtremesReadBackAndValuesBeyondAreRefused)
 {
     // The shortest text of FLT_MAX reads as a double a little above it.
-    const methodcal::MethodFileLayout hz8;
-    methodcal::MethodFile extremes = sampleFile(hz8);
+    const methods::MethodFileLayout hz8;
+    methods::MethodFile extremes = sampleFile(hz8);
     addSpectra(extremes, 0);
     const float values[3] = {-FLT_MAX, FLT_MAX, std::numeric_limits<float>::denorm_min()};
     std::memcpy(extremes.spectra[0].blocks[0].calibration, values, sizeof values);
     extremes.roiHigh[0][0] = FLT_MAX;
-    methodcal::MethodFile back;
-    ASSERT_TRUE(readText(methodcal::methodFileText(hz8, extremes), hz8, back));
+    methods::MethodFile back;
+    ASSERT_TRUE(readText(methods::methodFileText(hz8, extremes), hz8, back));
     EXPECT_TRUE(sameFile(back, extremes));
 
     const struct {
@@ -592,17 +593,17 @@ TEST(MethodFile, SinglePrecisionExtremesReadBackAndValuesBeyondAreRefused)
                  {"nan", true, 0},                  {"0.5", true, 0.5f}};
     for (const auto &c : cases) {
         float v = 0;
-        EXPECT_EQ(methodcal::parseFloat(c.text, &v), c.ok) << c.text;
+        EXPECT_EQ(methods::parseFloat(c.text, &v), c.ok) << c.text;
         if (c.ok && !std::isnan(v)) EXPECT_EQ(v, c.value) << c.text;
     }
 }
 
 TEST(MethodFile, ShortOrForeignFilesAreRefusedWhole)
 {
-    const methodcal::MethodFileLayout hz8;
-    methodcal::MethodFile full = sampleFile(hz8);
+    const methods::MethodFileLayout hz8;
+    methods::MethodFile full = sampleFile(hz8);
     addSpectra(full, 2);
-    const QStringList good = methodcal::methodFileText(hz8, full).split('\n');
+    const QStringList good = methods::methodFileText(hz8, full).split('\n');
     auto joined = [](QStringList l) { return l.join('\n') + '\n'; };
     auto replaced = [&](int line, const QString &with) {
         QStringList l = good;
@@ -632,13 +633,13 @@ TEST(MethodFile, ShortOrForeignFilesAreRefusedWhole)
         {"more than the method holds", joined(truncated) + "1\n"},
     };
     for (const auto &c : cases) {
-        methodcal::MethodFile out;
+        methods::MethodFile out;
         out.name = "untouched";
         QString why;
         QByteArray bytes = c.text.toUtf8();
         QBuffer b(&bytes);
         b.open(QIODevice::ReadOnly);
-        EXPECT_FALSE(methodcal::readMethodFile(b, hz8, out, &why)) << c.name;
+        EXPECT_FALSE(methods::readMethodFile(b, hz8, out, &why)) << c.name;
         EXPECT_EQ(out.name, "untouched") << c.name;
         EXPECT_FALSE(why.isEmpty()) << c.name;
     }
@@ -647,14 +648,14 @@ TEST(MethodFile, ShortOrForeignFilesAreRefusedWhole)
 TEST(MethodFile, WrittenWholeOrNotAtAll)
 {
     testsupport::TempDir dir;
-    const methodcal::MethodFileLayout hz8;
-    const methodcal::MethodFile f = sampleFile(hz8);
+    const methods::MethodFileLayout hz8;
+    const methods::MethodFile f = sampleFile(hz8);
     QString why;
-    EXPECT_FALSE(methodcal::writeMethodFile(q(dir.file("missing/m.txt")), hz8, f, &why));
+    EXPECT_FALSE(methods::writeMethodFile(q(dir.file("missing/m.txt")), hz8, f, &why));
     EXPECT_FALSE(why.isEmpty());
-    ASSERT_TRUE(methodcal::writeMethodFile(q(dir.file("m.txt")), hz8, f));
-    methodcal::MethodFile back;
-    ASSERT_TRUE(methodcal::readMethodFile(q(dir.file("m.txt")), hz8, back));
+    ASSERT_TRUE(methods::writeMethodFile(q(dir.file("m.txt")), hz8, f));
+    methods::MethodFile back;
+    ASSERT_TRUE(methods::readMethodFile(q(dir.file("m.txt")), hz8, back));
     EXPECT_TRUE(sameFile(back, f));
 }
 

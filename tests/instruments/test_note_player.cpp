@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using storeddata::NotePlayer;
+
 namespace {
 
 using testsupport::NoteRecorder;
@@ -43,19 +45,19 @@ TEST(NotePlayer, AWholeNoteIsDecodedIntoAFileOfItsOwnInAPrivateFolder)
     ASSERT_FALSE(ogg.isEmpty()) << "sox and oggenc make the fixture";
     NoteRecorder recorder;
     QString error;
-    ASSERT_TRUE(notes::playOggNote(ogg, &error)) << error.toStdString();
-    ASSERT_TRUE(notes::playOggNote(ogg, &error));
+    ASSERT_TRUE(storeddata::playOggNote(ogg, &error)) << error.toStdString();
+    ASSERT_TRUE(storeddata::playOggNote(ogg, &error));
     ASSERT_EQ(recorder.played.size(), 2u);
     EXPECT_NE(recorder.played[0].path, recorder.played[1].path) << "every note gets its own file";
     for (const auto &p : recorder.played) {
         EXPECT_EQ(p.wav.left(4), QByteArray("RIFF"));
         EXPECT_GT(p.wav.size(), 44 + 8000 / 2) << "half a second of 16-bit mono samples";
-        EXPECT_EQ(QFileInfo(p.path).absolutePath(), notes::tempFolder());
+        EXPECT_EQ(QFileInfo(p.path).absolutePath(), storeddata::noteFolder());
     }
-    const QFileInfo folder(notes::tempFolder());
+    const QFileInfo folder(storeddata::noteFolder());
     EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0)
         << "no one else reads or plants notes there";
-    EXPECT_TRUE(QDir(notes::tempFolder()).entryList({QStringLiteral("*.ogg")}, QDir::Files).isEmpty())
+    EXPECT_TRUE(QDir(storeddata::noteFolder()).entryList({QStringLiteral("*.ogg")}, QDir::Files).isEmpty())
         << "the undecoded copy goes once decoded";
 }
 
@@ -69,7 +71,7 @@ TEST(NotePlayer, ANoteThatDoesNotDecodePlaysNothing)
     for (const QByteArray &bad : {QByteArray(), QByteArray(5000, 'x'), ogg.left(ogg.size() / 2)}) {
         // Half a note may still decode as far as it goes; what matters is that a
         // failure never reaches the player.
-        const bool ok = notes::playOggNote(bad, &error);
+        const bool ok = storeddata::playOggNote(bad, &error);
         if (!ok) {
             EXPECT_FALSE(error.isEmpty());
         }
@@ -82,7 +84,7 @@ TEST(NotePlayer, WavBytesPlayAsTheyCame)
 {
     NoteRecorder recorder;
     const QByteArray wav = QByteArray("RIFF") + QByteArray(60, '\1');
-    ASSERT_TRUE(notes::playWavNote(wav));
+    ASSERT_TRUE(storeddata::playWavNote(wav));
     ASSERT_EQ(recorder.played.size(), 1u);
     EXPECT_EQ(recorder.played[0].wav, wav);
 }

@@ -29,6 +29,8 @@
 
 #include <cfloat>
 
+using calibration::LutBlock;
+
 using orvsim::Bytes;
 using orvsim::Fault;
 using orvsim::FaultKind;

@@ -21,6 +21,8 @@
 #include <functional>
 #include <random>
 
+using params::ParamRows;
+
 namespace {
 
 #pragma pack(push, 1)
@@ -45,8 +47,8 @@ struct Rec {
 #pragma pack(pop)
 static_assert(sizeof(Rec) == 72, "test record");
 
-using paramrows::Field;
-namespace conv = paramrows::conv;
+using params::Field;
+namespace conv = params::conv;
 
 double factorOf(int unitIndex) { return unitIndex % 3 == 1 ? 1000.0 : unitIndex % 3 == 2 ? 1e6 : 1.0; }
 
@@ -77,7 +79,7 @@ Ids buildTable(ParamRows &rows, bool showBackup = false)
                      .id();
     rows.section("Calibration", "", false);
     ids.units = rows.combo("Units", "quantity", units).id();
-    paramrows::Conversion nominal;
+    params::Conversion nominal;
     nominal.show = [](const QVariant &stored, const ParamRows &) -> QVariant {
         const double v = stored.toDouble();
         return v >= 1e6 ? v / 1e6 : v >= 1000 ? v / 1000 : v;
@@ -87,7 +89,7 @@ Ids buildTable(ParamRows &rows, bool showBackup = false)
         return edited.toDouble() * factorOf(r.value(unitsId).toInt());
     };
     ids.nominal = rows.dspin("Etalon", "nominal", 0, 999, 2).field(PARAM_FIELD(Rec, nominal), nominal).follows(unitsId).id();
-    paramrows::Conversion quantity;
+    params::Conversion quantity;
     quantity.show = [](const QVariant &stored, const ParamRows &r) -> QVariant {
         const double v = r.fieldValue(PARAM_FIELD(Rec, nominal)).toDouble();
         return int(stored.toLongLong() * 3 + (v >= 1e6 ? 2 : v >= 1000 ? 1 : 0));
@@ -414,16 +416,16 @@ TEST(ParamRowsFields, ShiftedIntoARepeatedBlock)
 
 TEST(ParamRowsFields, TypesComeFromTheStruct)
 {
-    EXPECT_EQ(PARAM_FIELD(Rec, count).type, paramrows::FieldType::U16);
-    EXPECT_EQ(PARAM_FIELD(Rec, offset).type, paramrows::FieldType::S32);
+    EXPECT_EQ(PARAM_FIELD(Rec, count).type, params::FieldType::U16);
+    EXPECT_EQ(PARAM_FIELD(Rec, offset).type, params::FieldType::S32);
     EXPECT_EQ(PARAM_FIELD(Rec, offset).offset, 2);
-    EXPECT_EQ(PARAM_FIELD(Rec, gain).type, paramrows::FieldType::F32);
-    EXPECT_EQ(PARAM_FIELD(Rec, name).type, paramrows::FieldType::Text);
+    EXPECT_EQ(PARAM_FIELD(Rec, gain).type, params::FieldType::F32);
+    EXPECT_EQ(PARAM_FIELD(Rec, name).type, params::FieldType::Text);
     EXPECT_EQ(PARAM_FIELD(Rec, name).width, 8);
     EXPECT_EQ(PARAM_FIELD(Rec, reserved[3]).offset, 55);
-    EXPECT_EQ(PARAM_FIELD(Rec, reserved[3]).type, paramrows::FieldType::U8);
-    EXPECT_EQ(PARAM_FIELD(Rec, word).narrow(1).type, paramrows::FieldType::U8);
-    EXPECT_EQ(PARAM_FIELD(Rec, reserved).type, paramrows::FieldType::Bytes);
+    EXPECT_EQ(PARAM_FIELD(Rec, reserved[3]).type, params::FieldType::U8);
+    EXPECT_EQ(PARAM_FIELD(Rec, word).narrow(1).type, params::FieldType::U8);
+    EXPECT_EQ(PARAM_FIELD(Rec, reserved).type, params::FieldType::Bytes);
     EXPECT_EQ(PARAM_FIELD(Rec, reserved).width, 12);
 }
 

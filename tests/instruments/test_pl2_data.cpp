@@ -32,6 +32,8 @@
 
 #include <cstring>
 
+using storeddata::StoredDataFrame;
+
 using orvsim::Bytes;
 using orvsim::Instrument;
 using testing::ElementsAre;
@@ -116,7 +118,7 @@ protected:
             std::memcpy(&note, r + 12, 4);
             page()->addPlayButton(tv("table_logs_records"), model(tv("table_logs_records")), row, 3, note);
         };
-        t.lines = [](int id, const char *r, storeddata::ExportFile &file, const QString &) {
+        t.lines = [](int id, const char *r, exports::ExportFile &file, const QString &) {
             uint32_t time;
             std::memcpy(&time, r + 4, 4);
             file << QStringLiteral("%1;%2;%3\n").arg(id).arg(PL2Data::dateTimeField(time), QString::fromLatin1(r + 16));

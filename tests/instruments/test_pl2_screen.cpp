@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using live::LiveKeyPad;
+
 using orvsim::Bytes;
 using orvsim::Instrument;
 

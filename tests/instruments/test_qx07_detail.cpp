@@ -242,7 +242,7 @@ TEST_F(Qx07Notes, PlayWritesTheNoteWholeAndPlaysIt)
         for (size_t i = 0; i < c.played.size(); ++i) {
             EXPECT_TRUE(recorder.played[i].wav == qbytes(c.played[i]));
             EXPECT_TRUE(soxiReads(recorder.played[i].path));
-            EXPECT_EQ(QFileInfo(recorder.played[i].path).absolutePath(), notes::tempFolder());
+            EXPECT_EQ(QFileInfo(recorder.played[i].path).absolutePath(), storeddata::noteFolder());
             EXPECT_THAT(consoleText().toStdString(), HasSubstr("playing " + recorder.played[i].path.toStdString()));
         }
         if (c.played.size() == 2) {

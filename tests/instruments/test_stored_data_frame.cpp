@@ -39,6 +39,9 @@
 #include <memory>
 #include <vector>
 
+using storeddata::RecordStore;
+using storeddata::StoredDataFrame;
+
 namespace {
 
 using orvsim::Bytes;
@@ -848,18 +851,18 @@ TEST(StoredDataRows, ACompactTableIsWhatATableOfItemsIs)
 
 TEST(StoredDataFiles, CsvFieldsThatNeedItAreQuoted)
 {
-    storeddata::CsvLine line(QStringLiteral(";"));
+    exports::CsvLine line(QStringLiteral(";"));
     line << "plain" << "a;b" << "say \"hi\"" << "two\nlines" << "";
     EXPECT_EQ(line.joined(), "plain;\"a;b\";\"say \"\"hi\"\"\";\"two\nlines\";");
     EXPECT_EQ(line.terminated(), "plain;\"a;b\";\"say \"\"hi\"\"\";\"two\nlines\";;");
-    EXPECT_EQ(storeddata::CsvLine::quoted("a,b", ";"), "a,b");
-    EXPECT_EQ(storeddata::CsvLine::quoted("a,b", ","), "\"a,b\"");
+    EXPECT_EQ(exports::CsvLine::quoted("a,b", ";"), "a,b");
+    EXPECT_EQ(exports::CsvLine::quoted("a,b", ","), "\"a,b\"");
 }
 
 TEST(StoredDataFiles, SpcTextLastLineAndFwhmRule)
 {
     const int32_t counts[4] = {0, 5, 9, 1};
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = 300;
     s.clockTime = 302;
     s.counts = counts;
@@ -871,11 +874,12 @@ TEST(StoredDataFiles, SpcTextLastLineAndFwhmRule)
     } cases[] = {{7.5, "7.50"}, {100, "1.00"}, {750, "7.50"}, {99.99f, "99.99"}};
     for (const auto &c : cases) {
         s.fwhm = c.fwhm;
-        EXPECT_EQ(storeddata::spcText(s), QStringLiteral("300\n302\n0\n5\n9\n1\n%1 0.000000 3.000000 0.000000").arg(c.last))
+        EXPECT_EQ(exports::spcText(s),
+                  QStringLiteral("300\n302\n0\n5\n9\n1\n%1 0.000000 3.000000 0.000000").arg(c.last))
             << c.fwhm;
     }
-    storeddata::SpcStyle vn16;
-    vn16.fwhm = storeddata::SpcStyle::AlwaysDivide;
+    exports::SpcStyle vn16;
+    vn16.fwhm = exports::SpcStyle::AlwaysDivide;
     vn16.finalLineEnd = true;
     vn16.unsignedCounts = true;
     const int32_t big[1] = {-1};
@@ -883,7 +887,7 @@ TEST(StoredDataFiles, SpcTextLastLineAndFwhmRule)
     s.channels = 1;
     s.fwhm = 7.5;
     s.liveTime = 3000000000ull;
-    EXPECT_EQ(storeddata::spcText(s, vn16), "3000000000\n302\n4294967295\n0.07 0.000000 3.000000 0.000000\n");
+    EXPECT_EQ(exports::spcText(s, vn16), "3000000000\n302\n4294967295\n0.07 0.000000 3.000000 0.000000\n");
 }
 
 TEST(StoredDataFiles, ExportFilesAppearWholeOrNotAtAll)
@@ -891,18 +895,18 @@ TEST(StoredDataFiles, ExportFilesAppearWholeOrNotAtAll)
     testsupport::TempDir dir;
     const QString path = q(dir.file("out.csv"));
     {
-        storeddata::ExportFile f;
+        exports::ExportFile f;
         ASSERT_TRUE(f.open(path));
         f << "half";
         EXPECT_FALSE(QFile::exists(path)) << "nothing under the name before the commit";
     }
     EXPECT_FALSE(QFile::exists(path)) << "an uncommitted file is dropped";
-    storeddata::ExportFile f;
+    exports::ExportFile f;
     ASSERT_TRUE(f.open(path));
     f << "whole\n";
     ASSERT_TRUE(f.commit());
     EXPECT_EQ(readAll(path), "whole\n");
-    storeddata::ExportFile g;
+    exports::ExportFile g;
     EXPECT_FALSE(g.open(q(dir.file("missing/x.csv"))));
     EXPECT_THAT(g.error().toStdString(), HasSubstr("Could not write the file"));
 }

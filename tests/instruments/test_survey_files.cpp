@@ -15,6 +15,9 @@
 
 #include <cmath>
 
+using exports::BngConverter;
+using exports::KmlTrack;
+
 namespace {
 
 using testing::HasSubstr;

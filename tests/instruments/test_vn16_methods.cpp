@@ -407,20 +407,20 @@ TEST_P(Vn16Methods, SpectrumButtonsFollowTheStoredFlagsAndUpdateButtonsOnlyEnabl
     }));
     ModalDriver driver;
     openEditor(1);
-    auto enabled = [&](methodcal::SpectrumButton kind, int standard, int type) {
-        return button(methodcal::spectrumButtonName(kind, standard, type))->isEnabled();
+    auto enabled = [&](methods::SpectrumButton kind, int standard, int type) {
+        return button(methods::spectrumButtonName(kind, standard, type))->isEnabled();
     };
     for (int standard = -1; standard <= 9; ++standard)
         for (int type = 0; type < 2; ++type) {
             const bool stored = standard != 4 && standard != -1;
-            EXPECT_EQ(enabled(methodcal::Show, standard, type), stored) << standard << " " << type;
-            EXPECT_EQ(enabled(methodcal::Download, standard, type), stored) << standard << " " << type;
-            EXPECT_TRUE(enabled(methodcal::Upload, standard, type));
+            EXPECT_EQ(enabled(methods::Show, standard, type), stored) << standard << " " << type;
+            EXPECT_EQ(enabled(methods::Download, standard, type), stored) << standard << " " << type;
+            EXPECT_TRUE(enabled(methods::Upload, standard, type));
         }
     dialog()->updateButtons(10, 0);
     dialog()->updateButtons(4, 2);
-    EXPECT_FALSE(enabled(methodcal::Show, 4, 0));
-    EXPECT_FALSE(enabled(methodcal::Show, 4, 1));
+    EXPECT_FALSE(enabled(methods::Show, 4, 0));
+    EXPECT_FALSE(enabled(methods::Show, 4, 1));
     dialog()->updateButtons(-1, 1);
     EXPECT_TRUE(button("btn_show_u_bg_256")->isEnabled());
     EXPECT_TRUE(button("btn_download_u_bg256")->isEnabled());
@@ -512,18 +512,18 @@ TEST_P(Vn16Methods, EachOfThe88ButtonsReachesItsSlot)
     for (int standard = -1; standard <= 9; ++standard)
         for (int type = 0; type < 2; ++type) {
             const int wire = standard < 0 ? 65000 : standard;
-            for (methodcal::SpectrumButton kind : {methodcal::Upload, methodcal::Show, methodcal::Download}) {
-                const QString name = methodcal::spectrumButtonName(kind, standard, type);
+            for (methods::SpectrumButton kind : {methods::Upload, methods::Show, methods::Download}) {
+                const QString name = methods::spectrumButtonName(kind, standard, type);
                 SCOPED_TRACE(name.toStdString());
-                if (kind == methodcal::Upload) driver.files = {q(spc)};
-                if (kind == methodcal::Download) driver.files = {q(dir.file(name.toStdString() + ".spc"))};
+                if (kind == methods::Upload) driver.files = {q(spc)};
+                if (kind == methods::Download) driver.files = {q(dir.file(name.toStdString() + ".spc"))};
                 const size_t from = mark();
                 click(button(name));
-                const int code = kind == methodcal::Upload ? 8352 : 8353;
+                const int code = kind == methods::Upload ? 8352 : 8353;
                 const Bytes r = last(code, from);
                 ASSERT_FALSE(r.empty());
                 EXPECT_EQ(getU16(r, 0), wire);
-                EXPECT_EQ(kind == methodcal::Upload ? orvsim::getU32(r, 18) : getU16(r, 20), uint32_t(type));
+                EXPECT_EQ(kind == methods::Upload ? orvsim::getU32(r, 18) : getU16(r, 20), uint32_t(type));
                 if (dialog()->spectrumWindow()) dialog()->spectrumWindow()->hide();
             }
         }

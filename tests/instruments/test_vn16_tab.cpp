@@ -42,6 +42,8 @@
 #include <tuple>
 #include <vector>
 
+using tabs::UserNuclibDialog;
+
 namespace {
 
 using orvsim::Bytes;

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <ctime>
 
+using storeddata::StoredDataFrame;
+
 namespace {
 
 using orvsim::Vn20aPallet;

@@ -19,6 +19,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using storeddata::StoredDataFrame;
+
 namespace {
 
 using testing::ElementsAre;
@@ -587,18 +589,18 @@ TEST_F(Vn8Export, SpcFilesEndEveryLineAndKeepTheirTimesWhole)
 {
     // The writer with four channels.
     const int32_t four[] = {1, 2, 3, 4};
-    storeddata::SpcSpectrum s;
+    exports::SpcSpectrum s;
     s.liveTime = 100;
     s.clockTime = 120;
     s.counts = four;
     s.channels = 4;
     s.fwhm = 650;
     s.a[1] = 3;
-    EXPECT_EQ(storeddata::spcText(s, vn8mk2records::spcStyle()),
+    EXPECT_EQ(exports::spcText(s, vn8mk2records::spcStyle()),
               "100\n120\n1\n2\n3\n4\n6.50 0.000000 3.000000 0.000000\n");
     s.channels = 0;
     s.fwhm = 7.5;
-    EXPECT_EQ(storeddata::spcText(s, vn8mk2records::spcStyle()), "100\n120\n7.50 0.000000 3.000000 0.000000\n");
+    EXPECT_EQ(exports::spcText(s, vn8mk2records::spcStyle()), "100\n120\n7.50 0.000000 3.000000 0.000000\n");
 }
 
 TEST_F(Vn8Export, IdentificationsGoToBlocksSpectraAndNotes)

@@ -360,9 +360,9 @@ TEST_F(Vn8Methods, RowKsFlagsTellStandardKAndRowSevensTheLocalBackground)
     for (int r = 0; r < 7; ++r)
         for (int type = 0; type < 2; ++type) {
             const bool on = r == 1 || r == 2 || r == 3 || r == 5;
-            EXPECT_EQ(button(methodcal::spectrumButtonName(methodcal::Show, r, type))->isEnabled(), on) << r;
-            EXPECT_EQ(button(methodcal::spectrumButtonName(methodcal::Download, r, type))->isEnabled(), on) << r;
-            EXPECT_TRUE(button(methodcal::spectrumButtonName(methodcal::Upload, r, type))->isEnabled()) << r;
+            EXPECT_EQ(button(methods::spectrumButtonName(methods::Show, r, type))->isEnabled(), on) << r;
+            EXPECT_EQ(button(methods::spectrumButtonName(methods::Download, r, type))->isEnabled(), on) << r;
+            EXPECT_TRUE(button(methods::spectrumButtonName(methods::Upload, r, type))->isEnabled()) << r;
         }
     EXPECT_FALSE(button("btn_show_u_bg")->isEnabled());
     EXPECT_FALSE(button("btn_download_u_bg256")->isEnabled());
@@ -392,19 +392,19 @@ TEST_F(Vn8Methods, EachSpectrumButtonReachesItsSlotAndType)
             const std::string at = std::to_string(standard) + "/" + std::to_string(type);
             driver.files = {q(dir.file(type ? "b.spc" : "a.spc"))};
             size_t from = mark();
-            click(button(methodcal::spectrumButtonName(methodcal::Upload, standard, type)));
+            click(button(methods::spectrumButtonName(methods::Upload, standard, type)));
             const Bytes up = last(8352, from);
             ASSERT_EQ(up.size(), 4270u) << at;
             EXPECT_EQ(getU16(up, 0), standard < 0 ? 65002 : standard) << at; // 64999 + method 3
             EXPECT_EQ(textAt(up, 2, 16), "Ore") << at;
             EXPECT_EQ(orvsim::getU32(up, 18), uint32_t(type)) << at;
-            EXPECT_TRUE(button(methodcal::spectrumButtonName(methodcal::Show, standard, type))->isEnabled()) << at;
+            EXPECT_TRUE(button(methods::spectrumButtonName(methods::Show, standard, type))->isEnabled()) << at;
 
             const std::string down = dir.file("down" + std::to_string(standard + 1) + std::to_string(type) + ".spc");
-            for (methodcal::SpectrumButton kind : {methodcal::Show, methodcal::Download}) {
+            for (methods::SpectrumButton kind : {methods::Show, methods::Download}) {
                 driver.files = {q(down)};
                 from = mark();
-                click(button(methodcal::spectrumButtonName(kind, standard, type)));
+                click(button(methods::spectrumButtonName(kind, standard, type)));
                 const Bytes r = last(8353, from);
                 ASSERT_EQ(r.size(), 22u) << at;
                 EXPECT_EQ(getU16(r, 0), standard < 0 ? 65000 : standard) << at;

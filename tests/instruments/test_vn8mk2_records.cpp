@@ -18,6 +18,8 @@
 #include <cmath>
 #include <limits>
 
+using exports::BngConverter;
+
 namespace {
 
 using testing::ElementsAre;

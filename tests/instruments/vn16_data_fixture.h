@@ -201,7 +201,7 @@ class DataPage : public instrumenttest::InstrumentTest,
 protected:
     QWidget *probedPage() const override { return page; }
     orvsim::Simulator &probedSim() const override { return *sim; }
-    StoredDataFrame *probedFrame() const override { return frame; }
+    storeddata::StoredDataFrame *probedFrame() const override { return frame; }
 
     void SetUp() override
     {
@@ -285,7 +285,7 @@ protected:
     std::shared_ptr<P24Protocol> p24;
     std::unique_ptr<QTabWidget> host;
     QWidget *page = nullptr;
-    StoredDataFrame *frame = nullptr;
+    storeddata::StoredDataFrame *frame = nullptr;
 };
 
 } // namespace vn16test

@@ -102,7 +102,7 @@ protected:
 
     QWidget *probedPage() const override { return page; }
     orvsim::Simulator &probedSim() const override { return *sim; }
-    StoredDataFrame *probedFrame() const override { return page->frame(); }
+    storeddata::StoredDataFrame *probedFrame() const override { return page->frame(); }
     int prepareCode() const override { return 8211; }
 
     void SetUp() override

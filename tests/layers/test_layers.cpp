@@ -1,6 +1,7 @@
 // The folders keep their order (HACKING.md): a lower folder includes nothing of a
 // higher one, except the few includes of the one cycle that stands. The shared
-// family code lies in its subject folders and includes no family's files.
+// family code lies in its subject folders, each with its namespace, and includes no
+// family's files.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,15 @@ std::vector<std::string> includes(const fs::path &file)
     return out;
 }
 
+bool opensNamespace(const fs::path &file, const std::string &name)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line == "namespace " + name + " {") return true;
+    return false;
+}
+
 TEST(Layers, NoFolderIncludesAHigherOne)
 {
     const fs::path root(ORVANE_SOURCE_DIR);
@@ -107,6 +117,10 @@ TEST(Layers, SharedFamilyCodeLiesInItsSubjectFolders)
             wrong.push_back(name + " lies outside the subject folders");
             continue;
         }
+        // Each folder's code lives in the namespace of its name.
+        const std::string ext = entry.path().extension().string();
+        if ((ext == ".h" || ext == ".cpp") && !opensNamespace(entry.path(), folder))
+            wrong.push_back(name + " does not open namespace " + folder);
         for (const std::string &inc : includes(entry.path())) {
             if (inc.rfind("instruments/", 0) != 0) continue;
             const fs::path to(inc);

@@ -7,6 +7,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+namespace calibration {
+
 InstrumentStabDialog::InstrumentStabDialog(QWidget *parent, specGraphWidget &graph, QString deviceClass, int types)
     : StabDialog(parent, graph, std::move(deviceClass), types)
 {}
@@ -42,3 +44,5 @@ void InstrumentStabDialog::refuse()
     QMessageBox::critical(owner, QStringLiteral("Energy calibration error"),
                           QStringLiteral("Failed due to internal device error!"), QMessageBox::Ok);
 }
+
+} // namespace calibration

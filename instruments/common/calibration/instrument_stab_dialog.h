@@ -17,6 +17,8 @@
 
 class QShowEvent;
 
+namespace calibration {
+
 class InstrumentStabDialog : public StabDialog {
     Q_OBJECT
 public:
@@ -47,5 +49,7 @@ private:
     bool m_measuring = false;
     bool m_refused = false;
 };
+
+} // namespace calibration
 
 #endif

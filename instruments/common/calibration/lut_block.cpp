@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace calibration {
+
 static_assert(LutBlock::kStepTableAt + 4 * LutBlock::kSteps <= LutBlock::kPackedAt, "step table");
 static_assert(LutBlock::kPackedAt + LutBlock::kPackedSize <= LutBlock::kHistogramAt, "packed table");
 static_assert(LutBlock::kHistogramAt + 4 * LutBlock::kChannels <= LutBlock::kChecksumAt, "histogram");
@@ -88,3 +90,5 @@ bool LutBlock::save(QDataStream &out) const
     if (empty()) return false;
     return out.writeRawData(m_bytes.constData(), kSize) == kSize && out.status() == QDataStream::Ok;
 }
+
+} // namespace calibration

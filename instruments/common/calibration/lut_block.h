@@ -22,6 +22,8 @@
 
 class QDataStream;
 
+namespace calibration {
+
 class LutBlock {
 public:
     static constexpr int kSize = 0x51000;
@@ -72,5 +74,7 @@ private:
 
     QByteArray m_bytes;
 };
+
+} // namespace calibration
 
 #endif

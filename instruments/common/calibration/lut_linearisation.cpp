@@ -9,6 +9,10 @@
 
 #include <QMessageBox>
 
+using tabs::askDestructive;
+
+namespace calibration {
+
 bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &steps)
 {
     if (!askDestructive(tab, QMessageBox::Question, QObject::tr("Device LUT linearization"),
@@ -44,3 +48,5 @@ bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &s
     steps.wizard(true)->exec();
     return true;
 }
+
+} // namespace calibration

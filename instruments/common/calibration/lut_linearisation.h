@@ -16,6 +16,8 @@
 class LinWizard;
 class P2Protocol;
 
+namespace calibration {
+
 struct LutLinearisation {
     // Runs the family's stabilisation modally, types 4 only; its dialog result.
     std::function<int()> stabilise;
@@ -26,5 +28,7 @@ struct LutLinearisation {
 // False when nothing was changed on the board (the operator declined, or the
 // linear table could not be loaded: "Failed to erase LUT!" on "DEVICES").
 bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &steps);
+
+} // namespace calibration
 
 #endif

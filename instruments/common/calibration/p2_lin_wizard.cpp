@@ -17,6 +17,8 @@
 #include <cstring>
 #include <limits>
 
+namespace calibration {
+
 namespace {
 
 const float kNotRead = FLT_MAX;
@@ -179,3 +181,5 @@ bool P2LinWizard::uploadLUT()
 bool P2LinWizard::loadLUTFromStream(QDataStream &stream) { return m_lut.load(stream); }
 
 bool P2LinWizard::saveLUTToStream(QDataStream &stream) { return m_lut.save(stream); }
+
+} // namespace calibration

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace calibration {
+
 class P2LinWizard : public LinWizard {
     Q_OBJECT
 public:
@@ -62,5 +64,7 @@ private:
     bool m_scan;
     bool m_checksumLine;
 };
+
+} // namespace calibration
 
 #endif

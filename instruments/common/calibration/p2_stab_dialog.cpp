@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace calibration {
+
 namespace {
 
 bool fits16(int v) { return v >= 0 && v <= 0xffff; }
@@ -84,3 +86,5 @@ void P2StabDialog::stopMeasure()
     if (p2) disconnect(p2.get(), nullptr, this, nullptr);
     if (measureStopped()) p2->stopMeas();
 }
+
+} // namespace calibration

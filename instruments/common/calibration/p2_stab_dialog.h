@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace calibration {
+
 class P2StabDialog : public InstrumentStabDialog {
     Q_OBJECT
 public:
@@ -41,5 +43,7 @@ private:
     P2_param_all m_params;
     bool m_scan;
 };
+
+} // namespace calibration
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace exports {
+
 const char *const BngConverter::kWgs84 = "+proj=longlat +datum=WGS84";
 const char *const BngConverter::kBritishNationalGrid =
     "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy +datum=OSGB36 "
@@ -96,3 +98,5 @@ bool BngConverter::convert(double latitude, double longitude, int altitude, doub
     if (elevation) *elevation = out.xyz.z;
     return true;
 }
+
+} // namespace exports

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+namespace exports {
+
 class BngConverter {
 public:
     static const char *const kWgs84;
@@ -42,5 +44,7 @@ private:
     void *transform_ = nullptr;
     QString error_;
 };
+
+} // namespace exports
 
 #endif

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace storeddata {
+namespace exports {
 
 QString writeExportText(const QString &path, const QString &text)
 {
@@ -158,4 +158,4 @@ bool writeSpc(const QString &path, const SpcSpectrum &s, const SpcStyle &style, 
     return false;
 }
 
-} // namespace storeddata
+} // namespace exports

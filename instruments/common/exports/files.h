@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace storeddata {
+namespace exports {
 
 class ExportFile {
 public:
@@ -113,6 +113,6 @@ QString spcText(const SpcSpectrum &s, const SpcStyle &style = SpcStyle());
 bool writeSpc(const QString &path, const SpcSpectrum &s, const SpcStyle &style = SpcStyle(),
               QString *error = nullptr);
 
-} // namespace storeddata
+} // namespace exports
 
 #endif

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+namespace exports {
+
 namespace {
 
 QString hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')); }
@@ -106,3 +108,5 @@ bool KmlTrack::close()
 }
 
 void KmlTrack::discard() { file_.discard(); }
+
+} // namespace exports

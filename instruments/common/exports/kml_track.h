@@ -27,6 +27,8 @@
 
 #include <cstdint>
 
+namespace exports {
+
 class KmlTrack {
 public:
     struct Style {
@@ -58,9 +60,11 @@ public:
     const QString &error() const { return file_.error(); }
 
 private:
-    storeddata::ExportFile file_;
+    exports::ExportFile file_;
     Style style_;
     int segments_ = 0;
 };
+
+} // namespace exports
 
 #endif

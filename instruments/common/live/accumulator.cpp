@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace live {
+
 LiveAccumulator::LiveAccumulator(int channels, int distributionSize, int seriesStart, int seriesCapacity)
     : m_acc(QVector<int>(std::max(channels, 0), 0), 0, 0, 0, 0, 0.0f),
       m_distribution(std::max(distributionSize, 0), 0),
@@ -76,3 +78,5 @@ void LiveAccumulator::show(specGraphWidget &graph, const Spectrum &latest, const
     if (where.accumulated >= 0) graph.setFwhm(latest.fwhmCs137(), where.accumulated);
     if (where.single >= 0) graph.setFwhm(latest.fwhmCs137(), where.single);
 }
+
+} // namespace live

@@ -31,6 +31,8 @@
 
 class specGraphWidget;
 
+namespace live {
+
 class LiveAccumulator {
 public:
     // The graph slots show() fills; -1 leaves that layer alone.
@@ -98,5 +100,7 @@ private:
     CountSeries<int> m_series;
     unsigned long long m_samples = 0;
 };
+
+} // namespace live
 
 #endif

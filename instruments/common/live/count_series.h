@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace live {
+
 template <class T>
 class CountSeries {
 public:
@@ -68,5 +70,7 @@ private:
     int m_head = 0; // index of the newest value
     int m_size = 0;
 };
+
+} // namespace live
 
 #endif

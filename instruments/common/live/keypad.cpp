@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QTimer>
 
+namespace live {
+
 const char *const LiveKeyPad::kLitStyle = "background-color:lime;";
 
 LiveKeyPad::LiveKeyPad(const Buttons &buttons, Press press, QObject *parent)
@@ -68,3 +70,5 @@ void LiveKeyPad::clear()
     for (QAbstractButton *b : {m_up.data(), m_left.data(), m_right.data(), m_down.data(), m_enter.data()})
         if (b) b->setStyleSheet(QString());
 }
+
+} // namespace live

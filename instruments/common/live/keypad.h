@@ -28,6 +28,8 @@
 class QAbstractButton;
 class QObject;
 
+namespace live {
+
 class LiveKeyPad : public QObject {
     Q_OBJECT
 public:
@@ -70,5 +72,7 @@ private:
     Press m_press;
     int m_echo_ms = kEchoMs;
 };
+
+} // namespace live
 
 #endif

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace live {
+
 LiveLayers::LiveLayers(specGraphWidget *graph, Actions actions, Order order, QObject *parent)
     : QObject(parent), m_graph(graph), m_actions(std::move(actions)), m_order(order),
       m_series{CountSeries<int>(kSeriesCapacity), CountSeries<int>(kSeriesCapacity), CountSeries<int>(kSeriesCapacity)}
@@ -150,3 +152,5 @@ void LiveLayers::setFilter(int filter) const
 {
     if (m_actions.setEventFilter) m_actions.setEventFilter(filter);
 }
+
+} // namespace live

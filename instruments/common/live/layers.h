@@ -51,6 +51,8 @@ class Spectrum;
 class SpecPan;
 class specGraphWidget;
 
+namespace live {
+
 class LiveLayers : public QObject {
     Q_OBJECT
 public:
@@ -139,5 +141,7 @@ private:
     bool m_keep = false;
     int m_filter = FilterOff;
 };
+
+} // namespace live
 
 #endif

@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+namespace live {
+
 LiveScreenPage::LiveScreenPage() : QWidget(nullptr), m_timer(new QTimer(this)) {}
 
 LiveScreenPage::~LiveScreenPage()
@@ -73,10 +75,10 @@ bool LiveScreenPage::takePicture()
     if (bytes.isEmpty()) return false;
     if (m_style.labelScales) {
         // Bytes the image loader cannot read give an empty picture.
-        m_label->setPixmap(screenimage::decoded(bytes));
+        m_label->setPixmap(live::decodedScreen(bytes));
     } else {
         // An image that does not load keeps the last one.
-        const QPixmap screen = screenimage::fitted(bytes);
+        const QPixmap screen = live::fittedScreen(bytes);
         if (!screen.isNull()) m_label->setPixmap(screen);
     }
     return true;
@@ -126,3 +128,5 @@ void LiveScreenPage::applyChoice()
 }
 
 void LiveScreenPage::echo(int code) { m_keys->echo(code); }
+
+} // namespace live

@@ -12,7 +12,7 @@
 //     ui->setupUi(this);
 //     LiveScreenPage::Style style;
 //     style.intervals = {500, 1000, 2000};
-//     start(style, [p] { return screenimage::download(*p); }, [p](int code) { p->emulateKey(code); });
+//     start(style, [p] { return live::downloadScreen(*p); }, [p](int code) { p->emulateKey(code); });
 //     followKeys(p.get(), &P12Protocol::keyboardData);
 
 #include <QByteArray>
@@ -24,11 +24,14 @@
 #include <functional>
 #include <memory>
 
-class LiveKeyPad;
 class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTimer;
+
+namespace live {
+
+class LiveKeyPad;
 
 class LiveScreenPage : public QWidget {
     Q_OBJECT
@@ -90,5 +93,7 @@ private:
     bool m_busy = false;
     QMetaObject::Connection m_key_connection;
 };
+
+} // namespace live
 
 #endif

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 
-namespace screenimage {
+namespace live {
 
 namespace {
 
@@ -14,7 +14,7 @@ const int kMaxSide = 4096;
 
 } // namespace
 
-QPixmap decoded(const QByteArray &bytes)
+QPixmap decodedScreen(const QByteArray &bytes)
 {
     if (bytes.isEmpty()) return QPixmap();
     QBuffer buffer;
@@ -29,10 +29,10 @@ QPixmap decoded(const QByteArray &bytes)
     return QPixmap::fromImage(image);
 }
 
-QPixmap fitted(const QByteArray &bytes)
+QPixmap fittedScreen(const QByteArray &bytes)
 {
-    const QPixmap p = decoded(bytes);
-    return p.isNull() ? p : p.scaled(fitSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QPixmap p = decodedScreen(bytes);
+    return p.isNull() ? p : p.scaled(screenFitSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-} // namespace screenimage
+} // namespace live

@@ -16,6 +16,10 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
+using params::DevicePreferences;
+
+namespace live {
+
 LiveSpectrumTab::LiveSpectrumTab(std::shared_ptr<P3Protocol> p3protocol) : P3BaseDeviceUI(std::move(p3protocol)) {}
 
 LiveSpectrumTab::~LiveSpectrumTab()
@@ -153,3 +157,5 @@ void LiveSpectrumTab::addSequenceRows(QTreeWidget *summary, const Spectrum &late
     addSummaryRow(summary, tr("Sequence number"), QString::number(uint32_t(latest.sequenceNumber())));
     addSummaryRow(summary, tr("Number of channels"), QString::number(acc.accumulated().size()));
 }
+
+} // namespace live

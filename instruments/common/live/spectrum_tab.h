@@ -30,12 +30,15 @@
 #include <memory>
 #include <vector>
 
-class LiveAccumulator;
 class Spectrum;
 class QPushButton;
 class QTreeWidget;
 class SpecPan;
 class specGraphWidget;
+
+namespace live {
+
+class LiveAccumulator;
 
 class LiveSpectrumTab : public P3BaseDeviceUI {
     Q_OBJECT
@@ -122,7 +125,7 @@ protected:
     static void addSequenceRows(QTreeWidget *summary, const Spectrum &latest, const LiveAccumulator &acc);
 
     // The preferences dialog of the device class.
-    void runPreferences(const QVector<DevicePreferences::Row> &rows, bool stabilisation) const;
+    void runPreferences(const QVector<params::DevicePreferences::Row> &rows, bool stabilisation) const;
 
     SpecPan *m_panel = nullptr;
     specGraphWidget *m_graph = nullptr;
@@ -130,5 +133,7 @@ protected:
 private:
     QPointer<QDialog> m_stab;
 };
+
+} // namespace live
 
 #endif

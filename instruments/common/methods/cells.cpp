@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace methods {
+
 namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("EditorCells", text); }
@@ -22,8 +24,8 @@ QString shownIndex(const QComboBox *c) { return QString::number(c->currentIndex(
 void EditorCells::showNumber(QLineEdit *e, float stored, Form form, const QString &label)
 {
     if (!e) return;
-    e->setText(methodcal::cellText(stored, form == Fixed2));
-    methodcal::fitCellToText(e);
+    e->setText(methods::cellText(stored, form == Fixed2));
+    methods::fitCellToText(e);
     m_cells.insert(e, Cell{e->text(), QVariant::fromValue(stored), label});
 }
 
@@ -93,7 +95,7 @@ float EditorCells::number(QLineEdit *e)
     if (!edited(e)) return find(e)->stored.value<float>();
     float v = 0;
     // Beyond the single-precision range there is no value to store.
-    if (!methodcal::parseFloat(e->text(), &v)) {
+    if (!methods::parseFloat(e->text(), &v)) {
         fail(e, e->text());
         return 0;
     }
@@ -105,7 +107,7 @@ uint32_t EditorCells::count(QLineEdit *e)
     if (!e) return 0;
     if (!edited(e)) return find(e)->stored.value<uint32_t>();
     double v = 0;
-    if (!methodcal::parseNumber(e->text(), &v) || !std::isfinite(v)) {
+    if (!methods::parseNumber(e->text(), &v) || !std::isfinite(v)) {
         fail(e, e->text());
         return 0;
     }
@@ -136,3 +138,5 @@ qlonglong EditorCells::index(QComboBox *c)
 }
 
 QString EditorCells::errorText() const { return m_errors.join(QLatin1Char('\n')); }
+
+} // namespace methods

@@ -3,7 +3,7 @@
 
 // The editor cells of the assay-method dialogs. A number cell shows its value as
 // an operator would type it, the shortest text that reads back as the stored
-// single-precision value (methodcal::cellText), and is widened to show it whole.
+// single-precision value (methods::cellText), and is widened to show it whole.
 // Each cell remembers the text it showed and the stored value behind it, so that
 // a cell nobody edited writes back that stored value bit for bit: the shown
 // forms round nothing, a
@@ -45,6 +45,8 @@
 class QComboBox;
 class QLineEdit;
 class QWidget;
+
+namespace methods {
 
 class EditorCells {
 public:
@@ -92,5 +94,7 @@ private:
     QHash<const QWidget *, Cell> m_cells;
     QStringList m_errors;
 };
+
+} // namespace methods
 
 #endif

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace methodcal {
+namespace methods {
 
 namespace {
 
@@ -258,4 +258,4 @@ QString oneLine(const QString &text)
     return out;
 }
 
-} // namespace methodcal
+} // namespace methods

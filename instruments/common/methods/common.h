@@ -10,9 +10,9 @@
 // method buttons show entries 0 to 5 whatever the count says, and the duplicate
 // check looks at the first `count` entries only (never more than 20):
 //
-//     const QStringList buttons = methodcal::buttonNames(table.names[0], 6);
-//     const QStringList listed = methodcal::listedNames(table.count, table.names[0]);
-//     if (methodcal::nameTaken(listed, edit->text(), currentName)) refuse;
+//     const QStringList buttons = methods::buttonNames(table.names[0], 6);
+//     const QStringList listed = methods::listedNames(table.count, table.names[0]);
+//     if (methods::nameTaken(listed, edit->text(), currentName)) refuse;
 //
 // nameTaken() refuses a name that another entry carries in any letter case, and a
 // change of letter case of the method's own name (the table still lists it); the
@@ -22,10 +22,10 @@
 // settings group of the family ("HZ8_methods", "VN8MK2_methods", "VN16_methods",
 // "VN20_methods"), keys "method_index" and "method_name":
 //
-//     methodcal::MethodChoice c = methodcal::readChoice("HZ8_methods");
-//     if (!methodcal::validSlot(c.index)) refuse;       // 1 to 6 before any use
-//     c = methodcal::choiceForButton(n, button->text(), methodcal::DashIsUndefined);
-//     methodcal::writeChoice("HZ8_methods", c);
+//     methods::MethodChoice c = methods::readChoice("HZ8_methods");
+//     if (!methods::validSlot(c.index)) refuse;       // 1 to 6 before any use
+//     c = methods::choiceForButton(n, button->text(), methods::DashIsUndefined);
+//     methods::writeChoice("HZ8_methods", c);
 //
 // Firmware gate. Whether the virtual component of a method may be written, from
 // the version text of the instrument (up to its first zero byte): read as a number
@@ -62,7 +62,7 @@ class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
-namespace methodcal {
+namespace methods {
 
 // The slots of the method list.
 constexpr int kMethodSlots = 6;
@@ -139,6 +139,6 @@ void showEditorButtons(QWidget *form, bool shown);
 // A text as one line of a file: control characters removed.
 QString oneLine(const QString &text);
 
-} // namespace methodcal
+} // namespace methods
 
 #endif

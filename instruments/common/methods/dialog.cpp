@@ -9,23 +9,25 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-MethodDialogBase::MethodDialogBase(const char *settingsGroup, methodcal::DashRule dash, QWidget *parent)
+namespace methods {
+
+MethodDialogBase::MethodDialogBase(const char *settingsGroup, methods::DashRule dash, QWidget *parent)
     : QDialog(parent), m_group(settingsGroup), m_dash(dash)
 {}
 
 void MethodDialogBase::readSettings()
 {
-    const methodcal::MethodChoice c = methodcal::readChoice(QLatin1String(m_group));
+    const methods::MethodChoice c = methods::readChoice(QLatin1String(m_group));
     m_method_index = c.index;
     m_method_name = c.name;
 }
 
 void MethodDialogBase::writeSettings()
 {
-    methodcal::MethodChoice c;
+    methods::MethodChoice c;
     c.index = m_method_index;
     c.name = m_method_name;
-    methodcal::writeChoice(QLatin1String(m_group), c);
+    methods::writeChoice(QLatin1String(m_group), c);
 }
 
 void MethodDialogBase::showEvent(QShowEvent *) { readSettings(); }
@@ -34,10 +36,10 @@ void MethodDialogBase::hideEvent(QHideEvent *) { writeSettings(); }
 
 void MethodDialogBase::chooseMethod(int slot)
 {
-    QAbstractButton *button = methodcal::methodButton(this, slot);
+    QAbstractButton *button = methods::methodButton(this, slot);
     if (!button) return;
     hide();
-    const methodcal::MethodChoice c = methodcal::choiceForButton(slot, button->text(), m_dash);
+    const methods::MethodChoice c = methods::choiceForButton(slot, button->text(), m_dash);
     m_method_index = c.index;
     m_method_name = c.name;
     writeSettings();
@@ -77,22 +79,22 @@ void MethodDialogBase::saveSpectrumFile(const QString &path, uint64_t liveTime, 
                                         const QVector<uint32_t> &counts)
 {
     QString why;
-    if (!methodcal::writeSpectrumFile(path, liveTime, clockTime, counts.constData(), counts.size(), &why)) {
+    if (!methods::writeSpectrumFile(path, liveTime, clockTime, counts.constData(), counts.size(), &why)) {
         Console::log(DeviceUI::DEV_LOG, Console::escape(why));
         QMessageBox::warning(this, tr("Save spectrum"), tr("Can't save spectrum to file."));
     }
 }
 
-bool MethodDialogBase::readSpectrumBlock(const QString &path, int channels, methodcal::NumberRule rule,
-                                         methodcal::MethodFileBlock *block, QStringList *trailer)
+bool MethodDialogBase::readSpectrumBlock(const QString &path, int channels, methods::NumberRule rule,
+                                         methods::MethodFileBlock *block, QStringList *trailer)
 {
-    methodcal::SpectrumText text;
+    methods::SpectrumText text;
     QString message;
-    if (methodcal::readSpectrumFile(path, channels, rule, text, &message) != methodcal::SpectrumRead::Ok) {
-        QMessageBox::warning(this, methodcal::spectrumFileErrorTitle(), message);
+    if (methods::readSpectrumFile(path, channels, rule, text, &message) != methods::SpectrumRead::Ok) {
+        QMessageBox::warning(this, methods::spectrumFileErrorTitle(), message);
         return false;
     }
-    *block = methodcal::MethodFileBlock();
+    *block = methods::MethodFileBlock();
     block->liveTime = text.liveTime;
     block->clockTime = text.clockTime;
     block->counts = text.counts;
@@ -108,3 +110,5 @@ void MethodDialogBase::showCounts(SpecWidget *window, const QVector<uint32_t> &c
     window->loadSpectrum(&shown);
     window->show();
 }
+
+} // namespace methods

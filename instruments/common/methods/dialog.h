@@ -23,10 +23,10 @@
 
 class SpecWidget;
 
-namespace methodcal {
+namespace methods {
+
 struct MethodFile;
 struct MethodFileBlock;
-} // namespace methodcal
 
 class MethodDialogBase : public QDialog {
     Q_OBJECT
@@ -42,7 +42,7 @@ public slots:
     void writeSettings();
 
 protected:
-    MethodDialogBase(const char *settingsGroup, methodcal::DashRule dash, QWidget *parent);
+    MethodDialogBase(const char *settingsGroup, methods::DashRule dash, QWidget *parent);
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -54,8 +54,8 @@ protected:
     void saveSpectrumFile(const QString &path, uint64_t liveTime, uint64_t clockTime, const QVector<uint32_t> &counts);
     // A spectrum file of `channels` channels as a block to upload; false, told with the
     // file's rule, when it is none. Its trailer line's fields go to `trailer`.
-    bool readSpectrumBlock(const QString &path, int channels, methodcal::NumberRule rule,
-                           methodcal::MethodFileBlock *block, QStringList *trailer = nullptr);
+    bool readSpectrumBlock(const QString &path, int channels, methods::NumberRule rule, methods::MethodFileBlock *block,
+                           QStringList *trailer = nullptr);
     // Counts in the spectrum window, shown.
     static void showCounts(SpecWidget *window, const QVector<uint32_t> &counts);
 
@@ -76,7 +76,9 @@ private:
     void chooseMethod(int slot);
 
     const char *m_group;
-    methodcal::DashRule m_dash;
+    methods::DashRule m_dash;
 };
+
+} // namespace methods
 
 #endif

@@ -9,7 +9,7 @@
 #include <cfloat>
 #include <cmath>
 
-namespace methodcal {
+namespace methods {
 
 namespace {
 
@@ -183,7 +183,7 @@ QString methodFileText(const MethodFileLayout &layout, const MethodFile &file)
 
 bool writeMethodFile(const QString &path, const MethodFileLayout &layout, const MethodFile &file, QString *error)
 {
-    storeddata::ExportFile f;
+    exports::ExportFile f;
     if (!f.open(path)) {
         if (error) *error = f.error();
         return false;
@@ -250,4 +250,4 @@ bool readMethodFile(const QString &path, const MethodFileLayout &layout, MethodF
     return readMethodFile(file, layout, out, error);
 }
 
-} // namespace methodcal
+} // namespace methods

@@ -37,11 +37,11 @@
 // and nothing but empty lines after the last flag line. A short or foreign file
 // gives false and *error names the first line that is wrong.
 //
-//     methodcal::MethodFileLayout layout;            // the HZ-8's numbers by default
-//     methodcal::MethodFile file;
-//     if (!methodcal::readMethodFile(path, layout, file, &why)) "Could not load method!";
+//     methods::MethodFileLayout layout;            // the HZ-8's numbers by default
+//     methods::MethodFile file;
+//     if (!methods::readMethodFile(path, layout, file, &why)) "Could not load method!";
 //     ... file.values[1][0] is value 1 of component 1, file.values[0] those of row 0
-//     methodcal::writeMethodFile(path, layout, file, &why);   // whole or not at all
+//     methods::writeMethodFile(path, layout, file, &why);   // whole or not at all
 
 #include <QString>
 #include <QStringList>
@@ -51,7 +51,7 @@
 
 class QIODevice;
 
-namespace methodcal {
+namespace methods {
 
 struct MethodFileLayout {
     int components = 6;
@@ -103,6 +103,6 @@ bool writeMethodFile(const QString &path, const MethodFileLayout &layout, const 
 bool readMethodFile(QIODevice &in, const MethodFileLayout &layout, MethodFile &out, QString *error = nullptr);
 bool readMethodFile(const QString &path, const MethodFileLayout &layout, MethodFile &out, QString *error = nullptr);
 
-} // namespace methodcal
+} // namespace methods
 
 #endif

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+using tabs::askDestructive;
+
+namespace methods {
+
 void HandheldMethodDialog::fitEditorCells()
 {
     ensurePolished();
@@ -37,7 +41,7 @@ void HandheldMethodDialog::showEvent(QShowEvent *event)
     // The form's own minimum size would hold the editor's layout back: the dialog
     // grows where the cells need it, so the buttons beside them keep their texts.
     auto *pages = findChild<QStackedWidget *>(QStringLiteral("widgets"));
-    if (pages && pages->currentIndex() == 1) methodcal::fitWindowToLayout(this);
+    if (pages && pages->currentIndex() == 1) methods::fitWindowToLayout(this);
 }
 
 void HandheldMethodDialog::on_btn_save_clicked()
@@ -98,7 +102,7 @@ void HandheldMethodDialog::on_btn_upoad3_clicked() { uploadSpectrum(3, 0); }
 void HandheldMethodDialog::on_btn_upload4_clicked() { uploadSpectrum(4, 0); }
 void HandheldMethodDialog::on_btn_upload5_clicked() { uploadSpectrum(5, 0); }
 void HandheldMethodDialog::on_btn_upload6_clicked() { uploadSpectrum(6, 0); }
-void HandheldMethodDialog::on_btn_upload_u_bg_clicked() { uploadSpectrum(methodcal::kLocalBackground, 0); }
+void HandheldMethodDialog::on_btn_upload_u_bg_clicked() { uploadSpectrum(methods::kLocalBackground, 0); }
 void HandheldMethodDialog::on_btn_upload256_0_clicked() { uploadSpectrum(0, 1); }
 void HandheldMethodDialog::on_btn_upload256_1_clicked() { uploadSpectrum(1, 1); }
 void HandheldMethodDialog::on_btn_upload256_2_clicked() { uploadSpectrum(2, 1); }
@@ -106,7 +110,7 @@ void HandheldMethodDialog::on_btn_upload256_3_clicked() { uploadSpectrum(3, 1); 
 void HandheldMethodDialog::on_btn_upload256_4_clicked() { uploadSpectrum(4, 1); }
 void HandheldMethodDialog::on_btn_upload256_5_clicked() { uploadSpectrum(5, 1); }
 void HandheldMethodDialog::on_btn_upload256_6_clicked() { uploadSpectrum(6, 1); }
-void HandheldMethodDialog::on_btn_upload_u_bg_256_clicked() { uploadSpectrum(methodcal::kLocalBackground, 1); }
+void HandheldMethodDialog::on_btn_upload_u_bg_256_clicked() { uploadSpectrum(methods::kLocalBackground, 1); }
 
 void HandheldMethodDialog::on_btn_show0_clicked() { showSpectrum(0, 0); }
 void HandheldMethodDialog::on_btn_show1_clicked() { showSpectrum(0, 1); }
@@ -115,7 +119,7 @@ void HandheldMethodDialog::on_btn_show3_clicked() { showSpectrum(0, 3); }
 void HandheldMethodDialog::on_btn_show4_clicked() { showSpectrum(0, 4); }
 void HandheldMethodDialog::on_btn_show5_clicked() { showSpectrum(0, 5); }
 void HandheldMethodDialog::on_btn_show6_clicked() { showSpectrum(0, 6); }
-void HandheldMethodDialog::on_btn_show_u_bg_clicked() { showSpectrum(0, methodcal::kLocalBackgroundSlot); }
+void HandheldMethodDialog::on_btn_show_u_bg_clicked() { showSpectrum(0, methods::kLocalBackgroundSlot); }
 void HandheldMethodDialog::on_btn_show256_0_clicked() { showSpectrum(1, 0); }
 void HandheldMethodDialog::on_btn_show256_1_clicked() { showSpectrum(1, 1); }
 void HandheldMethodDialog::on_btn_show256_2_clicked() { showSpectrum(1, 2); }
@@ -123,7 +127,7 @@ void HandheldMethodDialog::on_btn_show256_3_clicked() { showSpectrum(1, 3); }
 void HandheldMethodDialog::on_btn_show256_4_clicked() { showSpectrum(1, 4); }
 void HandheldMethodDialog::on_btn_show256_5_clicked() { showSpectrum(1, 5); }
 void HandheldMethodDialog::on_btn_show256_6_clicked() { showSpectrum(1, 6); }
-void HandheldMethodDialog::on_btn_show_u_bg_256_clicked() { showSpectrum(1, methodcal::kLocalBackgroundSlot); }
+void HandheldMethodDialog::on_btn_show_u_bg_256_clicked() { showSpectrum(1, methods::kLocalBackgroundSlot); }
 
 void HandheldMethodDialog::on_btn_download0_clicked() { downloadSpectrum(0, 0); }
 void HandheldMethodDialog::on_btn_download1_clicked() { downloadSpectrum(1, 0); }
@@ -132,7 +136,7 @@ void HandheldMethodDialog::on_btn_download3_clicked() { downloadSpectrum(3, 0); 
 void HandheldMethodDialog::on_btn_download4_clicked() { downloadSpectrum(4, 0); }
 void HandheldMethodDialog::on_btn_download5_clicked() { downloadSpectrum(5, 0); }
 void HandheldMethodDialog::on_btn_download6_clicked() { downloadSpectrum(6, 0); }
-void HandheldMethodDialog::on_btn_download_u_bg_clicked() { downloadSpectrum(methodcal::kLocalBackground, 0); }
+void HandheldMethodDialog::on_btn_download_u_bg_clicked() { downloadSpectrum(methods::kLocalBackground, 0); }
 void HandheldMethodDialog::on_btn_download256_0_clicked() { downloadSpectrum(0, 1); }
 void HandheldMethodDialog::on_btn_download256_1_clicked() { downloadSpectrum(1, 1); }
 void HandheldMethodDialog::on_btn_download256_2_clicked() { downloadSpectrum(2, 1); }
@@ -140,4 +144,6 @@ void HandheldMethodDialog::on_btn_download256_3_clicked() { downloadSpectrum(3, 
 void HandheldMethodDialog::on_btn_download256_4_clicked() { downloadSpectrum(4, 1); }
 void HandheldMethodDialog::on_btn_download256_5_clicked() { downloadSpectrum(5, 1); }
 void HandheldMethodDialog::on_btn_download256_6_clicked() { downloadSpectrum(6, 1); }
-void HandheldMethodDialog::on_btn_download_u_bg256_clicked() { downloadSpectrum(methodcal::kLocalBackground, 1); }
+void HandheldMethodDialog::on_btn_download_u_bg256_clicked() { downloadSpectrum(methods::kLocalBackground, 1); }
+
+} // namespace methods

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+namespace methods {
+
 class HandheldMethodDialog : public MethodDialogBase {
     Q_OBJECT
 public slots:
@@ -110,5 +112,7 @@ private:
     void roiClicked(int component);
     virtual bool restoreFactoryMethods() = 0;
 };
+
+} // namespace methods
 
 #endif

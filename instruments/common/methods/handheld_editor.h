@@ -18,7 +18,7 @@
 //         static void writeRow(Method &, int r, const P12_calibration_standard &);
 //         static uint16_t localBackground(const Method &); // its spectra are stored
 //         static void deleteLocalBackground(Method &);     // what a deletion does to it
-//         static methodcal::MethodFileLayout fileLayout();
+//         static methods::MethodFileLayout fileLayout();
 //         static constexpr bool kSendsFwhm;  // uploads carry the FWHM of their file
 //     };
 //
@@ -37,6 +37,8 @@
 
 class QLineEdit;
 class SpecWidget;
+
+namespace methods {
 
 template <class R>
 class HandheldMethodEditor : public HandheldMethodDialog {
@@ -92,5 +94,7 @@ private:
     EditorCells m_cells;
     bool m_virtual_shown = false; // the editor shows the virtual component as read
 };
+
+} // namespace methods
 
 #endif

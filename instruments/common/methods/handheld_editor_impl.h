@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace instruments_detail {
+namespace methods {
 
 constexpr int kMethodRows = 7; // row 0 the background standard, rows 1 to 6 the components
 constexpr int kMethodComponents = 6;
@@ -36,7 +36,7 @@ constexpr int kLocalBackgroundUpload = 64999; // + the method's slot number
 
 inline bool validSpectrumType(int type) { return type == 0 || type == 1; }
 inline bool validStandard(int index) { return index >= 0 && index < kMethodRows; }
-inline bool validSpectrumIndex(int index) { return validStandard(index) || index == methodcal::kLocalBackground; }
+inline bool validSpectrumIndex(int index) { return validStandard(index) || index == methods::kLocalBackground; }
 
 inline QString methodValueLabel(int value, int row)
 {
@@ -44,11 +44,9 @@ inline QString methodValueLabel(int value, int row)
                     : HandheldMethodDialog::tr("Value %1, component %2").arg(value).arg(row);
 }
 
-} // namespace instruments_detail
-
 template <class R>
 HandheldMethodEditor<R>::HandheldMethodEditor(std::shared_ptr<Protocol> protocol, QWidget *parent)
-    : HandheldMethodDialog(R::kSettingsGroup, methodcal::DashIsUndefined, parent), ui(new Form),
+    : HandheldMethodDialog(R::kSettingsGroup, methods::DashIsUndefined, parent), ui(new Form),
       m_protocol(std::move(protocol))
 {
     ui->setupUi(this);
@@ -75,11 +73,11 @@ void HandheldMethodEditor<R>::showPage(int page)
         std::memset(static_cast<void *>(&names), 0, sizeof names);
         int status = 0;
         const bool read = m_protocol && m_protocol->getCalibrationMethodNames(names, status);
-        methodcal::showListPage(this, ui->widgets, ui->select_method, ui->horizontalLayout,
-                                read ? names.names[0] : nullptr);
+        methods::showListPage(this, ui->widgets, ui->select_method, ui->horizontalLayout,
+                              read ? names.names[0] : nullptr);
     } else if (page == 2) {
         readSettings();
-        if (!methodcal::validSlot(m_method_index)) {
+        if (!methods::validSlot(m_method_index)) {
             QMessageBox::critical(this, tr("Database error"), tr("Could not read method!"));
             return;
         }
@@ -106,12 +104,11 @@ bool HandheldMethodEditor<R>::readMethod(Method &m)
 template <class R>
 void HandheldMethodEditor<R>::showMethodsDetails(int index, QString method_name)
 {
-    using namespace instruments_detail;
     m_method_index = index;
     m_method_name = method_name;
     setBaseSize(1200, 600);
     Method m;
-    if (!methodcal::validSlot(index) || !readMethod(m)) {
+    if (!methods::validSlot(index) || !readMethod(m)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not read method!"));
         return;
     }
@@ -142,9 +139,9 @@ void HandheldMethodEditor<R>::showMethodsDetails(int index, QString method_name)
     // Row k's spectra flag says standard k's spectra are stored.
     for (int r = 0; r < kMethodRows; ++r)
         for (int type = 0; type < 2; ++type)
-            methodcal::enableSpectrumButtons(this, r, type, R::readRow(m, r).spectra_in_use != 0);
+            methods::enableSpectrumButtons(this, r, type, R::readRow(m, r).spectra_in_use != 0);
     for (int type = 0; type < 2; ++type)
-        methodcal::enableSpectrumButtons(this, methodcal::kLocalBackground, type, R::localBackground(m) != 0);
+        methods::enableSpectrumButtons(this, methods::kLocalBackground, type, R::localBackground(m) != 0);
 
     Virtual v;
     std::memset(static_cast<void *>(&v), 0, sizeof v);
@@ -157,14 +154,13 @@ void HandheldMethodEditor<R>::showMethodsDetails(int index, QString method_name)
     m_cells.showNumber(ui->edit_virtComp_const3, v.constant3, EditorCells::General, tr("Constant 3"));
     enableVirtualEdits(ui->comboBox_VirtComp->currentIndex());
 
-    methodcal::showEditorButtons(this, true);
+    methods::showEditorButtons(this, true);
     ui->widgets->setCurrentWidget(ui->edit_method);
 }
 
 template <class R>
 bool HandheldMethodEditor<R>::collectEditor(Method &m)
 {
-    using namespace instruments_detail;
     m_cells.startCollecting();
     hh::putText(m.name, int(sizeof m.name), m_method_name);
     const uint32_t times[3] = {m_cells.count(ui->e_meas_time), m_cells.count(ui->e_calib_time),
@@ -231,14 +227,14 @@ bool HandheldMethodEditor<R>::virtualAllowed()
     typename R::Versions versions;
     std::memset(static_cast<void *>(&versions), 0, sizeof versions);
     if (!m_protocol->getVersions(versions)) return false;
-    return methodcal::virtualComponentAllowed(hh::readText(versions.text, int(sizeof versions.text)));
+    return methods::virtualComponentAllowed(hh::readText(versions.text, int(sizeof versions.text)));
 }
 
 template <class R>
 bool HandheldMethodEditor<R>::saveMethod(bool save_to_file)
 {
     Method m;
-    if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
+    if (!methods::validSlot(m_method_index) || !readMethod(m)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not save method!"));
         return false;
     }
@@ -250,8 +246,8 @@ bool HandheldMethodEditor<R>::saveMethod(bool save_to_file)
         QMessageBox::critical(this, tr("Database error"), tr("Could not save method!"));
         return false;
     }
-    if (methodcal::nameTaken(methodcal::listedNames(names.count, names.names[0]), ui->e_method_name->text(),
-                             m_method_name)) {
+    if (methods::nameTaken(methods::listedNames(names.count, names.names[0]), ui->e_method_name->text(),
+                           m_method_name)) {
         QMessageBox::critical(nullptr, tr("Method error"), tr("Method name already exist!"));
         return false;
     }
@@ -284,14 +280,13 @@ bool HandheldMethodEditor<R>::saveMethod(bool save_to_file)
 template <class R>
 void HandheldMethodEditor<R>::deleteMethod()
 {
-    using namespace instruments_detail;
     Method m;
-    if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
+    if (!methods::validSlot(m_method_index) || !readMethod(m)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not delete method!"));
         return;
     }
     hh::putText(m.name, int(sizeof m.name), m_method_name);
-    const QString undefined = methodcal::undefinedName(m_method_index);
+    const QString undefined = methods::undefinedName(m_method_index);
     for (int r = 0; r < kMethodRows; ++r) {
         Row row = R::readRow(m, r);
         hh::putText(row.method_name, kMethodNameBytes, undefined);
@@ -337,15 +332,15 @@ template <class R>
 void HandheldMethodEditor<R>::updateROI(int index, QString component)
 {
     Method m;
-    if (index < 1 || index > instruments_detail::kMethodComponents || !readMethod(m)) {
+    if (index < 1 || index > methods::kMethodComponents || !readMethod(m)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not update ROI(S)!"));
         return;
     }
     Row row = R::readRow(m, index);
-    methodcal::RoiWindows w;
+    methods::RoiWindows w;
     std::memcpy(w.low, row.roi_low, sizeof w.low);
     std::memcpy(w.high, row.roi_high, sizeof w.high);
-    if (!methodcal::editRoiWindows(m_method_name, component, w, methodcal::SwapAndWarn, this)) return;
+    if (!methods::editRoiWindows(m_method_name, component, w, methods::SwapAndWarn, this)) return;
     hh::putText(m.name, int(sizeof m.name), m_method_name);
     std::memcpy(row.roi_low, w.low, sizeof w.low);
     std::memcpy(row.roi_high, w.high, sizeof w.high);
@@ -362,15 +357,14 @@ bool HandheldMethodEditor<R>::fetchSpectrum(int slot, int type, CalibSpectrum &s
 {
     std::memset(static_cast<void *>(&s), 0, sizeof s);
     int status = 0;
-    return m_protocol && methodcal::validSlot(m_method_index) &&
+    return m_protocol && methods::validSlot(m_method_index) &&
            m_protocol->downloadCalibSpect(m_method_index, slot, type, s, status);
 }
 
 template <class R>
 void HandheldMethodEditor<R>::showSpectrum(int spect_type, int index)
 {
-    using namespace instruments_detail;
-    if (!validSpectrumType(spect_type) || (!validStandard(index) && index != methodcal::kLocalBackgroundSlot)) return;
+    if (!validSpectrumType(spect_type) || (!validStandard(index) && index != methods::kLocalBackgroundSlot)) return;
     CalibSpectrum s;
     if (!fetchSpectrum(index, spect_type, s)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not read spectrum!"));
@@ -378,52 +372,48 @@ void HandheldMethodEditor<R>::showSpectrum(int spect_type, int index)
     }
     if (!m_spec) m_spec = new SpecWidget(nullptr);
     showCounts(m_spec,
-               methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kMethodChannels[spect_type])));
+               methods::blockCounts(s.spectrum, methods::blockChannels(s.spectrum, kMethodChannels[spect_type])));
 }
 
 template <class R>
 void HandheldMethodEditor<R>::downloadSpectrum(int index, int spect_type, QString fileName)
 {
-    using namespace instruments_detail;
     if (!validSpectrumType(spect_type) || !validSpectrumIndex(index)) return;
     fileName = spectrumSavePath(fileName);
     if (fileName.isEmpty()) return;
     CalibSpectrum s;
-    if (!fetchSpectrum(index == methodcal::kLocalBackground ? methodcal::kLocalBackgroundSlot : index, spect_type, s)) {
+    if (!fetchSpectrum(index == methods::kLocalBackground ? methods::kLocalBackgroundSlot : index, spect_type, s)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not save spectrum!"));
         return;
     }
-    saveSpectrumFile(
-        fileName, s.spectrum.live_time, s.spectrum.clock_time,
-        methodcal::blockCounts(s.spectrum, methodcal::blockChannels(s.spectrum, kMethodChannels[spect_type])));
+    saveSpectrumFile(fileName, s.spectrum.live_time, s.spectrum.clock_time,
+                     methods::blockCounts(s.spectrum, methods::blockChannels(s.spectrum, kMethodChannels[spect_type])));
 }
 
 template <class R>
 void HandheldMethodEditor<R>::uploadSpectrum(int index, int spect_type, QString fileName)
 {
-    using namespace instruments_detail;
     if (!validSpectrumType(spect_type) || !validSpectrumIndex(index)) return;
     fileName = spectrumOpenPath(fileName);
     if (fileName.isEmpty()) return;
     const int n = kMethodChannels[spect_type];
-    methodcal::MethodFileBlock b;
+    methods::MethodFileBlock b;
     QStringList trailer;
-    if (!readSpectrumBlock(fileName, n, methodcal::Lenient, &b, &trailer)) return;
-    Spectrum block = methodcal::uploadBlock<Spectrum>(b, n);
-    if (R::kSendsFwhm && trailer.size() == 4) block.fwhm_cs137 = methodcal::trailerFwhm(trailer[0]);
+    if (!readSpectrumBlock(fileName, n, methods::Lenient, &b, &trailer)) return;
+    Spectrum block = methods::uploadBlock<Spectrum>(b, n);
+    if (R::kSendsFwhm && trailer.size() == 4) block.fwhm_cs137 = methods::trailerFwhm(trailer[0]);
     uploadStandard(index, &block, spect_type);
 }
 
 template <class R>
 bool HandheldMethodEditor<R>::uploadStandard(int index, Spectrum *spect, int spect_type)
 {
-    using namespace instruments_detail;
     if (!spect || !validSpectrumType(spect_type) || !validSpectrumIndex(index)) return false;
     Spectrum block = *spect;
     block.channels = uint32_t(kMethodChannels[spect_type]);
-    const int slot = index == methodcal::kLocalBackground ? kLocalBackgroundUpload + m_method_index : index;
+    const int slot = index == methods::kLocalBackground ? kLocalBackgroundUpload + m_method_index : index;
     int status = 0;
-    if (!m_protocol || !methodcal::validSlot(m_method_index) ||
+    if (!m_protocol || !methods::validSlot(m_method_index) ||
         !m_protocol->uploadCalibSpect(block, m_method_name, slot, spect_type, status)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not upload spectrum!\n"));
         return false;
@@ -435,8 +425,8 @@ bool HandheldMethodEditor<R>::uploadStandard(int index, Spectrum *spect, int spe
 template <class R>
 void HandheldMethodEditor<R>::updateButtons(int index, int spect_type)
 {
-    if (!instruments_detail::validSpectrumIndex(index)) return;
-    methodcal::enableSpectrumButtons(this, index, spect_type, true);
+    if (!methods::validSpectrumIndex(index)) return;
+    methods::enableSpectrumButtons(this, index, spect_type, true);
 }
 
 // ---- Method text files ---------------------------------------------------------------
@@ -444,7 +434,6 @@ void HandheldMethodEditor<R>::updateButtons(int index, int spect_type)
 template <class R>
 bool HandheldMethodEditor<R>::writeMethodFile(Method *method)
 {
-    using namespace instruments_detail;
     if (!method) return false;
     // The edited name as the rows carry it (their last byte is kept as read, not part of it).
     const QString proposed =
@@ -453,23 +442,22 @@ bool HandheldMethodEditor<R>::writeMethodFile(Method *method)
         QFileDialog::getSaveFileName(this, tr("Save calibration to file"), proposed, tr("calibration files (*.txt)"));
     if (path.isEmpty()) return false;
 
-    const methodcal::MethodFileLayout layout = R::fileLayout();
-    methodcal::MethodFile file = methodcal::MethodFile::shaped(layout);
+    const methods::MethodFileLayout layout = R::fileLayout();
+    methods::MethodFile file = methods::MethodFile::shaped(layout);
     file.name = m_method_name;
-    methodcal::editorNamesToFile(this, layout, file);
+    methods::editorNamesToFile(this, layout, file);
     for (int k = 1; k <= kMethodComponents; ++k) {
         const Row row = R::readRow(*method, k);
-        for (int i = 0; i < methodcal::kRoiWindows; ++i) {
+        for (int i = 0; i < methods::kRoiWindows; ++i) {
             file.roiLow[k - 1][i] = row.roi_low[i];
             file.roiHigh[k - 1][i] = row.roi_high[i];
         }
-        file.correction[k - 1] = methodcal::number(row.correction_factor);
-        file.detection[k - 1] = methodcal::number(row.detection_limit);
-        file.alarm[k - 1] = methodcal::number(row.alarm_limit);
+        file.correction[k - 1] = methods::number(row.correction_factor);
+        file.detection[k - 1] = methods::number(row.detection_limit);
+        file.alarm[k - 1] = methods::number(row.alarm_limit);
     }
     for (int r = 0; r < kMethodRows; ++r)
-        for (int j = 0; j < kMethodValues; ++j)
-            file.values[r][j] = methodcal::number(R::readRow(*method, r).values[j]);
+        for (int j = 0; j < kMethodValues; ++j) file.values[r][j] = methods::number(R::readRow(*method, r).values[j]);
     const Row row0 = R::readRow(*method, 0);
     file.times[0] = row0.measure_time;
     file.times[1] = row0.calibration_time;
@@ -478,39 +466,37 @@ bool HandheldMethodEditor<R>::writeMethodFile(Method *method)
     // The spectra come from the instrument before anything is written.
     for (int r = 0; r < kMethodRows; ++r) file.spectra[r].flag = uint16_t(R::readRow(*method, r).spectra_in_use);
     if (layout.localBackground) file.spectra[kMethodRows].flag = R::localBackground(*method);
-    const bool fetched =
-        methodcal::fetchFileSpectra(this, file, [this](int set, int type, methodcal::MethodFileBlock &b) {
-            CalibSpectrum s;
-            if (!fetchSpectrum(set < kMethodRows ? set : methodcal::kLocalBackgroundSlot, type, s)) return false;
-            b = methodcal::fileBlock(s.spectrum, kMethodChannels[type]);
-            return true;
-        });
+    const bool fetched = methods::fetchFileSpectra(this, file, [this](int set, int type, methods::MethodFileBlock &b) {
+        CalibSpectrum s;
+        if (!fetchSpectrum(set < kMethodRows ? set : methods::kLocalBackgroundSlot, type, s)) return false;
+        b = methods::fileBlock(s.spectrum, kMethodChannels[type]);
+        return true;
+    });
     if (!fetched) return false;
-    return methodcal::saveMethodFile(this, path, layout, file);
+    return methods::saveMethodFile(this, path, layout, file);
 }
 
 template <class R>
 void HandheldMethodEditor<R>::loadFromFile()
 {
-    using namespace instruments_detail;
-    const methodcal::MethodFileLayout layout = R::fileLayout();
-    methodcal::MethodFile file;
-    if (!methodcal::openMethodFile(this, layout, file)) return;
+    const methods::MethodFileLayout layout = R::fileLayout();
+    methods::MethodFile file;
+    if (!methods::openMethodFile(this, layout, file)) return;
     Method m;
-    if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
+    if (!methods::validSlot(m_method_index) || !readMethod(m)) {
         QMessageBox::critical(this, tr("Database error"), tr("Could not load method!"));
         return;
     }
 
     // The editor takes the texts as they stand; they reach the instrument with Save.
-    methodcal::fileNamesToEditor(this, layout, file);
-    methodcal::fileLimitsToEditor(this, layout, file);
+    methods::fileNamesToEditor(this, layout, file);
+    methods::fileLimitsToEditor(this, layout, file);
 
     // The ROI windows go into the open method at once; the spectra only after them.
     hh::putText(m.name, int(sizeof m.name), m_method_name);
     for (int k = 1; k <= kMethodComponents; ++k) {
         Row row = R::readRow(m, k);
-        for (int i = 0; i < methodcal::kRoiWindows; ++i) {
+        for (int i = 0; i < methods::kRoiWindows; ++i) {
             row.roi_low[i] = file.roiLow[k - 1][i];
             row.roi_high[i] = file.roiHigh[k - 1][i];
         }
@@ -522,16 +508,18 @@ void HandheldMethodEditor<R>::loadFromFile()
         return;
     }
 
-    methodcal::uploadFileSpectra(
+    methods::uploadFileSpectra(
         this, file,
-        [this](int set, int type, const methodcal::MethodFileBlock &b) {
-            Spectrum d = methodcal::uploadBlock<Spectrum>(b, kMethodChannels[type]);
+        [this](int set, int type, const methods::MethodFileBlock &b) {
+            Spectrum d = methods::uploadBlock<Spectrum>(b, kMethodChannels[type]);
             // The file holds the FWHM times 100.
             if (R::kSendsFwhm) d.fwhm_cs137 = uint16_t(std::min<int64_t>(65535, std::max<int64_t>(0, b.fwhm100 / 100)));
             // A refusal is told, the next goes on.
-            return uploadStandard(set < kMethodRows ? set : methodcal::kLocalBackground, &d, type);
+            return uploadStandard(set < kMethodRows ? set : methods::kLocalBackground, &d, type);
         },
         [this] { return m_protocol && m_protocol->online(); });
 }
+
+} // namespace methods
 
 #endif

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <utility>
 
-namespace methodcal {
+using params::ParamRows;
+
+namespace methods {
 
 namespace {
 
@@ -35,10 +37,10 @@ bool editRoiWindows(const QString &methodName, const QString &component, RoiWind
     int lowRow[kRoiWindows], highRow[kRoiWindows];
     for (int i = 0; i < kRoiWindows; ++i) {
         lowRow[i] = rows.dspin(QStringLiteral("Roi%1_low").arg(i + 1), ParamsDialog::DONT_SAVE, 0, 9999, 2)
-                        .field(paramrows::Field::f32(int(offsetof(RoiWindows, low) + sizeof(float) * size_t(i))))
+                        .field(params::Field::f32(int(offsetof(RoiWindows, low) + sizeof(float) * size_t(i))))
                         .id();
         highRow[i] = rows.dspin(QStringLiteral("Roi%1_high").arg(i + 1), ParamsDialog::DONT_SAVE, 0, 9999, 2)
-                         .field(paramrows::Field::f32(int(offsetof(RoiWindows, high) + sizeof(float) * size_t(i))))
+                         .field(params::Field::f32(int(offsetof(RoiWindows, high) + sizeof(float) * size_t(i))))
                          .id();
     }
     ParamsDialog dialog(group, QString(), 0, nullptr);
@@ -63,4 +65,4 @@ bool editRoiWindows(const QString &methodName, const QString &component, RoiWind
     return true;
 }
 
-} // namespace methodcal
+} // namespace methods

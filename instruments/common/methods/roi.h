@@ -6,10 +6,10 @@
 // decimals, no key) in a parentless parameter dialog titled
 // "<method> - <component> - ROI".
 //
-//     methodcal::RoiWindows w;
+//     methods::RoiWindows w;
 //     std::memcpy(w.low, row.roi_low, sizeof w.low);
 //     std::memcpy(w.high, row.roi_high, sizeof w.high);
-//     if (!methodcal::editRoiWindows(name, component, w, methodcal::SwapAndWarn, this)) return;  // cancelled
+//     if (!methods::editRoiWindows(name, component, w, methods::SwapAndWarn, this)) return;  // cancelled
 //     std::memcpy(row.roi_low, w.low, sizeof w.low);  ... then write the method
 //
 // Only the rows the operator changed are taken from the dialog; the others keep
@@ -27,7 +27,7 @@
 
 class QWidget;
 
-namespace methodcal {
+namespace methods {
 
 constexpr int kRoiWindows = 6;
 
@@ -43,6 +43,6 @@ QString roiDialogTitle(const QString &methodName, const QString &component);
 bool editRoiWindows(const QString &methodName, const QString &component, RoiWindows &w, RoiOrder order,
                     QWidget *boxParent);
 
-} // namespace methodcal
+} // namespace methods
 
 #endif

@@ -14,15 +14,15 @@
 // e_meas_time, e_calib_time, e_bg_time, e_method_name.
 //
 //     EditorCells cells;
-//     methodcal::showRows(cells, this, rows);                       // the editor from the record
+//     methods::showRows(cells, this, rows);                       // the editor from the record
 //     ...
 //     cells.startCollecting();
-//     methodcal::collectRows(cells, this, rows, ui->e_method_name->text());
+//     methods::collectRows(cells, this, rows, ui->e_method_name->text());
 //     if (!cells.collected()) refuse;
-//     methodcal::fileFromRows(file, this, rows);                     // a method file's values
-//     methodcal::fileNamesToEditor(this, layout, file);              // and back into the editor
-//     methodcal::fileLimitsToEditor(this, layout, file);             // (methods/transfer.h)
-//     methodcal::roiFromFile(rows, file);
+//     methods::fileFromRows(file, this, rows);                     // a method file's values
+//     methods::fileNamesToEditor(this, layout, file);              // and back into the editor
+//     methods::fileLimitsToEditor(this, layout, file);             // (methods/transfer.h)
+//     methods::roiFromFile(rows, file);
 //
 // Spectrum blocks (P12_spectrum_data, P14_spectrum_data: channels at 0, the FWHM
 // at 4, the calibration at 30, the clock and live times at 106 and 114, counts at
@@ -42,7 +42,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace methodcal {
+namespace methods {
 
 constexpr int kStandardRows = 7;  // row 0 the background standard
 constexpr int kRowComponents = 6; // rows 1 to 6
@@ -210,6 +210,6 @@ Block uploadBlock(const MethodFileBlock &b, int channels)
     return d;
 }
 
-} // namespace methodcal
+} // namespace methods
 
 #endif

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace methodcal {
+namespace methods {
 
 namespace {
 
@@ -50,7 +50,7 @@ QByteArray spectrumFileText(uint64_t liveTime, uint64_t clockTime, const uint32_
 bool writeSpectrumFile(const QString &path, uint64_t liveTime, uint64_t clockTime, const uint32_t *counts, int n,
                        QString *error)
 {
-    storeddata::ExportFile f;
+    exports::ExportFile f;
     if (!f.open(path)) {
         if (error) *error = f.error();
         return false;
@@ -160,4 +160,4 @@ SpectrumRead readSpectrumFile(const QString &path, int channels, NumberRule rule
     return readSpectrum(f, channels, rule, out, message);
 }
 
-} // namespace methodcal
+} // namespace methods

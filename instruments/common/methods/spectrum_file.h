@@ -26,10 +26,10 @@
 // time!", "Second line must be clock time!", "Line between 2 and <N+1> must be
 // spectrum data!" (VN-16/17, VN-20A).
 //
-//     methodcal::SpectrumText s;
+//     methods::SpectrumText s;
 //     QString error;
-//     if (methodcal::readSpectrumFile(path, 1024, methodcal::Lenient, s, &error) != methodcal::SpectrumRead::Ok)
-//         QMessageBox::warning(this, methodcal::spectrumFileErrorTitle(), error);   // the file and its text
+//     if (methods::readSpectrumFile(path, 1024, methods::Lenient, s, &error) != methods::SpectrumRead::Ok)
+//         QMessageBox::warning(this, methods::spectrumFileErrorTitle(), error);   // the file and its text
 
 #include <QByteArray>
 #include <QString>
@@ -40,7 +40,7 @@
 
 class QIODevice;
 
-namespace methodcal {
+namespace methods {
 
 struct SpectrumText {
     uint64_t liveTime = 0;
@@ -87,6 +87,6 @@ uint16_t trailerFwhm(const QString &field);
 // it is passed over).
 bool readLine(QIODevice &in, QString &line);
 
-} // namespace methodcal
+} // namespace methods
 
 #endif

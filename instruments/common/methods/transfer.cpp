@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-namespace methodcal {
+namespace methods {
 
 namespace {
 
@@ -208,4 +208,4 @@ bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpec
     return true;
 }
 
-} // namespace methodcal
+} // namespace methods

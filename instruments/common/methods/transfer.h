@@ -6,18 +6,18 @@
 //
 // The list page is 210 x 300, or as wide as the buttons below it need:
 //
-//     methodcal::fitListPage(this, ui->horizontalLayout);
+//     methods::fitListPage(this, ui->horizontalLayout);
 //
 // The editor and the method text file share the form's object names: component k
 // has e_comp_name<k>, e_unit<k>, e_corr_<k>, e_det_limit<k>, e_alarm_limit<k>,
 // row r's value j is e_value<j>_<r>, the times e_meas_time, e_calib_time,
 // e_bg_time:
 //
-//     methodcal::editorNamesToFile(this, layout, file);   // names and units as typed
-//     methodcal::fileNamesToEditor(this, layout, file);   // name, names, units, values
-//     methodcal::fileLimitsToEditor(this, layout, file);  // factors, limits, times
+//     methods::editorNamesToFile(this, layout, file);   // names and units as typed
+//     methods::fileNamesToEditor(this, layout, file);   // name, names, units, values
+//     methods::fileLimitsToEditor(this, layout, file);  // factors, limits, times
 //
-// A number from a file shows as the value it reads as (methodcal::cellText), in a
+// A number from a file shows as the value it reads as (methods::cellText), in a
 // cell (and a window) widened to show it whole; it reaches the instrument with Save.
 //
 // The spectra of a method file move under a window-modal progress with Cancel, in
@@ -25,14 +25,14 @@
 //
 //     // Saving: false when one could not be read ("Could not read spectrum!") or
 //     // the operator cancelled ("Saving was cancelled; no file was written.").
-//     if (!methodcal::fetchFileSpectra(this, file, [&](int set, int type, methodcal::MethodFileBlock &b) {...}))
+//     if (!methods::fetchFileSpectra(this, file, [&](int set, int type, methods::MethodFileBlock &b) {...}))
 //         return false;
 //     // Loading: each upload tells its own refusal and the next goes on; a pause
 //     // follows each set for which pauseMs() says so. A cancel stops between two
 //     // spectra (or in a pause) and says how far it came, with the sets uploaded
 //     // whole when setName is given. A failed upload with the line down
 //     // (online() false) ends it at once and tells how many were uploaded.
-//     methodcal::uploadFileSpectra(this, file, upload, online, pauseMs, setName);
+//     methods::uploadFileSpectra(this, file, upload, online, pauseMs, setName);
 
 #include "instruments/common/methods/file.h"
 
@@ -45,7 +45,7 @@ class QLayout;
 class QStackedWidget;
 class QWidget;
 
-namespace methodcal {
+namespace methods {
 
 void fitListPage(QDialog *dialog, QLayout *buttonRow);
 // The list page `list` of `pages`: the six method buttons named from the names
@@ -75,6 +75,6 @@ bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpec
                        const std::function<bool()> &online, const std::function<int(int set)> &pauseMs = {},
                        const std::function<QString(int set)> &setName = {});
 
-} // namespace methodcal
+} // namespace methods
 
 #endif

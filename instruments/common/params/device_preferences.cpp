@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace params {
+
 namespace {
 
 const int kMinDuration = 1;
@@ -142,3 +144,5 @@ int DevicePreferences::value(const QString &label) const
     }
     return -1;
 }
+
+} // namespace params

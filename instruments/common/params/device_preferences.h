@@ -28,6 +28,8 @@
 class ParamsDialog;
 class QWidget;
 
+namespace params {
+
 class DevicePreferences {
 public:
     // When a check-box row shows checked: the stored value is 1 (the tabs act
@@ -80,5 +82,7 @@ private:
     bool m_stabilisation;
     QVector<int> m_accepted; // per row, once accepted
 };
+
+} // namespace params
 
 #endif

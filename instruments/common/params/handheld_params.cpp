@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace hhparams {
+namespace params {
 
 namespace {
 
@@ -28,14 +28,13 @@ double stepDivisor(int step) { return step == 2 ? 1e6 : step == 1 ? 1000.0 : 1.0
 
 QStringList doseUnitItems()
 {
-    return paramrows::withMicro(
-        {"nGy", "%1Gy", "mGy", "nSv", "%1Sv", "mSv", "%1R", "mR", "R", "nrem", "%1rem", "mrem"});
+    return params::withMicro({"nGy", "%1Gy", "mGy", "nSv", "%1Sv", "mSv", "%1R", "mR", "R", "nrem", "%1rem", "mrem"});
 }
 
 QStringList doseRateUnitItems()
 {
-    return paramrows::withMicro({"nGy/hr", "%1Gy/hr", "mGy/hr", "nSv/hr", "%1Sv/hr", "mSv/hr", "%1R/hr", "mR/hr",
-                                 "R/hr", "nrem/hr", "%1rem/hr", "mrem/hr"});
+    return params::withMicro({"nGy/hr", "%1Gy/hr", "mGy/hr", "nSv/hr", "%1Sv/hr", "mSv/hr", "%1R/hr", "mR/hr", "R/hr",
+                              "nrem/hr", "%1rem/hr", "mrem/hr"});
 }
 
 QStringList timeZoneItems()
@@ -45,9 +44,9 @@ QStringList timeZoneItems()
     return out;
 }
 
-paramrows::Conversion doseThreshold(int unitRow)
+params::Conversion doseThreshold(int unitRow)
 {
-    paramrows::Conversion c;
+    params::Conversion c;
     c.show = [](const QVariant &stored, const ParamRows &) -> QVariant {
         const double v = stored.toDouble();
         return std::trunc(v / stepDivisor(stepOf(v)));
@@ -58,9 +57,9 @@ paramrows::Conversion doseThreshold(int unitRow)
     return c;
 }
 
-paramrows::Conversion etalonValue(int unitRow)
+params::Conversion etalonValue(int unitRow)
 {
-    paramrows::Conversion c;
+    params::Conversion c;
     c.show = [](const QVariant &stored, const ParamRows &) -> QVariant {
         const double v = stored.toDouble();
         return v / stepDivisor(stepOf(v));
@@ -71,9 +70,9 @@ paramrows::Conversion etalonValue(int unitRow)
     return c;
 }
 
-paramrows::Conversion etalonUnits(const paramrows::Field &nominal)
+params::Conversion etalonUnits(const params::Field &nominal)
 {
-    paramrows::Conversion c;
+    params::Conversion c;
     c.show = [nominal](const QVariant &stored, const ParamRows &rows) -> QVariant {
         return stored.toLongLong() * 3 + stepOf(rows.fieldValue(nominal).toDouble());
     };
@@ -130,4 +129,4 @@ void Outcome::tell(const QString &model) const
         QMessageBox::Ok);
 }
 
-} // namespace hhparams
+} // namespace params

@@ -19,7 +19,7 @@
 
 class P3Protocol;
 
-namespace hhparams {
+namespace params {
 
 // "nGy", micro-gray, "mGy", "nSv" ... "mrem": 3 x quantity + step.
 QStringList doseUnitItems();
@@ -31,12 +31,12 @@ QStringList timeZoneItems();
 // A dose threshold held in the smallest unit of its quantity: shown by its size
 // (a millionth from a million on, a thousandth from a thousand on), cut to a whole
 // number; written in the unit the unit row chose.
-paramrows::Conversion doseThreshold(int unitRow);
+params::Conversion doseThreshold(int unitRow);
 // An etalon value the same way, its fraction kept.
-paramrows::Conversion etalonValue(int unitRow);
+params::Conversion etalonValue(int unitRow);
 // Its unit row: 3 x the stored quantity + the step of the etalon value in `nominal`;
 // written back as the quantity (index / 3).
-paramrows::Conversion etalonUnits(const paramrows::Field &nominal);
+params::Conversion etalonUnits(const params::Field &nominal);
 
 // A combo's items and the field values behind them.
 struct Choices {
@@ -79,6 +79,6 @@ private:
     QStringList m_failures;
 };
 
-} // namespace hhparams
+} // namespace params
 
 #endif

@@ -4,6 +4,8 @@
 #include "device/p3_protocol.h"
 #include "deviceui/device_ui.h"
 
+namespace params {
+
 bool isMasterSerial(const QString &serial)
 {
     if (serial.size() != 8) return false;
@@ -26,3 +28,5 @@ void applyMasterSerial(const P3Protocol *p3, const QString &openedSerial, const 
     Console::log(DeviceUI::DEV_LOG, QStringLiteral("Master serial number set: ") +
                                         (ok ? QStringLiteral("OK\n") : QStringLiteral("FAILED\n")));
 }
+
+} // namespace params

@@ -12,9 +12,12 @@
 
 class P3Protocol;
 
+namespace params {
 
 bool isMasterSerial(const QString &serial);
 // Sends the new serial number when it differs and logs the result on "DEVICES".
 void applyMasterSerial(const P3Protocol *p3, const QString &openedSerial, const QString &entered);
+
+} // namespace params
 
 #endif

@@ -1,5 +1,7 @@
 #include "instruments/common/params/model_revision.h"
 
+namespace params {
+
 ModelRevision ModelRevision::decode(uint32_t word)
 {
     ModelRevision r;
@@ -25,3 +27,5 @@ QStringList ModelRevision::pwsRevisions()
 {
     return {QStringLiteral("Revision A"), QStringLiteral("Revision B"), QStringLiteral("Revision C")};
 }
+
+} // namespace params

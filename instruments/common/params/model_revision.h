@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace params {
+
 struct ModelRevision {
     enum Flag : uint8_t {
         HasGM = 0x01,         // a Geiger-Mueller counter is fitted
@@ -36,5 +38,7 @@ struct ModelRevision {
     bool operator==(const ModelRevision &o) const { return encode() == o.encode(); }
     bool operator!=(const ModelRevision &o) const { return !(*this == o); }
 };
+
+} // namespace params
 
 #endif

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace p2params {
+namespace params {
 
 QString blockName(int b) { return b == Actual ? QStringLiteral("actual") : QStringLiteral("defaults"); }
 
@@ -16,22 +16,22 @@ const P2_param_block &block(const P2_param_all &p, int b) { return b == Actual ?
 
 P2_param_block &block(P2_param_all &p, int b) { return b == Actual ? p.actual : p.defaults; }
 
-QByteArray text(const P2_param_block &b)
+QByteArray blockText(const P2_param_block &b)
 {
     const void *nul = std::memchr(b.ident, 0, sizeof b.ident);
     const size_t n = nul ? size_t(static_cast<const char *>(nul) - b.ident) : sizeof b.ident;
     return QByteArray(b.ident, int(n));
 }
 
-QString makerCode(const P2_param_block &b) { return QString::fromLatin1(text(b).mid(kCodeAt, kCodeLength)); }
+QString makerCode(const P2_param_block &b) { return QString::fromLatin1(blockText(b).mid(kCodeAt, kCodeLength)); }
 
-bool canHoldMakerCode(const P2_param_all &p) { return text(p.defaults).size() >= kCodeAt + kCodeLength; }
+bool canHoldMakerCode(const P2_param_all &p) { return blockText(p.defaults).size() >= kCodeAt + kCodeLength; }
 
 bool setMakerCode(P2_param_all &p, const QString &code)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{4}$"));
     if (!canHoldMakerCode(p) || !hex.match(code).hasMatch()) return false;
-    QByteArray t = text(p.defaults).left(int(sizeof p.defaults.ident) - 1);  // room for the terminator
+    QByteArray t = blockText(p.defaults).left(int(sizeof p.defaults.ident) - 1); // room for the terminator
     t.replace(kCodeAt, kCodeLength, code.toLatin1());
     for (P2_param_block *b : {&p.defaults, &p.actual}) {
         std::memset(b->ident, 0, sizeof b->ident);
@@ -58,4 +58,4 @@ float searchFwhm(const P2Protocol *p2)
     return p2 && p2->getParams(params) ? fwhmPercent(params) : 8.0f;
 }
 
-} // namespace p2params
+} // namespace params

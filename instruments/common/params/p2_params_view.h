@@ -16,7 +16,7 @@
 
 class P2Protocol;
 
-namespace p2params {
+namespace params {
 
 enum Block { Defaults = 0, Actual = 1 };
 constexpr int kBlocks = 2;
@@ -32,7 +32,7 @@ const P2_param_block &block(const P2_param_all &p, int b);
 P2_param_block &block(P2_param_all &p, int b);
 
 // The block's text: its bytes up to the first zero byte, at most all 18.
-QByteArray text(const P2_param_block &b);
+QByteArray blockText(const P2_param_block &b);
 // Characters 13 to 16 of the text (fewer, or none, for a shorter text).
 QString makerCode(const P2_param_block &b);
 // Whether the defaults text reaches character 16, so that a code can be written.
@@ -51,6 +51,6 @@ float fwhmPercent(const P2_param_all &p);
 // The FWHM a peak search offers: the board's, or 8 % when its parameters cannot be read.
 float searchFwhm(const P2Protocol *p2);
 
-} // namespace p2params
+} // namespace params
 
 #endif

@@ -6,9 +6,9 @@
 #include "deviceui/params_dialog.h"
 #include "instruments/common/params/rows.h"
 
-namespace parampage {
+namespace params {
 
-QString title(const QString &devClass) { return devClass + QStringLiteral(" params"); }
+QString pageTitle(const QString &devClass) { return devClass + QStringLiteral(" params"); }
 
 QString defaultFile(const QString &devClass, const QString &serial, bool withSerial)
 {
@@ -26,10 +26,10 @@ bool reportWrite(bool ok, const QString &devClass)
     return ok;
 }
 
-bool run(ParamRows &rows, const QString &devClass, const QString &file)
+bool runPage(ParamRows &rows, const QString &devClass, const QString &file)
 {
-    return rows.runDialog(title(devClass), file, ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON, {},
-                          title(devClass));
+    return rows.runDialog(pageTitle(devClass), file, ParamsDialog::SAVE_BUTTON | ParamsDialog::LOAD_BUTTON, {},
+                          pageTitle(devClass));
 }
 
-} // namespace parampage
+} // namespace params

@@ -9,12 +9,12 @@
 
 class ParamsDialog;
 
+namespace params {
+
 class ParamRows;
 
-namespace parampage {
-
 // dev_class + " params".
-QString title(const QString &devClass);
+QString pageTitle(const QString &devClass);
 // dev_class, "_", the serial number made safe for a file name, "_params.txt",
 // in lower case; without a serial part when `withSerial` is false.
 QString defaultFile(const QString &devClass, const QString &serial, bool withSerial = true);
@@ -23,11 +23,11 @@ void readError();
 // dev_class + " params set correctly.\n" or "Error in setting params for " +
 // dev_class + ".\n" on "DEVICES"; returns ok.
 bool reportWrite(bool ok, const QString &devClass);
-// The page's dialog over `rows` (title(), the file name `file`, Save and Load
+// The page's dialog over `rows` (pageTitle(), the file name `file`, Save and Load
 // for every user) run modally; on OK the rows are written into their record.
 // True when it was accepted.
-bool run(ParamRows &rows, const QString &devClass, const QString &file);
+bool runPage(ParamRows &rows, const QString &devClass, const QString &file);
 
-} // namespace parampage
+} // namespace params
 
 #endif

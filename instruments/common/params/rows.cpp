@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-namespace paramrows {
+namespace params {
 
 Field Field::narrow(int bytes) const
 {
@@ -181,11 +181,6 @@ QByteArray utf8Prefix(const QString &text, int maxBytes)
     return bytes;
 }
 
-} // namespace paramrows
-
-using paramrows::Field;
-using paramrows::FieldType;
-
 // ---- Row modifiers ------------------------------------------------------------------
 
 ParamRows::Row &ParamRows::Row::field(const Field &f, const Conversion &c)
@@ -342,7 +337,7 @@ QVariant ParamRows::fieldValue(const Field &f) const
     }
     uint64_t raw = 0;
     for (int i = f.width - 1; i >= 0; --i) raw = raw << 8 | p[i];
-    if (f.mask) return qlonglong((raw & f.mask) >> paramrows::shiftOf(f.mask));
+    if (f.mask) return qlonglong((raw & f.mask) >> params::shiftOf(f.mask));
     if (f.isSigned() && f.width < 8) {
         const uint64_t sign = uint64_t(1) << (8 * f.width - 1);
         if (raw & sign) raw |= ~((sign << 1) - 1);
@@ -356,8 +351,8 @@ void ParamRows::setField(const Field &f, const QVariant &v)
     unsigned char *p = m_record + f.offset;
     if (f.isText()) {
         // A text never ends in the middle of one of its characters.
-        const QByteArray bytes = v.userType() == QMetaType::QByteArray ? v.toByteArray()
-                                                                       : paramrows::utf8Prefix(v.toString(), f.width);
+        const QByteArray bytes =
+            v.userType() == QMetaType::QByteArray ? v.toByteArray() : params::utf8Prefix(v.toString(), f.width);
         const int n = std::min(f.width, int(bytes.size()));
         std::memset(p, 0, size_t(f.width));
         std::memcpy(p, bytes.constData(), size_t(n));
@@ -373,11 +368,11 @@ void ParamRows::setField(const Field &f, const QVariant &v)
         std::memcpy(p, &x, 8);
         return;
     }
-    uint64_t value = uint64_t(paramrows::integerOf(v));
+    uint64_t value = uint64_t(params::integerOf(v));
     if (f.mask) {
         uint64_t raw = 0;
         for (int i = f.width - 1; i >= 0; --i) raw = raw << 8 | p[i];
-        value = (raw & ~f.mask) | ((value << paramrows::shiftOf(f.mask)) & f.mask);
+        value = (raw & ~f.mask) | ((value << params::shiftOf(f.mask)) & f.mask);
     }
     for (int i = 0; i < f.width; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
 }
@@ -433,18 +428,17 @@ void ParamRows::build(ParamsDialog &dialog)
         const QVariant v = shownValue(r);
         switch (r.m_kind) {
         case Kind::Check:
-            dialog.addParam(r.m_label, r.m_key, paramrows::integerOf(v) != 0,
-                            ParamsDialog::ExclusiveGroup(r.m_group));
+            dialog.addParam(r.m_label, r.m_key, params::integerOf(v) != 0, ParamsDialog::ExclusiveGroup(r.m_group));
             break;
         case Kind::Combo: {
-            const qlonglong i = v.isValid() ? paramrows::integerOf(v) : 0;
+            const qlonglong i = v.isValid() ? params::integerOf(v) : 0;
             // An index outside the items leaves the first one shown.
             const unsigned index = i >= 0 && i < r.m_items.size() ? unsigned(i) : unsigned(r.m_items.size());
             dialog.addParam(r.m_label, r.m_key, index, r.m_items);
             break;
         }
         case Kind::Spin: {
-            const qlonglong i = std::clamp(paramrows::integerOf(v), qlonglong(r.m_min), qlonglong(r.m_max));
+            const qlonglong i = std::clamp(params::integerOf(v), qlonglong(r.m_min), qlonglong(r.m_max));
             dialog.addParam(r.m_label, r.m_key, QVariant(int(i)), int(r.m_min), int(r.m_max), 0);
             break;
         }
@@ -524,12 +518,12 @@ QVariant ParamRows::value(int id) const
     // What the editor would have shown, in its own type.
     const QVariant v = shownValue(*r);
     switch (r->m_kind) {
-    case Kind::Check: return paramrows::integerOf(v) != 0 ? 1u : 0u;
+    case Kind::Check: return params::integerOf(v) != 0 ? 1u : 0u;
     case Kind::Combo: {
-        const qlonglong i = v.isValid() ? paramrows::integerOf(v) : 0;
+        const qlonglong i = v.isValid() ? params::integerOf(v) : 0;
         return int(i >= 0 && i < r->m_items.size() ? i : 0);
     }
-    case Kind::Spin: return int(std::clamp(paramrows::integerOf(v), qlonglong(r->m_min), qlonglong(r->m_max)));
+    case Kind::Spin: return int(std::clamp(params::integerOf(v), qlonglong(r->m_min), qlonglong(r->m_max)));
     case Kind::DSpin: return v.toDouble();
     default: return v.toString();
     }
@@ -568,3 +562,5 @@ QVector<int> ParamRows::writeBack()
     }
     return edited;
 }
+
+} // namespace params

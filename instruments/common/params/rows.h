@@ -99,9 +99,9 @@
 #include <utility>
 
 class QValidator;
-class ParamRows;
 
-namespace paramrows {
+namespace params {
+class ParamRows;
 
 enum class FieldType { None, U8, U16, U32, U64, S8, S16, S32, S64, F32, F64, Text, Bytes };
 
@@ -242,18 +242,15 @@ QStringList withMicro(const QStringList &items);
 // that would not fit whole.
 QByteArray utf8Prefix(const QString &text, int maxBytes);
 
-} // namespace paramrows
-
 // The field of a member of a record struct: PARAM_FIELD(P12_params, gps_acci_fix[1]).
-#define PARAM_FIELD(Record, member)                                                                     \
-    ::paramrows::fieldOf<std::remove_reference_t<decltype(std::declval<Record &>().member)>>(          \
-        int(offsetof(Record, member)))
+#define PARAM_FIELD(Record, member)                                                                                    \
+    ::params::fieldOf<std::remove_reference_t<decltype(std::declval<Record &>().member)>>(int(offsetof(Record, member)))
 
 class ParamRows {
 public:
     enum class Kind { Section, Up, Check, Combo, Spin, DSpin, Line };
-    using Field = paramrows::Field;
-    using Conversion = paramrows::Conversion;
+    using Field = params::Field;
+    using Conversion = params::Conversion;
 
     class Row {
     public:
@@ -357,5 +354,7 @@ private:
     int m_size;
     std::deque<Row> m_table;
 };
+
+} // namespace params
 
 #endif

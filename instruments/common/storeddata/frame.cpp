@@ -38,6 +38,10 @@
 #include <cstring>
 #include <memory>
 
+using tabs::askDestructive;
+
+namespace storeddata {
+
 StoredDataFrame::StoredDataFrame(QWidget *page, RecordStore store, QWidget *lockWidget)
     : QObject(page), page_(page), store_(std::move(store)), lockWidget_(lockWidget)
 {
@@ -531,7 +535,7 @@ void StoredDataFrame::playNote(int noteId, int kind)
     bool ok;
     {
         Lock held(this);
-        ok = fetchNote(noteId, &ogg, &error, kind) && notes::playOggNote(ogg, &error);
+        ok = fetchNote(noteId, &ogg, &error, kind) && storeddata::playOggNote(ogg, &error);
     }
     if (!ok) {
         say(error);
@@ -544,8 +548,6 @@ void StoredDataFrame::say(const QString &text) { Console::log(DeviceUI::DEV_LOG,
 void StoredDataFrame::warn(const QString &text) { QMessageBox::warning(page_, tr("Stored data"), text); }
 
 void StoredDataFrame::critical(const QString &title, const QString &text) { QMessageBox::critical(page_, title, text); }
-
-namespace storeddata {
 
 void prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns)
 {

@@ -80,6 +80,8 @@ class SpecPan;
 class QTableView;
 class QWidget;
 
+namespace storeddata {
+
 class StoredDataFrame : public QObject {
     Q_OBJECT
 public:
@@ -253,8 +255,6 @@ private:
     bool lockWasEnabled_ = true;
     bool noteAnnounced_ = true;
 };
-
-namespace storeddata {
 
 // Headers, the model on the table, single selection of whole rows, columns fitted,
 // no editing.

@@ -10,7 +10,10 @@
 //     l.list = 2; l.kind = 4; l.model = logs; l.table = ui->table_logs; ...
 //     storeddata::readList<Rec>(frame, l, [](int id, const Rec &r) { return cells(id, r); });
 //     storeddata::exportList<Rec>(frame, l, {QString(), "logs.csv", header, true}, plan, serial,
-//         [](const QString &folder, int id, const Rec &r, storeddata::ExportFile &f) { f << line(id, r); return QString(); });
+//         [](const QString &folder, int id, const Rec &r, exports::ExportFile &f) {
+//             f << line(id, r);
+//             return QString();
+//         });
 //
 // A record that did not arrive whole (in the list's tries) is neither a row nor
 // exported; a failed id list is told on "DEVICES" and in a box, and also under
@@ -108,7 +111,7 @@ void exportList(StoredDataFrame *frame, const StoredList &l, const ListExport &e
     const QString header = e.header;
     const StoredDataFrame::Outcome o = exportCsv(
         frame, plan, serial, e.file, [header] { return header; }, run, nullptr,
-        [&](int id, const QString &folder, ExportFile &file) {
+        [&](int id, const QString &folder, exports::ExportFile &file) {
             if (!fetchRecord(frame, l, id, rec.get())) return StoredDataFrame::Failed;
             StoredDataFrame::pump();
             if (!alive) return StoredDataFrame::Stop;

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+namespace storeddata {
+
 namespace {
 
 class SoundCardPlayer : public NotePlayer {
@@ -51,9 +53,7 @@ void NotePlayer::setCurrent(NotePlayer *player)
     g_player = player;
 }
 
-namespace notes {
-
-QString tempFolder()
+QString noteFolder()
 {
     // QTemporaryDir makes its folder with mode 0700 under a unique name.
     static std::unique_ptr<QTemporaryDir> dir;
@@ -64,7 +64,7 @@ QString tempFolder()
 QString uniqueTempFile(const QString &suffix)
 {
     static std::atomic<int> counter{0};
-    const QString folder = tempFolder();
+    const QString folder = noteFolder();
     if (folder.isEmpty()) return QString();
     for (;;) {
         const QString path =
@@ -103,4 +103,4 @@ bool playOggNote(const QByteArray &ogg, QString *error)
     return true;
 }
 
-} // namespace notes
+} // namespace storeddata

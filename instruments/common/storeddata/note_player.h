@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace storeddata {
+
 // Where the sound goes: the sound card in the program, a recorder in tests.
 class NotePlayer {
 public:
@@ -21,11 +23,9 @@ public:
     static void setCurrent(NotePlayer *player);
 };
 
-namespace notes {
-
 // A private folder (mode 0700) for this run's note files, made on first use and
 // removed when the program ends; empty when it cannot be made.
-QString tempFolder();
+QString noteFolder();
 // A new file name in that folder that no other note uses ("note_<n>.<suffix>");
 // empty without a folder.
 QString uniqueTempFile(const QString &suffix);
@@ -36,6 +36,6 @@ bool playOggNote(const QByteArray &ogg, QString *error = nullptr);
 // Plays WAV bytes the same way; *path (may be null) receives the file played.
 bool playWavNote(const QByteArray &wav, QString *error = nullptr, QString *path = nullptr);
 
-} // namespace notes
+} // namespace storeddata
 
 #endif

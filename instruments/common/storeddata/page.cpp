@@ -27,6 +27,12 @@
 #include <iterator>
 #include <numeric>
 
+using exports::BngConverter;
+using exports::ExportFile;
+using exports::SpcSpectrum;
+using exports::SpcStyle;
+using exports::writeSpc;
+
 namespace storeddata {
 
 namespace {

@@ -14,7 +14,7 @@
 //     }, [this](int note) { frame->playNote(note); });
 //
 //     storeddata::exportCsv(frame, plan, serial, "logs.csv", header, run, nullptr,
-//                           [&](int id, const QString &folder, storeddata::ExportFile &csv) { ... });
+//                           [&](int id, const QString &folder, exports::ExportFile &csv) { ... });
 
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
@@ -34,7 +34,9 @@
 #include <memory>
 #include <vector>
 
+namespace exports {
 class BngConverter;
+}
 class QAbstractButton;
 class QLayout;
 class QObject;
@@ -198,7 +200,7 @@ QList<DeleteButtons> listDeleteButtons(Form *ui)
 
 // A record's part written into the export: Next, Failed (it did not arrive whole)
 // or frame->stop(message).
-typedef std::function<StoredDataFrame::Step(int id, const QString &folder, ExportFile &csv)> ExportBody;
+typedef std::function<StoredDataFrame::Step(int id, const QString &folder, exports::ExportFile &csv)> ExportBody;
 // The export root, then one CSV file in its folder: `header` first (may give
 // nothing), `prepare` (may be null) once the folder is made, `body` per record. The
 // CSV is committed at the end, after a cancel too, and discarded when the run
@@ -209,14 +211,14 @@ StoredDataFrame::Outcome exportCsv(StoredDataFrame *frame, const StoredDataFrame
                                    const std::function<QString()> &header, StoredDataFrame::Run run,
                                    const std::function<bool(const QString &folder)> &prepare, const ExportBody &body);
 // Tells a file's error on "DEVICES" and in a box titled "Export".
-void tellFile(StoredDataFrame *frame, const ExportFile &f);
+void tellFile(StoredDataFrame *frame, const exports::ExportFile &f);
 // Opens an export file; a failure is told.
-bool openTold(StoredDataFrame *frame, ExportFile &f, const QString &path);
+bool openTold(StoredDataFrame *frame, exports::ExportFile &f, const QString &path);
 // Ends an export's file: unless the outcome commits() (a stopped or refused
 // export, a lost line, an unread index) it stays unwritten and an earlier file of
 // its name is kept; any other is committed (a cancelled one with the records
 // written so far); a failed commit is told.
-void finishExport(StoredDataFrame *frame, ExportFile &f, const StoredDataFrame::Outcome &o);
+void finishExport(StoredDataFrame *frame, exports::ExportFile &f, const StoredDataFrame::Outcome &o);
 // A record's voice note into "<folder>/note_<id>.ogg" (the folder with or without
 // its final "/"; nothing for id 0); a note that did not arrive whole, or a file
 // that could not be written, is said and told at the run's end.
@@ -225,11 +227,11 @@ void saveNoteOf(StoredDataFrame *frame, const QString &folder, uint32_t noteId);
 // A `.spc` file of a spectrum block: `times`' live and clock times and FWHM,
 // `calibration`'s coefficients, the first `channels` counts of `counts`.
 bool writeBlock(const QString &path, const P12_spectrum_data &times, const P12_spectrum_data &counts,
-                const P12_spectrum_data &calibration, int channels, const SpcStyle &style, QString *error);
+                const P12_spectrum_data &calibration, int channels, const exports::SpcStyle &style, QString *error);
 // "spectrum_1024_id_<id>.spc" (the 1024 block) and "spectrum_256_id_<id>.spc" (256
 // counts of the second block with the first's times and FWHM and its own calibration).
 bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024, const P12_spectrum_data &s256,
-                        const SpcStyle &style, QString *error);
+                        const exports::SpcStyle &style, QString *error);
 
 // The "kml" folder of a survey export in its folder; false (told) when it cannot be made.
 bool makeKmlFolder(StoredDataFrame *frame, const QString &folder);
@@ -253,7 +255,7 @@ public:
     QStringList closing() const;
 
 private:
-    std::unique_ptr<BngConverter> bng_;
+    std::unique_ptr<exports::BngConverter> bng_;
     int unconverted_ = 0;
     QString why_;
 };

@@ -31,6 +31,8 @@
 #include <memory>
 #include <type_traits>
 
+namespace storeddata {
+
 struct RecordStore {
     typedef std::function<bool(int kind, int id, int count, int *items, char *buf, int capacity, int *bytes)> Download;
     typedef std::function<bool(int list, int id, int all, int purge)> Remove;
@@ -53,14 +55,10 @@ struct RecordStore {
     }
 };
 
-namespace instruments_detail {
-
 template <class P, class = void>
 struct HasProgressSignal : std::false_type {};
 template <class P>
 struct HasProgressSignal<P, std::void_t<decltype(&P::progressData)>> : std::true_type {};
-
-} // namespace instruments_detail
 
 template <class P>
 RecordStore RecordStore::of(const std::shared_ptr<P> &protocol)
@@ -71,7 +69,7 @@ RecordStore RecordStore::of(const std::shared_ptr<P> &protocol)
     };
     s.remove = [protocol](int list, int id, int all, int purge) { return protocol->deleteRecord(list, id, all, purge); };
     s.online = onlineOf(protocol);
-    if constexpr (instruments_detail::HasProgressSignal<P>::value) {
+    if constexpr (storeddata::HasProgressSignal<P>::value) {
         s.connectProgress = [protocol](QObject *receiver, ProgressFn fn) {
             return QObject::connect(protocol.get(), &P::progressData, receiver, [fn](auto record) {
                 if (record) fn(record->kind, record->progress, record->flag);
@@ -80,5 +78,7 @@ RecordStore RecordStore::of(const std::shared_ptr<P> &protocol)
     }
     return s;
 }
+
+} // namespace storeddata
 
 #endif

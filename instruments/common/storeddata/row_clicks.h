@@ -5,7 +5,7 @@
 // row is clicked: a click shows its row unless the press before it selected the
 // row, for the selection has shown it then, and a row is read once per showing.
 //
-//     clicks = new instruments_detail::RowClicks(ui->table_survey_records);
+//     clicks = new storeddata::RowClicks(ui->table_survey_records);
 //     void on_table_survey_records_clicked(QModelIndex i) { if (clicks->wanted(i.row())) view(i.row()); }
 
 #include "instruments/common/storeddata/frame.h"
@@ -15,7 +15,7 @@
 #include <QObject>
 #include <QTableView>
 
-namespace instruments_detail {
+namespace storeddata {
 
 class RowClicks : public QObject {
 public:
@@ -44,6 +44,6 @@ private:
     int pressedOn_ = kNone;
 };
 
-} // namespace instruments_detail
+} // namespace storeddata
 
 #endif

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using exports::CsvLine;
+
 namespace storeddata {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "instruments/common/tabs/destructive_question.h"
 
+namespace tabs {
+
 bool askDestructive(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                     QMessageBox::StandardButtons buttons)
 {
@@ -12,3 +14,5 @@ bool askDestructive(QWidget *parent, QMessageBox::Icon icon, const QString &titl
     // A box closed without an answer (its window closed, the tab retired) refuses too.
     return box.exec() == accept;
 }
+
+} // namespace tabs

@@ -16,7 +16,11 @@
 
 class QWidget;
 
+namespace tabs {
+
 bool askDestructive(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
+
+} // namespace tabs
 
 #endif

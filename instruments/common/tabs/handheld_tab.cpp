@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 
-namespace handheldtab {
+namespace tabs {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool switchBgStab(QWidget *parent, bool on, const std::function<bool()> &send)
     return false;
 }
 
-} // namespace handheldtab
+} // namespace tabs

@@ -19,7 +19,7 @@
 class QTreeWidget;
 class QWidget;
 
-namespace handheldtab {
+namespace tabs {
 
 // A float as printf's %g writes it (six significant digits).
 QString generalNumber(float value);
@@ -122,6 +122,6 @@ private:
     Dialog *m_dialog = nullptr;
 };
 
-} // namespace handheldtab
+} // namespace tabs
 
 #endif

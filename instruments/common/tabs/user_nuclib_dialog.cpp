@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tabs {
+
 namespace {
 
 const int kNameAt = 8, kNameWidth = 16, kImageAt = 24, kItemSize = 24, kSlots = 100;
@@ -68,11 +70,9 @@ void storeDirOf(const QString &path)
 
 } // namespace
 
-namespace usernuclib {
-
-QList<Library> parseTable(const char *table, int bytes)
+QList<UserLibrary> parseLibraryTable(const char *table, int bytes)
 {
-    QList<Library> out;
+    QList<UserLibrary> out;
     if (!table || bytes < 4) return out;
     const auto *p = reinterpret_cast<const unsigned char *>(table);
     const long long n = std::min<long long>({u32At(p), (bytes - 4) / kItemSize, UserNuclibDialog::kMaxLibraries});
@@ -103,8 +103,6 @@ bool fixedFromEntry(const unsigned char *entry, unsigned char *fixed)
     copyEntries(entry + kImageAt + NUCLIB_HEADER_SIZE, fixed + NUCLIB_HEADER_SIZE, count);
     return true;
 }
-
-} // namespace usernuclib
 
 UserNuclibTexts UserNuclibTexts::naming(const QString &target)
 {
@@ -140,7 +138,7 @@ void UserNuclibDialog::fillTable()
     std::vector<char> table(size_t(4 + kItemSize * kMaxLibraries), 0);
     int bytes = 0;
     if (!m_adapter->readTable(table.data(), int(table.size()), bytes)) bytes = 0;
-    for (const usernuclib::Library &l : usernuclib::parseTable(table.data(), bytes)) {
+    for (const tabs::UserLibrary &l : tabs::parseLibraryTable(table.data(), bytes)) {
         m_form->list->addItem(l.name);
         m_ids.append(l.id);
     }
@@ -200,7 +198,7 @@ void UserNuclibDialog::on_btn_upload_clicked()
         return;
     }
 
-    const QByteArray entry = usernuclib::entryFromFixed(fixed.data(), name);
+    const QByteArray entry = tabs::entryFromFixed(fixed.data(), name);
     if (!m_adapter->upload(reinterpret_cast<const unsigned char *>(entry.constData())))
         Console::log(DeviceUI::DEV_LOG,
                      QStringLiteral("User nuclide library %1 was not stored by the instrument!\n")
@@ -242,7 +240,7 @@ void UserNuclibDialog::on_btn_download_clicked()
     std::vector<unsigned char> fixed(NUCLIB_FIXED_SIZE, 0);
     std::vector<char> packed(size_t(kMaxFileBytes), 0);
     int length = 0;
-    if (!usernuclib::fixedFromEntry(entry.data(), fixed.data()) ||
+    if (!tabs::fixedFromEntry(entry.data(), fixed.data()) ||
         nuclib_compress(fixed.data(), int(fixed.size()), packed.data(), int(packed.size()), &length) != 0 ||
         length <= 0) {
         warn(QStringLiteral("Corrupted user nuclide library!"));
@@ -262,3 +260,5 @@ void UserNuclibDialog::on_btn_download_clicked()
 }
 
 void UserNuclibDialog::on_btn_close_clicked() { close(); }
+
+} // namespace tabs

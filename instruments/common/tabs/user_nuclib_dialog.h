@@ -34,6 +34,8 @@
 
 class Ui_UserNuclibDialog;
 
+namespace tabs {
+
 // What the dialog needs of a generation.
 class UserNuclibAdapter {
 public:
@@ -152,16 +154,15 @@ private:
 };
 
 // The pieces of the dialog's work, for the families and the tests.
-namespace usernuclib {
 
 // Library ids and names of a table of `bytes` downloaded bytes: the count clamped to
 // the items that arrived whole and to kMaxLibraries; names read up to their first
 // zero byte (16 at most), one character per byte.
-struct Library {
+struct UserLibrary {
     int id;
     QString name;
 };
-QList<Library> parseTable(const char *table, int bytes);
+QList<UserLibrary> parseLibraryTable(const char *table, int bytes);
 
 // The 14444-byte upload entry of a fixed-form library (14420 bytes) named `name`
 // (UTF-8, cut to 16 bytes): header words, count, and per entry its head and as many
@@ -171,6 +172,6 @@ QByteArray entryFromFixed(const unsigned char *fixed, const QString &name);
 // than 100 entries.
 bool fixedFromEntry(const unsigned char *entry, unsigned char *fixed);
 
-} // namespace usernuclib
+} // namespace tabs
 
 #endif
