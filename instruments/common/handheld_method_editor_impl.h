@@ -9,6 +9,7 @@
 #include "app/console.h"
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/lost_line.h"
 #include "instruments/common/method_common.h"
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_roi.h"
@@ -484,7 +485,8 @@ bool HandheldMethodEditor<R>::writeMethodFile(Method *method)
             if (!fetchSpectrum(set < kMethodRows ? set : methodcal::kLocalBackgroundSlot, type, s)) return false;
             b = methodcal::fileBlock(s.spectrum, kMethodChannels[type]);
             return true;
-        });
+        },
+        [this] { return m_protocol && m_protocol->online(); });
     if (!fetched) return false;
     return methodcal::saveMethodFile(this, path, layout, file);
 }
@@ -496,9 +498,12 @@ void HandheldMethodEditor<R>::loadFromFile()
     const methodcal::MethodFileLayout layout = R::fileLayout();
     methodcal::MethodFile file;
     if (!methodcal::openMethodFile(this, layout, file)) return;
+    const QString what = tr("Load calibration");
+    if (!storeddata::sequenceGoesOn(m_protocol.get(), what)) return;
     Method m;
     if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
-        QMessageBox::critical(this, tr("Database error"), tr("Could not load method!"));
+        if (storeddata::sequenceGoesOn(m_protocol.get(), what))
+            QMessageBox::critical(this, tr("Database error"), tr("Could not load method!"));
         return;
     }
 
@@ -518,7 +523,8 @@ void HandheldMethodEditor<R>::loadFromFile()
     }
     int status = 0;
     if (!m_protocol->saveCalibMethods(m, status)) {
-        QMessageBox::critical(this, tr("Database error"), tr("Could not save method!"));
+        if (storeddata::sequenceGoesOn(m_protocol.get(), what))
+            QMessageBox::critical(this, tr("Database error"), tr("Could not save method!"));
         return;
     }
 

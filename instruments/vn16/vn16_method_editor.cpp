@@ -8,6 +8,7 @@
 #include "deviceui/device_ui.h"
 #include "instruments/common/destructive_question.h"
 #include "instruments/common/method_cells.h"
+#include "instruments/common/lost_line.h"
 #include "instruments/common/method_common.h"
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_roi.h"
@@ -570,7 +571,7 @@ bool MethodEditor<M>::saveToFile(Method *method)
         b.fwhm100 = int64_t(s.spectrum.fwhm_cs137) * 100;
         for (int i = 0; i < 3; ++i) b.calibration[i] = s.spectrum.calibration[i];
         return true;
-    });
+    }, [this] { return p && p->online(); });
     if (!fetched) return false;
     return methodcal::saveMethodFile(d, path, layout, file);
 }
@@ -581,6 +582,8 @@ void MethodEditor<M>::loadFromFile()
     const methodcal::MethodFileLayout layout = fileLayout();
     methodcal::MethodFile file;
     if (!methodcal::openMethodFile(d, layout, file)) return;
+    const QString what = tr("Load calibration");
+    if (!storeddata::sequenceGoesOn(p.get(), what)) return;
 
     // The names and values go into the editor as they stand; they reach the
     // instrument with Save.
@@ -588,7 +591,8 @@ void MethodEditor<M>::loadFromFile()
 
     Method m;
     if (!readMethod(m)) {
-        QMessageBox::critical(d, tr("Database error"), tr("Could not load method!"));
+        if (storeddata::sequenceGoesOn(p.get(), what))
+            QMessageBox::critical(d, tr("Database error"), tr("Could not load method!"));
         return;
     }
     // The ROI windows go into the open method at once; the spectra only after them.
@@ -600,7 +604,8 @@ void MethodEditor<M>::loadFromFile()
         }
     int status = -1;
     if (!p->saveCalibMethods(m, status) || status != 0) {
-        QMessageBox::critical(d, tr("Database error"), tr("Could not save method!"));
+        if (storeddata::sequenceGoesOn(p.get(), what))
+            QMessageBox::critical(d, tr("Database error"), tr("Could not save method!"));
         return;
     }
     methodcal::fileLimitsToEditor(d, layout, file);

@@ -6,6 +6,7 @@
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/destructive_question.h"
+#include "instruments/common/lost_line.h"
 #include "instruments/common/method_common.h"
 #include "instruments/common/method_file.h"
 #include "instruments/common/method_roi.h"
@@ -352,7 +353,8 @@ bool VN20AMethodCalibrationWidget::saveToFile(P14_calibration_methods *method)
                 return false;
             block = methodcal::fileBlock(s.spectrum, kChannels[type]);
             return true;
-        });
+        },
+        [this] { return p14 && p14->online(); });
     if (!fetched) return false;
     return methodcal::saveMethodFile(this, path, layout, file);
 }
@@ -363,9 +365,11 @@ void VN20AMethodCalibrationWidget::loadFromFile()
     const methodcal::MethodFileLayout layout;
     methodcal::MethodFile file;
     if (!methodcal::openMethodFile(this, layout, file)) return;
+    const QString what = tr("Load calibration");
+    if (!storeddata::sequenceGoesOn(p14.get(), what)) return;
     P14_calibration_methods m;
     if (!methodcal::validSlot(m_method_index) || !readMethod(m)) {
-        databaseError(this, tr("Could not load method!"));
+        if (storeddata::sequenceGoesOn(p14.get(), what)) databaseError(this, tr("Could not load method!"));
         return;
     }
     methodcal::fileNamesToEditor(this, layout, file);
@@ -377,7 +381,7 @@ void VN20AMethodCalibrationWidget::loadFromFile()
     methodcal::roiFromFile(rows.row, file);
     rows.into(m);
     if (!writeMethod(m)) {
-        databaseError(this, tr("Could not save method!"));
+        if (storeddata::sequenceGoesOn(p14.get(), what)) databaseError(this, tr("Could not save method!"));
         return;
     }
 
