@@ -3,6 +3,7 @@
 // fills' and outlines' Over against over().
 
 #include "spectrum/graph_blend.h"
+#include "tests/spectrum/graph_test_util.h"
 
 #include <QColor>
 #include <QImage>
@@ -35,15 +36,6 @@ struct Line {
     int x1, y1, x2, y2;
 };
 
-int differing(const QImage &a, const QImage &b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
-    return n;
-}
-
 TEST(GraphBlend, AxisLinesArePaintersLines)
 {
     // Rows and columns inside, reversed, one pixel long, across the edges and
@@ -74,7 +66,7 @@ TEST(GraphBlend, AxisLinesArePaintersLines)
                     p.setPen(pen);
                     axisLine(&p, l.x1, l.y1, l.x2, l.y2);
                 }
-                ASSERT_EQ(differing(byHand, byPainter), 0)
+                ASSERT_EQ(graphtest::differing(byHand, byPainter), 0)
                     << "colour " << c.name().toStdString() << ", alpha " << a << ", line " << l.x1 << ',' << l.y1
                     << " to " << l.x2 << ',' << l.y2;
                 ++checked;

@@ -171,17 +171,6 @@ QImage indexed(const QImage &image)
     return image.convertToFormat(QImage::Format_Indexed8, colours, Qt::ThresholdDither | Qt::AvoidDither);
 }
 
-// Pixels of two grabs of one size that differ (all of them when the sizes differ).
-int differing(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size()) return std::max(a.width() * a.height(), b.width() * b.height());
-    int differ = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) ++differ;
-    return differ;
-}
-
 TEST(GraphReference, EveryStepDrawsTheReferenceGrab)
 {
     const Scene scenes[] = {
@@ -211,7 +200,7 @@ TEST(GraphReference, EveryStepDrawsTheReferenceGrab)
                 if (steps[j].afterPaint) graphtest::render(anew.get());
                 steps[j].act(anew.get());
             }
-            ASSERT_EQ(differing(drawn, graphtest::render(anew.get())), 0)
+            ASSERT_EQ(graphtest::differing(drawn, graphtest::render(anew.get())), 0)
                 << "pixels of the kept graph that differ from a new one, " << c.name << ", step " << i;
             const int number = steps[i].reference ? references++ : steps[i].sameAs;
             if (number < 0) continue;
@@ -226,7 +215,7 @@ TEST(GraphReference, EveryStepDrawsTheReferenceGrab)
             ASSERT_FALSE(reference.isNull()) << file.toStdString();
             reference = reference.convertToFormat(QImage::Format_RGB32);
             ASSERT_EQ(drawn.size(), reference.size()) << file.toStdString();
-            EXPECT_EQ(differing(drawn, reference), 0) << "pixels that differ from " << file.toStdString();
+            EXPECT_EQ(graphtest::differing(drawn, reference), 0) << "pixels that differ from " << file.toStdString();
         }
     }
 }
