@@ -357,9 +357,12 @@ TEST_P(Vn16Data, StabDetailsShowThreeSpectra)
         EXPECT_FLOAT_EQ(slot("frame_9", s).a3[0], vn17() ? 1.5f : 0.0f) << s;
 }
 
-TEST_P(Vn16Data, OneSecondDetailsJoinTheLinearChannels)
+// What only the VN-17 has: its rows run on the VN-17 alone.
+class Vn17Data : public Vn16Data {};
+
+TEST_P(Vn17Data, OneSecondDetailsJoinTheLinearChannels)
 {
-    if (!vn17()) GTEST_SKIP() << "the VN-17 only";
+    ASSERT_TRUE(vn17());
     handheld([](orvsim::HandheldState &h) { vn16::addOneSecond(h.store, 3, oneSecond(kT0, true)); });
     ASSERT_TRUE(open());
     EXPECT_EQ(pane("verticalLayoutWidget")->currentLayerId(), 0) << "the pane starts on its first layer";
@@ -548,9 +551,9 @@ TEST_P(Vn16Data, SystemLogDeleteButtonsFollowTheUserMode)
     EXPECT_FALSE(w("btn_delete_logs")->isVisible());
 }
 
-TEST_P(Vn16Data, OneSecondButtonsFollowTheStoringMode)
+TEST_P(Vn17Data, OneSecondButtonsFollowTheStoringMode)
 {
-    if (!vn17()) GTEST_SKIP() << "the VN-17 only";
+    ASSERT_TRUE(vn17());
     ASSERT_TRUE(open());
     const char *buttons[] = {"btn_read_1s", "btn_delete_1s", "btn_delete_all_1s", "btn_save_1s"};
     struct Case {
@@ -582,5 +585,6 @@ TEST_P(Vn16Data, SimulatorProgramServesRecordsInEveryLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Vn16Data, kModels, modelName);
+INSTANTIATE_TEST_SUITE_P(Models, Vn17Data, ::testing::Values(21), modelName);
 
 } // namespace
