@@ -27,11 +27,16 @@
 #include <map>
 #include <vector>
 
-// The generated form class takes the name of the hand-written one above, which
-// other folders include without the generated header.
+// ---- The generated form under another name ---------------------------------
+// The generated form class takes the name of the hand-written one in the header,
+// which other folders include without the generated header (a build matter, so
+// no benchmark). copyForm below lists its members; a member it misses stays
+// null: tests/app/test_device_panel.cpp, DevicePanelForm.EveryMemberIsTheFormsObjectOfItsName
+// and SetupBuildsTheSharedForm, pin each member and retranslateUi.
 #define Ui_DevicePanel Ui_DevicePanelGenerated
 #include "ui_device_panel.h"
 #undef Ui_DevicePanel
+// ---- end of the generated form's other name ---------------------------------
 
 namespace {
 

@@ -144,9 +144,12 @@ QString UploadFirmwareWizard::readP12Version() const
 
 void UploadFirmwareWizard::pump() { PXXWait::pump(100); }
 
+void UploadFirmwareWizard::setProgrammingClock(Clock clock) { m_clock = std::move(clock); }
+
 // The instrument answers the programming command only once it has programmed
 // itself, up to 50 s later: the command runs on a thread of its own meanwhile,
-// and the page says what is going on and for how long it may still take.
+// and the page says what is going on and for how long it may still take. The
+// 50 s are the wizard's clock's: once they are over, the command waits no more.
 int UploadFirmwareWizard::programFirmware(bool scrambled, unsigned int checksum)
 {
     std::atomic<bool> done{false};
@@ -158,10 +161,18 @@ int UploadFirmwareWizard::programFirmware(bool scrambled, unsigned int checksum)
         protocol->flashFW(scrambled, checksum, &result);
         done = true;
     });
-    QElapsedTimer clock;
-    clock.start();
+    Clock now = m_clock;
+    if (!now) {
+        auto steady = std::make_shared<QElapsedTimer>();
+        steady->start();
+        now = [steady] { return steady->elapsed(); };
+    }
+    const qint64 start = now();
     while (!done) {
-        const int elapsed = int(std::min<qint64>(clock.elapsed() / 1000, kProgramSeconds));
+        const qint64 elapsedMs = now() - start;
+        // Asked again on every turn: the command may not be waiting yet.
+        if (elapsedMs >= qint64(kProgramSeconds) * 1000) protocol->giveUpFlashFW();
+        const int elapsed = int(std::min<qint64>(elapsedMs / 1000, kProgramSeconds));
         ui->progress_bar_upload->setValue(elapsed);
         ui->upload_label->setText(tr("Programming the new firmware: the instrument may take up to %1 s (%2 s "
                                      "left). Do not switch it off.")

@@ -69,6 +69,11 @@ public:
     using VersionReader = std::function<QString()>;
     void setP12VersionReader(VersionReader reader);
 
+    // The clock the programming wait counts on, in milliseconds from any start;
+    // the steady clock unless set (a test runs the 50 s on a clock of its own).
+    using Clock = std::function<qint64()>;
+    void setProgrammingClock(Clock clock);
+
     int pageSize() const { return m_page_size; }
     bool uploadRunning() const { return m_uploading; }
 
@@ -112,6 +117,7 @@ private:
     std::shared_ptr<P12Protocol> m_p12;
     std::shared_ptr<P22Protocol> m_p22;
     VersionReader m_p12_version;
+    Clock m_clock;
     QString m_default_file_name;
     unsigned int m_device_id;
     int m_max_length;

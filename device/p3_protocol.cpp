@@ -112,4 +112,6 @@ bool P3Protocol::flashFW(bool scrambled, unsigned int checksum, int *result) con
     return r == 0;
 }
 
+bool P3Protocol::giveUpFlashFW() const { return PXX_give_up_cmd(connId()) == 0; }
+
 bool P3Protocol::restart() const { return P3_restart(connId()) == 0; }

@@ -50,6 +50,8 @@ public:
     // when given, gets the frame layer's result (PXX_RESULT_NO_REPLY: no answer in
     // time). May run on a thread of its own while the GUI thread waits for it.
     bool flashFW(bool scrambled, unsigned int checksum, int *result = nullptr) const;
+    // From another thread: a flashFW still waiting ends now with no reply.
+    bool giveUpFlashFW() const;
     // True once the request was written; no reply is awaited.
     bool restart() const;
 };

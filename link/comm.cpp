@@ -93,6 +93,7 @@ struct comm_conn {
     std::atomic<int64_t> last_bytes_ms{0};
     std::atomic<int> requesters{0}; // arming, armed or waiting to arm
     bool caller_fallback = false;   // under rsp_lock: the slot's frame was put aside
+    bool given_up = false;          // under rsp_lock: the outstanding request waits no more
     std::atomic<int> resume{0};     // work put aside for the connection thread
     int wake_fd = -1;               // wakes the connection thread
     int stop_fd = -1;               // signalled once the connection ends or stops
@@ -684,6 +685,7 @@ int comm_hook_response(int id, int reply_code, void *reply_buf, int reply_size, 
     {
         std::lock_guard<std::mutex> g(c->rsp_lock);
         c->caller_fallback = false;
+        c->given_up = false;
         rsp_slot *s = c->slots;
         s[0] = {static_cast<uint8_t *>(reply_buf), std::max(reply_size, 0), 0, 1, reply_code};
         s[1] = {static_cast<uint8_t *>(refusal_buf), std::max(refusal_size, 0), 0, 1, refusal_code};
@@ -767,7 +769,7 @@ bool read_own_reply(int id, std::chrono::steady_clock::time_point deadline)
         {
             std::lock_guard<std::mutex> g(c->rsp_lock);
             const bool armed = c->slots[0].waiting && c->slots[1].waiting && c->slots[2].waiting;
-            if (!armed || c->caller_fallback) return false;
+            if (!armed || c->caller_fallback || c->given_up) return false;
         }
         if (c->stop.load() || c->state.load() != COMM_STATE_CONNECTED || !c->tctx) return false;
         const auto left =
@@ -839,10 +841,12 @@ int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len,
         std::unique_lock<std::mutex> g(c->rsp_lock);
         auto armed = [&] { return c->slots[0].waiting && c->slots[1].waiting && c->slots[2].waiting; };
         auto done = [&] {
-            return !armed() || c->state.load() != COMM_STATE_CONNECTED || c->stop.load();
+            return !armed() || c->given_up || c->state.load() != COMM_STATE_CONNECTED || c->stop.load();
         };
         if (!timed_out && !done()) timed_out = !c->rsp_cond.wait_until(g, deadline, done);
         if (timed_out && done()) timed_out = false;
+        // Given up on: as if its time had run out.
+        if (c->given_up && armed()) timed_out = true;
         for (int i = 0; i < 3; ++i) {
             lens[i] = c->slots[i].received;
             c->slots[i].received = 0;
@@ -855,6 +859,21 @@ int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len,
     if (lens[0] == 0 && lens[1] == 0 && lens[2] == 0) return timed_out && c->state.load() != COMM_STATE_CLOSED ? -2 : -3;
     for (int i = 0; i < 3; ++i)
         if (out[i]) *out[i] = lens[i];
+    return 0;
+}
+
+int comm_give_up_response(int id)
+{
+    if (!initialized.load()) return -1;
+    conn_ptr c = lookup(id);
+    if (!c) return -1;
+    {
+        std::lock_guard<std::mutex> g(c->rsp_lock);
+        const bool armed = c->slots[0].waiting && c->slots[1].waiting && c->slots[2].waiting;
+        if (!armed) return 1;
+        c->given_up = true;
+    }
+    c->rsp_cond.notify_all();
     return 0;
 }
 

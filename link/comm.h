@@ -82,6 +82,11 @@ int comm_fill_rsp_part(int id, int code, const void *frame, int stored, int leng
 // COMM_EV_CALLER_DATA on its thread), instead of being woken by the connection
 // thread; otherwise the connection thread reads and fills the slots.
 int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len, int timeout_ms);
+// From any thread: the request outstanding on the connection waits no more, and its
+// comm_wait_response returns -2 (time-out) within the idle time (a caller that ends a
+// long wait on a clock of its own). 0 when a request was waiting, 1 when none was (a
+// request armed afterwards is not touched), -1 for an unknown connection.
+int comm_give_up_response(int id);
 // From the callback of COMM_EV_CALLER_DATA: something (a frame with the given code)
 // was put aside for the connection thread, which gets COMM_EV_RESUME for it. A code
 // that a slot waits for ends the requester's own reading: it then waits for the

@@ -529,6 +529,8 @@ int PXX_hook_async_event(int conn, int code, PXX_async_handler handler)
     return -1;
 }
 
+int PXX_give_up_cmd(int conn) { return conn > 0 ? comm_give_up_response(conn) : -1; }
+
 int PXX_set_cmd_num_try(int conn, int tries)
 {
     if (conn <= 0) return -1;

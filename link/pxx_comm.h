@@ -81,6 +81,9 @@ int PXX_idle_wait(int a, int b, int c);
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
                  int wait);
+// From any thread: the command outstanding on the connection ends now with 255, as
+// if its time had run out (see comm_give_up_response). 0 when one was waiting.
+int PXX_give_up_cmd(int conn);
 // Code -1 sets the catch-all. 0, or -1 when the table is full or the arguments are bad.
 int PXX_hook_async_event(int conn, int code, PXX_async_handler handler);
 int PXX_set_cmd_num_try(int conn, int tries);

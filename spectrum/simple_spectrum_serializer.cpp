@@ -1,5 +1,7 @@
 #include "spectrum/simple_spectrum_serializer.h"
 
+#include "spectrum/spc_file.h"
+
 #include <QStringList>
 #include <QVariant>
 
@@ -38,18 +40,17 @@ QTextStream &operator<<(QTextStream &out, const SimpleSpectrumSerializer &s)
     const Spectrum *sp = s.spectrum().get();
     if (!sp) return out;
     const QVector<int> &counts = sp->data();
-    out << QString::number(sp->liveTime()) << '\n';
-    out << QString::number(sp->clockTime()) << '\n';
-    for (int c : counts) out << QString::number(c) << '\n';
-    // Adding +0 turns a negative zero into 0.00.
-    const float fwhm = sp->fwhmCs137() + 0.0f;
-    const float a1 = SimpleSpectrumSerializer::nominalA1(counts.size());
-    out << QStringLiteral("%1 %2 %3 %4")
-               .arg(QString::number(static_cast<double>(fwhm), 'f', 2),
-                    QString::number(0.0, 'f', 6),
-                    QString::number(static_cast<double>(a1), 'f', 6),
-                    QString::number(0.0, 'f', 6))
-        << '\n';
+    SpcSpectrum spc;
+    spc.liveTime = sp->liveTime();
+    spc.clockTime = sp->clockTime();
+    spc.counts = counts.constData();
+    spc.channels = counts.size();
+    spc.fwhm = static_cast<double>(sp->fwhmCs137());
+    spc.a[1] = static_cast<double>(SimpleSpectrumSerializer::nominalA1(counts.size()));
+    SpcStyle style;
+    style.fwhm = SpcStyle::AsIs;
+    style.finalLineEnd = true;
+    out << spcText(spc, style);
     return out;
 }
 

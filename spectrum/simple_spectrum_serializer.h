@@ -13,8 +13,8 @@
 //
 // `.spc` text, one value per line: live time, clock time, one count per channel,
 // then the trailer "FWHM a0 a1 a2" (FWHM with 2 decimals, the nominal calibration
-// 0, 3072/N, 0 with 6 decimals). Times are written and read with all 64 bits;
-// counts are signed.
+// 0, 3072/N, 0 with 6 decimals), written by spcText (spc_file.h). Times are
+// written and read with all 64 bits; counts are signed.
 //
 // Binary form, a QDataStream with its default settings (Qt 5.15, big-endian,
 // doubles): live time and clock time as unsigned 64-bit integers, the

@@ -5,6 +5,7 @@
 #include "deviceui/gendlg.h"
 #include "spectrum/picked_file.h"
 #include "spectrum/simple_spectrum_serializer.h"
+#include "spectrum/spc_file.h"
 #include "spectrum/specpan.h"
 #include "spectrum/xml.h"
 
@@ -165,21 +166,29 @@ bool specGraphWidget::saveFile(const QString &fileName)
     int n = clampGraphChannels(t.channels);
     if (n == 0) n = m_num_channels;
 
+    SpcSpectrum s;
+    s.liveTime = static_cast<uint64_t>(t.liveTime);
+    s.clockTime = static_cast<uint64_t>(t.clockTime);
+    s.counts = t.data;
+    s.channels = n;
+    // Divided in single precision, as the slot keeps it.
+    s.fwhm = static_cast<double>(fileFwhm(t.fwhm));
+    for (int k = 0; k < 3; ++k) s.a[k] = static_cast<double>(t.a3[k]);
+    SpcStyle style;
+    style.fwhm = SpcStyle::AsIs;
+    style.signedTimes = true;
+    style.finalLineEnd = true;
+    if (m_negative_values) {
+        // The value form: the counts alone.
+        style.times = false;
+        style.trailer = SpcStyle::NoTrailer;
+    }
+    const QByteArray bytes = spcText(s, style).toUtf8();
+
+    // One document the operator named: saved through QSaveFile (HACKING.md, whole files).
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return fail();
-    QTextStream out(&file);
-    if (!m_negative_values) {
-        out << t.liveTime << '\n' << t.clockTime << '\n';
-    }
-    for (int i = 0; i < n; ++i) out << t.data[i] << '\n';
-    if (!m_negative_values) {
-        out << QString::asprintf("%.2f %.6f %.6f %.6f", static_cast<double>(fileFwhm(t.fwhm) + 0.0f),
-                                 static_cast<double>(t.a3[0]), static_cast<double>(t.a3[1]),
-                                 static_cast<double>(t.a3[2]))
-            << '\n';
-    }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) return fail();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() || !file.commit())
+        return fail();
     return true;
 }
 

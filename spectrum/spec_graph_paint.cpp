@@ -3,6 +3,8 @@
 
 #include "spectrum/spec_graph.h"
 
+#include "spectrum/graph_blend.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -14,9 +16,9 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+using spectrum_detail::axisLine;
+using spectrum_detail::over;
+using spectrum_detail::Over;
 
 namespace {
 
@@ -40,48 +42,6 @@ QColor brightened(const QColor &c, int alpha)
 QColor withAlpha(const QColor &c, int alpha) { return QColor(c.red(), c.green(), c.blue(), alpha); }
 
 QPen pen(const QColor &c, int alpha) { return QPen(withAlpha(c, alpha), 1, Qt::SolidLine); }
-
-// QPainter's aliased one-pixel line along a row or a column of an RGB32
-// picture, blended as its raster engine blends a solid pen (the premultiplied
-// colour plus the pixel's remaining share), without its cost per pixel. Other
-// lines, pens and pictures go to QPainter.
-void axisLine(QPainter *p, int x1, int y1, int x2, int y2)
-{
-    QPaintDevice *dev = p->device();
-    const QPen &pn = p->pen();
-    const int a = pn.color().alpha();
-    if ((x1 != x2 && y1 != y2) || !dev || dev->devType() != QInternal::Image || pn.style() != Qt::SolidLine ||
-        pn.brush().style() != Qt::SolidPattern || pn.widthF() > 1 || (a > 100 && a < 255) || p->hasClipping() ||
-        p->transform().type() != QTransform::TxNone || p->compositionMode() != QPainter::CompositionMode_SourceOver ||
-        p->testRenderHint(QPainter::Antialiasing) ||
-        static_cast<QImage *>(dev)->format() != QImage::Format_RGB32) {
-        p->drawLine(x1, y1, x2, y2);
-        return;
-    }
-    QImage *img = static_cast<QImage *>(dev);
-    const int w = img->width(), h = img->height();
-    int xa = std::min(x1, x2), xb = std::max(x1, x2), ya = std::min(y1, y2), yb = std::max(y1, y2);
-    xa = std::max(xa, 0);
-    xb = std::min(xb, w - 1);
-    ya = std::max(ya, 0);
-    yb = std::min(yb, h - 1);
-    if (xa > xb || ya > yb || a == 0) return;
-    const uint colour = qPremultiply(pn.color().rgba());
-    const uint keep = 255 - uint(a);
-    auto byteMul = [](uint x, uint m) {
-        uint t = (x & 0xff00ff) * m;
-        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-        x = ((x >> 8) & 0xff00ff) * m;
-        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        return x | t;
-    };
-    uchar *bits = img->bits();
-    const qsizetype stride = img->bytesPerLine();
-    for (int y = ya; y <= yb; ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride);
-        for (int x = xa; x <= xb; ++x) row[x] = colour + byteMul(row[x], keep);
-    }
-}
 
 } // namespace
 
@@ -239,6 +199,12 @@ bool specGraphWidget::BackdropKey::operator==(const BackdropKey &o) const
 }
 
 // Everything the backdrop is drawn from, once the layout of a paint is done.
+// Speed: the backdrop is drawn again only when this key changes (measured by
+// bench/bench_spectrum.cpp, BM_LiveUpdate). A field it misses leaves a stale
+// axis: tests/spectrum/test_spec_graph_reference.cpp and GraphPicture in
+// test_spec_graph.cpp compare the kept graph with a new one after every step
+// of their scenes (zoom, pan, scale, captions, size), so a new input of the
+// backdrop goes into the key and into a step of those scenes.
 specGraphWidget::BackdropKey specGraphWidget::backdropKey() const
 {
     BackdropKey k;
@@ -704,25 +670,6 @@ void specGraphWidget::drawGraph(QPainter *p)
     p->setBrush(Qt::NoBrush);
 }
 
-namespace {
-
-// x / 255 rounded to the nearest, for 0 <= x <= 255 * 255.
-inline int div255(int x)
-{
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-// Source-over of a colour with alpha a (0..255) on an opaque pixel.
-inline QRgb over(QRgb dst, QRgb src, int a)
-{
-    const int b = 255 - a;
-    return qRgb(div255(qRed(dst) * b + qRed(src) * a), div255(qGreen(dst) * b + qGreen(src) * a),
-                div255(qBlue(dst) * b + qBlue(src) * a));
-}
-
-} // namespace
-
 bool specGraphWidget::RowsKey::operator==(const RowsKey &o) const
 {
     return left == o.left && right == o.right && top == o.top && bottom == o.bottom && bins == o.bins &&
@@ -733,40 +680,6 @@ bool specGraphWidget::RowsKey::operator==(const RowsKey &o) const
 namespace {
 
 const int kNoRow = INT32_MIN; // a column past the slot's last bin
-
-// over() with the source's share worked out once.
-#ifdef __SSE2__
-// The same arithmetic in 16-bit lanes (the alpha lane comes out 255, as qRgb
-// makes it).
-struct Over {
-    __m128i keep = _mm_set_epi16(0, 0, 0, 0, 0, 255, 255, 255);
-    __m128i add = _mm_set_epi16(0, 0, 0, 0, short(255 * 255), 0, 0, 0);
-    Over() = default;
-    Over(QRgb src, int a)
-        : keep(_mm_set_epi16(0, 0, 0, 0, 0, short(255 - a), short(255 - a), short(255 - a))),
-          add(_mm_set_epi16(0, 0, 0, 0, short(255 * 255), short(qRed(src) * a), short(qGreen(src) * a),
-                            short(qBlue(src) * a)))
-    {
-    }
-    QRgb operator()(QRgb dst) const
-    {
-        __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), _mm_setzero_si128());
-        v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(v, keep), add), _mm_set1_epi16(128));
-        v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-        return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
-    }
-};
-#else
-struct Over {
-    int r = 0, g = 0, b = 0, keep = 255;
-    Over() = default;
-    Over(QRgb src, int a) : r(qRed(src) * a), g(qGreen(src) * a), b(qBlue(src) * a), keep(255 - a) {}
-    QRgb operator()(QRgb dst) const
-    {
-        return qRgb(div255(qRed(dst) * keep + r), div255(qGreen(dst) * keep + g), div255(qBlue(dst) * keep + b));
-    }
-};
-#endif
 
 } // namespace
 
@@ -904,6 +817,11 @@ void specGraphWidget::classifyBackdropRows(int x0, int x1)
 // that are the same as its template row; other rows are composed from the
 // backdrop column by column. A slot's rows are worked out again only when its
 // snapshot or the scale changed.
+// Speed: measured by bench/bench_spectrum.cpp (BM_FullRepaint, BM_LiveUpdate);
+// the fills' pixels are pinned by the reference grabs of
+// tests/spectrum/test_spec_graph_reference.cpp, the rows kept between paints by
+// its check against a new graph after every step (pans included), the blends
+// themselves as graph_blend.h says.
 void specGraphWidget::drawColumns()
 {
     uchar *bits = m_image.bits();

@@ -1,6 +1,6 @@
 #include "spectrum/stabilization_log_serializer.h"
 
-#include <QSaveFile>
+#include "spectrum/whole_file.h"
 
 #include <cstring>
 
@@ -73,9 +73,10 @@ QDataStream &operator>>(QDataStream &in, Tovin_pl2_stab_record &r)
 bool saveStabilizationFile(const QString &path, const Tovin_pl2_stab_hdr &header,
                            const QVector<Tovin_pl2_stab_record> &records)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QDataStream out(&file);
+    // An export's file (HACKING.md, whole files).
+    WholeFile file(path);
+    if (!file.open()) return false;
+    QDataStream out(file.device());
     out.setByteOrder(QDataStream::LittleEndian);
     out << header;
     for (const Tovin_pl2_stab_record &r : records) out << r;

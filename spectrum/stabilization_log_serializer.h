@@ -54,8 +54,9 @@ QDataStream &operator<<(QDataStream &out, const Tovin_pl2_stab_record &r);
 QDataStream &operator>>(QDataStream &in, Tovin_pl2_stab_hdr &h);
 QDataStream &operator>>(QDataStream &in, Tovin_pl2_stab_record &r);
 
-// Writes a whole stabilisation file (little-endian) so that a failure leaves no
-// partial file; false when it could not be written.
+// Writes a whole stabilisation file (little-endian, through a WholeFile: an
+// export's file) so that a failure leaves no partial file; false when it could
+// not be written.
 bool saveStabilizationFile(const QString &path, const Tovin_pl2_stab_hdr &header,
                            const QVector<Tovin_pl2_stab_record> &records);
 

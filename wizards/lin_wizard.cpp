@@ -21,11 +21,16 @@
 #include <cstring>
 #include <limits>
 
+// ---- The generated form under another name ---------------------------------
 // The generated form takes the name of the hand-written one in the header,
-// which the families include without the generated header.
+// which the families include without the generated header (a build matter, so
+// no benchmark). copyForm below lists its members; a member it misses stays
+// null: tests/wizards/test_lin_wizard.cpp, LinWizard.ResultFormMembersAreThePagesObjectsOfTheirNames,
+// pins each member and retranslateUi.
 #define Ui_LinWizard Ui_LinWizardGenerated
 #include "ui_lin_wizard.h"
 #undef Ui_LinWizard
+// ---- end of the generated form's other name ---------------------------------
 #include "ui_upload_lut_page.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "deviceui/device_ui.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/spc_file.h"
 #include "spectrum/spec_graph.h"
 #include "wizards/measure_helpers.h"
 
@@ -200,15 +201,19 @@ void MeasureEtalonPage::saveSpectrum()
     if (name.isEmpty()) return;
     const QVector<int> &counts = *m_spectra[r].first;
     const SpectrumData &data = m_spectra[r].second;
-    saveSpectrumText(this, name, [&counts, &data](QTextStream &out) {
-        out << QString::number(data.liveTime) << '\n' << QString::number(data.clockTime) << '\n';
-        for (int c : counts) out << QString::number(c) << '\n';
-        const double gain = counts.isEmpty() ? 0.0 : 3072.0 / counts.size();
-        out << QStringLiteral("%1 %2 %3 %4")
-                   .arg(QString::number(static_cast<double>(data.fwhm), 'f', 6), QString::number(0.0, 'f', 6),
-                        QString::number(gain, 'f', 6), QString::number(0.0, 'f', 6))
-            << '\n';
-    });
+    SpcSpectrum spc;
+    spc.liveTime = data.liveTime;
+    spc.clockTime = data.clockTime;
+    spc.counts = counts.constData();
+    spc.channels = counts.size();
+    spc.fwhm = static_cast<double>(data.fwhm);
+    spc.a[1] = counts.isEmpty() ? 0.0 : 3072.0 / counts.size();
+    // The page's own form: the FWHM as measured, in 6 decimals.
+    SpcStyle style;
+    style.fwhm = SpcStyle::AsIs;
+    style.fwhmDecimals = 6;
+    style.finalLineEnd = true;
+    saveSpectrumText(this, name, [&spc, &style](QTextStream &out) { out << spcText(spc, style); });
 }
 
 void MeasureEtalonPage::loadSpectrum()

@@ -8,6 +8,7 @@
 #include "deviceui/item_model_utils.h"
 #include "instruments/vn14/vn14_params.h"
 #include "instruments/vn14/vn14_stab_dialog.h"
+#include "spectrum/spc_file.h"
 #include "spectrum/specpan.h"
 
 #include <QDir>
@@ -231,12 +232,16 @@ void VN14DeviceUI::writeScriptFile()
     const QString folder = scriptFolder();
     const QString path = folder + QStringLiteral("GAGG%1.spc").arg(m_file_number, 4, 10, QLatin1Char('0'));
     const Spectrum &acc = m_acc1024.accumulated();
-    QByteArray text;
-    text.reserve(acc.data().size() * 8 + 64);
-    text += QByteArray::number(acc.liveTime()) + '\n';
-    text += QByteArray::number(acc.clockTime()) + '\n';
-    for (int c : acc.data()) text += QByteArray::number(c) + '\n';
-    text += "0 8.5 0 3 0\n";
+    SpcSpectrum spc;
+    spc.liveTime = acc.liveTime();
+    spc.clockTime = acc.clockTime();
+    spc.counts = acc.data().constData();
+    spc.channels = acc.data().size();
+    SpcStyle style;
+    style.trailer = SpcStyle::FixedLine;
+    style.calibration = QStringLiteral("0 8.5 0 3 0");
+    style.finalLineEnd = true;
+    const QByteArray text = spcText(spc, style).toLatin1();
 
     QSaveFile f(path);
     QString error;

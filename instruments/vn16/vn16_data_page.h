@@ -11,6 +11,18 @@
 // Reads, detail views, exports and deletions run on the page's StoredDataFrame:
 // a record that did not arrive whole is neither a row, nor shown, nor exported,
 // and the frame tells how many failed.
+//
+// A template in a header because the two pages differ only in their form,
+// protocol and record types (R), and each page's .cpp instantiates it once.
+// Speed: a read fills its table through storeddata::readList, rows put in in
+// batches when events run, into the compact record model. Measured by
+// bench/bench_vn16_data.cpp (BM_Vn17ReadOneSecondSpectra: 1000 to 100,000
+// records, the rate of the last 500 against the first 500, bytes per row). The
+// rows it fills are pinned by tests/instruments/test_vn16_data.cpp, for both
+// models: ReadsEveryLogFromItsLastIdWithItsCells (order and cells of every
+// log) and RowsPutInAcrossTimeSlicesAreTheRowsOfOneBatch (a read in many
+// batches fills the table one batch does); what the exports write by
+// tests/instruments/test_vn16_exports.cpp against golden files.
 
 #include "app/console.h"
 #include "app/permissions.h"

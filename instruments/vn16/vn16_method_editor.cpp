@@ -8,6 +8,7 @@
 #include "deviceui/device_ui.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/common/methods/cells.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/common/methods/common.h"
 #include "instruments/common/methods/file.h"
 #include "instruments/common/methods/roi.h"
@@ -572,7 +573,7 @@ bool MethodEditor<M>::saveToFile(Method *method)
         b.fwhm100 = int64_t(s.spectrum.fwhm_cs137) * 100;
         for (int i = 0; i < 3; ++i) b.calibration[i] = s.spectrum.calibration[i];
         return true;
-    });
+    }, [this] { return p && p->online(); });
     if (!fetched) return false;
     return methods::saveMethodFile(d, path, layout, file);
 }
@@ -583,6 +584,8 @@ void MethodEditor<M>::loadFromFile()
     const methods::MethodFileLayout layout = fileLayout();
     methods::MethodFile file;
     if (!methods::openMethodFile(d, layout, file)) return;
+    const QString what = tr("Load calibration");
+    if (!storeddata::sequenceGoesOn(p.get(), what)) return;
 
     // The names and values go into the editor as they stand; they reach the
     // instrument with Save.
@@ -590,7 +593,8 @@ void MethodEditor<M>::loadFromFile()
 
     Method m;
     if (!readMethod(m)) {
-        QMessageBox::critical(d, tr("Database error"), tr("Could not load method!"));
+        if (storeddata::sequenceGoesOn(p.get(), what))
+            QMessageBox::critical(d, tr("Database error"), tr("Could not load method!"));
         return;
     }
     // The ROI windows go into the open method at once; the spectra only after them.
@@ -602,7 +606,8 @@ void MethodEditor<M>::loadFromFile()
         }
     int status = -1;
     if (!p->saveCalibMethods(m, status) || status != 0) {
-        QMessageBox::critical(d, tr("Database error"), tr("Could not save method!"));
+        if (storeddata::sequenceGoesOn(p.get(), what))
+            QMessageBox::critical(d, tr("Database error"), tr("Could not save method!"));
         return;
     }
     methods::fileLimitsToEditor(d, layout, file);

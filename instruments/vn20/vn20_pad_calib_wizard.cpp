@@ -2,6 +2,7 @@
 
 #include "analysis/XP_subr.h"
 #include "app/console.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/vn20/vn20_stab_dialog.h"
 #include "spectrum/spec_graph.h"
 
@@ -39,8 +40,18 @@ VN20PadCalibWizard::VN20PadCalibWizard(std::shared_ptr<P10Protocol> p10protocol,
 
 VN20PadCalibWizard::~VN20PadCalibWizard() = default;
 
+bool VN20PadCalibWizard::goesOn()
+{
+    if (storeddata::sequenceGoesOn(p10.get(), tr("Pad calibration"))) return true;
+    // Queued: the step that asked may be a slot of one of the wizard's pages.
+    QMetaObject::invokeMethod(this, &QWizard::reject, Qt::QueuedConnection);
+    return false;
+}
+
 void VN20PadCalibWizard::measureRequest(bool start)
 {
+    // The end of a measurement still sends, so a line that comes back is not left suppressed.
+    if (start && !goesOn()) return;
     if (p10) p10->setStab(start ? P10Protocol::StabSuppressed : P10Protocol::StabOn);
 }
 
@@ -66,7 +77,7 @@ void VN20PadCalibWizard::showSpectrum(std::shared_ptr<Spectrum> spectrum)
 
 void VN20PadCalibWizard::stabilization()
 {
-    if (!m_graph) return;
+    if (!goesOn() || !m_graph) return;
     VN20StabDialog dialog(this, *m_graph, p10, StabDialog::ALL_TYPES, false);
     dialog.exec();
 }
@@ -76,6 +87,7 @@ bool VN20PadCalibWizard::saveCalibParams()
     P10_params p;
     std::memset(&p, 0, sizeof p);
     PadMeasurePage *page = measurePage();
+    if (!goesOn()) return false;
     if (!p10 || !page || !p10->getParams(p)) {
         Console::log(kMain, QStringLiteral("VN20 calibration settings NOT SAVED.\n"));
         return false;
@@ -101,6 +113,7 @@ bool VN20PadCalibWizard::saveCalibParams()
 void VN20PadCalibWizard::accept()
 {
     if (calibrated) {
+        if (!goesOn()) return;
         P10_params p;
         std::memset(&p, 0, sizeof p);
         bool ok = p10 && p10->getParams(p);

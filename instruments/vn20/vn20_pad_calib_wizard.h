@@ -14,7 +14,8 @@ class specGraphWidget;
 // spectra (its own stabilisation suppressed while a pad is measured), the pad
 // spectra shown with their peaks in the tab's graph, and the assay matrix with
 // the windows, pad concentrations, corrections and device background written to
-// "etc/params". A Finish whose write fails keeps the wizard open.
+// "etc/params". A Finish whose write fails keeps the wizard open; a step taken
+// once the instrument is gone closes it.
 class VN20PadCalibWizard : public PadCalibWizard {
     Q_OBJECT
 public:
@@ -33,6 +34,10 @@ protected slots:
     bool saveCalibParams() override;
 
 private:
+    // Before each step that reaches the instrument: once it is gone the wizard
+    // says so in one line and closes.
+    bool goesOn();
+
     std::shared_ptr<P10Protocol> p10;
     QPointer<specGraphWidget> m_graph;
     float m_fwhm = 8.0f;

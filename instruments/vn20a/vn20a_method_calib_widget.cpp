@@ -6,6 +6,7 @@
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/common/methods/common.h"
 #include "instruments/common/methods/file.h"
 #include "instruments/common/methods/roi.h"
@@ -355,7 +356,8 @@ bool VN20AMethodCalibrationWidget::saveToFile(P14_calibration_methods *method)
                 return false;
             block = methods::fileBlock(s.spectrum, kChannels[type]);
             return true;
-        });
+        },
+        [this] { return p14 && p14->online(); });
     if (!fetched) return false;
     return methods::saveMethodFile(this, path, layout, file);
 }
@@ -366,9 +368,11 @@ void VN20AMethodCalibrationWidget::loadFromFile()
     const methods::MethodFileLayout layout;
     methods::MethodFile file;
     if (!methods::openMethodFile(this, layout, file)) return;
+    const QString what = tr("Load calibration");
+    if (!storeddata::sequenceGoesOn(p14.get(), what)) return;
     P14_calibration_methods m;
     if (!methods::validSlot(m_method_index) || !readMethod(m)) {
-        databaseError(this, tr("Could not load method!"));
+        if (storeddata::sequenceGoesOn(p14.get(), what)) databaseError(this, tr("Could not load method!"));
         return;
     }
     methods::fileNamesToEditor(this, layout, file);
@@ -380,7 +384,7 @@ void VN20AMethodCalibrationWidget::loadFromFile()
     methods::roiFromFile(rows.row, file);
     rows.into(m);
     if (!writeMethod(m)) {
-        databaseError(this, tr("Could not save method!"));
+        if (storeddata::sequenceGoesOn(p14.get(), what)) databaseError(this, tr("Could not save method!"));
         return;
     }
 

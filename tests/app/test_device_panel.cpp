@@ -24,6 +24,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -282,6 +284,48 @@ INSTANTIATE_TEST_SUITE_P(
                   QMessageBox::Abort},
         StaticBox{"OkAlone", QMessageBox::Information, QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Ok}),
     [](const ::testing::TestParamInfo<StaticBox> &i) { return std::string(i.param.name); });
+
+// The hand-written form takes its members from the generated one (the macro in
+// device_panel.cpp): each is the form's object of its own name, and
+// retranslateUi gives the generated form back the same objects.
+TEST(DevicePanelForm, EveryMemberIsTheFormsObjectOfItsName)
+{
+    QWidget form;
+    Ui_DevicePanel ui;
+    ui.setupUi(&form);
+    const std::pair<const char *, QObject *> members[] = {
+        {"verticalLayout", ui.verticalLayout},
+        {"tab_widget", ui.tab_widget},
+        {"base_tab", ui.base_tab},
+        {"horizontalLayout", ui.horizontalLayout},
+        {"splitter", ui.splitter},
+        {"commands_panel", ui.commands_panel},
+        {"gridLayout", ui.gridLayout},
+        {"commands_box", ui.commands_box},
+        {"summary_tab_widget", ui.summary_tab_widget},
+        {"dev_summary_tab", ui.dev_summary_tab},
+        {"verticalLayout_4", ui.verticalLayout_4},
+        {"summary_box", ui.summary_box},
+        {"verticalLayout_2", ui.verticalLayout_2},
+        {"device_summary", ui.device_summary},
+        {"refresh_button", ui.refresh_button},
+        {"spect_summary_tab", ui.spect_summary_tab},
+        {"verticalLayout_6", ui.verticalLayout_6},
+        {"groupBox", ui.groupBox},
+        {"verticalLayout_5", ui.verticalLayout_5},
+        {"spectrum_summary", ui.spectrum_summary},
+        {"meas_progress", ui.meas_progress},
+    };
+    for (const auto &m : members) {
+        ASSERT_NE(m.second, nullptr) << m.first;
+        EXPECT_EQ(m.second, form.findChild<QObject *>(QString::fromLatin1(m.first))) << m.first;
+    }
+    ui.refresh_button->setText(QStringLiteral("x"));
+    ui.summary_tab_widget->setTabText(1, QStringLiteral("y"));
+    ui.retranslateUi(&form);
+    EXPECT_EQ(ui.refresh_button->text(), "Refresh");
+    EXPECT_EQ(ui.summary_tab_widget->tabText(1), "Spectrum");
+}
 
 TEST(DevicePanelForm, SetupBuildsTheSharedForm)
 {

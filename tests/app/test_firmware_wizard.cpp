@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -355,11 +356,15 @@ INSTANTIATE_TEST_SUITE_P(Commands, WizardCommandFailure,
 // The programming command is answered only once the instrument has programmed
 // itself: the page says meanwhile what is going on and for how long, the window
 // cannot be closed under it, and an instrument that never answers is told.
+// The wizard counts on a clock of the test's, which a tick of the watch below
+// moves on by `clockStepMs`: the 50 s of an instrument that never answers pass in
+// about a real second.
 struct ProgrammingCase {
     const char *name;
     orvsim::FaultKind fault;
     int pauseMs;
     bool installed;
+    int clockStepMs;
 };
 
 class WizardProgramming : public WizardTest, public ::testing::WithParamInterface<ProgrammingCase> {};
@@ -371,6 +376,8 @@ TEST_P(WizardProgramming, ShowsWhatGoesOnAndHowLong)
     sim->addFault({c.fault, 1, 8103, 0, 0, c.pauseMs});
     const QString path = container("fw", 300);
     makeWizard();
+    std::atomic<qint64> clockMs{0};
+    wizard->setProgrammingClock([&clockMs] { return clockMs.load(); });
     ModalDriver modal;
     modal.answers = {QMessageBox::Yes, QMessageBox::Ok};
     chooseFile(modal, path);
@@ -380,6 +387,7 @@ TEST_P(WizardProgramming, ShowsWhatGoesOnAndHowLong)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const QString l = uploadLabel();
         if (!l.startsWith("Programming")) return;
+        clockMs += c.clockStepMs;
         if (labels.isEmpty()) testsupport::expectShownWhole(wizard->currentPage());
         if (labels.isEmpty() || labels.last() != l) labels << l;
         wizard->close();
@@ -410,8 +418,8 @@ TEST_P(WizardProgramming, ShowsWhatGoesOnAndHowLong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WizardProgramming,
-                         ::testing::Values(ProgrammingCase{"AnsweredLate", orvsim::FaultKind::Delay, 1500, true},
-                                           ProgrammingCase{"NeverAnswered", orvsim::FaultKind::Silence, 0, false}),
+                         ::testing::Values(ProgrammingCase{"AnsweredLate", orvsim::FaultKind::Delay, 1500, true, 200},
+                                           ProgrammingCase{"NeverAnswered", orvsim::FaultKind::Silence, 0, false, 1000}),
                          [](const ::testing::TestParamInfo<ProgrammingCase> &i) { return std::string(i.param.name); });
 
 struct Interruption {

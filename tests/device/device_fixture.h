@@ -55,12 +55,23 @@ protected:
 
 // Listens on loopback (when not yet listening), connects the device and waits until
 // it reports connected().
+// The identification's other probes are still answered after it: their answers
+// go by before the test's first command, which could take a late one of its
+// code (a slow machine) for its own. The line is settled once no request has
+// come for a while.
 inline bool connectDevice(PXXDevice &dev, orvsim::Simulator &sim, int ms = 5000)
 {
     if (sim.port() <= 0 && sim.listenTcp() <= 0) return false;
     QSignalSpy spy(&dev, &PXXDevice::connected);
     if (!dev.connect(QString::fromStdString(sim.tcpConnString()))) return false;
-    return spy.count() > 0 || spy.wait(ms);
+    if (spy.count() == 0 && !spy.wait(ms)) return false;
+    for (int seen = -1, quiet = 0; quiet < 4;) {
+        const int now = sim.requestCount();
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 // A device connected to a simulated instrument of configuration `SimType`, with a

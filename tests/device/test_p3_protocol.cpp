@@ -84,11 +84,17 @@ TEST_F(P3ProtocolTest, SerialNumberReadsAndWrites)
 // adaptor) is still read, where the 100 ms of getSerial give up.
 TEST_F(P3ProtocolTest, TheExportsSerialReadWaitsTheOrdinaryTimeOut)
 {
-    // Late past all of getSerial's tries together, however slow the machine: a
-    // later try must not take the first one's answer.
+    // A late answer to one of the identification's serial probes, on a slow
+    // machine, would be taken as the first read's: a round trip lets it go by.
+    ASSERT_FALSE(p3_->getFWVersion().isEmpty());
+    // Late past getSerial's wait, however slow the machine.
     sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 900});
     EXPECT_TRUE(p3_->getSerial().isEmpty());
-    QTest::qWait(1000); // the late answer goes by
+    // The late answers go by: a command behind them on the line is answered only
+    // after them, however slow the machine.
+    bool drained = false;
+    for (int i = 0; i < 10 && !drained; ++i) drained = !p3_->getFWVersion().isEmpty();
+    ASSERT_TRUE(drained);
     sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
     EXPECT_EQ(p3_->readSerial(), "F0000015");
     EXPECT_EQ(last(8007).param, 1000);

@@ -10,6 +10,7 @@
 #include "instruments/common/params/p2_params_view.h"
 #include "spectrum/specpan.h"
 #include "tests/app/box_answerer.h"
+#include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/calibration_fixture_run.h"
 #include "tests/support/param_name.h"
@@ -382,6 +383,29 @@ INSTANTIATE_TEST_SUITE_P(
                                    true,
                                    true}),
     testsupport::ByName());
+
+// The line goes while the first stabilisation runs: its window goes with the
+// panel, and the sequence stops there, asking nothing more of the operator and
+// opening no wizard on the gone instrument.
+TEST_F(Bw3xCalibration, ALineLostDuringTheStabilizationStopsTheSequence)
+{
+    ASSERT_TRUE(openOnDetector());
+    Operator op(*sim, *tab->p2Protocol());
+    op.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+    op.onStab = [&](BW35StabDialog *) { sim->dropLine(); };
+    op.onWizard = [](BW35LinWizard *w) { w->reject(); };
+    testsupport::LogCapture log;
+    QPointer<DevicePanel> alive(panel.get());
+    click(command("Linearization"));
+    EXPECT_EQ(op.stabDialogs, 1);
+    EXPECT_EQ(op.wizards, 0) << "a wizard was opened on the gone instrument";
+    EXPECT_EQ(op.texts(), QStringList{kErase});
+    EXPECT_TRUE(log.lines("DEVICES").contains(
+        "Device LUT linearization stopped: the connection to the instrument was lost."))
+        << log.all().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    (void)panel.release();
+}
 
 TEST_F(Bw3xCalibration, WholeLinearizationSequence)
 {

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -248,6 +249,55 @@ TEST_F(Hz8UserNuclib, RefusedUploadIsToldOnTheConsole)
     EXPECT_TRUE(log.lines("DEVICES").join("\n").contains("was not stored")) << log.all().toStdString();
     EXPECT_TRUE(stored().empty());
 }
+
+// The line goes at a transfer's step: the transfer stops there with one line,
+// without the step's own failure (which would blame the instrument) and without
+// the steps after it (the active library cleared, the file written).
+struct LostStep {
+    const char *name;
+    const char *told;
+};
+
+class Hz8UserNuclibLost : public Hz8UserNuclib, public ::testing::WithParamInterface<LostStep> {};
+
+TEST_P(Hz8UserNuclibLost, StopsTheTransferThere)
+{
+    const LostStep &step = GetParam();
+    seed("One", fixedOf(packedLibrary()), 5);
+    Bytes params = paramsRecord(11);
+    orvsim::putU32(params, orvsim::p12::kUseNuclib, 5);
+    hz8->setParams(params);
+    refresh();
+    ASSERT_EQ(rows(), QStringList{"One"});
+    testsupport::LogCapture log;
+    hz8->sim.addFault({orvsim::FaultKind::Drop, 1, -1, 0});
+    QString boxes;
+    const std::string name = step.name;
+    if (name == "Upload") {
+        boxes = upload(write("ok.dat", packedLibrary()), "Lost");
+    } else if (name == "Delete") {
+        ModalDriver a;
+        list()->setCurrentRow(0);
+        click(button("btn_delete"));
+        boxes = a.texts().join("\n");
+    } else if (name == "Download") {
+        boxes = download(0, file("lost.dat"));
+    } else {
+        FAIL() << "no such step: " << name;
+    }
+    EXPECT_EQ(boxes, QString());
+    EXPECT_EQ(log.lines("DEVICES"), QStringList{step.told}) << log.all().toStdString();
+    EXPECT_EQ(hz8->count(8202), 0) << "the parameters were written";
+    EXPECT_FALSE(QFileInfo::exists(file("lost.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Hz8UserNuclibLost,
+    ::testing::Values(
+        LostStep{"Upload", "User nuclide library upload stopped: the connection to the instrument was lost."},
+        LostStep{"Delete", "User nuclide library deletion stopped: the connection to the instrument was lost."},
+        LostStep{"Download", "User nuclide library download stopped: the connection to the instrument was lost."}),
+    [](const ::testing::TestParamInfo<LostStep> &i) { return std::string(i.param.name); });
 
 TEST_F(Hz8UserNuclib, DeletingTheActiveLibraryClearsOnlyThatWord)
 {

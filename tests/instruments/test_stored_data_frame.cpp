@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QPersistentModelIndex>
 #include <QProcess>
 #include <QProgressBar>
@@ -332,6 +334,63 @@ TEST_F(FrameTest, TheDialogFitsEveryLabelOfTheRun)
     ASSERT_EQ(fitted.size(), ids.size());
     EXPECT_THAT(fitted, Each(true)) << seen.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(seen.filter(QStringLiteral("far wider")).size() == 1) << seen.join(QLatin1Char('|')).toStdString();
+}
+
+// The run sets the dialog's bar and label past QProgressDialog (its setValue
+// would run events, its setLabelText measure the text anew). Whenever events
+// run, what the dialog shows is what a dialog given the same value and label
+// through its own calls shows: the bar painted at its value, the label's text.
+TEST_F(FrameTest, WhenEventsRunTheDialogShowsWhatItsOwnCallsWouldShow)
+{
+    std::vector<uint32_t> ids(300);
+    for (uint32_t i = 0; i < 300; ++i) ids[i] = i + 1;
+    logList(ids);
+    StoredDataFrame::Run run;
+    run.list = kLogList;
+    run.label = QStringLiteral("Retrieving system log record ");
+    struct Seen {
+        int value;
+        QString label;
+        bool barPaints;
+        QImage bar, labelPixels, barAsCalled, labelAsCalled;
+    };
+    std::vector<Seen> seen;
+    QTimer probe;
+    probe.setInterval(40);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        QProgressDialog *d = frame->progressDialog();
+        auto *bar = d->findChild<QProgressBar *>();
+        auto *label = d->findChild<QLabel *>();
+        if (!d->isVisible() || !bar || !label || bar->value() <= 30) return;
+        QProgressDialog same(QString(), QStringLiteral("Cancel"), 0, 100);
+        same.setMinimumWidth(360);
+        same.setLabelText(d->labelText());
+        same.setValue(bar->value());
+        same.resize(d->size());
+        same.ensurePolished();
+        auto *sameBar = same.findChild<QProgressBar *>();
+        auto *sameLabel = same.findChild<QLabel *>();
+        sameBar->resize(bar->size());
+        sameLabel->resize(label->size());
+        seen.push_back({bar->value(), label->text(), bar->updatesEnabled(), bar->grab().toImage(),
+                        label->grab().toImage(), sameBar->grab().toImage(), sameLabel->grab().toImage()});
+    });
+    probe.start();
+    frame->run(run, [&](int, int) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2) {}
+        return StoredDataFrame::Next;
+    });
+    probe.stop();
+    ASSERT_GE(seen.size(), 2u) << "events ran during the run";
+    for (const Seen &s : seen) {
+        SCOPED_TRACE(s.value);
+        EXPECT_TRUE(s.barPaints) << "the bar is held only between slices";
+        EXPECT_THAT(s.label.toStdString(), testing::MatchesRegex("Retrieving system log record [0-9]+/300"));
+        EXPECT_TRUE(s.bar == s.barAsCalled) << "the bar at " << s.value;
+        EXPECT_TRUE(s.labelPixels == s.labelAsCalled) << s.label.toStdString();
+    }
 }
 
 TEST_F(FrameTest, ProgressEventsOfTheIndexFillTheFirstThirtyAndOnlyDuringTheRun)

@@ -13,6 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace vn16test;
@@ -158,6 +161,45 @@ TEST_P(Vn16Data, ReadsEveryLogFromItsLastIdWithItsCells)
         }
         host.reset();
         sim->clearFaults();
+    }
+}
+
+// The rows of a read go into the table in batches, put in whenever events run
+// (the speed work the page's benchmark measures). Records slower than the
+// frame's time slice put every row in a batch of its own: the table is cell for
+// cell (texts and alignment) the table of a read whose rows went in at once.
+TEST_P(Vn16Data, RowsPutInAcrossTimeSlicesAreTheRowsOfOneBatch)
+{
+    const auto table = [this](const char *name) {
+        std::vector<std::vector<std::pair<QString, int>>> rows;
+        QStandardItemModel *m = model(name);
+        for (int r = 0; r < m->rowCount(); ++r) {
+            std::vector<std::pair<QString, int>> row;
+            for (int c = 0; c < m->columnCount(); ++c)
+                row.emplace_back(m->index(r, c).data().toString(), m->index(r, c).data(Qt::TextAlignmentRole).toInt());
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    for (const ReadCase &c : readCases(vn17())) {
+        handheld([&](orvsim::HandheldState &h) {
+            for (uint32_t id = 1; id <= 5; ++id) c.add(h, id, kT0 + id * 61);
+        });
+        ASSERT_TRUE(open());
+        showTab(c.tab);
+        click(c.button);
+        const auto atOnce = table(c.table);
+        ASSERT_EQ(atOnce.size(), 5u) << c.name;
+        int inserts = 0;
+        const auto counting =
+            QObject::connect(model(c.table), &QAbstractItemModel::rowsInserted, [&inserts] { ++inserts; });
+        handheld([](orvsim::HandheldState &h) { h.store.record_delay_ms = StoredDataFrame::kSliceMs + 20; });
+        click(c.button);
+        QObject::disconnect(counting);
+        handheld([](orvsim::HandheldState &h) { h.store.record_delay_ms = 0; });
+        EXPECT_GE(inserts, 3) << c.name << ": the rows went in as the read went";
+        EXPECT_EQ(table(c.table), atOnce) << c.name;
+        host.reset();
     }
 }
 
@@ -315,9 +357,12 @@ TEST_P(Vn16Data, StabDetailsShowThreeSpectra)
         EXPECT_FLOAT_EQ(slot("frame_9", s).a3[0], vn17() ? 1.5f : 0.0f) << s;
 }
 
-TEST_P(Vn16Data, OneSecondDetailsJoinTheLinearChannels)
+// What only the VN-17 has: its rows run on the VN-17 alone.
+class Vn17Data : public Vn16Data {};
+
+TEST_P(Vn17Data, OneSecondDetailsJoinTheLinearChannels)
 {
-    if (!vn17()) GTEST_SKIP() << "the VN-17 only";
+    ASSERT_TRUE(vn17());
     handheld([](orvsim::HandheldState &h) { vn16::addOneSecond(h.store, 3, oneSecond(kT0, true)); });
     ASSERT_TRUE(open());
     EXPECT_EQ(pane("verticalLayoutWidget")->currentLayerId(), 0) << "the pane starts on its first layer";
@@ -506,9 +551,9 @@ TEST_P(Vn16Data, SystemLogDeleteButtonsFollowTheUserMode)
     EXPECT_FALSE(w("btn_delete_logs")->isVisible());
 }
 
-TEST_P(Vn16Data, OneSecondButtonsFollowTheStoringMode)
+TEST_P(Vn17Data, OneSecondButtonsFollowTheStoringMode)
 {
-    if (!vn17()) GTEST_SKIP() << "the VN-17 only";
+    ASSERT_TRUE(vn17());
     ASSERT_TRUE(open());
     const char *buttons[] = {"btn_read_1s", "btn_delete_1s", "btn_delete_all_1s", "btn_save_1s"};
     struct Case {
@@ -540,5 +585,6 @@ TEST_P(Vn16Data, SimulatorProgramServesRecordsInEveryLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Vn16Data, kModels, modelName);
+INSTANTIATE_TEST_SUITE_P(Models, Vn17Data, ::testing::Values(21), modelName);
 
 } // namespace

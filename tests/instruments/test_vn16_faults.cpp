@@ -252,9 +252,12 @@ TEST_P(Vn16Faults, RefusedOrShortExpandedSpectrumLeavesItsLayerEmptyAndNoFile)
     }
 }
 
-TEST_P(Vn16Faults, OneSecondRecordRefusedThreeTimesIsSkipped)
+// What only the VN-17 has: its rows run on the VN-17 alone.
+class Vn17Faults : public Vn16Faults {};
+
+TEST_P(Vn17Faults, OneSecondRecordRefusedThreeTimesIsSkipped)
 {
-    if (!vn17()) GTEST_SKIP() << "the VN-17 only";
+    ASSERT_TRUE(vn17());
     handheld([](orvsim::HandheldState &h) {
         for (uint32_t id : {1u, 2u, 3u}) {
             vn16::addOneSecond(h.store, id, oneSecond(kT0 + id, true));
@@ -304,5 +307,6 @@ TEST_P(Vn16Faults, DroppedLineEndsTheReadAndIsTold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Vn16Faults, kModels, modelName);
+INSTANTIATE_TEST_SUITE_P(Models, Vn17Faults, ::testing::Values(21), modelName);
 
 } // namespace

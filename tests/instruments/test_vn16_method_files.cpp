@@ -425,6 +425,52 @@ TEST_P(Vn16MethodFiles, ALineLostMidLoadEndsIt)
     (void)panel.release();
 }
 
+// A line lost at a step of a transfer (the method written, the first spectrum
+// read) stops it there with one line; the step's own failure box, which would
+// blame the instrument, is not shown, and nothing of the next step is asked.
+TEST_P(Vn16MethodFiles, ALineLostAtAStepStopsTheTransferThere)
+{
+    struct Step {
+        const char *button;
+        int dropCode;
+        const char *told;
+        int laterCode; // the next step's request, never sent
+    };
+    const Step steps[] = {
+        {"btn_save_to_file", 8353, "The connection to the instrument was lost: 0 of 14 spectra were read.", 8349},
+        {"btn_load_from_file", 8349, "Load calibration stopped: the connection to the instrument was lost.", 8352},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.button);
+        ASSERT_TRUE(open());
+        ModalDriver driver;
+        openEditor(1);
+        const std::string path = dir.file("m.txt");
+        if (std::string(step.button) == "btn_load_from_file") {
+            driver.files = {q(path)};
+            click(button("btn_save_to_file"));
+            ASSERT_TRUE(QFileInfo::exists(q(path)));
+        }
+        const std::string kept = testsupport::readFile(path);
+        driver.boxes.clear();
+        sim->addFault({orvsim::FaultKind::Drop, 1, step.dropCode, 0});
+        QPointer<DevicePanel> alive(panel.get());
+        driver.files = {q(path)};
+        const size_t from = mark();
+        testsupport::LogCapture log;
+        click(button(step.button));
+        EXPECT_EQ(count(step.laterCode, from), 0u);
+        EXPECT_TRUE(log.lines("DEVICES").contains(step.told)) << log.all().toStdString();
+        for (const QString &b : seen(driver)) {
+            EXPECT_FALSE(b.startsWith("Database error")) << b.toStdString();
+        }
+        EXPECT_EQ(testsupport::readFile(path), kept) << "the method file changed";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+        (void)panel.release();
+        sim.reset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Vn16MethodFiles, kModels, modelName);
 
 } // namespace

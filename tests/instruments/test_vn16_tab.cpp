@@ -193,9 +193,12 @@ TEST_P(Vn16Tab, OpeningAsksForEveryEventAndStartsIdle)
     EXPECT_EQ(tab->series(0).size(), 1024);
 }
 
-TEST_P(Vn16Tab, Vn17EnergyButtonsFollowTheStoringModeReadAtTheStart)
+// What only the VN-17 has: its rows run on the VN-17 alone.
+class Vn17Tab : public Vn16Tab {};
+
+TEST_P(Vn17Tab, Vn17EnergyButtonsFollowTheStoringModeReadAtTheStart)
 {
-    if (!vn17()) GTEST_SKIP() << "VN-17 only";
+    ASSERT_TRUE(vn17());
     for (uint32_t mode : {0u, 1u, 2u}) {
         params.store1s = mode;
         ASSERT_TRUE(open());
@@ -415,9 +418,9 @@ TEST_P(Vn16Tab, IdentificationSpectraAndAccumulationEnds)
     EXPECT_EQ(enabledMeasures(), idle());
 }
 
-TEST_P(Vn16Tab, Vn17EnergyWordDrivesOnlyTheEnergyPair)
+TEST_P(Vn17Tab, Vn17EnergyWordDrivesOnlyTheEnergyPair)
 {
-    if (!vn17()) GTEST_SKIP() << "VN-17 only";
+    ASSERT_TRUE(vn17());
     ASSERT_TRUE(open());
     vn16::Status s;
     int pushed = 0;
@@ -837,5 +840,6 @@ TEST_P(Vn16Tab, CancellingTheFirmwareWizardDisconnectsAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Vn16Tab, ::testing::Values(15, 21), modelName);
+INSTANTIATE_TEST_SUITE_P(Models, Vn17Tab, ::testing::Values(21), modelName);
 
 } // namespace

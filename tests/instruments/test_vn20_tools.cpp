@@ -733,6 +733,43 @@ TEST_F(Vn20Pads, SaveParametersWritesThePageAndFinishWithoutVectorsWritesNothing
     EXPECT_TRUE(log->lines("MAIN").isEmpty());
 }
 
+// A step of the wizard taken once its instrument is gone says so in one line and
+// closes the wizard, without a failure of its own on the console.
+TEST_F(Vn20Pads, AStepTakenOnceTheInstrumentIsGoneClosesTheWizard)
+{
+    open();
+    const std::shared_ptr<P10Protocol> p10 = tab->p10Protocol();
+    sim->dropLine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 5000));
+    ASSERT_FALSE(p10->online());
+    struct Step {
+        const char *name;
+        std::function<void(VN20PadCalibWizard &)> take;
+    };
+    const Step steps[] = {
+        {"Stabilization", [](VN20PadCalibWizard &w) { click(w.button(QWizard::CustomButton1)); }},
+        {"Save parameters", [](VN20PadCalibWizard &w) { click(w.button(QWizard::CustomButton2)); }},
+        {"Measure",
+         [](VN20PadCalibWizard &w) {
+             auto *table = w.page(0)->findChild<QTableWidget *>("table");
+             ASSERT_NE(table, nullptr);
+             click(qobject_cast<QPushButton *>(table->cellWidget(0, 3)));
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        log->clear();
+        VN20PadCalibWizard w(p10, nullptr, nullptr);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        step.take(w);
+        EXPECT_EQ(log->lines("DEVICES"),
+                  QStringList{"Pad calibration stopped: the connection to the instrument was lost."});
+        EXPECT_TRUE(log->lines("MAIN").isEmpty()) << log->all().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
+    }
+}
+
 TEST_F(Vn20Pads, ShownSpectraAreSearchedOnlyWhenThePeakSearchCanTakeThem)
 {
     open();

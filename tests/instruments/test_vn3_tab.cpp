@@ -34,13 +34,17 @@ protected:
         return openTab(c, setup);
     }
     // Pushes records and waits until the tab received them all.
-    void push(const std::vector<Bytes> &records)
+    // Sends the records and waits until each has reached the tab; `streamed` is
+    // how many records the simulated analyser streams first (stepP9), so no
+    // record is still on its way when this returns.
+    void push(const std::vector<Bytes> &records, int streamed = 0)
     {
         int seen = 0;
         QMetaObject::Connection c = QObject::connect(tab->p9Protocol().get(), &P9Protocol::spectrumData,
                                                      [&](std::shared_ptr<P9_mca_spect>) { ++seen; });
+        for (int i = 0; i < streamed; ++i) orvsim::stepP9(*sim);
         for (const Bytes &r : records) sim->pushEvent(8601, r);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return seen >= int(records.size()); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen >= streamed + int(records.size()); }, 20000));
         QObject::disconnect(c);
     }
     QPushButton *cell(int row, int column) const
@@ -105,8 +109,7 @@ TEST_F(Vn3Tab, OnlyRecordsInsideTheWindowCount)
 {
     ASSERT_TRUE(open());
     // The analyser streams before any start: nothing changes.
-    orvsim::stepP9(*sim);
-    push({orvsim::p9SpectrumEvent(7, 1000000, 1000000, 3)});
+    push({orvsim::p9SpectrumEvent(7, 1000000, 1000000, 3)}, 1);
     EXPECT_EQ(tab->accumulator().samples(), 0u);
     EXPECT_TRUE(spectrumSummary().empty());
     EXPECT_EQ(slotData(0), std::vector<int>(512, 0));

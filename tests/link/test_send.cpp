@@ -322,6 +322,38 @@ TEST_P(Send, DisconnectDuringAWaitEndsItAtOnce)
     id_ = -1;
 }
 
+// A caller that waits on a clock of its own (the firmware programming) gives up
+// on the request from another thread: the wait ends as a time-out, the line stays
+// up, and a give-up with nothing waiting leaves the next request alone.
+TEST_P(Send, AGivenUpRequestEndsAsATimeOutAndTheNextOneIsAnswered)
+{
+    EXPECT_EQ(PXX_give_up_cmd(id_), 1) << "nothing was waiting";
+    Bytes reply(64, 0);
+    int len = -1;
+    ASSERT_EQ(send({5}, reply.data(), 64, &len, nullptr, nullptr), 0) << "an earlier give-up ended a later request";
+
+    sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
+    std::atomic<int> result{99};
+    std::atomic<int64_t> took{0};
+    std::thread caller([&] {
+        auto t0 = Clock::now();
+        result = send({}, nullptr, 0, nullptr, nullptr, nullptr, 30000);
+        took = msSince(t0);
+    });
+    ASSERT_TRUE(sim_->waitForRequests(2, kCmd, 3000));
+    // The request may be written before it waits: give up until it is seen waiting.
+    for (int i = 0; i < 200 && PXX_give_up_cmd(id_) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    caller.join();
+    EXPECT_EQ(result.load(), 255);
+    EXPECT_LT(took.load(), 10000) << "the request waited out its own time";
+    EXPECT_EQ(sim_->requestCount(kCmd), 2) << "a given-up request is not sent again";
+    len = -1;
+    EXPECT_EQ(send({6}, reply.data(), 64, &len, nullptr, nullptr), 0) << "the line is still usable";
+    EXPECT_EQ(reply[0], 6);
+    EXPECT_EQ(ev_.snapshot(&Events::disconnected), 0);
+    EXPECT_EQ(PXX_give_up_cmd(-3), -1);
+}
+
 TEST_P(Send, ConcurrentRequestersEachGetTheirOwnReply)
 {
     extra_ = 0;

@@ -177,6 +177,57 @@ TEST_F(Stress, EveryReplyComesFromItsOwnLine)
     EXPECT_GE(good.load(), opened.load());
 }
 
+// A caller giving up on requests from another thread, over and over, beside the
+// replies and the close: a given-up request ends as a time-out, an answered one
+// carries its line's bytes whole, and nothing waits on past the close.
+TEST_F(Stress, GivingUpBesideRepliesAndTheCloseEndsOnlyTheWait)
+{
+    orvsim::Simulator sim(orvsim::configForType(15));
+    sim.setHandler(8100, [](orvsim::Instrument &, const orvsim::Request &r) { return orvsim::Reply::ok(r.payload); });
+    ASSERT_GT(sim.listenTcp(), 0);
+    std::atomic<int> wrong{0}, good{0}, givenUp{0}, odd{0};
+    for (int round = 0; round < 30; ++round) {
+        Events ev;
+        const int id = connectTo(sim.tcpConnString(), ev);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(ev.waitConnected());
+        std::atomic<bool> closed{false};
+        std::thread requester([&] {
+            for (uint16_t n = 1; !closed.load() && n < 60000; ++n) {
+                const uint8_t req[3] = {uint8_t(round), uint8_t(n), uint8_t(n >> 8)};
+                uint8_t rep[4] = {0};
+                int len = 0;
+                const int r = PXX_send_cmd(id, 8100, 0, req, 3, rep, sizeof rep, &len, nullptr, nullptr, 2000, 1);
+                // A reply to a request given up on may come late and be taken by
+                // the next one, as after any time-out: it is still one of this
+                // line's requests, whole.
+                const int m = rep[1] | rep[2] << 8;
+                if (r == 0)
+                    (len == 3 && rep[0] == uint8_t(round) && m != 0 && m <= n ? good : wrong)++;
+                else if (r == 255)
+                    ++givenUp;
+                else if (r != -1)
+                    ++odd;
+            }
+        });
+        std::thread giver([&] {
+            while (!closed.load()) {
+                PXX_give_up_cmd(id);
+                std::this_thread::sleep_for(std::chrono::microseconds(50 + (round * 31) % 300));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + round % 7));
+        PXX_disconnect(id);
+        closed = true;
+        requester.join();
+        giver.join();
+    }
+    EXPECT_EQ(wrong.load(), 0) << "a reply that was not its request's";
+    EXPECT_EQ(odd.load(), 0);
+    EXPECT_GT(good.load(), 0);
+    EXPECT_GT(givenUp.load(), 0);
+}
+
 TEST_F(Stress, RepeatedOpenCloseOnAPty)
 {
     orvsim::Simulator sim(orvsim::configForType(23));

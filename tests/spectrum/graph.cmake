@@ -9,3 +9,5 @@ orvane_test(test_spectrum_graph_reference SOURCES ${CMAKE_CURRENT_LIST_DIR}/test
             LIBS orvane_spectrum QT)
 target_compile_definitions(test_spectrum_graph_reference PRIVATE
                            ORVANE_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden/graph")
+orvane_test(test_spectrum_graph_blend SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_graph_blend.cpp
+            LIBS orvane_spectrum QT)

@@ -69,6 +69,17 @@ inline void wheel(QWidget *w, QPoint pos, int delta)
 
 inline QImage render(QWidget *w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+// Pixels of two pictures that differ (all of the larger one when their sizes differ).
+inline int differing(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size()) return std::max(a.width() * a.height(), b.width() * b.height());
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
 // Two kept peaks of n channels: one at a fifth, a doublet at half.
 inline void setTwoPeaks(specGraphWidget *g, int n, float energy = 0)
 {

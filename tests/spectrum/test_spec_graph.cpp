@@ -786,6 +786,10 @@ TEST(GraphPicture, EveryStepDrawsWhatANewGraphDraws)
             g->displayGraph();
         });
         steps.push_back([&, n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 62, 1), 0); });
+        // Panned as the scroll bar pans: the same width from another channel.
+        steps.push_back([n](specGraphWidget *g) { g->setPosition(float(n / 4 + n / 20)); });
+        steps.push_back([&, n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 63, 1), 0); });
+        steps.push_back([n](specGraphWidget *g) { g->setPosition(float(n / 8)); });
         steps.push_back([](specGraphWidget *g) { g->zoomFull(); });
         steps.push_back([](specGraphWidget *g) { g->scaleEnergy(); });
         steps.push_back([](specGraphWidget *g) { g->scaleLog(); });

@@ -2,6 +2,12 @@
 // tolerance) beside reference grabs of the same steps, made by the graph when it
 // still drew everything anew on every paint (golden/graph/<scene>_<step>.png).
 // Keeping the picture between paints must not change a pixel of what is drawn.
+// After every step the kept graph's grab is also the grab of a new graph brought
+// to the same state at once (nothing kept yet): the scenes pan while zoomed, so a
+// kept backdrop or row whose key misses what a pan changes shows a stale axis or
+// outline here. The pan steps have no reference grab of their own; the pan back
+// to where the zoom began is that step's reference again. A scale step works
+// from the scale the last paint showed, so the new graph paints once before it.
 //
 // With ORVANE_GRAPH_GRABS set to a folder the test writes its grabs there
 // instead of comparing them: how the references were made.
@@ -21,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,7 +68,18 @@ struct Scene {
     bool signedValues;
 };
 
-typedef std::function<void(specGraphWidget *)> Step;
+typedef std::function<void(specGraphWidget *)> Action;
+
+struct Step {
+    template <class F>
+    Step(F f, bool ownReference = true, int same = -1, bool fromShown = false)
+        : act(std::move(f)), reference(ownReference), sameAs(same), afterPaint(fromShown)
+    {}
+    Action act;
+    bool reference;  // has a reference grab of its own (the next number)
+    int sameAs;      // or else draws what the reference of that number shows
+    bool afterPaint; // works from what the last paint showed (a scale step)
+};
 
 std::vector<Step> stepsOf(const Scene &c)
 {
@@ -107,14 +125,19 @@ std::vector<Step> stepsOf(const Scene &c)
         g->displayGraph();
     });
     steps.push_back([n](specGraphWidget *g) { g->liveData(1000, 1000, counts(n, 62), 0); });
+    // Panned as the scroll bar pans (the same width, another start), then back.
+    steps.push_back({[n](specGraphWidget *g) { g->setPosition(float(n / 4 + n / 20)); }, false});
+    steps.push_back({[n](specGraphWidget *g) { g->setPosition(float(n / 4 - n / 10)); }, false});
+    steps.push_back({[n](specGraphWidget *g) { g->setPosition(float(n / 4)); }, false, 9});
     steps.push_back([](specGraphWidget *g) {
         g->zoomFull();
         g->scaleEnergy();
     });
-    steps.push_back([](specGraphWidget *g) {
-        g->scaleLog();
-        g->scaleUp();
-    });
+    steps.push_back({[](specGraphWidget *g) {
+                         g->scaleLog();
+                         g->scaleUp();
+                     },
+                     true, -1, true});
     steps.push_back([n](specGraphWidget *g) {
         g->liveData(1000, 1000, counts(n, 63), 0);
         g->autoScale();
@@ -158,17 +181,32 @@ TEST(GraphReference, EveryStepDrawsTheReferenceGrab)
     const QString golden = QStringLiteral(ORVANE_GOLDEN_DIR);
     if (!out.isEmpty()) ASSERT_TRUE(QDir().mkpath(out));
     for (const Scene &c : scenes) {
-        auto g = std::make_unique<specGraphWidget>(nullptr, 1, c.channels, c.signedValues, true);
-        g->resize(c.size);
-        g->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+        const auto graph = [&c]() {
+            auto g = std::make_unique<specGraphWidget>(nullptr, 1, c.channels, c.signedValues, true);
+            g->resize(c.size);
+            g->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+            return g;
+        };
+        auto g = graph();
         const std::vector<Step> steps = stepsOf(c);
+        int references = 0;
         for (size_t i = 0; i < steps.size(); ++i) {
-            steps[i](g.get());
+            steps[i].act(g.get());
             const QImage drawn = graphtest::render(g.get());
+            auto anew = graph();
+            for (size_t j = 0; j <= i; ++j) {
+                if (steps[j].afterPaint) graphtest::render(anew.get());
+                steps[j].act(anew.get());
+            }
+            ASSERT_EQ(graphtest::differing(drawn, graphtest::render(anew.get())), 0)
+                << "pixels of the kept graph that differ from a new one, " << c.name << ", step " << i;
+            const int number = steps[i].reference ? references++ : steps[i].sameAs;
+            if (number < 0) continue;
             const QString file =
-                QStringLiteral("%1_%2.png").arg(QLatin1String(c.name)).arg(int(i), 2, 10, QLatin1Char('0'));
+                QStringLiteral("%1_%2.png").arg(QLatin1String(c.name)).arg(number, 2, 10, QLatin1Char('0'));
             if (!out.isEmpty()) {
+                if (!steps[i].reference) continue;
                 ASSERT_TRUE(indexed(drawn).save(out + QLatin1Char('/') + file)) << file.toStdString();
                 continue;
             }
@@ -176,11 +214,7 @@ TEST(GraphReference, EveryStepDrawsTheReferenceGrab)
             ASSERT_FALSE(reference.isNull()) << file.toStdString();
             reference = reference.convertToFormat(QImage::Format_RGB32);
             ASSERT_EQ(drawn.size(), reference.size()) << file.toStdString();
-            int differ = 0;
-            for (int y = 0; y < drawn.height(); ++y)
-                for (int x = 0; x < drawn.width(); ++x)
-                    if (drawn.pixel(x, y) != reference.pixel(x, y)) ++differ;
-            EXPECT_EQ(differ, 0) << "pixels that differ from " << file.toStdString();
+            EXPECT_EQ(graphtest::differing(drawn, reference), 0) << "pixels that differ from " << file.toStdString();
         }
     }
 }

@@ -11,7 +11,14 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWizard>
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <cmath>
 
@@ -181,6 +188,35 @@ INSTANTIATE_TEST_SUITE_P(Modes, LinFlow,
                                            FlowCase{"EvaluationFailed", false, false, true},
                                            FlowCase{"TestRun", true, true, true}),
                          [](const ::testing::TestParamInfo<FlowCase> &i) { return std::string(i.param.name); });
+
+// The hand-written result form takes its members from the generated one (the
+// macro in lin_wizard.cpp): each is the result page's object of its own name,
+// and retranslateUi gives the generated form back the same objects.
+TEST(LinWizard, ResultFormMembersAreThePagesObjectsOfTheirNames)
+{
+    QWizard wizard;
+    Ui_LinWizard ui;
+    ui.setupUi(&wizard);
+    ASSERT_NE(ui.lin_res_page, nullptr);
+    EXPECT_EQ(ui.lin_res_page, wizard.findChild<QWizardPage *>(QStringLiteral("lin_res_page")));
+    EXPECT_EQ(wizard.page(2), ui.lin_res_page);
+    const std::pair<const char *, QObject *> members[] = {
+        {"verticalLayout", ui.verticalLayout},
+        {"result_label", ui.result_label},
+        {"nuc_table", ui.nuc_table},
+        {"result_desc", ui.result_desc},
+    };
+    for (const auto &m : members) {
+        ASSERT_NE(m.second, nullptr) << m.first;
+        EXPECT_EQ(m.second, ui.lin_res_page->findChild<QObject *>(QString::fromLatin1(m.first))) << m.first;
+    }
+    EXPECT_EQ(ui.lin_res_page->layout(), ui.verticalLayout);
+    ui.lin_res_page->setTitle(QStringLiteral("x"));
+    ui.nuc_table->horizontalHeaderItem(0)->setText(QStringLiteral("y"));
+    ui.retranslateUi(&wizard);
+    EXPECT_EQ(ui.lin_res_page->title(), "Linearization result");
+    EXPECT_EQ(ui.nuc_table->horizontalHeaderItem(0)->text(), "Nuc");
+}
 
 TEST(LinWizard, BackAndNextEvaluateAgainAndAddOneUploadPage)
 {

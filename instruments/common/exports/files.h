@@ -14,11 +14,10 @@
 //                one that begins with =, +, -, @, TAB or CR gets a leading ', so
 //                that a spreadsheet opening the file does not evaluate it;
 //                numbers, dates and the console's own words go in through <<.
-//   writeSpc     a `.spc` text spectrum: live time, clock time (all 64 bits),
-//                one count per line, then "FWHM a0 a1 a2" (by default 2 and 6
-//                decimals). SpcStyle says how a family writes it (a fixed text
-//                may stand in for the coefficients).
+//   writeSpc     a `.spc` text spectrum, by the one writer of the format
+//                (spectrum/spc_file.h); SpcStyle says how a family writes it.
 
+#include "spectrum/spc_file.h"
 #include "spectrum/whole_file.h"
 
 #include <QFile>
@@ -26,7 +25,6 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include <cstdint>
 #include <memory>
 
 namespace exports {
@@ -83,35 +81,11 @@ private:
     QStringList fields_;
 };
 
-struct SpcStyle {
-    enum Fwhm {
-        DivideFrom100,  // below 100 as it is, from 100 on divided by 100 (750 -> 7.50)
-        AlwaysDivide,   // always in hundredths (712 -> 7.12)
-        AsIs,           // as it is
-    };
-    Fwhm fwhm = DivideFrom100;
-    bool finalLineEnd = false;   // a line end after the last line
-    bool unsignedCounts = false; // counts written as unsigned 32-bit values
-    bool signedTimes = false;    // the times written as signed 64-bit values
-    QString calibration;         // when set, written after the FWHM in place of the coefficients
-    int fwhmDecimals = 2;
-    int fwhmWidth = 0;           // the FWHM right-aligned in at least this many characters
-};
-
-struct SpcSpectrum {
-    uint64_t liveTime = 0;
-    uint64_t clockTime = 0;
-    const int32_t *counts = nullptr;
-    int channels = 0;
-    double fwhm = 0;
-    double a[3] = {0, 0, 0};
-};
-
-// The file's text.
-QString spcText(const SpcSpectrum &s, const SpcStyle &style = SpcStyle());
-// Writes it whole; false (and *error) when it cannot be written.
-bool writeSpc(const QString &path, const SpcSpectrum &s, const SpcStyle &style = SpcStyle(),
-              QString *error = nullptr);
+// The exports write their `.spc` files under these names.
+using ::SpcSpectrum;
+using ::SpcStyle;
+using ::spcText;
+using ::writeSpc;
 
 } // namespace exports
 

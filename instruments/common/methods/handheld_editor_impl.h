@@ -15,6 +15,7 @@
 #include "instruments/common/methods/rows.h"
 #include "instruments/common/methods/spectrum_file.h"
 #include "instruments/common/methods/transfer.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "protocols/hh_protocol.h"
 #include "wizards/spec_widget.h"
 
@@ -466,12 +467,14 @@ bool HandheldMethodEditor<R>::writeMethodFile(Method *method)
     // The spectra come from the instrument before anything is written.
     for (int r = 0; r < kMethodRows; ++r) file.spectra[r].flag = uint16_t(R::readRow(*method, r).spectra_in_use);
     if (layout.localBackground) file.spectra[kMethodRows].flag = R::localBackground(*method);
-    const bool fetched = methods::fetchFileSpectra(this, file, [this](int set, int type, methods::MethodFileBlock &b) {
-        CalibSpectrum s;
-        if (!fetchSpectrum(set < kMethodRows ? set : methods::kLocalBackgroundSlot, type, s)) return false;
-        b = methods::fileBlock(s.spectrum, kMethodChannels[type]);
-        return true;
-    });
+    const bool fetched =
+        methods::fetchFileSpectra(this, file, [this](int set, int type, methods::MethodFileBlock &b) {
+            CalibSpectrum s;
+            if (!fetchSpectrum(set < kMethodRows ? set : methods::kLocalBackgroundSlot, type, s)) return false;
+            b = methods::fileBlock(s.spectrum, kMethodChannels[type]);
+            return true;
+        },
+        [this] { return m_protocol && m_protocol->online(); });
     if (!fetched) return false;
     return methods::saveMethodFile(this, path, layout, file);
 }
@@ -482,9 +485,12 @@ void HandheldMethodEditor<R>::loadFromFile()
     const methods::MethodFileLayout layout = R::fileLayout();
     methods::MethodFile file;
     if (!methods::openMethodFile(this, layout, file)) return;
+    const QString what = tr("Load calibration");
+    if (!storeddata::sequenceGoesOn(m_protocol.get(), what)) return;
     Method m;
     if (!methods::validSlot(m_method_index) || !readMethod(m)) {
-        QMessageBox::critical(this, tr("Database error"), tr("Could not load method!"));
+        if (storeddata::sequenceGoesOn(m_protocol.get(), what))
+            QMessageBox::critical(this, tr("Database error"), tr("Could not load method!"));
         return;
     }
 
@@ -504,7 +510,8 @@ void HandheldMethodEditor<R>::loadFromFile()
     }
     int status = 0;
     if (!m_protocol->saveCalibMethods(m, status)) {
-        QMessageBox::critical(this, tr("Database error"), tr("Could not save method!"));
+        if (storeddata::sequenceGoesOn(m_protocol.get(), what))
+            QMessageBox::critical(this, tr("Database error"), tr("Could not save method!"));
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "instruments/common/exports/files.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/spc_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -39,12 +40,15 @@ QString lineCountMessage(int channels)
 
 QByteArray spectrumFileText(uint64_t liveTime, uint64_t clockTime, const uint32_t *counts, int n)
 {
-    QByteArray out;
-    out.reserve(24 + 11 * (n > 0 ? n : 0));
-    out += QByteArray::number(qulonglong(liveTime)) + '\n';
-    out += QByteArray::number(qulonglong(clockTime)) + '\n';
-    for (int i = 0; counts && i < n; ++i) out += QByteArray::number(uint(counts[i])) + '\n';
-    return out;
+    SpcSpectrum s;
+    s.liveTime = liveTime;
+    s.clockTime = clockTime;
+    s.counts = reinterpret_cast<const int32_t *>(counts);
+    s.channels = n;
+    SpcStyle style;
+    style.unsignedCounts = true;
+    style.trailer = SpcStyle::NoTrailer;
+    return spcText(s, style).toLatin1();
 }
 
 bool writeSpectrumFile(const QString &path, uint64_t liveTime, uint64_t clockTime, const uint32_t *counts, int n,

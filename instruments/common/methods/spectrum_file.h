@@ -6,7 +6,8 @@
 //
 // Written by Download: the live time, the real (clock) time, then one count per
 // channel, each an unsigned decimal on a line ended by "\n"; N + 2 lines and no
-// trailer. writeSpectrumFile() writes it whole (QSaveFile) or not at all.
+// trailer (spcText, spectrum/spc_file.h). writeSpectrumFile() writes it whole
+// (WholeFile) or not at all.
 //
 // Read by Upload for N channels (1024 or 256), line by line from 1, stopping after
 // the first empty line (the end of the file reads as one):

@@ -127,7 +127,8 @@ void fileLimitsToEditor(QWidget *form, const MethodFileLayout &layout, const Met
     fitWindowToLayout(form->window());
 }
 
-bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fetch)
+bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fetch,
+                      const std::function<bool()> &online)
 {
     int total = 0;
     for (const MethodFileSpectra &sp : file.spectra) total += sp.flag ? 2 : 0;
@@ -146,7 +147,11 @@ bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fe
             }
             if (!fetch(set, type, file.spectra[set].blocks[type])) {
                 progress.reset();
-                QMessageBox::critical(parent, tr("Database error"), tr("Could not read spectrum!"));
+                if (online && !online())
+                    storeddata::tellLineLost(parent, tr("Save calibration"), storeddata::Lost::Read, done, total,
+                                             tr("spectra"));
+                else
+                    QMessageBox::critical(parent, tr("Database error"), tr("Could not read spectrum!"));
                 return false;
             }
             progress.setValue(++done);

@@ -23,9 +23,11 @@
 // The spectra of a method file move under a window-modal progress with Cancel, in
 // the file's order (its standards, then the local background):
 //
-//     // Saving: false when one could not be read ("Could not read spectrum!") or
-//     // the operator cancelled ("Saving was cancelled; no file was written.").
-//     if (!methods::fetchFileSpectra(this, file, [&](int set, int type, methods::MethodFileBlock &b) {...}))
+//     // Saving: false when one could not be read ("Could not read spectrum!", or how
+//     // far it came when the line is down) or the operator cancelled ("Saving was
+//     // cancelled; no file was written.").
+//     if (!methods::fetchFileSpectra(this, file, [&](int set, int type, methods::MethodFileBlock &b) {...},
+//                                      online))
 //         return false;
 //     // Loading: each upload tells its own refusal and the next goes on; a pause
 //     // follows each set for which pauseMs() says so. A cancel stops between two
@@ -62,7 +64,8 @@ void fileLimitsToEditor(QWidget *form, const MethodFileLayout &layout, const Met
 typedef std::function<bool(int set, int type, MethodFileBlock &block)> FetchSpectrum;
 typedef std::function<bool(int set, int type, const MethodFileBlock &block)> UploadSpectrum;
 
-bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fetch);
+bool fetchFileSpectra(QWidget *parent, MethodFile &file, const FetchSpectrum &fetch,
+                      const std::function<bool()> &online = {});
 // Writes the method file whole; false, the reason on "DEVICES" and "Can't save
 // calibration to file." shown, when it cannot.
 bool saveMethodFile(QWidget *parent, const QString &path, const MethodFileLayout &layout, const MethodFile &file);
@@ -71,6 +74,9 @@ bool saveMethodFile(QWidget *parent, const QString &path, const MethodFileLayout
 // "Could not load method!" shown, when it is none.
 bool openMethodFile(QWidget *parent, const MethodFileLayout &layout, MethodFile &file);
 // False when the operator cancelled or the line was lost.
+// Between the steps of a transfer (the file chosen, the method read and written)
+// the caller asks storeddata::sequenceGoesOn: once the instrument is gone the
+// transfer stops there with one line, and a failed step's box is not shown.
 bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpectrum &upload,
                        const std::function<bool()> &online, const std::function<int(int set)> &pauseMs = {},
                        const std::function<QString(int set)> &setName = {});

@@ -107,6 +107,18 @@ bool StoredDataFrame::idsInto(int kind, int id, int countWord, int maxIds, QVect
 
 namespace {
 
+// ---- Speed: the progress dialog's own children ---------------------------------
+// A run sets the bar and the label of its QProgressDialog past the dialog's
+// calls, found as its children, and holds the bar's painting between slices
+// (run() below). Measured by the stored-data page benchmarks, which read through
+// this frame: bench/bench_vn16_data.cpp (BM_Vn17ReadOneSecondSpectra),
+// bench/bench_hz8_data.cpp (BM_Hz8ReadIdentifications), bench/bench_bw3x.cpp
+// (BM_StabLogDownload). What the dialog shows is pinned by
+// tests/instruments/test_stored_data_frame.cpp: ReadsTheListFromItsEndWithProgressAndLabels
+// (values and labels), TheDialogFitsEveryLabelOfTheRun and
+// WhenEventsRunTheDialogShowsWhatItsOwnCallsWouldShow (the bar and label painted
+// as the dialog's own setValue and setLabelText paint them).
+
 // The dialog's bar alone: QProgressDialog::setValue would also run events (a
 // window-modal one does, at every step), which the run does on its slices.
 void setBar(QProgressDialog *d, int value)
@@ -177,6 +189,8 @@ private:
     int countChar_ = 0;
     QHash<QString, int> widths_;
 };
+
+// ---- end of the progress dialog's children ----------------------------------
 
 } // namespace
 
@@ -293,7 +307,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QElapsedTimer slice;
     slice.start();
     // The bar paints itself at once at every step, as it must where no events
-    // run; here its steps are seen when events next run, and it is painted then.
+    // run; here its steps are seen when events next run, and it is painted then
+    // (a speed trick of the dialog's children, fenced above with what pins it).
     QProgressBar *bar = d->findChild<QProgressBar *>();
     RunLabel label(d);
     qint64 pageMs = 0;

@@ -4,6 +4,7 @@
 #include "app/console.h"
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "ui_user_nuclib_dialog.h"
 
 #include <QDir>
@@ -176,6 +177,8 @@ void UserNuclibDialog::on_btn_upload_clicked()
     const QString path = QFileDialog::getOpenFileName(this, m_texts.openCaption, lastDir() + "/nuclib.dat", "*.*");
     if (path.isEmpty()) return;
     storeDirOf(path);
+    const QString what = QStringLiteral("User nuclide library upload");
+    if (!storeddata::sequenceGoesOn(m_adapter->line(), what)) return;
 
     QByteArray packed;
     QFile f(path);
@@ -193,13 +196,15 @@ void UserNuclibDialog::on_btn_upload_clicked()
     const QString name = QInputDialog::getText(this, QStringLiteral("User nuclide library"),
                                                QStringLiteral("Input name for nuclide library"), QLineEdit::Normal,
                                                QStringLiteral("NoName"), &ok);
+    if (!storeddata::sequenceGoesOn(m_adapter->line(), what)) return;
     if (!ok || name.isEmpty()) {
         warn(QStringLiteral("Invalid nuclide library name!"));
         return;
     }
 
     const QByteArray entry = tabs::entryFromFixed(fixed.data(), name);
-    if (!m_adapter->upload(reinterpret_cast<const unsigned char *>(entry.constData())))
+    if (!m_adapter->upload(reinterpret_cast<const unsigned char *>(entry.constData())) &&
+        storeddata::sequenceGoesOn(m_adapter->line(), what))
         Console::log(DeviceUI::DEV_LOG,
                      QStringLiteral("User nuclide library %1 was not stored by the instrument!\n")
                          .arg(Console::escape(name)));
@@ -211,6 +216,8 @@ void UserNuclibDialog::on_btn_delete_clicked()
     const int id = selectedId();
     if (id < 0) return;
     const bool deleted = m_adapter->remove(id);
+    // The active library is cleared only on a line still there.
+    if (!storeddata::sequenceGoesOn(m_adapter->line(), QStringLiteral("User nuclide library deletion"))) return;
     QTimer::singleShot(kRefreshAfterDelete, this, &UserNuclibDialog::fillTable);
     if (!deleted) {
         // The library is still there, and so stays the instrument's choice.
@@ -234,7 +241,8 @@ void UserNuclibDialog::on_btn_download_clicked()
     if (id < 0) return;
     std::vector<unsigned char> entry(size_t(UserNuclibAdapter::kEntrySize), 0);
     if (!m_adapter->readLibrary(id, entry.data())) {
-        warn(QStringLiteral("Could not download the user nuclide library!"));
+        if (storeddata::sequenceGoesOn(m_adapter->line(), QStringLiteral("User nuclide library download")))
+            warn(QStringLiteral("Could not download the user nuclide library!"));
         return;
     }
     std::vector<unsigned char> fixed(NUCLIB_FIXED_SIZE, 0);

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <memory>
 
+class Protocol;
 class Ui_UserNuclibDialog;
 
 namespace tabs {
@@ -51,6 +52,8 @@ public:
     virtual bool writeParams(const QByteArray &record) = 0;
     // Where the active library's id (u32) sits in it.
     virtual int activeLibraryOffset() const = 0;
+    // The line the transfers go over: once it is gone a transfer stops at its next step.
+    virtual const Protocol *line() const = 0;
 
     static constexpr int kEntrySize = 14444;
 };
@@ -101,6 +104,7 @@ public:
         return m_protocol->setParams(p);
     }
     int activeLibraryOffset() const override { return m_offset; }
+    const Protocol *line() const override { return m_protocol.get(); }
 
 private:
     std::shared_ptr<Protocol> m_protocol;
