@@ -22,8 +22,8 @@
 //   2. the split is stored, with the spectrum panel still one of its panes;
 //   3. the live layers go, so the panel's end switches no stream on an instrument
 //      that may be gone;
-//   4. the spectrum panel goes, while the family's members it was drawn from live.
-// The family's own members (dialogs it holds) go after, then the form.
+//   4. the spectrum panel goes while the tab is still whole, not with the form.
+// The family's own members (the dialogs it holds) go after, then the form.
 
 #include "app/device_panel.h"
 #include "deviceui/p3base_device_ui.h"
