@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <cstring>
 
+using tabs::HandheldTabFrame;
+
 using live::LiveLayers;
 using tabs::askDestructive;
 
@@ -53,8 +55,7 @@ QString detectorName(int detector)
 } // namespace
 
 HZ8DeviceUI::HZ8DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P12Protocol> p12protocol)
-    : P3BaseDeviceUI(std::move(p3protocol)), p12(std::move(p12protocol)),
-      m_methods([this] {
+    : HandheldTabFrame(std::move(p3protocol)), p12(std::move(p12protocol)), m_methods([this] {
           auto *d = new MethodCalibrationWidget(p12, this);
           connect(d, &MethodCalibrationWidget::method_calib, this, &HZ8DeviceUI::method_calib_page);
           return d;
@@ -62,16 +63,7 @@ HZ8DeviceUI::HZ8DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr
       m_model(QStringLiteral("HZ-8"))
 {}
 
-HZ8DeviceUI::~HZ8DeviceUI()
-{
-    for (const QMetaObject::Connection &c : m_protocol_connections) disconnect(c);
-    writeSettings();
-    delete m_layers;
-    m_layers = nullptr;
-    delete m_panel;
-    m_panel = nullptr;
-    m_graph = nullptr;
-}
+HZ8DeviceUI::~HZ8DeviceUI() { tearDown(); }
 
 QString HZ8DeviceUI::devClass() const { return m_model; }
 
@@ -164,8 +156,6 @@ void HZ8DeviceUI::createUI(DevicePanel &)
     connect(m_bg_off, &QPushButton::clicked, this, &HZ8DeviceUI::bgStabOff);
     connect(ui->refresh_button, &QPushButton::clicked, this, &HZ8DeviceUI::refreshSummary);
 
-    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
-    LiveLayers::addLayers(*m_panel);
     LiveLayers::Actions actions;
     actions.startAccumulation = [this] { startMeasure(); };
     actions.stopAccumulation = [this] {
@@ -174,34 +164,19 @@ void HZ8DeviceUI::createUI(DevicePanel &)
     actions.setEventFilter = [this](int filter) {
         if (p12) p12->setEventFilter(filter);
     };
-    m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
-    m_layers->follow(m_panel);
-    m_graph = m_panel->graph;
-    ui->splitter->addWidget(m_panel);
+    addLiveLayers(actions);
 
     m_data = new HZ8Data(p3, p12);
-    ui->tab_widget->addTab(m_data, tr("Stored data"));
     m_live_screen = new HZ8LiveScreen(p3, p12);
-    ui->tab_widget->addTab(m_live_screen, tr("Live screen"));
-    connect(ui->tab_widget, &QTabWidget::currentChanged, m_live_screen, &HZ8LiveScreen::tabPageChanged);
-    connect(ui->tab_widget, &QTabWidget::currentChanged, m_data, &HZ8Data::tabSwitched);
-    connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
-
-    ui->summary_tab_widget->removeTab(1);
+    addPages(m_data, &HZ8Data::tabSwitched, m_live_screen, true);
 
     updateDeviceName();
-    refreshSummary();
-    readSettings();
-
-    ui->meas_progress->setValue(0);
-    ui->meas_progress->setMaximum(1);
-    ui->meas_progress->setFormat(QStringLiteral("%p%"));
-    ui->meas_progress->hide();
+    finishForm(false);
 
     if (!p12) return;
     P12Protocol *p = p12.get();
-    m_protocol_connections = {
-        connect(p, &P12Protocol::spectrumData, this, &HZ8DeviceUI::spectrumData),
+    holdConnections({
+        connect(p, &P12Protocol::spectrumData, this, &HZ8DeviceUI::singleSpectrumData),
         connect(p, &P12Protocol::accumulatedSpectrumData, this, &HZ8DeviceUI::accumulatedSpectrumData),
         connect(p, &P12Protocol::assaySpectrumData, this, &HZ8DeviceUI::assaySpectrumData),
         connect(p, &P12Protocol::identSpectrumData, this, &HZ8DeviceUI::identSpectrumData),
@@ -209,7 +184,7 @@ void HZ8DeviceUI::createUI(DevicePanel &)
         connect(p, &P12Protocol::totalData, this, &HZ8DeviceUI::totalData),
         connect(p, &P12Protocol::total20HzData, this, &HZ8DeviceUI::total20HzData),
         connect(p, &P12Protocol::statusData, this, &HZ8DeviceUI::statusData),
-    };
+    });
 }
 
 void HZ8DeviceUI::updateDeviceName() { m_model = modelName(readParams()); }
@@ -280,15 +255,15 @@ void HZ8DeviceUI::updateBgStatus(int state)
 
 void HZ8DeviceUI::totalData(std::shared_ptr<P12_total_data> total)
 {
-    if (!m_graph || !m_layers || !total) return;
-    m_layers->addTotals(total->counter1, total->counter2, total->counter3);
+    if (!graph() || !liveLayers() || !total) return;
+    liveLayers()->addTotals(total->counter1, total->counter2, total->counter3);
 }
 
 void HZ8DeviceUI::pulseData(std::shared_ptr<P12_pulse_data> pulses)
 {
-    if (!m_graph || !m_layers || !pulses) return;
+    if (!graph() || !liveLayers() || !pulses) return;
     const int n = P12_pulse_count(*pulses);
-    m_layers->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
+    liveLayers()->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
 }
 
 void HZ8DeviceUI::total20HzData(int value)
@@ -299,30 +274,24 @@ void HZ8DeviceUI::total20HzData(int value)
 
 // ---- Live spectra ----------------------------------------------------------------------
 
-void HZ8DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
-{
-    if (!m_graph || !spectrum) return;
-    m_layers->show(LiveLayers::Single, *spectrum);
-}
-
 void HZ8DeviceUI::accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!m_graph || !spectrum) return;
-    m_layers->show(LiveLayers::Accumulated, *spectrum);
+    if (!graph() || !spectrum) return;
+    liveLayers()->show(LiveLayers::Accumulated, *spectrum);
     if (LiveLayers::isComplete(*spectrum)) p12->stopAccumulatedSpectrum();
 }
 
 void HZ8DeviceUI::assaySpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!m_graph || !spectrum) return;
-    m_layers->show(LiveLayers::Accumulated, *spectrum);
+    if (!graph() || !spectrum) return;
+    liveLayers()->show(LiveLayers::Accumulated, *spectrum);
     if (LiveLayers::isComplete(*spectrum)) p12->stopAssay();
 }
 
 void HZ8DeviceUI::identSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!m_graph || !spectrum) return;
-    m_layers->show(LiveLayers::Accumulated, *spectrum);
+    if (!graph() || !spectrum) return;
+    liveLayers()->show(LiveLayers::Accumulated, *spectrum);
 }
 
 // ---- Measurements and layers -------------------------------------------------------------
@@ -399,15 +368,15 @@ void HZ8DeviceUI::userNuclib()
 
 void HZ8DeviceUI::searchPeaks()
 {
-    if (!m_graph || !m_panel) return;
+    if (!graph() || !spectrumPanel()) return;
     bool first = false, second = false;
     const P12_params detector = readParams(&first);
     // The BGO detectors are codes 2 and 3 of the detector byte; the option bit plays no part.
     const int code = P12_detector(detector);
     const bool offerBgo = first && (code == 2 || code == 3);
     const P12_params fwhm = readParams(&second);
-    SearchPeaksDialog dialog(m_graph, m_panel->currentLayerId(), offerBgo, second ? fwhm.fwhm_cs137 : kDefaultFwhm,
-                             this);
+    SearchPeaksDialog dialog(graph(), spectrumPanel()->currentLayerId(), offerBgo,
+                             second ? fwhm.fwhm_cs137 : kDefaultFwhm, this);
     dialog.exec();
 }
 

@@ -1,25 +1,18 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_DEVICE_UI_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DEVICE_UI_H
 
-#include "deviceui/p3base_device_ui.h"
 #include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_tab_frame.h"
 #include "protocols/p12_protocol.h"
 
-#include <QMetaObject>
 #include <QString>
-#include <QVector>
 
 #include <memory>
 
 class HZ8Data;
 class HZ8LiveScreen;
-namespace live {
-class LiveLayers;
-}
 class MethodCalibrationWidget;
 class QPushButton;
-class SpecPan;
-class specGraphWidget;
 
 // The device tab of device type 12: the HZ-8 and its brandings BW-73 and BW-74.
 // Beside the commands and the device summary it shows the live spectra (five
@@ -27,7 +20,7 @@ class specGraphWidget;
 // the parameter page, the method calibration and user nuclide library dialogs,
 // the firmware wizard and the peak search, switch the background stabilisation,
 // start and stop measurements and delete the record database.
-class HZ8DeviceUI : public P3BaseDeviceUI {
+class HZ8DeviceUI : public tabs::HandheldTabFrame {
     Q_OBJECT
 public:
     HZ8DeviceUI(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P12Protocol> p12);
@@ -38,9 +31,6 @@ public:
     QString devClass() const override;
 
     const std::shared_ptr<P12Protocol> &p12Protocol() const { return p12; }
-    SpecPan *spectrumPanel() const { return m_panel; }
-    specGraphWidget *graph() const { return m_graph; }
-    live::LiveLayers *liveLayers() const { return m_layers; }
     HZ8Data *storedData() const { return m_data; }
     HZ8LiveScreen *liveScreen() const { return m_live_screen; }
     MethodCalibrationWidget *methodDialog() const { return m_methods.dialog(); }
@@ -61,7 +51,6 @@ private slots:
     void assaySpectrumData(std::shared_ptr<Spectrum> spectrum);
     void identSpectrumData(std::shared_ptr<Spectrum> spectrum);
     void accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum);
-    void spectrumData(std::shared_ptr<Spectrum> spectrum);
     void pulseData(std::shared_ptr<P12_pulse_data> pulses);
     void totalData(std::shared_ptr<P12_total_data> total);
     void statusData(std::shared_ptr<P12_status> status);
@@ -90,17 +79,13 @@ private:
     // accepted it.
     void deleteRecords(const QString &title, const QString &question, int purge);
 
-    SpecPan *m_panel = nullptr;
-    specGraphWidget *m_graph = nullptr;
     std::shared_ptr<P12Protocol> p12;
-    live::LiveLayers *m_layers = nullptr;
     tabs::MethodDialogHost<MethodCalibrationWidget> m_methods;
     QString m_model;
     QPushButton *m_bg_on = nullptr;
     QPushButton *m_bg_off = nullptr;
     HZ8Data *m_data = nullptr;
     HZ8LiveScreen *m_live_screen = nullptr;
-    QVector<QMetaObject::Connection> m_protocol_connections;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/tabs/handheld_tab.h"
 #include "instruments/common/live/layers.h"
 #include "instruments/pl2/pl2_data.h"
 #include "instruments/pl2/pl2_live_screen.h"
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 
+using tabs::HandheldTabFrame;
+
 using live::LiveLayers;
 using tabs::askDestructive;
 
@@ -37,28 +40,15 @@ const int kAllEvents = 0xFFFF;
 } // namespace
 
 PL2DeviceUI::PL2DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P11Protocol> p11protocol)
-    : P3BaseDeviceUI(std::move(p3protocol)), p11(std::move(p11protocol))
+    : HandheldTabFrame(std::move(p3protocol)), p11(std::move(p11protocol))
 {
 }
 
-PL2DeviceUI::~PL2DeviceUI()
-{
-    for (const QMetaObject::Connection &c : m_protocol_connections) disconnect(c);
-    writeSettings();
-    delete m_layers;
-    m_layers = nullptr;
-    delete m_panel;
-    m_panel = nullptr;
-    m_graph = nullptr;
-}
+PL2DeviceUI::~PL2DeviceUI() { tearDown(); }
 
 QString PL2DeviceUI::firmwareVersion(const P11Protocol &protocol)
 {
-    P11_versions v;
-    std::memset(&v, 0, sizeof v);
-    if (!protocol.getVersions(v)) return QString();
-    // The record holds no terminator of its own when the text fills it.
-    return hh::readText(v.text, int(sizeof v.text));
+    return tabs::firmwareVersion<P11_versions>(protocol);
 }
 
 void PL2DeviceUI::createUI(DevicePanel &)
@@ -92,40 +82,28 @@ void PL2DeviceUI::createUI(DevicePanel &)
     }
     connect(ui->refresh_button, &QPushButton::clicked, this, &PL2DeviceUI::refreshSummary);
 
-    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
-    LiveLayers::addLayers(*m_panel, LiveLayers::SeparateCounts);
     LiveLayers::Actions actions;
     actions.startAccumulation = [this] { startMeasure(); };
     actions.stopAccumulation = [this] { stopMeasure(); };
     // The instrument streams every event all the time: no layer changes the filter.
-    m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
-    m_layers->follow(m_panel, {LiveLayers::Accumulated1024, LiveLayers::Accumulated256});
-    m_graph = m_panel->graph;
-    ui->splitter->addWidget(m_panel);
+    addLiveLayers(actions, LiveLayers::SeparateCounts, {LiveLayers::Accumulated1024, LiveLayers::Accumulated256});
 
     m_data = new PL2Data(p3, p11);
-    ui->tab_widget->addTab(m_data, tr("Stored data"));
     m_live_screen = new PL2LiveScreen(p3, p11);
-    ui->tab_widget->addTab(m_live_screen, tr("Live screen"));
-    connect(ui->tab_widget, &QTabWidget::currentChanged, m_live_screen, &PL2LiveScreen::tabPageChanged);
+    addPages<PL2Data>(m_data, nullptr, m_live_screen, true);
 
-    ui->summary_tab_widget->removeTab(1);
-
-    refreshSummary();
-    readSettings();
-
-    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+    finishForm(true);
     resetProgress();
 
     if (!p11) return;
     P11Protocol *p = p11.get();
-    m_protocol_connections = {
+    holdConnections({
         connect(p, &P11Protocol::accSpectrumData, this, &PL2DeviceUI::accSpectrumData),
-        connect(p, &P11Protocol::spectrumData, this, &PL2DeviceUI::spectrumData),
+        connect(p, &P11Protocol::spectrumData, this, &PL2DeviceUI::singleSpectrumData),
         connect(p, &P11Protocol::pulseData, this, &PL2DeviceUI::adcRawData),
         connect(p, &P11Protocol::totalData, this, &PL2DeviceUI::totalData),
         connect(p, &P11Protocol::total20HzData, this, &PL2DeviceUI::total20HzData),
-    };
+    });
     p11->setEventFilter(kAllEvents);
 }
 
@@ -165,29 +143,23 @@ void PL2DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum>) {}
 
 void PL2DeviceUI::accSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!m_graph || !spectrum) return;
-    m_layers->show(LiveLayers::Accumulated, *spectrum);
+    if (!graph() || !spectrum) return;
+    liveLayers()->show(LiveLayers::Accumulated, *spectrum);
     // The sequence number is the accumulated part of the identify time.
     ui->meas_progress->setValue(int(std::min<qulonglong>(spectrum->sequenceNumber(), qulonglong(INT_MAX))));
 }
 
-void PL2DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
-{
-    if (!m_graph || !spectrum) return;
-    m_layers->show(LiveLayers::Single, *spectrum);
-}
-
 void PL2DeviceUI::totalData(std::shared_ptr<P11_total_data> total)
 {
-    if (!m_graph || !m_layers || !total) return;
-    m_layers->addTotals(total->gamma, total->geiger, total->neutrons);
+    if (!graph() || !liveLayers() || !total) return;
+    liveLayers()->addTotals(total->gamma, total->geiger, total->neutrons);
 }
 
 void PL2DeviceUI::adcRawData(std::shared_ptr<P11_pulse_data> pulse)
 {
-    if (!m_layers || !pulse) return;
+    if (!liveLayers() || !pulse) return;
     const int n = P11_pulse_count(*pulse);
-    m_layers->showPulses(QVector<int>(pulse->samples, pulse->samples + n));
+    liveLayers()->showPulses(QVector<int>(pulse->samples, pulse->samples + n));
 }
 
 void PL2DeviceUI::total20HzData(int total20Hz)

@@ -1,23 +1,16 @@
 #ifndef ORVANE_INSTRUMENTS_PL2_PL2_DEVICE_UI_H
 #define ORVANE_INSTRUMENTS_PL2_PL2_DEVICE_UI_H
 
-#include "deviceui/p3base_device_ui.h"
+#include "instruments/common/tabs/handheld_tab_frame.h"
 #include "protocols/p11_protocol.h"
 
-#include <QMetaObject>
 #include <QString>
-#include <QVector>
 
 #include <memory>
 
-namespace live {
-class LiveLayers;
-}
 class PL2Data;
 class PL2LiveScreen;
 class Spectrum;
-class SpecPan;
-class specGraphWidget;
 
 // The device tab of device type 11, the PL-2 hand-held spectrometer and nuclide
 // identifier. Beside the commands and the device summary it shows the live
@@ -26,7 +19,7 @@ class specGraphWidget;
 // instrument streams every event from the start (filter 0xFFFF, kept for the
 // tab's life); the accumulated spectrum is started and stopped from the layer
 // buttons of layers 0 and 1, its progress shown against the identify time.
-class PL2DeviceUI : public P3BaseDeviceUI {
+class PL2DeviceUI : public tabs::HandheldTabFrame {
     Q_OBJECT
 public:
     PL2DeviceUI(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P11Protocol> p11);
@@ -36,9 +29,6 @@ public:
     QString devClass() const override { return QStringLiteral("PL-2"); }
 
     const std::shared_ptr<P11Protocol> &p11Protocol() const { return p11; }
-    SpecPan *spectrumPanel() const { return m_panel; }
-    specGraphWidget *graph() const { return m_graph; }
-    live::LiveLayers *liveLayers() const { return m_layers; }
     PL2Data *storedData() const { return m_data; }
     PL2LiveScreen *liveScreen() const { return m_live_screen; }
 
@@ -59,7 +49,6 @@ protected slots:
 
 private slots:
     void accSpectrumData(std::shared_ptr<Spectrum> spectrum);
-    void spectrumData(std::shared_ptr<Spectrum> spectrum);
     void totalData(std::shared_ptr<P11_total_data> total);
     void adcRawData(std::shared_ptr<P11_pulse_data> pulse);
     void total20HzData(int total20Hz);
@@ -69,13 +58,9 @@ private:
     // parameters cannot be read).
     void resetProgress();
 
-    SpecPan *m_panel = nullptr;
-    specGraphWidget *m_graph = nullptr;
     std::shared_ptr<P11Protocol> p11;
-    live::LiveLayers *m_layers = nullptr;
     PL2Data *m_data = nullptr;
     PL2LiveScreen *m_live_screen = nullptr;
-    QVector<QMetaObject::Connection> m_protocol_connections;
 };
 
 #endif

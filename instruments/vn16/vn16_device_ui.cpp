@@ -40,6 +40,8 @@
 #include <climits>
 #include <cstring>
 
+using tabs::HandheldTabFrame;
+
 using live::CountSeries;
 using tabs::UserNuclibDialog;
 
@@ -113,7 +115,7 @@ int clampTime(unsigned long long t) { return int(std::min<unsigned long long>(t,
 } // namespace
 
 VN16TabBase::VN16TabBase(Model model, std::shared_ptr<P3Protocol> p3protocol, std::unique_ptr<VN16Link> link)
-    : P3BaseDeviceUI(std::move(p3protocol)), m_model(model), m_link(std::move(link))
+    : HandheldTabFrame(std::move(p3protocol)), m_model(model), m_link(std::move(link))
 {
     for (CountSeries<int> &s : m_series) s.reset(kSeriesStart, 0);
     std::memset(m_peaks, 0, sizeof m_peaks);
@@ -121,13 +123,9 @@ VN16TabBase::VN16TabBase(Model model, std::shared_ptr<P3Protocol> p3protocol, st
 
 VN16TabBase::~VN16TabBase()
 {
-    for (const QMetaObject::Connection &c : m_connections) disconnect(c);
-    if (isFormBuilt()) writeSettings();
+    tearDown();
     delete m_method_dialog;
     m_method_dialog = nullptr;
-    delete m_panel;
-    m_panel = nullptr;
-    m_graph = nullptr;
 }
 
 QString VN16TabBase::devClass() const { return m_model == VN16 ? QStringLiteral("VN-16") : QStringLiteral("VN-17"); }
@@ -203,21 +201,20 @@ void VN16TabBase::createUI(DevicePanel &)
     ui->setupUi(this);
     buildCommands();
 
-    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
-    m_panel->addNamedLayer(tr("Accumulated 1024 channel spectrum"), 0, 1024, 0, false);
-    m_panel->addNamedLayer(tr("Accumulated 256 channel spectrum"), 1, 256, 0, false);
-    m_panel->addNamedLayer(tr("Single 1024 channel spectrum"), 2, 1024, 0, false);
-    m_panel->addNamedLayer(tr("Single 256 channel spectrum"), 3, 256, 0, false);
-    m_panel->addNamedLayer(tr("Counts"), 4, 1024, 0, true);
-    m_panel->switchToLayer(0);
-    m_graph = m_panel->graph;
-    m_graph->setYCaption(tr("value"), 4);
-    m_graph->setYCaption(tr("value"), 5);
-    m_graph->setXCaption(tr("time"), 4);
-    ui->splitter->addWidget(m_panel);
+    SpecPan *panel = newSpectrumPanel();
+    panel->addNamedLayer(tr("Accumulated 1024 channel spectrum"), 0, 1024, 0, false);
+    panel->addNamedLayer(tr("Accumulated 256 channel spectrum"), 1, 256, 0, false);
+    panel->addNamedLayer(tr("Single 1024 channel spectrum"), 2, 1024, 0, false);
+    panel->addNamedLayer(tr("Single 256 channel spectrum"), 3, 256, 0, false);
+    panel->addNamedLayer(tr("Counts"), 4, 1024, 0, true);
+    panel->switchToLayer(0);
+    panel->graph->setYCaption(tr("value"), 4);
+    panel->graph->setYCaption(tr("value"), 5);
+    panel->graph->setXCaption(tr("time"), 4);
+    placeSpectrumPanel();
 
     m_data = newDataPage();
-    ui->tab_widget->addTab(m_data, tr("Stored data"));
+    addPages<QWidget>(m_data, nullptr, nullptr, false);
 
     ui->groupBox->setTitle(tr("Measurement tesults"));
     ui->summary_tab_widget->setTabText(1, tr("Results"));
@@ -246,7 +243,7 @@ void VN16TabBase::createUI(DevicePanel &)
     h.status = [this](const P15_status_data &s) { statusData(s); };
     h.assayResults = [this](const P15_assay_results &r) { assayResultsData(r); };
     h.identifyResults = [this](const P15_identify_results &r) { identifyResultsData(r); };
-    m_connections = m_link->connectLive(this, h);
+    holdConnections(m_link->connectLive(this, h));
     m_link->setEventFilter(0xffff);
     connectDataPage(m_data);
 
@@ -423,8 +420,8 @@ void VN16TabBase::identifyResultsData(const P15_identify_results &r)
     }
     if (nuclides < 1) return;
     m_peak_count = vn16records::peakCount(r);
-    if (m_peak_count == 0 || !m_graph) return;
-    m_graph->setKeepPeaks(true);
+    if (m_peak_count == 0 || !graph()) return;
+    graph()->setKeepPeaks(true);
     std::memset(m_peaks, 0, sizeof m_peaks);
     for (int j = 0; j < m_peak_count; ++j) {
         const P15_identify_peak &p = r.peaks[j];
@@ -440,21 +437,21 @@ void VN16TabBase::identifyResultsData(const P15_identify_results &r)
         x.bg_a0 = p.bg_a0;
         x.bg_a1 = p.bg_a1;
     }
-    m_graph->setPeaks(m_peaks, static_cast<unsigned long long>(m_peak_count));
+    graph()->setPeaks(m_peaks, static_cast<unsigned long long>(m_peak_count));
 }
 
 void VN16TabBase::clearPeaks()
 {
     m_peak_count = 0;
-    if (m_graph) m_graph->setKeepPeaks(false);
+    if (graph()) graph()->setKeepPeaks(false);
 }
 
 void VN16TabBase::totalData(const P15_total_data &t)
 {
-    if (!m_graph) return;
+    if (!graph()) return;
     m_series[0].pushNewest(at<int32_t>(t.data, 2));
     m_series[1].pushNewest(at<int32_t>(t.data, 6));
-    for (int i = 0; i < 2; ++i) m_graph->liveData(0, 0, m_series[i].toVector(m_series[i].size()), 4 + i);
+    for (int i = 0; i < 2; ++i) graph()->liveData(0, 0, m_series[i].toVector(m_series[i].size()), 4 + i);
 }
 
 // ---- Live spectra ----------------------------------------------------------------------
@@ -463,8 +460,8 @@ void VN16TabBase::show(const Spectrum &s, int slot1024)
 {
     const int slot = s.channels() == 1024 ? slot1024 : s.channels() == 256 ? slot1024 + 1 : -1;
     if (slot < 0) return;
-    m_graph->liveData(clampTime(s.liveTime()), clampTime(s.clockTime()), s.data(), slot);
-    m_graph->setFwhm(s.fwhmCs137(), slot);
+    graph()->liveData(clampTime(s.liveTime()), clampTime(s.clockTime()), s.data(), slot);
+    graph()->setFwhm(s.fwhmCs137(), slot);
 }
 
 void VN16TabBase::progress(const Spectrum &s)
@@ -475,13 +472,13 @@ void VN16TabBase::progress(const Spectrum &s)
 
 void VN16TabBase::spectrumData(std::shared_ptr<Spectrum> s)
 {
-    if (!m_graph || !s) return;
+    if (!graph() || !s) return;
     show(*s, 2);
 }
 
 void VN16TabBase::accumulatedSpectrumData(std::shared_ptr<Spectrum> s)
 {
-    if (!m_graph || !s) return;
+    if (!graph() || !s) return;
     show(*s, 0);
     progress(*s);
     if (s->finished()) m_link->stopAccumulatedSpectrum();
@@ -489,7 +486,7 @@ void VN16TabBase::accumulatedSpectrumData(std::shared_ptr<Spectrum> s)
 
 void VN16TabBase::assaySpectrumData(std::shared_ptr<Spectrum> s)
 {
-    if (!m_graph || !s) return;
+    if (!graph() || !s) return;
     show(*s, 0);
     progress(*s);
     if (s->finished()) {
@@ -507,10 +504,10 @@ void VN16TabBase::assaySpectrumData(std::shared_ptr<Spectrum> s)
 
 void VN16TabBase::identSpectrumData(std::shared_ptr<Spectrum> s)
 {
-    if (!m_graph || !s) return;
+    if (!graph() || !s) return;
     show(*s, 0);
     if (s->channels() == 1024 && m_peak_count > 0)
-        m_graph->setPeaks(m_peaks, static_cast<unsigned long long>(m_peak_count));
+        graph()->setPeaks(m_peaks, static_cast<unsigned long long>(m_peak_count));
     progress(*s);
     if (s->finished()) {
         m_link->stopIdent();
@@ -675,12 +672,13 @@ void VN16TabBase::method_calib_page(int page) { openMethodDialog(page, false); }
 
 void VN16TabBase::searchPeaks()
 {
-    if (!m_graph || !m_panel) return;
+    if (!graph() || !spectrumPanel()) return;
     P15_params p;
     const bool read = m_link->getParams(p);
     // The BGO detectors are codes 2 and 3 of the detector byte.
     const bool offerBgo = read && (detectorOf(p) == 2 || detectorOf(p) == 3);
-    SearchPeaksDialog dialog(m_graph, m_panel->currentLayerId(), offerBgo, read ? f32(p, 170) : kDefaultFwhm, this);
+    SearchPeaksDialog dialog(graph(), spectrumPanel()->currentLayerId(), offerBgo, read ? f32(p, 170) : kDefaultFwhm,
+                             this);
     dialog.exec();
 }
 

@@ -1,13 +1,11 @@
 #ifndef ORVANE_INSTRUMENTS_VN16_VN16_DEVICE_UI_H
 #define ORVANE_INSTRUMENTS_VN16_VN16_DEVICE_UI_H
 
-#include "deviceui/p3base_device_ui.h"
 #include "instruments/common/live/count_series.h"
+#include "instruments/common/tabs/handheld_tab_frame.h"
 #include "protocols/p15_records.h"
 #include "spectrum/spec_graph.h"
 
-#include <QList>
-#include <QMetaObject>
 #include <QString>
 
 #include <memory>
@@ -33,7 +31,7 @@ class VN16Link;
 // and open the method dialog, the efficiency table upload, the Cs-137
 // stabilisation and the firmware wizard. One implementation serves both; the
 // model classes give it their protocol through a VN16Link.
-class VN16TabBase : public P3BaseDeviceUI {
+class VN16TabBase : public tabs::HandheldTabFrame {
     Q_OBJECT
 public:
     enum Model { VN16, VN17 };
@@ -58,8 +56,6 @@ public:
     QString devClass() const override;
 
     Model model() const { return m_model; }
-    SpecPan *spectrumPanel() const { return m_panel; }
-    specGraphWidget *graph() const { return m_graph; }
     QWidget *storedData() const { return m_data; }
     VN16MethodDialog *methodDialog() const { return m_method_dialog; }
     QPushButton *button(Button b) const { return m_buttons[b]; }
@@ -137,15 +133,12 @@ private:
 
     const Model m_model;
     std::unique_ptr<instruments_detail::VN16Link> m_link;
-    SpecPan *m_panel = nullptr;
-    specGraphWidget *m_graph = nullptr;
     QWidget *m_data = nullptr;
     VN16MethodDialog *m_method_dialog = nullptr;
     QPushButton *m_buttons[ButtonCount] = {};
     live::CountSeries<int> m_series[2];
     XP_peak m_peaks[50];
     int m_peak_count = 0;
-    QList<QMetaObject::Connection> m_connections;
 };
 
 // VN-16: P15Protocol.

@@ -29,6 +29,8 @@
 
 #include <cstring>
 
+using tabs::HandheldTabFrame;
+
 using live::LiveLayers;
 
 namespace {
@@ -40,23 +42,14 @@ const int kSummaryDelayMs = 1000;
 } // namespace
 
 VN8MK2DeviceUI::VN8MK2DeviceUI(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P22Protocol> p22protocol)
-    : P3BaseDeviceUI(std::move(p3protocol)), p22(std::move(p22protocol)), m_methods([this] {
+    : HandheldTabFrame(std::move(p3protocol)), p22(std::move(p22protocol)), m_methods([this] {
           auto *d = new VN8MK2MethodCalibrationWidget(p22, this);
           connect(d, &VN8MK2MethodCalibrationWidget::method_calib, this, &VN8MK2DeviceUI::method_calib_page);
           return d;
       })
 {}
 
-VN8MK2DeviceUI::~VN8MK2DeviceUI()
-{
-    for (const QMetaObject::Connection &c : m_protocol_connections) disconnect(c);
-    writeSettings();
-    delete m_layers;
-    m_layers = nullptr;
-    delete m_panel;
-    m_panel = nullptr;
-    m_graph = nullptr;
-}
+VN8MK2DeviceUI::~VN8MK2DeviceUI() { tearDown(); }
 
 QString VN8MK2DeviceUI::devClass() const { return m_model; }
 
@@ -115,48 +108,33 @@ void VN8MK2DeviceUI::createUI(DevicePanel &)
     connect(m_method_button, &QPushButton::clicked, this, &VN8MK2DeviceUI::methodCalibrations);
     connect(ui->refresh_button, &QPushButton::clicked, this, &VN8MK2DeviceUI::refreshSummary);
 
-    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
-    LiveLayers::addLayers(*m_panel);
     LiveLayers::Actions actions;
     actions.startAccumulation = [this] { startMeasure(); };
     actions.stopAccumulation = [this] { stopMeasure(); };
     actions.setEventFilter = [this](int filter) {
         if (p22) p22->setEventFilter(filter);
     };
-    m_layers = new LiveLayers(m_panel->graph, actions, LiveLayers::NewestFirst, this);
-    m_layers->follow(m_panel);
-    m_graph = m_panel->graph;
-    ui->splitter->addWidget(m_panel);
+    addLiveLayers(actions);
 
     m_data = new VN8MK2Data(p3, p22);
-    ui->tab_widget->addTab(m_data, tr("Stored data"));
     m_live_screen = new VN8MK2LiveScreen(p3, p22);
-    ui->tab_widget->addTab(m_live_screen, tr("Live screen"));
-    connect(ui->tab_widget, &QTabWidget::currentChanged, m_data, &VN8MK2Data::tabSwitched);
-    connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
-
-    ui->summary_tab_widget->removeTab(1);
+    // The screen is never fetched: a change of page leaves it alone.
+    addPages(m_data, &VN8MK2Data::tabSwitched, m_live_screen, false);
 
     devName();
-    refreshSummary();
-    readSettings();
-
-    ui->meas_progress->setValue(0);
-    ui->meas_progress->setMaximum(1);
-    ui->meas_progress->setFormat(QStringLiteral("%p%"));
-    ui->meas_progress->hide();
+    finishForm(false);
 
     if (!p22) return;
     P22Protocol *p = p22.get();
-    m_protocol_connections = {
-        connect(p, &P22Protocol::spectrumData, this, &VN8MK2DeviceUI::spectrumData),
+    holdConnections({
+        connect(p, &P22Protocol::spectrumData, this, &VN8MK2DeviceUI::singleSpectrumData),
         connect(p, &P22Protocol::accumulatedSpectrumData, this, &VN8MK2DeviceUI::accumulatedSpectrumData),
         connect(p, &P22Protocol::assaySpectrumData, this, &VN8MK2DeviceUI::assaySpectrumData),
         connect(p, &P22Protocol::identSpectrumData, this, &VN8MK2DeviceUI::identSpectrumData),
         connect(p, &P22Protocol::pulseData, this, &VN8MK2DeviceUI::pulseData),
         connect(p, &P22Protocol::totalData, this, &VN8MK2DeviceUI::totalData),
         connect(p, &P22Protocol::total20HzData, this, &VN8MK2DeviceUI::total20HzData),
-    };
+    });
 }
 
 void VN8MK2DeviceUI::devName()
@@ -218,7 +196,7 @@ void VN8MK2DeviceUI::refreshSummary()
 
 bool VN8MK2DeviceUI::showMeasured(const Spectrum &spectrum)
 {
-    m_layers->show(LiveLayers::Accumulated, spectrum);
+    liveLayers()->show(LiveLayers::Accumulated, spectrum);
     ui->meas_progress->setMaximum(spectrum.totalSample());
     ui->meas_progress->setValue(spectrum.actSample());
     return LiveLayers::isComplete(spectrum);
@@ -226,39 +204,33 @@ bool VN8MK2DeviceUI::showMeasured(const Spectrum &spectrum)
 
 void VN8MK2DeviceUI::accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!m_graph || !spectrum) return;
+    if (!graph() || !spectrum) return;
     if (showMeasured(*spectrum)) p22->stopAccumulatedSpectrum();
 }
 
 void VN8MK2DeviceUI::assaySpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!m_graph || !spectrum) return;
+    if (!graph() || !spectrum) return;
     if (showMeasured(*spectrum)) p22->stopAssay();
 }
 
 void VN8MK2DeviceUI::identSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!m_graph || !spectrum) return;
+    if (!graph() || !spectrum) return;
     showMeasured(*spectrum);
-}
-
-void VN8MK2DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)
-{
-    if (!m_graph || !spectrum) return;
-    m_layers->show(LiveLayers::Single, *spectrum);
 }
 
 void VN8MK2DeviceUI::totalData(std::shared_ptr<P22_total_data> total)
 {
-    if (!m_graph || !total) return;
-    m_layers->addTotals(total->counter1, total->counter2, total->counter3);
+    if (!graph() || !total) return;
+    liveLayers()->addTotals(total->counter1, total->counter2, total->counter3);
 }
 
 void VN8MK2DeviceUI::pulseData(std::shared_ptr<P22_pulse_data> pulses)
 {
-    if (!m_graph || !pulses) return;
+    if (!graph() || !pulses) return;
     const int n = P12_pulse_count(*pulses);
-    m_layers->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
+    liveLayers()->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
 }
 
 void VN8MK2DeviceUI::total20HzData(int value) { qDebug() << "total 20Hz:" << value; }
@@ -318,12 +290,12 @@ void VN8MK2DeviceUI::userNuclib()
 
 void VN8MK2DeviceUI::searchPeaks()
 {
-    if (!m_graph || !m_panel) return;
+    if (!graph() || !spectrumPanel()) return;
     bool ok = false;
     const P22_params params = readParams(&ok);
     // BGO is offered for the BGO detector option, whatever the model.
     const bool offerBgo = ok && (P22_options(params) & P22_OPTION_BGO) != 0;
-    SearchPeaksDialog dialog(m_graph, m_panel->currentLayerId(), offerBgo, ok ? P22_search_fwhm(params) : kDefaultFwhm,
-                             this);
+    SearchPeaksDialog dialog(graph(), spectrumPanel()->currentLayerId(), offerBgo,
+                             ok ? P22_search_fwhm(params) : kDefaultFwhm, this);
     dialog.exec();
 }

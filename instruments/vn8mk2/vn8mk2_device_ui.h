@@ -1,25 +1,18 @@
 #ifndef ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_DEVICE_UI_H
 #define ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_DEVICE_UI_H
 
-#include "deviceui/p3base_device_ui.h"
 #include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_tab_frame.h"
 #include "protocols/p22_protocol.h"
 
-#include <QMetaObject>
 #include <QString>
-#include <QVector>
 
 #include <memory>
 
-namespace live {
-class LiveLayers;
-}
 class QPushButton;
-class SpecPan;
 class VN8MK2Data;
 class VN8MK2LiveScreen;
 class VN8MK2MethodCalibrationWidget;
-class specGraphWidget;
 
 // The device tab of device type 23, the VN-8 Mk2 family (VN-5, VN-6, VN-8, HZ-5 and
 // HZ-6 Mk2). Beside the commands and the device summary it shows the live spectra
@@ -28,7 +21,7 @@ class specGraphWidget;
 // identification option), the firmware wizard and the peak search, and delete the
 // record database. It holds the assay-method dialog too, but no control of the tab
 // opens it (methodCalibrations() does).
-class VN8MK2DeviceUI : public P3BaseDeviceUI {
+class VN8MK2DeviceUI : public tabs::HandheldTabFrame {
     Q_OBJECT
 public:
     VN8MK2DeviceUI(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P22Protocol> p22);
@@ -39,9 +32,6 @@ public:
     QString devClass() const override;
 
     const std::shared_ptr<P22Protocol> &p22Protocol() const { return p22; }
-    SpecPan *spectrumPanel() const { return m_panel; }
-    specGraphWidget *graph() const { return m_graph; }
-    live::LiveLayers *liveLayers() const { return m_layers; }
     VN8MK2Data *storedData() const { return m_data; }
     VN8MK2LiveScreen *liveScreen() const { return m_live_screen; }
     VN8MK2MethodCalibrationWidget *methodDialog() const { return m_methods.dialog(); }
@@ -62,7 +52,6 @@ private slots:
     void accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum);
     void assaySpectrumData(std::shared_ptr<Spectrum> spectrum);
     void identSpectrumData(std::shared_ptr<Spectrum> spectrum);
-    void spectrumData(std::shared_ptr<Spectrum> spectrum);
     void totalData(std::shared_ptr<P22_total_data> total);
     void pulseData(std::shared_ptr<P22_pulse_data> pulses);
     void total20HzData(int value);
@@ -81,14 +70,10 @@ private:
     // Draws a measured spectrum and its progress; true when it is the last sample.
     bool showMeasured(const Spectrum &spectrum);
 
-    SpecPan *m_panel = nullptr;
-    specGraphWidget *m_graph = nullptr;
     std::shared_ptr<P22Protocol> p22;
-    live::LiveLayers *m_layers = nullptr;
     QString m_model;
     VN8MK2Data *m_data = nullptr;
     VN8MK2LiveScreen *m_live_screen = nullptr;
-    QVector<QMetaObject::Connection> m_protocol_connections;
     tabs::MethodDialogHost<VN8MK2MethodCalibrationWidget> m_methods;
     QPushButton *m_method_button = nullptr;
 };

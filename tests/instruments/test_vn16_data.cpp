@@ -193,7 +193,7 @@ TEST_P(Vn16Data, RowsPutInAcrossTimeSlicesAreTheRowsOfOneBatch)
         int inserts = 0;
         const auto counting =
             QObject::connect(model(c.table), &QAbstractItemModel::rowsInserted, [&inserts] { ++inserts; });
-        handheld([](orvsim::HandheldState &h) { h.store.record_delay_ms = StoredDataFrame::kSliceMs + 20; });
+        handheld([](orvsim::HandheldState &h) { h.store.record_delay_ms = storeddata::StoredDataFrame::kSliceMs + 20; });
         click(c.button);
         QObject::disconnect(counting);
         handheld([](orvsim::HandheldState &h) { h.store.record_delay_ms = 0; });

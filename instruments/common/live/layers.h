@@ -26,8 +26,8 @@
 //     4 "Gamma counts", 5 "GM counts", 6 "Neutron counts" (1024 each),
 //     7 "ADC neutron raw data" (2048, negative values shown)
 //
-// A tab builds the layers on its panel, keeps one LiveLayers and forwards its own
-// slots to it:
+// A tab built in HandheldTabFrame gets them from addLiveLayers(); another builds
+// the layers on its panel, keeps one LiveLayers and forwards its own slots to it:
 //
 //     LiveLayers::addLayers(*panel);
 //     LiveLayers::Actions a;

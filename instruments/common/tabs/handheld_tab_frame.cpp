@@ -1,0 +1,105 @@
+#include "instruments/common/tabs/handheld_tab_frame.h"
+
+#include "device/spectrum.h"
+#include "instruments/common/live/screen.h"
+#include "spectrum/specpan.h"
+
+#include <QProgressBar>
+#include <QSplitter>
+
+using live::LiveLayers;
+using live::LiveScreenPage;
+
+namespace tabs {
+
+HandheldTabFrame::HandheldTabFrame(std::shared_ptr<P3Protocol> p3protocol) : P3BaseDeviceUI(std::move(p3protocol)) {}
+
+HandheldTabFrame::~HandheldTabFrame()
+{
+    // Done already by the family's tearDown(); the settings cannot be written from
+    // here, where the tab no longer knows its model.
+    release();
+}
+
+void HandheldTabFrame::tearDown()
+{
+    cutConnections();
+    writeSettings();
+    release();
+}
+
+void HandheldTabFrame::cutConnections()
+{
+    for (const QMetaObject::Connection &c : m_connections) disconnect(c);
+    m_connections.clear();
+}
+
+void HandheldTabFrame::release()
+{
+    cutConnections();
+    delete m_layers;
+    m_layers = nullptr;
+    delete m_panel;
+    m_panel = nullptr;
+    m_graph = nullptr;
+}
+
+SpecPan *HandheldTabFrame::newSpectrumPanel()
+{
+    m_panel = new SpecPan(nullptr, 1, 1024, QString(), false, 2, true);
+    m_graph = m_panel->graph;
+    return m_panel;
+}
+
+void HandheldTabFrame::placeSpectrumPanel() { ui->splitter->addWidget(m_panel); }
+
+void HandheldTabFrame::addLiveLayers(const LiveLayers::Actions &actions, LiveLayers::LayerSet set,
+                                     const QVector<int> &layerOf)
+{
+    SpecPan *panel = newSpectrumPanel();
+    LiveLayers::addLayers(*panel, set);
+    m_layers = new LiveLayers(panel->graph, actions, LiveLayers::NewestFirst, this);
+    m_layers->follow(panel, layerOf);
+    m_layers_switch_streams = bool(actions.setEventFilter);
+    placeSpectrumPanel();
+}
+
+void HandheldTabFrame::addPageTabs(QWidget *storedData, LiveScreenPage *liveScreen, bool screenFollows)
+{
+    ui->tab_widget->addTab(storedData, tr("Stored data"));
+    if (!liveScreen) return;
+    ui->tab_widget->addTab(liveScreen, tr("Live screen"));
+    if (screenFollows)
+        connect(ui->tab_widget, &QTabWidget::currentChanged, liveScreen, &LiveScreenPage::tabPageChanged);
+}
+
+void HandheldTabFrame::followPagesWithLayers()
+{
+    if (m_layers && m_layers_switch_streams)
+        connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
+}
+
+void HandheldTabFrame::finishForm(bool progressShown)
+{
+    ui->summary_tab_widget->removeTab(1);
+    refreshSummary();
+    readSettings();
+
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->setMaximum(1);
+    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+    if (!progressShown) ui->meas_progress->hide();
+}
+
+void HandheldTabFrame::holdConnections(const QList<QMetaObject::Connection> &connections)
+{
+    m_connections = connections;
+}
+
+void HandheldTabFrame::singleSpectrumData(std::shared_ptr<Spectrum> spectrum)
+{
+    if (!m_graph || !m_layers || !spectrum) return;
+    m_layers->show(LiveLayers::Single, *spectrum);
+}
+
+} // namespace tabs
