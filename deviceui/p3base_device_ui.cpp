@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -142,6 +143,18 @@ void P3BaseDeviceUI::setupSharedForm()
     connect(disconnectButton, &QPushButton::clicked, this, &P3BaseDeviceUI::disconnectDevice);
     connect(ui->refresh_button, &QPushButton::clicked, this, [this] { refreshSummary(); });
     ui->summary_tab_widget->removeTab(1);
+}
+
+void P3BaseDeviceUI::finishForm(bool progressShown)
+{
+    ui->summary_tab_widget->removeTab(1);
+    refreshSummary();
+    readSettings();
+
+    ui->meas_progress->setValue(0);
+    ui->meas_progress->setMaximum(1);
+    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+    if (!progressShown) ui->meas_progress->hide();
 }
 
 void P3BaseDeviceUI::fillSharedSummary()

@@ -88,6 +88,10 @@ protected:
     void setupSharedForm();
     // The shared tab's summary: model, serial number, firmware version and clock.
     void fillSharedSummary();
+    // The device summary as the only summary page, the summary read, the split
+    // restored, and the measurement progress at 0 of 1 ("%p%"), hidden unless
+    // `progressShown`.
+    void finishForm(bool progressShown);
 
     Ui_DevicePanel *ui;
     std::shared_ptr<P3Protocol> p3;

@@ -74,15 +74,7 @@ void VN19BGDeviceUI::createUI(DevicePanel &panel)
     m_conn_string = panel.connString();
     connect(ui->tab_widget, &QTabWidget::currentChanged, this, &VN19BGDeviceUI::tabSwitched);
 
-    ui->summary_tab_widget->removeTab(1);
-
-    refreshSummary();
-    readSettings();
-
-    ui->meas_progress->setValue(0);
-    ui->meas_progress->setMaximum(1);
-    ui->meas_progress->setFormat(QStringLiteral("%p%"));
-    ui->meas_progress->hide();
+    finishForm(false);
 
     if (p25) connect(p25.get(), &P25Protocol::spectraData, this, &VN19BGDeviceUI::spectraData);
 }

@@ -114,13 +114,7 @@ void VN20ADeviceUI::createUI(DevicePanel &)
     m_data = new VN20AData(p3, p14);
     ui->tab_widget->addTab(m_data, tr("Stored data"));
 
-    ui->summary_tab_widget->removeTab(1);
-    refreshSummary();
-    readSettings();
-
-    ui->meas_progress->setValue(0);
-    ui->meas_progress->setMaximum(1);
-    ui->meas_progress->setFormat(QStringLiteral("%p%"));
+    finishForm(true);
 
     if (!p14) return;
     P14Protocol *p = p14.get();

@@ -79,18 +79,6 @@ void HandheldTabFrame::followPagesWithLayers()
         connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
 }
 
-void HandheldTabFrame::finishForm(bool progressShown)
-{
-    ui->summary_tab_widget->removeTab(1);
-    refreshSummary();
-    readSettings();
-
-    ui->meas_progress->setValue(0);
-    ui->meas_progress->setMaximum(1);
-    ui->meas_progress->setFormat(QStringLiteral("%p%"));
-    if (!progressShown) ui->meas_progress->hide();
-}
-
 void HandheldTabFrame::holdConnections(const QList<QMetaObject::Connection> &connections)
 {
     m_connections = connections;

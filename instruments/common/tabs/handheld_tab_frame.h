@@ -77,11 +77,6 @@ protected:
         followPagesWithLayers();
     }
 
-    // The device summary as the only summary page, the summary read, the split
-    // restored, and the measurement progress at 0 of 1 ("%p%"), hidden unless
-    // `progressShown`.
-    void finishForm(bool progressShown);
-
     // The protocol's live signals the tab follows; cut first when it goes.
     void holdConnections(const QList<QMetaObject::Connection> &connections);
 
