@@ -5,6 +5,7 @@
 #include "deviceui/device_ui.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
+#include "tests/support/form_members.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -316,10 +317,7 @@ TEST(DevicePanelForm, EveryMemberIsTheFormsObjectOfItsName)
         {"spectrum_summary", ui.spectrum_summary},
         {"meas_progress", ui.meas_progress},
     };
-    for (const auto &m : members) {
-        ASSERT_NE(m.second, nullptr) << m.first;
-        EXPECT_EQ(m.second, form.findChild<QObject *>(QString::fromLatin1(m.first))) << m.first;
-    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::expectNamedMembers(&form, members));
     ui.refresh_button->setText(QStringLiteral("x"));
     ui.summary_tab_widget->setTabText(1, QStringLiteral("y"));
     ui.retranslateUi(&form);

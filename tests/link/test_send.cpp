@@ -67,6 +67,25 @@ protected:
                             timeout, 1);
     }
 
+    // An empty request with no reply wanted, sent on a thread of its own; its
+    // result and how long it took are there once the thread is joined.
+    struct Caller {
+        std::atomic<int> result{99};
+        std::atomic<int64_t> took{0};
+        std::thread thread;
+        void join() { thread.join(); }
+        // A failed assertion leaves before the join; the thread still ends.
+        ~Caller() { if (thread.joinable()) thread.join(); }
+    };
+    void sendOnThread(Caller &c, int timeout)
+    {
+        c.thread = std::thread([this, &c, timeout] {
+            auto t0 = Clock::now();
+            c.result = send({}, nullptr, 0, nullptr, nullptr, nullptr, timeout);
+            c.took = msSince(t0);
+        });
+    }
+
     Events ev_;
     std::unique_ptr<orvsim::Simulator> sim_;
     std::atomic<int> extra_{16};
@@ -306,19 +325,14 @@ TEST_P(Send, AReplyFollowedAtOnceByTheCloseIsTaken)
 TEST_P(Send, DisconnectDuringAWaitEndsItAtOnce)
 {
     sim_->addFault({orvsim::FaultKind::Silence, -1, kCmd, 0});
-    std::atomic<int> result{99};
-    std::atomic<int64_t> took{0};
-    std::thread caller([&] {
-        auto t0 = Clock::now();
-        result = send({}, nullptr, 0, nullptr, nullptr, nullptr, 30000);
-        took = msSince(t0);
-    });
+    Caller caller;
+    sendOnThread(caller, 30000);
     ASSERT_TRUE(sim_->waitForRequests(1, kCmd, 3000));
     EXPECT_EQ(PXX_disconnect(id_), 0);
     EXPECT_EQ(ev_.snapshot(&Events::disconnected), 1) << "the callback ran before disconnect returned";
     caller.join();
-    EXPECT_EQ(result.load(), 255);
-    EXPECT_LT(took.load(), 3000);
+    EXPECT_EQ(caller.result.load(), 255);
+    EXPECT_LT(caller.took.load(), 3000);
     id_ = -1;
 }
 
@@ -333,19 +347,14 @@ TEST_P(Send, AGivenUpRequestEndsAsATimeOutAndTheNextOneIsAnswered)
     ASSERT_EQ(send({5}, reply.data(), 64, &len, nullptr, nullptr), 0) << "an earlier give-up ended a later request";
 
     sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
-    std::atomic<int> result{99};
-    std::atomic<int64_t> took{0};
-    std::thread caller([&] {
-        auto t0 = Clock::now();
-        result = send({}, nullptr, 0, nullptr, nullptr, nullptr, 30000);
-        took = msSince(t0);
-    });
+    Caller caller;
+    sendOnThread(caller, 30000);
     ASSERT_TRUE(sim_->waitForRequests(2, kCmd, 3000));
     // The request may be written before it waits: give up until it is seen waiting.
     for (int i = 0; i < 200 && PXX_give_up_cmd(id_) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     caller.join();
-    EXPECT_EQ(result.load(), 255);
-    EXPECT_LT(took.load(), 10000) << "the request waited out its own time";
+    EXPECT_EQ(caller.result.load(), 255);
+    EXPECT_LT(caller.took.load(), 10000) << "the request waited out its own time";
     EXPECT_EQ(sim_->requestCount(kCmd), 2) << "a given-up request is not sent again";
     len = -1;
     EXPECT_EQ(send({6}, reply.data(), 64, &len, nullptr, nullptr), 0) << "the line is still usable";

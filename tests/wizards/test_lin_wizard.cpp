@@ -2,6 +2,7 @@
 // the etalon spectra, the test table and the LUT files.
 
 #include "tests/app/modal_driver.h"
+#include "tests/support/form_members.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wizards/fake_lin_wizard.h"
 #include "tests/wizards/wizard_test_util.h"
@@ -206,10 +207,7 @@ TEST(LinWizard, ResultFormMembersAreThePagesObjectsOfTheirNames)
         {"nuc_table", ui.nuc_table},
         {"result_desc", ui.result_desc},
     };
-    for (const auto &m : members) {
-        ASSERT_NE(m.second, nullptr) << m.first;
-        EXPECT_EQ(m.second, ui.lin_res_page->findChild<QObject *>(QString::fromLatin1(m.first))) << m.first;
-    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::expectNamedMembers(ui.lin_res_page, members));
     EXPECT_EQ(ui.lin_res_page->layout(), ui.verticalLayout);
     ui.lin_res_page->setTitle(QStringLiteral("x"));
     ui.nuc_table->horizontalHeaderItem(0)->setText(QStringLiteral("y"));
