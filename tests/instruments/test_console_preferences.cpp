@@ -155,10 +155,13 @@ TEST_P(ConsolePreferences, TheCheckBoxShowsPeaksOnTheSumOnly)
     EXPECT_EQ(checked, "0");
 }
 
-TEST_P(ConsolePreferences, AStabilisationOfThisConsoleRunsTheChangedDuration)
+// The consoles with a stabilisation only: a console without one has no row here.
+class ConsoleStabilisation : public ConsolePreferences {};
+
+TEST_P(ConsoleStabilisation, AStabilisationOfThisConsoleRunsTheChangedDuration)
 {
     const ConsoleCase &c = GetParam();
-    if (!c.stabilisation) GTEST_SKIP() << c.name << " has no stabilisation";
+    ASSERT_TRUE(c.stabilisation) << c.name << " has no stabilisation";
     ASSERT_TRUE(openType(c.type));
     press([](ParamsDialog *d) { ParamsTree::setItemData(paramstest::editorOf(d, "Cs-137 gain"), 300); }, true);
     click(command("Stabilization"));
@@ -172,10 +175,11 @@ TEST_P(ConsolePreferences, AStabilisationOfThisConsoleRunsTheChangedDuration)
     EXPECT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 3000)) << boxes.texts().join("\n").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Consoles, ConsolePreferences,
-                         ::testing::Values(ConsoleCase{"Bw21", 1, "BW-21", true, "Start measure", orvsim::stepP1},
-                                           ConsoleCase{"Vn12", 2, "VN-12", true, "Start measure", orvsim::stepP2},
-                                           ConsoleCase{"Vn3", 8, "VN-3", false, nullptr, orvsim::stepP9}),
-                         testsupport::ByName());
+const ConsoleCase kBw21{"Bw21", 1, "BW-21", true, "Start measure", orvsim::stepP1};
+const ConsoleCase kVn12{"Vn12", 2, "VN-12", true, "Start measure", orvsim::stepP2};
+const ConsoleCase kVn3{"Vn3", 8, "VN-3", false, nullptr, orvsim::stepP9};
+
+INSTANTIATE_TEST_SUITE_P(Consoles, ConsolePreferences, ::testing::Values(kBw21, kVn12, kVn3), testsupport::ByName());
+INSTANTIATE_TEST_SUITE_P(Consoles, ConsoleStabilisation, ::testing::Values(kBw21, kVn12), testsupport::ByName());
 
 } // namespace
