@@ -161,12 +161,9 @@ int UploadFirmwareWizard::programFirmware(bool scrambled, unsigned int checksum)
         protocol->flashFW(scrambled, checksum, &result);
         done = true;
     });
-    Clock now = m_clock;
-    if (!now) {
-        auto steady = std::make_shared<QElapsedTimer>();
-        steady->start();
-        now = [steady] { return steady->elapsed(); };
-    }
+    QElapsedTimer steady;
+    steady.start();
+    const Clock now = m_clock ? m_clock : Clock([&steady] { return steady.elapsed(); });
     const qint64 start = now();
     while (!done) {
         const qint64 elapsedMs = now() - start;

@@ -4,7 +4,6 @@
 #include "instruments/common/live/screen.h"
 #include "spectrum/specpan.h"
 
-#include <QProgressBar>
 #include <QSplitter>
 
 using live::LiveLayers;
