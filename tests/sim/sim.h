@@ -155,6 +155,10 @@ public:
 
     void addFault(const Fault &fault);
     void clearFaults();
+    // A line that takes each_way_ms to carry bytes either way (a radio or routed link),
+    // from the next byte on: requests reach the instrument that late and everything
+    // it sends arrives that late, in order. 0 for a direct line.
+    void setLineDelay(int each_way_ms);
     void dropLine();             // closes every client (TCP) or the pty now
     void setChatter(bool on);    // a stream of frames that never identify, and no answers
     void pushEvent(uint16_t code, Bytes payload, uint8_t status = 0);
@@ -174,6 +178,8 @@ private:
     // A TCP client's own thread: reads its requests as they come and answers them.
     void serveClient(Client &c);
     void takeBytes(Client &c, const uint8_t *data, int len);
+    // The line's bytes reach the instrument now, or once the line delay has passed.
+    void arrive(Client &c, const uint8_t *data, int len);
     void wake();
     void handleRequest(Client &c, const Request &r);
     // split_at >= 0 cuts the frame in two: split_at bytes at once, the rest
@@ -200,6 +206,7 @@ private:
     std::vector<Request> seen_;
     bool chatter_ = false;
     bool drop_ = false;
+    int line_delay_ms_ = 0;
     std::vector<Instrument::Event> pending_events_;
     bool running_ = false;
 
