@@ -9,7 +9,8 @@
 
 namespace {
 
-// A line whose quickest recent answers take this long has shown itself slow.
+// A line whose recent answers take this long (the middle one of them) has shown
+// itself slow; one whose quickest do, that no answer comes in less than half of that.
 const int kSlowLineMs = 20;
 // On a slow line a request waits this many round trips beyond its own time-out.
 const int kRoundTrips = 3;

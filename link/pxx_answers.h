@@ -41,7 +41,9 @@ struct answer_entry {
 };
 
 struct answers_state {
-    std::mutex lock; // taken before the connection's response slots
+    // Taken after the connection's entry and reader locks (a requester reading its
+    // reply, the connection thread), before its table slot and response locks.
+    std::mutex lock;
     std::condition_variable cond;
     std::deque<answer_entry> pending; // in the order written
     uint64_t next_id = 1;

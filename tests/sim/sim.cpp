@@ -311,19 +311,11 @@ void Simulator::clearFaults()
     faults_.clear();
 }
 
-void Simulator::setLineDelay(int each_way_ms)
-{
-    std::lock_guard<std::mutex> g(lock_);
-    line_delay_ms_ = std::max(each_way_ms, 0);
-}
+void Simulator::setLineDelay(int each_way_ms) { line_delay_ms_.store(std::max(each_way_ms, 0)); }
 
 void Simulator::arrive(Client &c, const uint8_t *data, int len)
 {
-    int delay;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        delay = line_delay_ms_;
-    }
+    const int delay = line_delay_ms_.load();
     if (delay <= 0 && c.arriving.empty()) {
         takeBytes(c, data, len);
         return;
@@ -511,11 +503,7 @@ void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, c
     uint8_t check = utils_xor(payload.data(), payload.size());
     if (corrupt == 1) head[11] ^= 0x5A;
     if (corrupt == 2) check ^= 0x5A;
-    int delay;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        delay = line_delay_ms_;
-    }
+    const int delay = line_delay_ms_.load();
     // A frame with nothing before it on the line goes from its parts in one call, as
     // an instrument answers.
     if (split_at < 0 && delay <= 0 && c.later.empty() && c.out.empty()) {

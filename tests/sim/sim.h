@@ -5,6 +5,7 @@
 // identifies as any device type by its serial number, answers each generation's
 // commands from records held in memory, pushes events and injects faults.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -206,7 +207,7 @@ private:
     std::vector<Request> seen_;
     bool chatter_ = false;
     bool drop_ = false;
-    int line_delay_ms_ = 0;
+    std::atomic<int> line_delay_ms_{0};
     std::vector<Instrument::Event> pending_events_;
     bool running_ = false;
 
