@@ -45,17 +45,25 @@ int64_t overdue_at(const answer_entry &e, int rtt)
 
 // The line's round trip is the middle one of its last answers: one answer that
 // took long (a command the instrument works on) does not make a line slow, and a
-// line that became slow shows it after a few answers.
-void add_sample(answers_state *a, int64_t ms)
+// line that became slow shows it after a few answers. An answer to a request
+// written without waiting is taken as the oldest one's it can be (the probes of an
+// identification, some of which may have gone unanswered), so only the answers of
+// waiting requests tell how soon an answer can come at the least.
+void add_sample(answers_state *a, int64_t ms, bool exact)
 {
-    a->rtt[a->rtt_next] = std::min<int64_t>(std::max<int64_t>(ms, 0), kLongestRttMs);
+    const int64_t v = std::min<int64_t>(std::max<int64_t>(ms, 0), kLongestRttMs);
+    a->rtt[a->rtt_next] = v;
     a->rtt_next = (a->rtt_next + 1) % kRttSamples;
     if (a->rtt_count < kRttSamples) ++a->rtt_count;
     int64_t sorted[kRttSamples];
     std::copy(a->rtt, a->rtt + a->rtt_count, sorted);
     std::sort(sorted, sorted + a->rtt_count);
     a->rtt_ms.store(int(sorted[(a->rtt_count - 1) / 2]));
-    a->rtt_least = int(sorted[0]);
+    if (!exact) return;
+    a->exact[a->exact_next] = v;
+    a->exact_next = (a->exact_next + 1) % kRttSamples;
+    if (a->exact_count < kRttSamples) ++a->exact_count;
+    a->rtt_least = int(*std::min_element(a->exact, a->exact + a->exact_count));
 }
 
 void note_answer_time(answers_state *a, int reply_code, int64_t ms)
@@ -238,12 +246,7 @@ int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool
         // after its write to answer it: the earlier request's.
         if (!now_waiting || !may_own(*now_waiting) || overdue_at(e, rtt) > now ||
             (a->rtt_least >= kSlowLineMs && since < a->rtt_least / 2)) {
-            // Which of several like requests it answers is not known: the round trip
-            // is taken as the shortest it can be.
-            int64_t last_sent = e.sent_ms;
-            for (const answer_entry &o : a->pending)
-                if (!o.current && may_own(o)) last_sent = std::max(last_sent, o.sent_ms);
-            add_sample(a, now - last_sent);
+            add_sample(a, now - e.sent_ms, false);
             drop_before(a, i + 1);
             a->cond.notify_all();
             return ANSWER_DROPPED;
@@ -259,7 +262,7 @@ int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool
     }
     answer_entry &mine = a->pending[own];
     mine.answered = true;
-    add_sample(a, now - mine.sent_ms);
+    add_sample(a, now - mine.sent_ms, true);
     note_answer_time(a, mine.reply_code, now - mine.sent_ms);
     const bool open = !mine.closed;
     drop_before(a, own);

@@ -50,7 +50,9 @@ struct answers_state {
     int64_t rtt[5] = {};
     int rtt_count = 0, rtt_next = 0;
     std::atomic<int> rtt_ms{0};
-    int rtt_least = 0;   // the quickest of them: on a slow line no answer comes in less than half of it
+    int64_t exact[5] = {}; // those of waiting requests
+    int exact_count = 0, exact_next = 0;
+    int rtt_least = 0;   // the quickest of those: on a slow line no answer comes in less than half of it
     bool untold = false; // a frame the waiting request may have owned was dropped
     struct answer_time {
         int reply_code, ms;

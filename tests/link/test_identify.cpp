@@ -65,6 +65,13 @@ TEST_P(Identify, AnAnswerToTheSecondProbeIdentifies)
     EXPECT_GE(msSince(t0), 150) << "the repeated probe follows 200 ms of silence";
     EXPECT_EQ(ev.snapshot(&Events::type), 12);
     EXPECT_GE(sim.requestCount(8007), 2);
+    // The unanswered probe makes no answer after it anybody else's.
+    for (int i = 0; i < 3; ++i) {
+        char serial[9] = {0};
+        int len = 0;
+        EXPECT_EQ(PXX_send_cmd(link.id, 8007, 0, nullptr, 0, serial, 8, &len, nullptr, nullptr, 1000, 1), 0) << i;
+        EXPECT_EQ(std::string(serial), "C0000012");
+    }
 }
 
 // Before identification a frame half received survives the idle periods: a probe
