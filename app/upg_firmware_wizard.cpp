@@ -157,8 +157,10 @@ int UploadFirmwareWizard::programFirmware(bool scrambled, unsigned int checksum)
     std::shared_ptr<P3Protocol> protocol = m_protocol;
     m_programming = true;
     ui->progress_bar_upload->setRange(0, kProgramSeconds);
+    // The programming's own request is the one given up, never another on the line.
+    std::atomic<unsigned> request{0};
     std::thread worker([&] {
-        protocol->flashFW(scrambled, checksum, &result);
+        protocol->flashFW(scrambled, checksum, &result, &request);
         done = true;
     });
     QElapsedTimer steady;
@@ -168,7 +170,7 @@ int UploadFirmwareWizard::programFirmware(bool scrambled, unsigned int checksum)
     while (!done) {
         const qint64 elapsedMs = now() - start;
         // Asked again on every turn: the command may not be waiting yet.
-        if (elapsedMs >= qint64(kProgramSeconds) * 1000) protocol->giveUpFlashFW();
+        if (elapsedMs >= qint64(kProgramSeconds) * 1000) protocol->giveUpFlashFW(request.load());
         const int elapsed = int(std::min<qint64>(elapsedMs / 1000, kProgramSeconds));
         ui->progress_bar_upload->setValue(elapsed);
         ui->upload_label->setText(tr("Programming the new firmware: the instrument may take up to %1 s (%2 s "

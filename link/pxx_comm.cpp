@@ -529,7 +529,9 @@ int PXX_hook_async_event(int conn, int code, PXX_async_handler handler)
     return -1;
 }
 
-int PXX_give_up_cmd(int conn) { return conn > 0 ? comm_give_up_response(conn) : -1; }
+void PXX_tell_cmd_tokens(std::atomic<unsigned> *sink) { comm_tell_tokens(sink); }
+
+int PXX_give_up_cmd(int conn, unsigned token) { return conn > 0 ? comm_give_up_response(conn, token) : -1; }
 
 int PXX_set_cmd_num_try(int conn, int tries)
 {

@@ -81,9 +81,13 @@ int PXX_idle_wait(int a, int b, int c);
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
                  int wait);
-// From any thread: the command outstanding on the connection ends now with 255, as
-// if its time had run out (see comm_give_up_response). 0 when one was waiting.
-int PXX_give_up_cmd(int conn);
+// The commands this thread sends from now on tell their request tokens in *sink
+// (nullptr: nowhere) while they wait (see comm_tell_tokens).
+void PXX_tell_cmd_tokens(std::atomic<unsigned> *sink);
+// From any thread: the command whose request has this token ends now with 255, as
+// if its time had run out (see comm_give_up_response); no other command is touched.
+// 0 when it was waiting, 1 when not, -1 for a bad connection.
+int PXX_give_up_cmd(int conn, unsigned token);
 // Code -1 sets the catch-all. 0, or -1 when the table is full or the arguments are bad.
 int PXX_hook_async_event(int conn, int code, PXX_async_handler handler);
 int PXX_set_cmd_num_try(int conn, int tries);

@@ -339,6 +339,46 @@ TEST_F(CommTable, SlotFilledBeforeTheWaitReturnsAtOnce)
     comm_disconnect(id);
 }
 
+// The connection thread may take the reply and then the end of the line before
+// the requester, written and descheduled, comes to wait: the reply is still its
+// answer, whether the entry is only closed or already gone from the table.
+TEST_F(CommTable, AReplyFilledBeforeTheLineEndedIsTakenByALateWait)
+{
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "entry released" : "entry closed");
+        Recorder rec;
+        int id = open(rec);
+        ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
+        uint8_t reply[32], refusal[16], retry[16];
+        ASSERT_EQ(comm_hook_response(id, 9007, reply, sizeof reply, 12290, refusal, sizeof refusal, 12289, retry,
+                                     sizeof retry),
+                  0);
+        std::vector<uint8_t> f = frame(9007, 0, 0, {'C', '1'});
+        ASSERT_EQ(comm_fill_rsp_buff(id, 9007, f.data(), int(f.size())), 0);
+        uint64_t one = 1;
+        ASSERT_EQ(write(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
+        ASSERT_TRUE(rec.waitKind(id, COMM_EV_CLOSED));
+        ASSERT_EQ(read(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
+        ASSERT_EQ(comm_get_state(id), COMM_STATE_CLOSED);
+        if (released) {
+            EXPECT_EQ(comm_disconnect(id), 0);
+            EXPECT_EQ(comm_get_state(id), 0) << "the entry is free again";
+        }
+        int lr = -1, lf = -1, lt = -1;
+        EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 1000), 0);
+        EXPECT_EQ(lr, int(f.size()));
+        EXPECT_EQ(lf, 0);
+        EXPECT_EQ(lt, 0);
+        uint8_t copy[32] = {0};
+        EXPECT_EQ(comm_read_slot(id, COMM_SLOT_REPLY, 0, copy, int(f.size())), int(f.size()));
+        EXPECT_EQ(std::vector<uint8_t>(copy, copy + f.size()), f);
+        // Taken once: a wait on a line that has ended finds nothing more.
+        EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 1000), -1);
+        comm_unhook_response(id);
+        comm_disconnect(id);
+    }
+}
+
 TEST_F(CommTable, CloseWakesAWaitingRequesterAtOnce)
 {
     Recorder rec;
