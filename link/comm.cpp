@@ -49,6 +49,13 @@ struct rsp_slot {
 // gone; a disconnect stops the line first, so a requester blocked in it wakes and
 // leaves. No descriptor number is used after its close, whatever socket is given
 // that number next.
+//
+// Lock order: life_lock before entry_lock (del_connection, comm_call_transport),
+// entry_lock before reader and rsp_lock (a requester), reader before entry_lock
+// only through its try_lock (the connection thread writing a probe while it reads);
+// trans_lock is taken before all of them and held across a request. Nothing takes
+// life_lock under entry_lock: a requester's read that ends the line only marks it
+// stopped there and stops the line once it has let go (comm_wait_response).
 struct comm_conn {
     int id = 0;
     int index = 0;
