@@ -4,6 +4,7 @@
 #include "instruments/common/methods/common.h"
 
 #include "app/console.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/device_ui.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ void showListPage(QDialog *dialog, QStackedWidget *pages, QWidget *list, QLayout
     fitListPage(dialog, buttonRow);
     if (!firstEntry) {
         QMessageBox::critical(dialog, tr("Database error"), tr("Could not read from unit!"));
-        QTimer::singleShot(100, dialog, &QWidget::hide);
+        callAfter(100, dialog, [dialog] { dialog->hide(); });
         return;
     }
     showMethodNames(dialog, firstEntry);

@@ -3,6 +3,7 @@
 #include "analysis/nuclib.h"
 #include "app/console.h"
 #include "app/string_utils.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/storeddata/lost_line.h"
 #include "ui_user_nuclib_dialog.h"
@@ -17,7 +18,6 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -208,7 +208,7 @@ void UserNuclibDialog::on_btn_upload_clicked()
         Console::log(DeviceUI::DEV_LOG,
                      QStringLiteral("User nuclide library %1 was not stored by the instrument!\n")
                          .arg(Console::escape(name)));
-    QTimer::singleShot(kRefreshAfterUpload, this, &UserNuclibDialog::fillTable);
+    callAfter(kRefreshAfterUpload, this, [this] { fillTable(); });
 }
 
 void UserNuclibDialog::on_btn_delete_clicked()
@@ -218,7 +218,7 @@ void UserNuclibDialog::on_btn_delete_clicked()
     const bool deleted = m_adapter->remove(id);
     // The active library is cleared only on a line still there.
     if (!storeddata::sequenceGoesOn(m_adapter->line(), QStringLiteral("User nuclide library deletion"))) return;
-    QTimer::singleShot(kRefreshAfterDelete, this, &UserNuclibDialog::fillTable);
+    callAfter(kRefreshAfterDelete, this, [this] { fillTable(); });
     if (!deleted) {
         // The library is still there, and so stays the instrument's choice.
         Console::log(DeviceUI::DEV_LOG, QStringLiteral("User nuclide library %1 was not deleted!\n").arg(id));
