@@ -1,6 +1,8 @@
 // The log exports: every log is read again from the instrument, newest first.
 // A log file is written whole or not at all: it appears under its name only
 // once the last record is in it, so a cancelled or failed export leaves none.
+// One the line ended keeps an earlier log of its name, or where none is writes
+// what arrived and says so.
 
 #include "instruments/bw3x/bw35_data.h"
 
