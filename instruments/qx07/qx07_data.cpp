@@ -501,6 +501,10 @@ bool QX07Data::fetchShown(const QByteArray &name, Form form)
     case Storage::Failed:
         QMessageBox::warning(this, tr("Error"), tr("Record is corrupted!"));
         return true;
+    case Storage::Unanswered:
+        // Not corrupted: the rest did not come. What came is shown.
+        log(Storage::describe(r, name, size));
+        return !m_RecordBuffer.isEmpty();
     case Storage::Cancelled: m_RecordBuffer.clear(); return false;
     default: log(Storage::describe(r, name, size)); return false;
     }
