@@ -81,6 +81,13 @@ int PXX_idle_wait(int a, int b, int c);
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
                  int wait);
+// How the line answered the commands (those with a wait) this thread sent on `conn`
+// through PXX_send_cmd: *sent receives how many it sent so far (a caller tells a call
+// that sent nothing from one that did by its change); the result is 1 when the last of
+// them went unanswered (255: nothing in time or the line ended, or -1: it could not be
+// written), 0 when it was answered (a reply, a refusal, a status) or none was sent.
+// Each thread keeps its own record, of the last few connections it used.
+int PXX_last_cmd_unanswered(int conn, unsigned *sent);
 // The commands this thread sends from now on tell their request tokens in *sink
 // (nullptr: nowhere) while they wait (see comm_tell_tokens).
 void PXX_tell_cmd_tokens(std::atomic<unsigned> *sink);

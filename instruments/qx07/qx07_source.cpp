@@ -26,8 +26,8 @@ void DeviceSource::told(Storage::Result r, const QByteArray &name, qint64 size)
 bool DeviceSource::carryOn()
 {
     if (!m_stopped && m_pause && !m_pause()) m_stopped = true;
-    // Nothing more can come once the line has ended.
-    if (!m_stopped && m_storage.p13() && !m_storage.p13()->online()) m_stopped = true;
+    // Nothing more can come once the line has ended or gone silent.
+    if (!m_stopped && ((m_storage.p13() && !m_storage.p13()->online()) || m_storage.silent())) m_stopped = true;
     return !m_stopped;
 }
 
@@ -62,7 +62,14 @@ bool DeviceSource::sequenceFile(uint32_t id, int k, QByteArray &out)
 {
     const QByteArray plain = sequenceFileName(m_version, id, k, false);
     qint64 size = 0;
-    if (m_storage.size(plain, &size) == Storage::Whole) return whole(plain, out);
+    const Storage::Result r = m_storage.size(plain, &size);
+    if (r == Storage::Whole) return whole(plain, out);
+    // A line that did not answer is not asked for the other name too.
+    if (r == Storage::Unanswered) {
+        told(r, plain, 0);
+        out.clear();
+        return false;
+    }
     return whole(sequenceFileName(m_version, id, k, true), out);
 }
 

@@ -335,7 +335,7 @@ void VN20Data::readStabLog(int from, int to)
     QPointer<VN20Data> self(this);
     int done_ = 0;
     int read = 0;
-    storeddata::Silence silence;
+    storeddata::Silence silence(p10.get());
     for (unsigned n = count; n-- > 0;) {
         P10_stab_log_entry entry;
         if (silence.call([&] { return p10->stabLogRead(n, position, entry); })) {

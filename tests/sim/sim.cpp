@@ -304,6 +304,12 @@ void Simulator::addFault(const Fault &fault)
     faults_.push_back(fault);
 }
 
+void Simulator::setReplyDelay(int ms)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    reply_delay_ms_ = std::max(ms, 0);
+}
+
 void Simulator::clearFaults()
 {
     std::lock_guard<std::mutex> g(lock_);
@@ -548,11 +554,13 @@ void Simulator::handleRequest(Client &c, const Request &r)
 {
     Fault fault;
     bool faulty = false, chatter;
+    int late = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
         seen_.push_back(r);
         cond_.notify_all();
         chatter = chatter_;
+        late = reply_delay_ms_;
         for (auto it = faults_.begin(); it != faults_.end(); ++it) {
             if (it->count == 0 || (it->code >= 0 && it->code != r.code)) continue;
             if (it->skip > 0) {
@@ -570,8 +578,8 @@ void Simulator::handleRequest(Client &c, const Request &r)
         switch (fault.kind) {
         case FaultKind::Silence: return;
         case FaultKind::Drop: closeClient(c); return;
-        case FaultKind::Refuse: sendFrame(c, PXX_CODE_REFUSAL, 0, 0, {}, 0); return;
-        case FaultKind::Retry: sendFrame(c, PXX_CODE_RETRY, 0, 0, {}, 0); return;
+        case FaultKind::Refuse: sendFrame(c, PXX_CODE_REFUSAL, 0, 0, {}, 0, late > 0 ? 0 : -1, late); return;
+        case FaultKind::Retry: sendFrame(c, PXX_CODE_RETRY, 0, 0, {}, 0, late > 0 ? 0 : -1, late); return;
         default: break;
         }
     }
@@ -602,6 +610,10 @@ void Simulator::handleRequest(Client &c, const Request &r)
         case FaultKind::CorruptPayload: corrupt = 2; break;
         default: break;
         }
+    }
+    if (late > 0) {
+        if (split_at < 0) split_at = 0;
+        pause_ms += late;
     }
     switch (rep.kind) {
     case Reply::Silence: break;

@@ -155,6 +155,9 @@ public:
 
     void addFault(const Fault &fault);
     void clearFaults();
+    // A slow line (a radio link, a routed line): every reply, refusal and retry
+    // frame `ms` late, beside any fault (a Delay's or Split's pause gets it added).
+    void setReplyDelay(int ms);
     void dropLine();             // closes every client (TCP) or the pty now
     void setChatter(bool on);    // a stream of frames that never identify, and no answers
     void pushEvent(uint16_t code, Bytes payload, uint8_t status = 0);
@@ -196,6 +199,7 @@ private:
     Instrument instrument_;
     std::mutex instrument_lock_;
     std::vector<Fault> faults_;
+    int reply_delay_ms_ = 0;
     std::map<uint16_t, Handler> overrides_;
     std::vector<Request> seen_;
     bool chatter_ = false;
