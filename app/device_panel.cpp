@@ -536,7 +536,14 @@ void DevicePanel::deviceConnectionError()
 
 void DevicePanel::deviceDisconnected()
 {
+    // A line that ended before the instrument identified itself never had a tab:
+    // an empty page would stay for good.
+    const bool unidentified = m_status == CONNECTING;
     setStatus(NOT_CONNECTED);
+    if (unidentified && !m_end_logged) {
+        m_end_logged = true;
+        Console::log("MAIN", deviceLine(m_connected_name, "DISCONNECTED. The instrument did not identify itself."));
+    }
     logEnd();
-    if (m_device_ui) retire();
+    if (m_device_ui || unidentified) retire();
 }
