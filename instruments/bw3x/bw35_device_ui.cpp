@@ -229,8 +229,8 @@ void BW35DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
 
     const float calib = m_dose_calib * 1000.0f;
     const QVector<int> &counts = spectrum->data();
-    addDoseRows(t, tr("Dose NaI"),
-                dose_calc(counts.constData(), counts.size(), calib, float(spectrum->liveTime())), opened);
+    addDoseRows(t, tr("Dose NaI"), dose_calc(counts.constData(), counts.size(), calib, float(spectrum->liveTime())),
+                opened);
     addDoseRows(t, tr("Dose GM"), dose_calc_gm(m_gm_last, 1, m_gm_dose_calib, m_gm_dead_time), opened);
     addDoseRows(t, tr("Average Dose NaI"),
                 dose_calc(acc.data().constData(), acc.data().size(), calib, float(acc.liveTime())), opened);

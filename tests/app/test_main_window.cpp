@@ -359,7 +359,8 @@ TEST_F(MainWindowTest, ALineThatEndsBeforeIdentificationClosesItsTab)
     const struct {
         const char *name;
         bool pty, chatter;
-    } cases[] = {{"closed over TCP", false, false}, {"closed over a pty", true, false}, {"never identified", false, true}};
+    } cases[] = {
+        {"closed over TCP", false, false}, {"closed over a pty", true, false}, {"never identified", false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         orvsim::Simulator sim(orvsim::configForType(3));

@@ -438,7 +438,8 @@ protected:
             openEveryRow(summary);
             ++summaries;
             rows += everyRow(summary).size();
-            for (const QString &cut : cutSummaryTexts(summary)) ADD_FAILURE() << path.toStdString() << ": " << cut.toStdString();
+            for (const QString &cut : cutSummaryTexts(summary))
+                ADD_FAILURE() << path.toStdString() << ": " << cut.toStdString();
         }
         save(prefix + fileName(path));
 

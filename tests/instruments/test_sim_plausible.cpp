@@ -34,8 +34,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -684,8 +684,8 @@ int checkStabilisations(QWidget *page, QAbstractItemView *v, const QString &wher
         bool isNumber = false;
         const double at = cell(found).toDouble(&isNumber);
         if (isNumber && at > 0) ADD_FAILURE() << record.toStdString() << ": a found peak at " << at;
-        const bool changed = (hvOld >= 0 && hvNew >= 0 && cell(hvOld) != cell(hvNew)) ||
-                             cell(hv).contains(QLatin1String("->"));
+        const bool changed =
+            (hvOld >= 0 && hvNew >= 0 && cell(hvOld) != cell(hvNew)) || cell(hv).contains(QLatin1String("->"));
         if (changed) ADD_FAILURE() << record.toStdString() << ": the high voltage changed";
     }
     return looked;
@@ -839,7 +839,9 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
                     spectra.check(pages->tabText(i) + QStringLiteral(": the first row of ") + v->objectName(), !header,
                                   header ? QStringList() : viewTexts(v, 1));
                     if (!header) grab(QStringLiteral("page%1_%2").arg(i).arg(v->objectName()));
-                    if (!header) stabilisations += checkStabilisations(page, v, pages->tabText(i) + QStringLiteral(": ") + v->objectName());
+                    if (!header)
+                        stabilisations +=
+                            checkStabilisations(page, v, pages->tabText(i) + QStringLiteral(": ") + v->objectName());
                 }
         }
     }
@@ -926,7 +928,15 @@ const PlayCase kCases[] = {
     {"F77av2", 17, "F77AV2DeviceUI", {"Params"}, {"Start meas"}, true, false, {}},
     {"AirFrame", 18, nullptr, {}, {}, false, false, {}},
     {"Vn19bg", 20, "VN19BGDeviceUI", {"Parameters"}, {}, true, false, {}, -1, true},
-    {"Vn17", 21, "VN17DeviceUI", {"Parameters"}, {}, true, false, {{"High voltage", 500, 1200}, {"Gain", 0.85, 2}}, -1,
+    {"Vn17",
+     21,
+     "VN17DeviceUI",
+     {"Parameters"},
+     {},
+     true,
+     false,
+     {{"High voltage", 500, 1200}, {"Gain", 0.85, 2}},
+     -1,
      true},
     {"Controller", 22, nullptr, {}, {}, false, false, {}},
     {"Vn8mk2", 23, "VN8MK2DeviceUI", {"Parameters"}, {}, true, true, {}, -1, true},

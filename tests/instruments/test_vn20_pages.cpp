@@ -564,7 +564,8 @@ TEST_F(Vn20LogPage, ClearingEmptiesTheGraphTooAndAReadOfAnEmptyLogSaysSo)
     };
     auto *table = page()->findChild<QTableWidget *>(QStringLiteral("table"));
     ASSERT_NE(table, nullptr);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(table->item(1, 0)).center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualItemRect(table->item(1, 0)).center());
     ASSERT_GT(shown(), 0);
 
     // A refused clear keeps both and says nothing of a cleared log.

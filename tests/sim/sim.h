@@ -199,7 +199,7 @@ private:
     void closeClient(Client &c);
     // Takes the pty's opens and closes that are waiting.
     void readPtyWatch();
-    void newSession(); // lock_ held
+    void newSession();  // lock_ held
     int unreadOnPty();  // bytes written to the pty that its other side has not read
     Reply answer(const Request &r);
 

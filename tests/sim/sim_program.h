@@ -65,9 +65,9 @@ private:
     Config m_config;
     int m_type = 3;
     bool m_probe_in = false; // what the adaptor holds
-    int m_session = 0;                // the console on the line at the last run
+    int m_session = 0;       // the console on the line at the last run
     long long m_first_request_at = -1; // when the run saw its first request
-    bool m_reported = false;          // the probe reported to the present console
+    bool m_reported = false;           // the probe reported to the present console
 };
 
 } // namespace orvsim
