@@ -567,6 +567,8 @@ TEST_F(Vn20LogPage, ClearingEmptiesTheGraphTooAndAReadOfAnEmptyLogSaysSo)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table->visualItemRect(table->item(1, 0)).center());
     ASSERT_GT(shown(), 0);
+    const QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR");
+    if (!grabs.isEmpty()) page()->grab().save(grabs + "/vn20_stab_log_read.png");
 
     // A refused clear keeps both and says nothing of a cleared log.
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8402});
@@ -582,6 +584,7 @@ TEST_F(Vn20LogPage, ClearingEmptiesTheGraphTooAndAReadOfAnEmptyLogSaysSo)
     EXPECT_EQ(page()->rowCount(), 0);
     EXPECT_EQ(shown(), 0) << "the graph still shows an erased entry";
     EXPECT_EQ(log->lines("DEVICES").count("Stabilization log cleared."), 1);
+    if (!grabs.isEmpty()) page()->grab().save(grabs + "/vn20_stab_log_cleared.png");
 
     log->clear();
     click(read);
