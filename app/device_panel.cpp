@@ -390,22 +390,34 @@ void keepRows(QTreeWidget *list, int rows)
     list->setMinimumHeight(list->header()->sizeHint().height() + rows * row + 2 * list->frameWidth());
 }
 
-// A summary list as wide as its columns' texts (up to its limit), so that its values
-// show whole beside the spectrum; it follows each refresh. The texts, not the
-// sections, decide: a stretched last section would widen the list without end.
+// A summary list as wide as its columns' texts, so that its names and values show
+// whole beside the spectrum; it follows each refresh and each row opened. The names
+// are always whole; only a value wider than the bound scrolls sideways. The texts,
+// not the sections, decide: a stretched last section would widen the list without end.
 void keepColumnsInView(QTreeWidget *list)
 {
     auto fit = [list] {
+        // A flat list keeps no room for branches it does not have.
+        bool nested = false;
+        for (int i = 0; i < list->topLevelItemCount() && !nested; ++i) nested = list->topLevelItem(i)->childCount() > 0;
+        if (list->rootIsDecorated() != nested) list->setRootIsDecorated(nested);
         const QAbstractItemView *view = list;
+        QHeaderView *header = list->header();
         int want = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
         const int last = list->columnCount() - 1;
         for (int c = 0; c <= last; ++c) {
-            int need = std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
-            // A column before the last keeps the width it was given.
-            if (c < last) need = std::max(need, list->header()->sectionSize(c));
+            int need = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+            if (c < last) {
+                // A name column widens to its widest name (an opened row's too) and
+                // otherwise keeps the width it was given.
+                if (header->sectionSize(c) < need) header->resizeSection(c, need);
+                need = std::max(need, header->sectionSize(c));
+            } else {
+                need = std::min(need, Ui_DevicePanel::kSummaryWidthChars * list->fontMetrics().averageCharWidth());
+            }
             want += need;
         }
-        list->setMinimumWidth(std::min(want, Ui_DevicePanel::kSummaryWidthChars * list->fontMetrics().averageCharWidth()));
+        list->setMinimumWidth(want);
     };
     // When a refresh sized the columns to their texts, and once rows or values
     // changed and the list laid them out (not on a reset: the list's own end
@@ -578,7 +590,14 @@ void DevicePanel::deviceConnectionError()
 
 void DevicePanel::deviceDisconnected()
 {
+    // A line that ended before the instrument identified itself never had a tab:
+    // an empty page would stay for good.
+    const bool unidentified = m_status == CONNECTING;
     setStatus(NOT_CONNECTED);
+    if (unidentified && !m_end_logged) {
+        m_end_logged = true;
+        Console::log("MAIN", deviceLine(m_connected_name, "DISCONNECTED. The instrument did not identify itself."));
+    }
     logEnd();
-    if (m_device_ui) retire();
+    if (m_device_ui || unidentified) retire();
 }

@@ -703,8 +703,15 @@ void VN16TabBase::effi_table()
         Console::log(DeviceUI::DEV_LOG, tr("Corrupted effi lookup table!\n"));
         return;
     }
-    if (!m_link->uploadEffiLookupTable(table))
+    bool answered = false;
+    if (m_link->uploadEffiLookupTable(table, answered)) return;
+    // Silence is no refusal: the table may have arrived.
+    if (answered)
         Console::log(DeviceUI::DEV_LOG, tr("The effi lookup table was not accepted by the %1!").arg(devClass()));
+    else
+        Console::log(DeviceUI::DEV_LOG,
+                     tr("The %1 did not answer the effi lookup table upload; whether it took the table is not known.\n")
+                         .arg(devClass()));
 }
 
 void VN16TabBase::csStab()

@@ -301,6 +301,8 @@ void VN20Data::clearTable()
     ui->table->clearContents();
     ui->table->setRowCount(0);
     m_rows.clear();
+    // The graph showed an entry of the table: it goes with its row.
+    m_graph->clearData();
 }
 
 void VN20Data::readStabLog(int from, int to)
@@ -326,7 +328,10 @@ void VN20Data::readStabLog(int from, int to)
     clearTable();
     lastId = 0;
     count = std::min(count, kMaxEntries);
-    if (count == 0) return;
+    if (count == 0) {
+        Console::log(kDevices, tr("The stabilization log is empty.\n"));
+        return;
+    }
 
     QProgressDialog progress(tr("Loading stab. log records ..."), tr("Cancel"), 0, int(count), this);
     progress.setWindowModality(Qt::WindowModal);
@@ -414,6 +419,7 @@ void VN20Data::clearStabLog()
         return;
     }
     clearTable();
+    Console::log(kDevices, tr("Stabilization log cleared.\n"));
 }
 
 void VN20Data::saveStabLog()

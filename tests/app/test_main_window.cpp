@@ -351,6 +351,46 @@ TEST_F(MainWindowTest, EveryDisconnectionIsLoggedOnce)
     }
 }
 
+// A line that ends before the instrument identifies itself (closed at its first
+// request, over TCP or a pty, or a line of bytes that never identify it) takes its
+// tab with it and says why, once.
+TEST_F(MainWindowTest, ALineThatEndsBeforeIdentificationClosesItsTab)
+{
+    const struct {
+        const char *name;
+        bool pty, chatter;
+    } cases[] = {
+        {"closed over TCP", false, false}, {"closed over a pty", true, false}, {"never identified", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        orvsim::Simulator sim(orvsim::configForType(3));
+        if (c.chatter)
+            sim.setChatter(true);
+        else
+            sim.addFault({orvsim::FaultKind::Drop, 1});
+        QString conn;
+        if (c.pty) {
+            ASSERT_FALSE(sim.openPty().empty());
+            conn = QString::fromStdString(sim.ptyConnString());
+        } else {
+            ASSERT_GT(sim.listenTcp(), 0);
+            conn = QString::fromStdString(sim.tcpConnString());
+        }
+        MainWindow &w = start();
+        connectTo(conn);
+        ASSERT_EQ(panels().size(), 1u);
+        QPointer<DevicePanel> panel = panels().front();
+        const QString line = "Device '" + panel->name() + "': DISCONNECTED. The instrument did not identify itself.";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 8000)) << console().toStdString();
+        EXPECT_EQ(w.tabWidget()->count(), 0);
+        EXPECT_EQ(w.statusLabel()->text(), "No device connected.");
+        EXPECT_EQ(occurrences(console(), line), 1) << console().toStdString();
+        EXPECT_EQ(occurrences(console(), "DISCONNECTED."), 1) << console().toStdString();
+        EXPECT_EQ(occurrences(console(), "': CONNECTED."), 0) << console().toStdString();
+        window.reset();
+    }
+}
+
 // "Disconnect all" closes every device tab as its own Disconnect does (a tab that
 // waits in a window of its own included) and leaves the spectrum tabs; it is
 // offered only while there is a device tab.

@@ -171,6 +171,16 @@ public:
     int clientCount() const;
     bool waitForClients(int count, int timeout_ms) const;
 
+    // Who uses the line: the consoles on it now (TCP clients, and the pty while a
+    // console holds its other side open), the number of the latest console to come
+    // (from 1 on; 0 before any), and the requests that console sent so far.
+    struct LineUse {
+        int consoles = 0;
+        int session = 0;
+        int requests = 0;
+    };
+    LineUse lineUse() const;
+
 private:
     struct Client;
     void run();
@@ -190,6 +200,9 @@ private:
     int releaseDue();
     void flush(Client &c);
     void closeClient(Client &c);
+    // Takes the pty's opens and closes that are waiting.
+    void readPtyWatch();
+    void newSession();  // lock_ held
     int unreadOnPty();  // bytes written to the pty that its other side has not read
     Reply answer(const Request &r);
 
@@ -212,7 +225,12 @@ private:
     int port_ = 0;
     int pty_master_ = -1;
     int pty_slave_ = -1;
+    // Opens and closes of the pty's other side: a console coming and going (the
+    // simulator's own hold on it does not count).
+    int pty_watch_ = -1;
+    int pty_openers_ = 0;
     std::string pty_path_;
+    LineUse line_use_;
     // Every client's line, its bytes out and held back, and the answering of its
     // requests; taken before lock_ and instrument_lock_.
     std::mutex serve_lock_;
