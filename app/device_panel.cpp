@@ -1,6 +1,7 @@
 #include "app/device_panel.h"
 
 #include "app/console.h"
+#include "device/protocol.h"
 #include "device/pxx_device.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <map>
 #include <vector>
+
+#include <glib.h>
 
 // ---- The generated form under another name ---------------------------------
 // The generated form class takes the name of the hand-written one in the header,
@@ -81,8 +84,9 @@ void backOutOf(QWidget *w);
 // Which panel each window belongs to. A window inside a panel, or parented to a
 // window of one, is that panel's; a window shown without such a parent belongs to
 // the panel whose code runs at that moment: the panel of the object that received
-// the event (a click, a timer, a queued call, a device event) being handled at the
-// loop depth where the window shows. Tabs then need no parent for their windows.
+// the event (a click, a timer, a queued call, a device event, a protocol's signal)
+// being handled at the loop depth where the window shows. Tabs then need no parent
+// for their windows.
 class WindowOwners : public QObject {
 public:
     static WindowOwners &instance()
@@ -91,10 +95,22 @@ public:
         return *owners;
     }
 
-    void add(DevicePanel *panel) { m_panels.push_back(panel); }
+    void add(DevicePanel *panel)
+    {
+        m_panels.push_back(panel);
+        // The tab's protocols are registered by then. The device lets go of them
+        // when the line ends, before the panel hears of it, while what their
+        // workers queued still reaches the tab.
+        connect(panel, &DevicePanel::statusChanged, this, [this, panel](int status) {
+            if (status != DevicePanel::CONNECTED) return;
+            std::vector<QPointer<QObject>> &known = m_protocols[panel];
+            for (const std::shared_ptr<Protocol> &p : panel->device()->protocols()) known.emplace_back(p.get());
+        });
+    }
     void remove(DevicePanel *panel)
     {
         m_panels.erase(std::remove(m_panels.begin(), m_panels.end(), panel), m_panels.end());
+        m_protocols.erase(panel);
     }
 
     DevicePanel *ownerOf(const QObject *o) const
@@ -106,7 +122,7 @@ public:
                 if (found != m_windows.constEnd()) return found.value();
             }
             for (DevicePanel *panel : m_panels)
-                if (panel->device() == o) return panel;
+                if (panel->device() == o || drives(panel, o)) return panel;
         }
         return nullptr;
     }
@@ -128,14 +144,36 @@ private:
     explicit WindowOwners(QObject *parent) : QObject(parent)
     {
         qApp->installEventFilter(this);
-        // A loop that starts an iteration runs nothing of a slot at its own depth.
+        // A loop that starts an iteration runs nothing of a slot at the depth of
+        // that iteration's events; the code that called it keeps its owner.
         if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(thread())) {
-            connect(d, &QAbstractEventDispatcher::awake, this, [this] { forgetFrom(depth()); });
-            connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { forgetFrom(depth()); });
+            s_glib = d->inherits("QEventDispatcherGlib");
+            connect(d, &QAbstractEventDispatcher::awake, this, [this] { forgetFrom(iterationDepth()); });
+            connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { forgetFrom(iterationDepth()); });
         }
     }
 
-    static int depth() { return QThread::currentThread()->loopLevel() + PXXWait::pumpDepth(); }
+    // The objects the panel's device drives, which hand its events to the tab.
+    bool drives(const DevicePanel *panel, const QObject *o) const
+    {
+        for (const std::shared_ptr<Protocol> &p : panel->device()->protocols())
+            if (p.get() == o) return true;
+        const auto known = m_protocols.find(panel);
+        if (known == m_protocols.end()) return false;
+        return std::any_of(known->second.begin(), known->second.end(),
+                           [o](const QPointer<QObject> &p) { return p == o; });
+    }
+
+    // How deeply event handling nests where code runs now. Every event loop and
+    // pump is a level, and so is a bare processEvents (QProgressDialog::setValue
+    // runs one inside the slot): its events must not take the slot's owner. Only
+    // glib's main loop, through which Qt dispatches here, counts the bare ones;
+    // with another dispatcher they share the slot's depth.
+    static int depth() { return std::max(loopsAndPumps(), s_glib ? g_main_depth() : 0); }
+    // The depth of the events of an iteration that a loop, a pump or a bare
+    // processEvents starts now (the dispatcher's awake and aboutToBlock).
+    static int iterationDepth() { return std::max(loopsAndPumps(), s_glib ? g_main_depth() + 1 : 0); }
+    static int loopsAndPumps() { return QThread::currentThread()->loopLevel() + PXXWait::pumpDepth(); }
 
     // The events whose handling runs a tab's code.
     static bool startsCode(QEvent::Type t)
@@ -186,10 +224,14 @@ private:
         QTimer::singleShot(0, w, [w] { backOutOf(w); });
     }
 
+    static bool s_glib;
     std::vector<DevicePanel *> m_panels;
+    std::map<const DevicePanel *, std::vector<QPointer<QObject>>> m_protocols;
     QHash<const QWidget *, QPointer<DevicePanel>> m_windows;
     std::map<int, QPointer<DevicePanel>> m_running;
 };
+
+bool WindowOwners::s_glib = false;
 
 // The panel's own windows that hold a modal event loop (or may, once shown).
 std::vector<QWidget *> modalWindowsOf(const DevicePanel *panel, bool all = false)
@@ -348,22 +390,34 @@ void keepRows(QTreeWidget *list, int rows)
     list->setMinimumHeight(list->header()->sizeHint().height() + rows * row + 2 * list->frameWidth());
 }
 
-// A summary list as wide as its columns' texts (up to its limit), so that its values
-// show whole beside the spectrum; it follows each refresh. The texts, not the
-// sections, decide: a stretched last section would widen the list without end.
+// A summary list as wide as its columns' texts, so that its names and values show
+// whole beside the spectrum; it follows each refresh and each row opened. The names
+// are always whole; only a value wider than the bound scrolls sideways. The texts,
+// not the sections, decide: a stretched last section would widen the list without end.
 void keepColumnsInView(QTreeWidget *list)
 {
     auto fit = [list] {
+        // A flat list keeps no room for branches it does not have.
+        bool nested = false;
+        for (int i = 0; i < list->topLevelItemCount() && !nested; ++i) nested = list->topLevelItem(i)->childCount() > 0;
+        if (list->rootIsDecorated() != nested) list->setRootIsDecorated(nested);
         const QAbstractItemView *view = list;
+        QHeaderView *header = list->header();
         int want = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
         const int last = list->columnCount() - 1;
         for (int c = 0; c <= last; ++c) {
-            int need = std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
-            // A column before the last keeps the width it was given.
-            if (c < last) need = std::max(need, list->header()->sectionSize(c));
+            int need = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+            if (c < last) {
+                // A name column widens to its widest name (an opened row's too) and
+                // otherwise keeps the width it was given.
+                if (header->sectionSize(c) < need) header->resizeSection(c, need);
+                need = std::max(need, header->sectionSize(c));
+            } else {
+                need = std::min(need, Ui_DevicePanel::kSummaryWidthChars * list->fontMetrics().averageCharWidth());
+            }
             want += need;
         }
-        list->setMinimumWidth(std::min(want, Ui_DevicePanel::kSummaryWidthChars * list->fontMetrics().averageCharWidth()));
+        list->setMinimumWidth(want);
     };
     // When a refresh sized the columns to their texts, and once rows or values
     // changed and the list laid them out (not on a reset: the list's own end
@@ -536,7 +590,14 @@ void DevicePanel::deviceConnectionError()
 
 void DevicePanel::deviceDisconnected()
 {
+    // A line that ended before the instrument identified itself never had a tab:
+    // an empty page would stay for good.
+    const bool unidentified = m_status == CONNECTING;
     setStatus(NOT_CONNECTED);
+    if (unidentified && !m_end_logged) {
+        m_end_logged = true;
+        Console::log("MAIN", deviceLine(m_connected_name, "DISCONNECTED. The instrument did not identify itself."));
+    }
     logEnd();
-    if (m_device_ui) retire();
+    if (m_device_ui || unidentified) retire();
 }

@@ -37,8 +37,8 @@ QAbstractButton *escapeAnswer(QMessageBox *box);
 
 class Ui_DevicePanel {
 public:
-    // A summary list widens to show its values whole, up to this many average
-    // characters (beyond, it scrolls sideways).
+    // A summary list widens to show its names whole and its values whole up to
+    // this many average characters (a longer value scrolls sideways).
     static constexpr int kSummaryWidthChars = 38;
 
     QVBoxLayout *verticalLayout = nullptr;

@@ -26,25 +26,33 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace benchpage {
 
-// Starts the link library, lets the simulator listen and connects `dev` to it;
-// true once it identified as `type` and took every protocol.
-inline bool connectDevice(PXXDevice &dev, orvsim::Simulator &sim, int type,
+// Starts the link library and connects `dev` to the instrument at `conn`; true
+// once it identified as `type` and took every protocol.
+inline bool connectDevice(PXXDevice &dev, const std::string &conn, int type,
                           const std::vector<std::shared_ptr<Protocol>> &protocols)
 {
-    if (PXX_init(nullptr, nullptr, nullptr) != 0 || sim.listenTcp() <= 0) return false;
+    if (PXX_init(nullptr, nullptr, nullptr) != 0) return false;
     QEventLoop loop;
     QObject::connect(&dev, &PXXDevice::connected, &loop, &QEventLoop::quit);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    if (!dev.connect(QString::fromStdString(sim.tcpConnString()))) return false;
+    if (!dev.connect(QString::fromStdString(conn))) return false;
     loop.exec();
     if (dev.type() != type) return false;
     for (const auto &p : protocols)
         if (!dev.registerProtocol(p)) return false;
     return true;
+}
+
+// The same with the simulator in this process, which it lets listen.
+inline bool connectDevice(PXXDevice &dev, orvsim::Simulator &sim, int type,
+                          const std::vector<std::shared_ptr<Protocol>> &protocols)
+{
+    return sim.listenTcp() > 0 && connectDevice(dev, sim.tcpConnString(), type, protocols);
 }
 
 // The page as tab 1, shown and entered.

@@ -6,13 +6,18 @@
 // of the first's rate: a row costs the same however many stand above it), the
 // time per record spent outside the transfer beside the transfer's own (the same
 // records read straight through the protocol, before and after the page's read),
-// the longest time events waited, and the memory the table took per row (what
-// the heap held after the read beyond what it held with the table emptied before
-// it, less what the same transfer alone left there; at most 0.5 KB).
+// the longest time events waited, and the memory the table took per row (at most
+// 0.5 KB): what the console's process holds resident after the read beyond what it
+// held with the table emptied before it, the allocator's free pages handed back
+// both times, with the simulator in a process of its own so that its records and
+// the requests it heard are not counted, and after a first read that is not
+// measured. A figure that cannot be (a table grown by rows in no memory, or a row
+// larger than the record it shows) fails the run.
 //
 //     build/bench/bench/bench_vn16_data
 
 #include "bench/bench_page.h"
+#include "bench/sim_process.h"
 #include "device/p3_protocol.h"
 #include "instruments/vn16/vn17_data.h"
 #include "protocols/p24_protocol.h"
@@ -31,7 +36,10 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,8 +49,43 @@ const double kRowTargetBytes = 512;
 using benchpage::Clock;
 using benchpage::seconds;
 
+benchpage::SimProcess g_sim;
+
+// Every record in the simulator's store, its one-second list empty until asked.
+void fillStore(orvsim::Simulator &sim)
+{
+    sim.withInstrument([](orvsim::Instrument &in) {
+        auto &h = orvsim::handheldState(in);
+        orvsim::vn16::setupStore(h.store);
+        h.store.index_events.clear();
+        h.records[8201] = orvsim::vn16::params(0);
+        orvsim::vn16::OneSecond r;
+        r.time = 1710408413;
+        r.satellites = 7;
+        r.latitude = 49.19506073f;
+        r.longitude = 16.60683632f;
+        r.altitude = 275.3f;
+        r.linear.counts.assign(1024, 7);
+        r.s256.channels = 256;
+        r.s256.counts.assign(256, 3);
+        for (uint32_t id = 1; id <= kRecords; ++id) {
+            r.time = 1710408413 + id;
+            orvsim::vn16::addOneSecond(h.store, id, r);
+        }
+    });
+}
+
+// The one-second list as the first n records.
+void listFirst(orvsim::Simulator &sim, uint32_t n)
+{
+    sim.withInstrument([n](orvsim::Instrument &in) {
+        auto &ids = orvsim::handheldState(in).store.lists[14];
+        ids.clear();
+        for (uint32_t id = 1; id <= n; ++id) ids.push_back(id);
+    });
+}
+
 struct Page {
-    std::unique_ptr<orvsim::Simulator> sim;
     std::unique_ptr<PXXDevice> dev;
     std::shared_ptr<P3Protocol> p3 = std::make_shared<P3Protocol>();
     std::shared_ptr<P24Protocol> p24 = std::make_shared<P24Protocol>();
@@ -51,43 +94,23 @@ struct Page {
 
     bool open()
     {
-        sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(21));
-        sim->withInstrument([](orvsim::Instrument &in) {
-            auto &h = orvsim::handheldState(in);
-            orvsim::vn16::setupStore(h.store);
-            h.store.index_events.clear();
-            h.records[8201] = orvsim::vn16::params(0);
-            orvsim::vn16::OneSecond r;
-            r.time = 1710408413;
-            r.satellites = 7;
-            r.latitude = 49.19506073f;
-            r.longitude = 16.60683632f;
-            r.altitude = 275.3f;
-            r.linear.counts.assign(1024, 7);
-            r.s256.channels = 256;
-            r.s256.counts.assign(256, 3);
-            for (uint32_t id = 1; id <= kRecords; ++id) {
-                r.time = 1710408413 + id;
-                orvsim::vn16::addOneSecond(h.store, id, r);
-            }
-        });
         dev = std::make_unique<PXXDevice>();
-        if (!benchpage::connectDevice(*dev, *sim, 21, {p3, p24})) return false;
+        if (!benchpage::connectDevice(*dev, g_sim.connString(), 21, {p3, p24})) return false;
         host = std::make_unique<QTabWidget>();
         page = new VN17Data(p3, p24);
         benchpage::hostPage(*host, page);
         benchpage::settle();
-        return table()->isVisible();
+        if (!table()->isVisible()) return false;
+        // A first read fills what the first rows drawn fill once (glyphs, pixmaps,
+        // the style's sizes), which is no row's memory.
+        if (!list(1000)) return false;
+        page->findChild<QPushButton *>(QStringLiteral("btn_read_1s"))->click();
+        const bool read = rows()->rowCount() == 1000;
+        rows()->removeRows(0, rows()->rowCount());
+        return read;
     }
     QTableView *table() const { return page->findChild<QTableView *>(QStringLiteral("table_1s_spectra")); }
-    void list(uint32_t n)
-    {
-        sim->withInstrument([n](orvsim::Instrument &in) {
-            auto &ids = orvsim::handheldState(in).store.lists[14];
-            ids.clear();
-            for (uint32_t id = 1; id <= n; ++id) ids.push_back(id);
-        });
-    }
+    bool list(uint32_t n) { return g_sim.ask(n); }
     // The records straight through the protocol: the transfer alone.
     double transfer(uint32_t n)
     {
@@ -103,8 +126,24 @@ struct Page {
     QStandardItemModel *rows() const { return qobject_cast<QStandardItemModel *>(table()->model()); }
 };
 
-// The bytes the heap holds in use.
-double heapInUse() { return double(mallinfo2().uordblks); }
+// The bytes this process holds resident in anonymous memory (the heap's arenas,
+// the blocks the allocator maps on their own, thread stacks) once the allocator
+// has given back the pages it holds free; -1 when it cannot be read.
+double residentBytes()
+{
+    malloc_trim(0);
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    double kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "RssAnon:", 8) == 0) {
+            kb = std::strtod(line + 8, nullptr);
+            break;
+        }
+    std::fclose(f);
+    return kb < 0 ? -1 : kb * 1024.0;
+}
 
 Page &page()
 {
@@ -118,18 +157,17 @@ void BM_Vn17ReadOneSecondSpectra(benchmark::State &state)
 {
     Page &p = page();
     const uint32_t n = uint32_t(state.range(0));
-    p.list(n);
+    if (!p.list(n)) {
+        state.SkipWithError("the simulator did not take the list");
+        return;
+    }
     double total = 0, first = 0, last = 0, transfer = 0, gap = 0, perRow = 0;
     for (auto _ : state) {
-        // What the transfer alone leaves on the heap (the simulator keeps every
-        // request it heard) is not the table's.
-        const double heapLink = heapInUse();
         transfer += p.transfer(n) / 2;
-        const double linkBytes = heapInUse() - heapLink;
-        // The rows of an earlier read out first, so that the heap's growth is this read's table.
+        // The rows of an earlier read out first, so that the growth is this read's table.
         if (p.rows()->rowCount() > 0) p.rows()->removeRows(0, p.rows()->rowCount());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const double heapBefore = heapInUse();
+        const double before = residentBytes();
 
         // The same records into the page, each row's time kept as it is inserted.
         std::vector<Clock::time_point> at;
@@ -144,8 +182,20 @@ void BM_Vn17ReadOneSecondSpectra(benchmark::State &state)
         p.page->findChild<QPushButton *>(QStringLiteral("btn_read_1s"))->click();
         const Clock::time_point end = Clock::now();
         gap = std::max(gap, gaps.longestMs());
-        perRow += (heapInUse() - heapBefore - linkBytes) / double(n);
         QObject::disconnect(c);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double after = residentBytes();
+        if (before < 0 || after < 0) {
+            state.SkipWithError("/proc/self/status gave no RssAnon");
+            return;
+        }
+        const double bytes = (after - before) / double(n);
+        if (bytes <= 0 || bytes > double(sizeof(P24_1s_spectrum_entry))) {
+            const std::string why = "a memory per row that cannot be: " + std::to_string(bytes) + " B";
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        perRow += bytes;
         transfer += p.transfer(n) / 2;
         if (at.size() != n || p.rows()->rowCount() != int(n)) {
             state.SkipWithError("not every record became a row");
@@ -176,9 +226,15 @@ BENCHMARK(BM_Vn17ReadOneSecondSpectra)
 
 int main(int argc, char **argv)
 {
-    return benchpage::runBenchmarks(argc, argv, [] {
+    // Before the QApplication and the link library start threads.
+    if (!g_sim.start(21, fillStore, listFirst)) {
+        std::fprintf(stderr, "bench_vn16_data: the simulator's process did not start\n");
+        return 1;
+    }
+    const int rc = benchpage::runBenchmarks(argc, argv, [] {
         page().host.reset();
         page().dev.reset();
-        page().sim.reset();
     });
+    g_sim.stop();
+    return rc;
 }

@@ -105,13 +105,15 @@ bool P3Protocol::writeExtFlash(short page, const unsigned char *data, unsigned i
     return P3_write_ext_flash(connId(), uint16_t(page), data, length, kWait) == 0;
 }
 
-bool P3Protocol::flashFW(bool scrambled, unsigned int checksum, int *result) const
+bool P3Protocol::flashFW(bool scrambled, unsigned int checksum, int *result, std::atomic<unsigned> *request) const
 {
+    PXX_tell_cmd_tokens(request);
     const int r = P3_flash_FW(connId(), scrambled ? 1 : 0, checksum, kWait);
+    PXX_tell_cmd_tokens(nullptr);
     if (result) *result = r;
     return r == 0;
 }
 
-bool P3Protocol::giveUpFlashFW() const { return PXX_give_up_cmd(connId()) == 0; }
+bool P3Protocol::giveUpFlashFW(unsigned request) const { return PXX_give_up_cmd(connId(), request) == 0; }
 
 bool P3Protocol::restart() const { return P3_restart(connId()) == 0; }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 // The command set every instrument shares, for the GUI thread. Every method waits
@@ -49,9 +50,13 @@ public:
     // Programs the image now held in the external flash (up to 50 s). `result`,
     // when given, gets the frame layer's result (PXX_RESULT_NO_REPLY: no answer in
     // time). May run on a thread of its own while the GUI thread waits for it.
-    bool flashFW(bool scrambled, unsigned int checksum, int *result = nullptr) const;
-    // From another thread: a flashFW still waiting ends now with no reply.
-    bool giveUpFlashFW() const;
+    // `request`, when given, gets the token of the command's request while it
+    // waits, for the thread that may give it up.
+    bool flashFW(bool scrambled, unsigned int checksum, int *result = nullptr,
+                 std::atomic<unsigned> *request = nullptr) const;
+    // From another thread: the flashFW whose request is `request` ends now with no
+    // reply, if it still waits; no other command on the line is touched.
+    bool giveUpFlashFW(unsigned request) const;
     // True once the request was written; no reply is awaited.
     bool restart() const;
 };

@@ -31,6 +31,13 @@ bool Protocol::disconnectDevice()
     return PXX_disconnect(id) == 0;
 }
 
+Protocol::Answers Protocol::answersOn(int connId)
+{
+    Answers a;
+    a.lastUnanswered = PXX_last_cmd_unanswered(connId, &a.sent) != 0;
+    return a;
+}
+
 bool Protocol::receiveData(QVariant &) { return false; }
 
 bool Protocol::hookEvent(int code, PXX_async_handler handler) const

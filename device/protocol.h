@@ -72,6 +72,17 @@ public:
     // Closes the bound connection; the device unbinds every protocol afterwards.
     bool disconnectDevice();
 
+    // How the line answered the commands this thread sent on a connection: how many
+    // it sent, and whether the last of them went unanswered (a time-out, or a line
+    // that took no bytes) rather than answered with a reply, a refusal or a status.
+    // A call that failed tells so from whether `sent` moved and what the last said.
+    struct Answers {
+        unsigned sent = 0;
+        bool lastUnanswered = false;
+    };
+    Answers answers() const { return answersOn(connId()); }
+    static Answers answersOn(int connId);
+
 public slots:
     // Offered every event record on the GUI thread, in arrival order; an override
     // emits its typed signal for a record of its own and returns true.

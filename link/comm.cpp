@@ -49,6 +49,13 @@ struct rsp_slot {
 // gone; a disconnect stops the line first, so a requester blocked in it wakes and
 // leaves. No descriptor number is used after its close, whatever socket is given
 // that number next.
+//
+// Lock order: life_lock before entry_lock (del_connection, comm_call_transport),
+// entry_lock before reader and rsp_lock (a requester), reader before entry_lock
+// only through its try_lock (the connection thread writing a probe while it reads);
+// trans_lock is taken before all of them and held across a request. Nothing takes
+// life_lock under entry_lock: a requester's read that ends the line only marks it
+// stopped there and stops the line once it has let go (comm_wait_response).
 struct comm_conn {
     int id = 0;
     int index = 0;
@@ -94,6 +101,8 @@ struct comm_conn {
     std::atomic<int> requesters{0}; // arming, armed or waiting to arm
     bool caller_fallback = false;   // under rsp_lock: the slot's frame was put aside
     bool given_up = false;          // under rsp_lock: the outstanding request waits no more
+    unsigned armed_token = 0;       // under rsp_lock: the outstanding request's token (0: none)
+    unsigned last_token = 0;        // under rsp_lock: the last token handed out
     std::atomic<int> resume{0};     // work put aside for the connection thread
     int wake_fd = -1;               // wakes the connection thread
     int stop_fd = -1;               // signalled once the connection ends or stops
@@ -142,6 +151,8 @@ struct hooked_request {
     bool reading; // holds the connection's reader lock
 };
 thread_local std::vector<hooked_request> t_hooked;
+// Where this thread's requests tell their tokens, for the thread that may give them up.
+thread_local std::atomic<unsigned> *t_token_sink = nullptr;
 
 conn_ptr lookup(int id)
 {
@@ -682,15 +693,20 @@ int comm_hook_response(int id, int reply_code, void *reply_buf, int reply_size, 
     if (!c || c->state.load() != COMM_STATE_CONNECTED) return -1;
     c->requesters.fetch_add(1);
     mutex_lock(&c->trans_lock);
+    unsigned token;
     {
         std::lock_guard<std::mutex> g(c->rsp_lock);
         c->caller_fallback = false;
         c->given_up = false;
+        token = ++c->last_token;
+        if (token == 0) token = ++c->last_token;
+        c->armed_token = token;
         rsp_slot *s = c->slots;
         s[0] = {static_cast<uint8_t *>(reply_buf), std::max(reply_size, 0), 0, 1, reply_code};
         s[1] = {static_cast<uint8_t *>(refusal_buf), std::max(refusal_size, 0), 0, 1, refusal_code};
         s[2] = {static_cast<uint8_t *>(retry_buf), std::max(retry_size, 0), 0, 1, retry_code};
     }
+    if (t_token_sink) t_token_sink->store(token);
     t_hooked.push_back({id, c, false});
     mutex_lock(&c->entry_lock);
     t_hooked.back().reading = take_reader(c);
@@ -708,6 +724,7 @@ void comm_unhook_response(int id)
         {
             std::lock_guard<std::mutex> g(c->rsp_lock);
             for (rsp_slot &s : c->slots) s = rsp_slot();
+            c->armed_token = 0;
         }
         mutex_unlock(&c->trans_lock);
         c->requesters.fetch_sub(1);
@@ -749,7 +766,7 @@ namespace {
 // The requester reads the line itself until a slot is filled, one of its frames
 // was put aside for the connection thread, the line fails or the connection ends
 // (false), or the deadline passes (true); then it gives the reader lock back.
-bool read_own_reply(int id, std::chrono::steady_clock::time_point deadline)
+bool read_own_reply(int id, std::chrono::steady_clock::time_point deadline, bool *refused)
 {
     hooked_request *h = hooked_entry(id);
     if (!h) return false;
@@ -811,7 +828,11 @@ bool read_own_reply(int id, std::chrono::steady_clock::time_point deadline)
         }
         c->last_bytes_ms.store(utils_now_ms());
         if (c->callback(c->id, COMM_EV_CALLER_DATA, c->caller_buf.data(), len, c->context) != 0) {
-            request_stop(c);
+            // Only marked here, under the entry lock; the caller stops the line once
+            // it has let go of it.
+            c->stop.store(1);
+            eventfd_signal(c->wake_fd);
+            *refused = true;
             return false;
         }
     }
@@ -829,21 +850,22 @@ int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len,
     if (!c) c = hooked_conn(id);
     if (!c || id <= 0) return -1;
     mutex_lock(&c->entry_lock);
-    if (c->state.load() != COMM_STATE_CONNECTED) {
-        mutex_unlock(&c->entry_lock);
-        return -1;
-    }
+    // The connection thread may have taken the reply and then the line's end before
+    // this requester came to wait (descheduled after its write): a filled slot is
+    // still the answer, so only the wait itself depends on the line being up.
+    const bool connected = c->state.load() == COMM_STATE_CONNECTED;
     int lens[3];
     bool timed_out = false;
+    bool refused = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
-    if (read_own_reply(id, deadline)) timed_out = true;
+    if (connected && read_own_reply(id, deadline, &refused)) timed_out = true;
     {
         std::unique_lock<std::mutex> g(c->rsp_lock);
         auto armed = [&] { return c->slots[0].waiting && c->slots[1].waiting && c->slots[2].waiting; };
         auto done = [&] {
             return !armed() || c->given_up || c->state.load() != COMM_STATE_CONNECTED || c->stop.load();
         };
-        if (!timed_out && !done()) timed_out = !c->rsp_cond.wait_until(g, deadline, done);
+        if (connected && !timed_out && !done()) timed_out = !c->rsp_cond.wait_until(g, deadline, done);
         if (timed_out && done()) timed_out = false;
         // Given up on: as if its time had run out.
         if (c->given_up && armed()) timed_out = true;
@@ -854,15 +876,22 @@ int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len,
         }
     }
     mutex_unlock(&c->entry_lock);
+    // Outside the entry lock: the life lock is never taken inside it.
+    if (refused) request_stop(c);
     // A reply that arrived before the line closed is the answer (an instrument
     // that restarts right after answering); without one, the close is the result.
-    if (lens[0] == 0 && lens[1] == 0 && lens[2] == 0) return timed_out && c->state.load() != COMM_STATE_CLOSED ? -2 : -3;
+    if (lens[0] == 0 && lens[1] == 0 && lens[2] == 0) {
+        if (!connected) return -1;
+        return timed_out && c->state.load() != COMM_STATE_CLOSED ? -2 : -3;
+    }
     for (int i = 0; i < 3; ++i)
         if (out[i]) *out[i] = lens[i];
     return 0;
 }
 
-int comm_give_up_response(int id)
+void comm_tell_tokens(std::atomic<unsigned> *sink) { t_token_sink = sink; }
+
+int comm_give_up_response(int id, unsigned token)
 {
     if (!initialized.load()) return -1;
     conn_ptr c = lookup(id);
@@ -870,7 +899,7 @@ int comm_give_up_response(int id)
     {
         std::lock_guard<std::mutex> g(c->rsp_lock);
         const bool armed = c->slots[0].waiting && c->slots[1].waiting && c->slots[2].waiting;
-        if (!armed) return 1;
+        if (token == 0 || c->armed_token != token || !armed) return 1;
         c->given_up = true;
     }
     c->rsp_cond.notify_all();

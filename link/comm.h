@@ -3,6 +3,7 @@
 
 #include "link/transport.h"
 
+#include <atomic>
 #include <memory>
 
 // Connection table: every open instrument connection, one thread each.
@@ -30,7 +31,12 @@
 #define COMM_STATE_CONNECTING 1
 #define COMM_STATE_CONNECTED 2
 
-// A non-zero result of kinds 1, 5 and 6 ends the connection.
+// What the callback's result does, by kind: for COMM_EV_OPENED, COMM_EV_DATA,
+// COMM_EV_IDLE and COMM_EV_RESUME a non-zero result ends the connection (its thread
+// closes the line and reports COMM_EV_CLOSED); for COMM_EV_CALLER_DATA it ends the
+// connection too, but only once the requester has left the line: the requester's
+// wait returns with what its slots hold, then the line is stopped; for
+// COMM_EV_OPEN_FAILED, COMM_EV_CLOSED and COMM_EV_RELEASE it is ignored.
 typedef int (*comm_event_fn)(int id, int kind, void *data, int length, void *context);
 
 int comm_init();
@@ -82,11 +88,16 @@ int comm_fill_rsp_part(int id, int code, const void *frame, int stored, int leng
 // COMM_EV_CALLER_DATA on its thread), instead of being woken by the connection
 // thread; otherwise the connection thread reads and fills the slots.
 int comm_wait_response(int id, int *reply_len, int *refusal_len, int *retry_len, int timeout_ms);
-// From any thread: the request outstanding on the connection waits no more, and its
-// comm_wait_response returns -2 (time-out) within the idle time (a caller that ends a
-// long wait on a clock of its own). 0 when a request was waiting, 1 when none was (a
-// request armed afterwards is not touched), -1 for an unknown connection.
-int comm_give_up_response(int id);
+// Every request armed by comm_hook_response has a token, unique on its connection.
+// From now on, each request this thread arms writes its token into *sink (nullptr:
+// nowhere), for a thread that may give that request up.
+void comm_tell_tokens(std::atomic<unsigned> *sink);
+// From any thread: the request with this token, while outstanding, waits no more, and
+// its comm_wait_response returns -2 (time-out) within the idle time (a caller that
+// ends a long wait on a clock of its own). 0 when that request was waiting, 1 when
+// it was not (ended, not armed yet, or another request is outstanding: no other
+// request is touched), -1 for an unknown connection.
+int comm_give_up_response(int id, unsigned token);
 // From the callback of COMM_EV_CALLER_DATA: something (a frame with the given code)
 // was put aside for the connection thread, which gets COMM_EV_RESUME for it. A code
 // that a slot waits for ends the requester's own reading: it then waits for the

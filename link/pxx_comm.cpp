@@ -426,9 +426,9 @@ void *PXX_context_user(PXX_context *ctx) { return ctx ? ctx->user : nullptr; }
 
 const char *PXX_context_open_error(PXX_context *ctx) { return ctx ? ctx->open_error : ""; }
 
-int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
-                 int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
-                 int wait)
+static int send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
+                    int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
+                    int wait)
 {
     if (conn <= 0 || payload_len < 0 || payload_len > PXX_MAX_PAYLOAD || (payload_len > 0 && !payload))
         return -1;
@@ -542,6 +542,52 @@ int PXX_send_cmd(int conn, int code, int address, const void *payload, int paylo
     }
 }
 
+namespace {
+
+// What the line said to this thread's commands, per connection: the last few it used.
+struct cmd_record {
+    int conn;
+    unsigned sent;
+    bool unanswered;
+};
+const int kCmdRecords = 8;
+thread_local cmd_record t_cmds[kCmdRecords] = {};
+thread_local int t_next_cmd = 0;
+
+cmd_record *cmd_record_of(int conn)
+{
+    for (cmd_record &r : t_cmds)
+        if (r.conn == conn) return &r;
+    return nullptr;
+}
+
+} // namespace
+
+int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
+                 int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
+                 int wait)
+{
+    const int r = send_cmd(conn, code, address, payload, payload_len, reply, reply_size, reply_len, result_value,
+                           status, timeout_ms, wait);
+    if (!wait || conn <= 0) return r;
+    cmd_record *rec = cmd_record_of(conn);
+    if (!rec) {
+        rec = &t_cmds[t_next_cmd];
+        t_next_cmd = (t_next_cmd + 1) % kCmdRecords;
+        *rec = cmd_record{conn, 0, false};
+    }
+    ++rec->sent;
+    rec->unanswered = r == PXX_RESULT_NO_REPLY || r == PXX_RESULT_WRITE_FAILED;
+    return r;
+}
+
+int PXX_last_cmd_unanswered(int conn, unsigned *sent)
+{
+    const cmd_record *rec = conn > 0 ? cmd_record_of(conn) : nullptr;
+    if (sent) *sent = rec ? rec->sent : 0;
+    return rec && rec->unanswered ? 1 : 0;
+}
+
 int PXX_hook_async_event(int conn, int code, PXX_async_handler handler)
 {
     if (conn <= 0 || !handler) return -1;
@@ -567,7 +613,9 @@ int PXX_hook_async_event(int conn, int code, PXX_async_handler handler)
     return -1;
 }
 
-int PXX_give_up_cmd(int conn) { return conn > 0 ? comm_give_up_response(conn) : -1; }
+void PXX_tell_cmd_tokens(std::atomic<unsigned> *sink) { comm_tell_tokens(sink); }
+
+int PXX_give_up_cmd(int conn, unsigned token) { return conn > 0 ? comm_give_up_response(conn, token) : -1; }
 
 int PXX_set_cmd_num_try(int conn, int tries)
 {

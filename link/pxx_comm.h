@@ -84,9 +84,20 @@ int PXX_idle_wait(int a, int b, int c);
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
                  int wait);
-// From any thread: the command outstanding on the connection ends now with 255, as
-// if its time had run out (see comm_give_up_response). 0 when one was waiting.
-int PXX_give_up_cmd(int conn);
+// How the line answered the commands (those with a wait) this thread sent on `conn`
+// through PXX_send_cmd: *sent receives how many it sent so far (a caller tells a call
+// that sent nothing from one that did by its change); the result is 1 when the last of
+// them went unanswered (255: nothing in time or the line ended, or -1: it could not be
+// written), 0 when it was answered (a reply, a refusal, a status) or none was sent.
+// Each thread keeps its own record, of the last few connections it used.
+int PXX_last_cmd_unanswered(int conn, unsigned *sent);
+// The commands this thread sends from now on tell their request tokens in *sink
+// (nullptr: nowhere) while they wait (see comm_tell_tokens).
+void PXX_tell_cmd_tokens(std::atomic<unsigned> *sink);
+// From any thread: the command whose request has this token ends now with 255, as
+// if its time had run out (see comm_give_up_response); no other command is touched.
+// 0 when it was waiting, 1 when not, -1 for a bad connection.
+int PXX_give_up_cmd(int conn, unsigned token);
 // Code -1 sets the catch-all. 0, or -1 when the table is full or the arguments are bad.
 int PXX_hook_async_event(int conn, int code, PXX_async_handler handler);
 int PXX_set_cmd_num_try(int conn, int tries);

@@ -33,9 +33,11 @@ public:
     {
         return this->hhCalibSpect(HH_CMD_SAVE_CALIBRATION_SPECT, uint16_t(slot), &name, 0, 0, nullptr, 0, status);
     }
-    bool uploadEffiLookupTable(typename R::effi_lookup_table *t) const
+    // `status`, when given, gets the answer's status byte and is left as it was
+    // when no answer came.
+    bool uploadEffiLookupTable(typename R::effi_lookup_table *t, int *status = nullptr) const
     {
-        return t && this->hhPut(HH_CMD_UPLOAD_EFFI_LOOKUP_TABLE, t, sizeof *t);
+        return t && this->hhPut(HH_CMD_UPLOAD_EFFI_LOOKUP_TABLE, t, sizeof *t, status);
     }
     // 2 starts storing one-second spectra, 1 stops.
     bool store1sSpect(int mode) const

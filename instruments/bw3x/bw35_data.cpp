@@ -81,6 +81,7 @@ BW35Data::BW35Data(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P4Pro
     ui->setupUi(this);
     RecordStore store;
     store.online = RecordStore::onlineOf(p4);
+    store.line = p4;
     frame = new StoredDataFrame(this, store, this);
     createLayout();
 }

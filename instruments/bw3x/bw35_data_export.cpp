@@ -1,6 +1,8 @@
 // The log exports: every log is read again from the instrument, newest first.
 // A log file is written whole or not at all: it appears under its name only
 // once the last record is in it, so a cancelled or failed export leaves none.
+// One the line ended keeps an earlier log of its name, or where none is writes
+// what arrived and says so.
 
 #include "instruments/bw3x/bw35_data.h"
 
@@ -51,9 +53,11 @@ bool saveSpectrum(const QString &fileName, uint32_t clockMs, uint32_t liveMs, co
     return exports::writeSpc(fileName, s, style, error);
 }
 
-StoredDataFrame::Run exportRun(const QString &what, int n)
+// `file`: the log's file, settled by the run when the line ends it.
+StoredDataFrame::Run exportRun(const QString &what, int n, exports::ExportFile *file)
 {
     StoredDataFrame::Run run;
+    run.lists.push_back({file, {}, {}});
     run.what = what;
     run.firstLabel = run.label = QStringLiteral("Saving log ");
     run.cancelLine = QObject::tr("Saving the %1 was cancelled by the user; its log file was not written.").arg(what);
@@ -93,7 +97,7 @@ void BW35Data::saveProfile()
         return;
     }
     settings.setValue(QLatin1String(kLastDir), QFileInfo(path).absolutePath());
-    const StoredDataFrame::Outcome o = frame->run(exportRun(tr("profile log entries"), n), [&](int, int index) {
+    const StoredDataFrame::Outcome o = frame->run(exportRun(tr("profile log entries"), n, &file), [&](int, int index) {
         P4_survey_log_entry e;
         std::memset(&e, 0, sizeof e);
         StoredDataFrame::pump();
@@ -101,6 +105,7 @@ void BW35Data::saveProfile()
         file << bw35log::profileLine(e);
         return StoredDataFrame::Next;
     });
+    // A line that ended the run settled the file already.
     if (o.cancelled || o.dropped) {
         file.discard();
         return;
@@ -147,7 +152,7 @@ void BW35Data::exportLog(Log log, const QString &title, const QString &prefix, c
         }
     };
     const QString what = log == Stab ? tr("stab log entries") : log == Assay ? tr("assay log entries") : tr("ident log entries");
-    const StoredDataFrame::Outcome o = frame->run(exportRun(what, n), [&](int, int index) {
+    const StoredDataFrame::Outcome o = frame->run(exportRun(what, n, &file), [&](int, int index) {
         if (log == Stab) {
             auto e = std::make_unique<P4_stab_log_entry>();
             std::memset(e.get(), 0, sizeof *e);
@@ -178,7 +183,8 @@ void BW35Data::exportLog(Log log, const QString &title, const QString &prefix, c
         return StoredDataFrame::Next;
     });
     if (o.cancelled || o.dropped) {
-        // The spectra written so far stay; the log does not pose as complete.
+        // The spectra written so far stay; a cancelled log does not pose as
+        // complete, and a line that ended the run settled it already.
         file.discard();
         return;
     }

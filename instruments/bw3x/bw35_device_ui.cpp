@@ -42,12 +42,12 @@ namespace {
 const int kChannels = 1024;
 const char *const kSpectraFile = "spectra.dat";
 
-// The three rows of one dose value, gray, sievert and roentgen; empty values
-// when there is no dose rate (a negative result). The sievert and roentgen rows
-// go under the gray one, shown when the operator opens it, so that every dose is
-// in sight on a laptop screen; `opened` names the doses the operator had open.
-void addDoseRows(QTreeWidget *tree, const QString &name, float nGyPerHour, const QString &perTime,
-                 const QSet<QString> &opened)
+// The three rows of one dose rate, gray, sievert and roentgen per hour (each value
+// is per hour, the Geiger-Mueller average too); empty values when there is no dose
+// rate (a negative result). The sievert and roentgen rows go under the gray one,
+// shown when the operator opens it, so that every dose is in sight on a laptop
+// screen; `opened` names the doses the operator had open.
+void addDoseRows(QTreeWidget *tree, const QString &name, float nGyPerHour, const QSet<QString> &opened)
 {
     QTreeWidgetItem *gray = nullptr;
     for (int unit = 0; unit < 3; ++unit) {
@@ -55,7 +55,7 @@ void addDoseRows(QTreeWidget *tree, const QString &name, float nGyPerHour, const
         if (nGyPerHour >= 0) {
             QString number, unitText;
             formatDose(nGyPerHour, unit, &number, &unitText, 0);
-            value = QStringLiteral("%1 [%2/%3]").arg(number, unitText, perTime);
+            value = QStringLiteral("%1 [%2/hr]").arg(number, unitText);
         }
         if (!gray)
             gray = addSummaryRow(tree, name, value);
@@ -229,19 +229,16 @@ void BW35DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum> spectrum)
 
     const float calib = m_dose_calib * 1000.0f;
     const QVector<int> &counts = spectrum->data();
-    addDoseRows(t, tr("Dose NaI"),
-                dose_calc(counts.constData(), counts.size(), calib, float(spectrum->liveTime())),
-                QStringLiteral("hr"), opened);
-    addDoseRows(t, tr("Dose GM"), dose_calc_gm(m_gm_last, 1, m_gm_dose_calib, m_gm_dead_time), QStringLiteral("hr"),
+    addDoseRows(t, tr("Dose NaI"), dose_calc(counts.constData(), counts.size(), calib, float(spectrum->liveTime())),
                 opened);
+    addDoseRows(t, tr("Dose GM"), dose_calc_gm(m_gm_last, 1, m_gm_dose_calib, m_gm_dead_time), opened);
     addDoseRows(t, tr("Average Dose NaI"),
-                dose_calc(acc.data().constData(), acc.data().size(), calib, float(acc.liveTime())),
-                QStringLiteral("hr"), opened);
+                dose_calc(acc.data().constData(), acc.data().size(), calib, float(acc.liveTime())), opened);
     // No Geiger-Mueller interval yet: no average.
     const int gmTotal = int(std::clamp<long long>(m_gm_total, INT_MIN, INT_MAX));
     addDoseRows(t, tr("Average Dose GM"),
                 m_gm_samples > 0 ? dose_calc_gm(gmTotal, m_gm_samples, m_gm_dose_calib, m_gm_dead_time) : -1.0f,
-                QStringLiteral("s"), opened);
+                opened);
     addSummaryRow(t, tr("Sample count"), QStringLiteral("%1").arg(m_acc.samples()));
     resizeSummaryColumns(t);
 }

@@ -17,7 +17,7 @@ const int kIntervals[] = {0, 1000, 500, 250};
 } // namespace
 
 BW35Display::BW35Display(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P4Protocol> p4protocol)
-    : ui(new Ui_BW35Display), m_timer(new QTimer), p3(std::move(p3protocol)), p4(std::move(p4protocol))
+    : ui(new Ui_BW35Display), m_timer(new QTimer(this)), p3(std::move(p3protocol)), p4(std::move(p4protocol))
 {
     ui->setupUi(this);
     ui->image_label->setBackgroundRole(QPalette::Base);

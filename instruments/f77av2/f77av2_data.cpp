@@ -72,9 +72,11 @@ F77AV2Data::F77AV2Data(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P
     : QWidget(parent), ui(std::make_unique<Ui_F77AV2Data>()), p3(std::move(p3protocol)), p17(std::move(p17protocol))
 {
     ui->setupUi(this);
-    // Its entries come through commands of its own: the store only tells a dropped line.
+    // Its entries come through commands of its own: the store tells a dropped line
+    // and how the line answered them.
     RecordStore store;
     store.online = RecordStore::onlineOf(p17);
+    store.line = p17;
     m_frame = new StoredDataFrame(this, store, ui->tab_data);
 }
 
@@ -144,9 +146,11 @@ F77AV2Data::Export F77AV2Data::exportMeasurements(const QString &chosen, const P
     run.cancelLine = QStringLiteral("Saving meas log canceled by user");
     run.labelBase = 1;
     run.exporting = true;
-    run.closing = [&] {
+    run.lists.push_back({&log, {}, {}});
+    run.closing = [&](const StoredDataFrame::Outcome &) {
         QStringList told = files.told();
-        told << settle(log, handled >= run.ids.size(), &x.logWritten);
+        // A run the line ended settled the log already.
+        if (log.isOpen()) told << settle(log, handled >= run.ids.size(), &x.logWritten);
         x.failedFiles = files.count;
         return told;
     };
@@ -216,11 +220,15 @@ F77AV2Data::Export F77AV2Data::exportStabilization(const QString &chosen, const 
     run.cancelLine = QStringLiteral("Saving stab log canceled by user");
     run.labelBase = 1;
     run.exporting = true;
-    run.closing = [&] {
+    int lines[2] = {0, 0};
+    run.lists.push_back({&logs[0], [&] { return lines[0]; }, {}});
+    run.lists.push_back({&logs[1], [&] { return lines[1]; }, {}});
+    run.closing = [&](const StoredDataFrame::Outcome &) {
         QStringList told = files.told();
         bool written[2] = {false, false};
-        told << settle(logs[0], handled >= first, &written[0]);
-        told << settle(logs[1], handled >= run.ids.size(), &written[1]);
+        // A run the line ended settled the logs already.
+        if (logs[0].isOpen()) told << settle(logs[0], handled >= first, &written[0]);
+        if (logs[1].isOpen()) told << settle(logs[1], handled >= run.ids.size(), &written[1]);
         x.logWritten = written[0] && written[1];
         x.failedFiles = files.count;
         return told;
@@ -234,6 +242,7 @@ F77AV2Data::Export F77AV2Data::exportStabilization(const QString &chosen, const 
         std::memset(entry.get(), 0, sizeof *entry);
         if (!p17->stabEntry(d, index, *entry)) return StoredDataFrame::Failed;
         logs[d] << f77av2::stabLogLine(*entry) + QLatin1Char('\n');
+        ++lines[d];
         if (entry->has_spectrum != 0) {
             const QString path = QStringLiteral("%1/%2.spc").arg(folders[d]).arg(entry->id, 6, 10, QLatin1Char('0'));
             QString error;

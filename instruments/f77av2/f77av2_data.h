@@ -21,9 +21,10 @@ struct P17_log_info;
 //
 // Every export runs with the page's window-modal progress and Cancel. A log file
 // is written through a temporary file and appears under its name only when its
-// log was read to its end; spectrum files already written stay. Entries that could
-// not be read, and folders and files that could not be written, are counted and
-// told at the end.
+// log was read to its end, or when the line ended the export where no log of its
+// name was (with what arrived, told); spectrum files already written stay.
+// Entries that could not be read, and folders and files that could not be
+// written, are counted and told at the end.
 class F77AV2Data : public QWidget {
     Q_OBJECT
 public:

@@ -54,6 +54,7 @@ HZ4Data::HZ4Data(std::shared_ptr<P3Protocol> p3protocol, std::shared_ptr<P7Proto
     // Its entries come through commands of its own: the store only tells a dropped line.
     RecordStore store;
     store.online = RecordStore::onlineOf(p7);
+    store.line = p7;
     m_frame = new StoredDataFrame(this, store, ui->left_pane);
     createLayout();
 }
@@ -173,7 +174,6 @@ void HZ4Data::saveLog()
     }
 
     int handled = 0;  // entries the save came to, read or not
-    int failed = 0;
     StoredDataFrame::Run run;
     run.useIds = true;
     run.ids = StoredDataFrame::numbers(n);
@@ -182,11 +182,10 @@ void HZ4Data::saveLog()
     run.labelEnd = tr(" to file");
     run.cancelLine = tr("Saving meas log canceled by user");
     run.exporting = true;
-    run.closing = [&]() -> QStringList {
-        if (failed > 0 && handled == n && storeddata::keepsEarlier(path)) {
-            file.discard();
-            return {};
-        }
+    run.lists.push_back({&file, {}, {}});
+    run.closing = [&](const StoredDataFrame::Outcome &) -> QStringList {
+        // A run the line ended settled the file already.
+        if (!file.isOpen()) return {};
         if (handled < n) {
             file.discard();
             return {tr("%1 was not written, as the log was not read to its end.")
@@ -199,10 +198,7 @@ void HZ4Data::saveLog()
     m_frame->run(run, [&](int, int index) {
         ++handled;
         std::memset(&entry, 0, sizeof entry);
-        if (!p7->getMeasLogEntry(index, tag, entry)) {
-            ++failed;
-            return StoredDataFrame::Failed;
-        }
+        if (!p7->getMeasLogEntry(index, tag, entry)) return StoredDataFrame::Failed;
         file << hz4::entryFileText(entry);
         return StoredDataFrame::Next;
     });

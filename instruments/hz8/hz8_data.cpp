@@ -666,7 +666,7 @@ void HZ8Data::on_btn_save_survey_clicked()
     run.cancelLine = tr("Saving survey log canceled by user");
     KmlTrack::Style style;
     storeddata::SurveyGrid grid;
-    run.closing = [&] { return grid.closing(); };
+    run.closing = [&](const StoredDataFrame::Outcome &) { return grid.closing(); };
     auto prepare = [&](const QString &folder) {
         style = KmlTrack::Style::stored();
         return storeddata::makeKmlFolder(m_frame, folder);
@@ -796,7 +796,7 @@ void HZ8Data::on_btn_save_stab_clicked()
     run.label = tr("Saving stab log ");
     run.cancelLine = tr("Saving stab log canceled by user");
     int written = 0, noExpanded = 0;
-    run.closing = [&] {
+    run.closing = [&](const StoredDataFrame::Outcome &) {
         QStringList lines;
         if (noExpanded > 0)
             lines << tr("The expanded spectrum of %1 of %2 stabilization records could not be read; their 1500-channel "
@@ -1063,7 +1063,7 @@ void HZ8Data::on_btn_save_cores_clicked()
     run.busyIndicator = true;
     run.progressEvents = true;
     run.exporting = true;
-    m_frame->run(run, [&](int, int id) {
+    const StoredDataFrame::Outcome o = m_frame->run(run, [&](int, int id) {
         QVector<int> ids;
         if (!m_frame->fetchIds(P12_KIND_CORE_ASSAYS, id, &ids)) return StoredDataFrame::Failed;
         if (ids.isEmpty()) return StoredDataFrame::Next;
@@ -1076,8 +1076,15 @@ void HZ8Data::on_btn_save_cores_clicked()
         QVector<double> depth, series[5];
         for (int mid : ids) {
             const bool whole = m_frame->fetch(P12_KIND_ASSAY, mid, m_assay.get());
-            // A lost line ends the run; the core's file stays as an earlier export left it.
-            if (!whole && !m_frame->online()) return StoredDataFrame::Failed;
+            // A lost or silent line ends the run: an earlier file of the core stays,
+            // else the core's file holds what arrived.
+            if (!whole && !m_frame->online()) {
+                csv << hz8records::coreCsvTail(m_frame->delimiter());
+                const QString line = storeddata::settleEnded(csv, depth.size(), tr("core measurements"));
+                StoredDataFrame::say(line);
+                m_frame->report(line);
+                return StoredDataFrame::Failed;
+            }
             StoredDataFrame::pump();
             if (!whole) {
                 const QString text = tr("Measurement %1 of core log %2 could not be read whole and was not exported.")
@@ -1100,6 +1107,13 @@ void HZ8Data::on_btn_save_cores_clicked()
             if (m_frame->progressDialog()->wasCanceled()) break;
         }
         csv << hz8records::coreCsvTail(m_frame->delimiter());
+        // Its last measurement unanswered: the line may be going silent.
+        const bool doubtful = m_frame->doubtful();
+        if (doubtful) {
+            const QString line = storeddata::settleEnded(csv, depth.size(), tr("core measurements"));
+            StoredDataFrame::say(line);
+            m_frame->report(line);
+        }
         showCoreSeries(depth, series);
         const QString date = storeddata::dateCell(storeddata::fromSeconds(header.time), m_frame->dateFormat());
         ui->graph_core->setInformation(hz8records::coreText(header.company, int(sizeof header.company)),
@@ -1110,12 +1124,14 @@ void HZ8Data::on_btn_save_cores_clicked()
         if (!saveCorePdf(target.folder + QStringLiteral("picture_core_id_%1.pdf").arg(header.id),
                          hz8records::corePlotTitle(header, m_frame->dateFormat()), &error))
             return m_frame->stop(error);
-        if (!csv.commit()) return m_frame->stop(csv.error());
+        if (!doubtful && !csv.commit()) return m_frame->stop(csv.error());
         return StoredDataFrame::Next;
     });
     ui->graph_core->clearData();
     ui->graph_core->clearInformation();
-    if (m_core_row >= 0 && m_core_row < m_core_records->rowCount()) {
+    // The core shown before comes back, unless the line ended the export: it
+    // would only wait for the line again.
+    if (!o.dropped && m_core_row >= 0 && m_core_row < m_core_records->rowCount()) {
         const int row = m_core_row;
         ui->table_core_records->setCurrentIndex(m_core_records->index(row, 0));
         coreDetailedView(row);

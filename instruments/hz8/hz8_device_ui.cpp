@@ -3,6 +3,7 @@
 #include "app/device_panel.h"
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/common/tabs/handheld_tab.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -313,7 +313,7 @@ void HZ8DeviceUI::parameters()
     HZ8Params page(p3, p12, perm());
     if (page.show(devClass())) {
         updateDeviceName();
-        QTimer::singleShot(kSummaryDelayMs, this, &HZ8DeviceUI::refreshSummary);
+        callAfter(kSummaryDelayMs, this, [this] { refreshSummary(); });
     }
 }
 

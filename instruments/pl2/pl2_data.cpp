@@ -306,6 +306,7 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
     run.indexFailLine = t.indexFailLine;
     run.progressEvents = true;
     run.exporting = true;
+    if (text) run.lists.push_back({&file, {}, {}});
     o = m_frame->run(run, [&](int, int id) {
         const bool whole = t.fetch ? t.fetch(id, record.data()) : m_frame->fetch(t.kind, id, record.data(), t.recordSize);
         if (!whole) {
@@ -320,8 +321,9 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
         return step;
     });
     if (t.wipe) t.wipe(record.data());
-    // A dropped line or an unread index keeps an earlier list of the name.
-    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(file.path()))) {
+    // An unread index keeps an earlier list of the name; a run the line ended
+    // settled it already.
+    if (!o.commits()) {
         file.discard();
         return o;
     }

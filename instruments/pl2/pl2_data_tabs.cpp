@@ -658,19 +658,29 @@ void PL2Data::on_btn_save_stab_clicked()
     run.cancelLine = tr("Retrieving stab log records canceled by user");
     run.progressEvents = true;
     run.exporting = true;
+    const auto write = [&]() -> QString {
+        return saveStabilizationFile(path, pl2records::stabFileHeader(serial, versions, records.size()), records)
+                   ? QString()
+                   : cannotWrite(path);
+    };
+    // A run the line ended keeps an earlier file, else writes what arrived.
+    run.closing = [&](const StoredDataFrame::Outcome &o) -> QStringList {
+        if (!o.dropped) return {};
+        return {storeddata::settleEnded(path, records.size(), run.what, write)};
+    };
     const StoredDataFrame::Outcome o = m_frame->run(run, [&](int, int id) {
         if (!fetchStab(id, reinterpret_cast<char *>(entry.get()), true)) return StoredDataFrame::Failed;
         StoredDataFrame::pump();
         records.append(pl2records::stabFileRecord(*entry));
         return StoredDataFrame::Next;
     });
-    // What arrived, with its count, also after a cancel; nothing over an earlier
-    // file after a dropped line or an unread index.
-    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(path))) return;
-    if (!saveStabilizationFile(path, pl2records::stabFileHeader(serial, versions, records.size()), records)) {
-        const QString text = cannotWrite(path);
-        StoredDataFrame::say(text);
-        m_frame->critical(tr("Export"), text);
+    // What arrived, with its count, also after a cancel or failed records; nothing
+    // over an earlier file after an unread index.
+    if (!o.commits()) return;
+    const QString error = write();
+    if (!error.isEmpty()) {
+        StoredDataFrame::say(error);
+        m_frame->critical(tr("Export"), error);
     }
 }
 

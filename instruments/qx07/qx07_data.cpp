@@ -5,14 +5,15 @@
 #include "device/p3_protocol.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
-#include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/common/storeddata/lost_line.h"
 #include "instruments/common/storeddata/note_player.h"
-#include "instruments/common/storeddata/frame.h"
+#include "instruments/common/tabs/destructive_question.h"
 #include "instruments/qx07/qx07_borehole.h"
 #include "instruments/qx07/qx07_data_3f.h"
 #include "instruments/qx07/qx07_ip.h"
 #include "instruments/qx07/qx07_page_helpers.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/specpan.h"
 #include "ui_qx07_data.h"
 
@@ -272,6 +273,8 @@ void QX07Data::listRecords(Form form, double version)
     if (!fat) main->setWindowFlags(main->windowFlags() | Qt::FramelessWindowHint);
     main->show();
     pause();
+    // Every request of the listing tells whether the line went silent.
+    const Storage::Watch watch(m_Storage);
     std::unique_ptr<P13_record_table> table(new P13_record_table);
     if (!m_Storage.readTable(*table)) log(tr("Cannot read the record table."));
     int n = 0;
@@ -283,10 +286,7 @@ void QX07Data::listRecords(Form form, double version)
     }
     int failed = 0;
     bool lost = false;
-    storeddata::Silence silence;
-    QElapsedTimer took;
     for (const qx07::TableEntry &e : order) {
-        took.start();
         const int k = m_Model->rowCount() + 1;
         const QByteArray name = fat ? qx07::recordFileName(version, e.id) : qx07::partName("record", e.index);
         const QString label = tr("Downloading record ") + QStringLiteral("%1/%2").arg(k).arg(n);
@@ -306,12 +306,8 @@ void QX07Data::listRecords(Form form, double version)
                 });
             }
         }
-        if (r == Storage::Whole)
-            silence.answered();
-        else if (r != Storage::Cancelled)
-            silence.failedAfter(took.elapsed());
         // The rest would only fail as well.
-        if (r != Storage::Whole && r != Storage::Cancelled && (lineDown() || silence.silent())) {
+        if (r != Storage::Whole && r != Storage::Cancelled && (lineDown() || m_Storage.silent())) {
             lost = true;
             break;
         }
@@ -370,8 +366,9 @@ int QX07Data::downloadPart2(const QByteArray &name, QByteArray &dest, int length
 int QX07Data::readFile(const QString &path, QByteArray &dest, int length, int offset)
 {
     dest.clear();
-    QFile f(path);
-    if (length < 0 || length > qx07::kMaxHeld || !f.open(QIODevice::ReadOnly)) return -1;
+    QFile f;
+    if (length < 0 || length > qx07::kMaxHeld) return -1;
+    if (openPickedFile(path, -1, QStringLiteral("a record file"), f, nullptr) != PickedRead::Read) return -1;
     if (offset > 0 && !f.seek(offset)) return -1;
     dest = f.read(length);
     return dest.size() == length ? 0 : -1;
@@ -506,6 +503,10 @@ bool QX07Data::fetchShown(const QByteArray &name, Form form)
     case Storage::Failed:
         QMessageBox::warning(this, tr("Error"), tr("Record is corrupted!"));
         return true;
+    case Storage::Unanswered:
+        // Not corrupted: the rest did not come. What came is shown.
+        log(Storage::describe(r, name, size));
+        return !m_RecordBuffer.isEmpty();
     case Storage::Cancelled: m_RecordBuffer.clear(); return false;
     default: log(Storage::describe(r, name, size)); return false;
     }
@@ -758,6 +759,8 @@ void QX07Data::addBoreholePage(const Block &block, Form form)
         if (ui->tabWidget->tabText(i).compare(QLatin1String("Borehole"), Qt::CaseInsensitive) == 0) return;
     const View record(m_RecordBuffer);
     const View payload = block.payloadView(record);
+    // The borehole's entries end at a silent line.
+    const Storage::Watch watch(m_Storage);
     std::unique_ptr<qx07::DeviceSource> source;
     std::optional<qx07::Borehole> borehole;
     const auto keep = [](QByteArray &member, const QByteArray &header) {
@@ -812,6 +815,11 @@ void QX07Data::addBoreholePage(const Block &block, Form form)
         qx07::BoreholeEntry e;
         if (!borehole->entry(k, &e, false)) {
             ++unreadable;
+            // The rest would fail as well.
+            if (source && !source->carryOn()) {
+                unreadable += borehole->count() - k - 1;
+                break;
+            }
             continue;
         }
         if (e.kind == qx07::EntryKind::Other) continue;

@@ -158,6 +158,8 @@ void QX07Data3f::on_tableRecords_cellClicked(int row, int column)
     emit reading(true);
     clearValues();
     const qx07::Storage storage(m_p3, m_p13);
+    // The row's sequences end at a silent line.
+    const qx07::Storage::Watch watch(storage);
     double version = 0;
     if (storage.versionNumber(&version)) {
         qx07::DeviceSource files = source(storage, version);
@@ -167,7 +169,7 @@ void QX07Data3f::on_tableRecords_cellClicked(int row, int column)
             if (k >= m_header.count) break;
             QByteArray file;
             if (!files.sequenceFile(uint32_t(m_id), k, file)) {
-                if (!files.carryOn()) break; // the line is down: the rest would fail as well
+                if (!files.carryOn()) break; // the line is down or silent: the rest would fail as well
                 continue;
             }
             const View f(file);
@@ -197,6 +199,7 @@ void QX07Data3f::cellClickedNew(int row, int)
     emit reading(true);
     clearValues();
     const qx07::Storage storage(m_p3, m_p13);
+    const qx07::Storage::Watch watch(storage);
     qx07::DeviceSource parts = source(storage, 0);
     for (int p = 0; p < m_GroupMeas; ++p) {
         const int k = row * m_GroupMeas + p;

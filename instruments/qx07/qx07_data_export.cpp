@@ -75,6 +75,9 @@ void QX07Data::exportRecords()
     run.dialog = instruments_detail::qx07Progress(this, tr("Retreving log information"), tr("Cancel"), 100);
     run.dialog->show();
     instruments_detail::qx07Pause();
+    // Every request of the export, the records' parts and sequences among them,
+    // tells whether the line went silent.
+    const Storage::Watch watch(m_Storage);
     std::unique_ptr<P13_record_table> table(new P13_record_table);
     if (!m_Storage.readTable(*table)) {
         run.dialog->close();
@@ -118,10 +121,7 @@ void QX07Data::exportWalk(ExportRun &run, Form form, double version)
     }
     instruments_detail::qx07Pause();
     int done = 0;
-    storeddata::Silence silence;
-    QElapsedTimer took;
     for (const qx07::TableEntry &e : run.order) {
-        took.start();
         const QByteArray name = fat ? qx07::recordFileName(version, e.id) : qx07::partName("record", e.index);
         const QString label = tr("Downloading record ") + QStringLiteral("%1/%2").arg(done + 1).arg(run.total);
         qint64 size = 0;
@@ -141,11 +141,7 @@ void QX07Data::exportWalk(ExportRun &run, Form form, double version)
             run.cancelled = true;
             return;
         }
-        if (r == Storage::Whole)
-            silence.answered();
-        else
-            silence.failedAfter(took.elapsed());
-        if (r != Storage::Whole && (lineDown() || silence.silent())) {
+        if (r != Storage::Whole && (lineDown() || m_Storage.silent())) {
             run.dropped = true;
             return;
         }
@@ -189,8 +185,8 @@ bool QX07Data::saveDataToFile(ExportRun &run, const View &record, Form form, boo
         instruments_detail::qx07Log(tr("A record without a QX-07 record header was not exported."));
         return true;
     case qx07::RecordExport::Cancelled:
-        // A source stops reading once the line is down, as it does for a cancel.
-        (lineDown() ? run.dropped : run.cancelled) = true;
+        // A source stops reading once the line is down or silent, as it does for a cancel.
+        (lineDown() || m_Storage.silent() ? run.dropped : run.cancelled) = true;
         return false;
     case qx07::RecordExport::WriteFailed: run.stopped = run.out->error(); return false;
     }
@@ -207,8 +203,12 @@ void QX07Data::finishExport(ExportRun &run, bool extraction)
         return;
     }
     if (run.dropped) {
-        run.kappa.discard();
-        storeddata::tellLineLost(this, tr("Export"), storeddata::Lost::Export, run.exported, run.total, tr("records"));
+        // kappa.csv holds a row for each record exported.
+        const QString text =
+            storeddata::lineLostText(storeddata::Lost::Export, run.exported, run.total, tr("records")) +
+            QLatin1Char('\n') + storeddata::settleEnded(run.kappa, run.exported, tr("records"));
+        for (const QString &line : text.split(QLatin1Char('\n'))) instruments_detail::qx07Log(Console::escape(line));
+        QMessageBox::warning(this, tr("Export"), text);
         return;
     }
     if (run.cancelled) {
@@ -216,11 +216,10 @@ void QX07Data::finishExport(ExportRun &run, bool extraction)
         instruments_detail::qx07Log(extraction ? tr("Extract cancelled") : tr("Export cancelled"));
         return;
     }
-    // A record left without some of its parts did not arrive whole either.
+    // A record left without some of its parts did not arrive whole either; the
+    // summary holds what did.
     const int parts = run.out ? run.out->partsFailed() : 0;
-    if ((run.failed > 0 || parts > 0) && storeddata::keepsEarlier(run.kappa.path())) {
-        run.kappa.discard();
-    } else if (!run.kappa.commit()) {
+    if (!run.kappa.commit()) {
         exportFailed(run.kappa.error());
         return;
     }

@@ -1,6 +1,7 @@
 #include "instruments/qx07/qx07_source.h"
 
 #include "device/p13_protocol.h"
+#include "spectrum/picked_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,8 +27,8 @@ void DeviceSource::told(Storage::Result r, const QByteArray &name, qint64 size)
 bool DeviceSource::carryOn()
 {
     if (!m_stopped && m_pause && !m_pause()) m_stopped = true;
-    // Nothing more can come once the line has ended.
-    if (!m_stopped && m_storage.p13() && !m_storage.p13()->online()) m_stopped = true;
+    // Nothing more can come once the line has ended or gone silent.
+    if (!m_stopped && ((m_storage.p13() && !m_storage.p13()->online()) || m_storage.silent())) m_stopped = true;
     return !m_stopped;
 }
 
@@ -62,7 +63,14 @@ bool DeviceSource::sequenceFile(uint32_t id, int k, QByteArray &out)
 {
     const QByteArray plain = sequenceFileName(m_version, id, k, false);
     qint64 size = 0;
-    if (m_storage.size(plain, &size) == Storage::Whole) return whole(plain, out);
+    const Storage::Result r = m_storage.size(plain, &size);
+    if (r == Storage::Whole) return whole(plain, out);
+    // A line that did not answer is not asked for the other name too.
+    if (r == Storage::Unanswered) {
+        told(r, plain, 0);
+        out.clear();
+        return false;
+    }
     return whole(sequenceFileName(m_version, id, k, true), out);
 }
 
@@ -81,14 +89,14 @@ FolderSource::FolderSource(QString folder, std::function<void(const QString &)> 
 bool FolderSource::file(const QString &path, QByteArray &out, bool quiet)
 {
     out.clear();
-    QFile f(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxHeld || !f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (openPickedFile(path, kMaxHeld, QStringLiteral("a record file"), f, nullptr) != PickedRead::Read) {
         if (!quiet && m_say) m_say(QStringLiteral("Cannot read %1.").arg(path));
         return false;
     }
-    out = f.readAll();
-    if (out.size() == info.size()) return true;
+    const qint64 size = f.size();
+    out = f.read(kMaxHeld);
+    if (out.size() == size) return true;
     if (m_say) m_say(QStringLiteral("Cannot read %1 whole.").arg(path));
     out.clear();
     return false;

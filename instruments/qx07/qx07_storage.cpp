@@ -2,6 +2,7 @@
 
 #include "device/p13_protocol.h"
 #include "device/p3_protocol.h"
+#include "device/protocol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,21 +36,52 @@ bool Storage::versionNumber(double *number, QString *text) const
     return firmwareNumber(t, number);
 }
 
+Storage::Watch::Watch(const Storage &storage) : m_storage(storage)
+{
+    if (m_storage.m_watches++ == 0) m_storage.m_silence.begin(m_storage.m_p13.get());
+}
+
+Storage::Watch::~Watch()
+{
+    if (--m_storage.m_watches == 0) m_storage.m_silence.end();
+}
+
+unsigned Storage::sent() const { return m_p13 ? m_p13->answers().sent : 0; }
+
+Storage::Result Storage::asked(bool ok, unsigned before, Result failed) const
+{
+    m_silence.look();
+    if (ok) return Whole;
+    const Protocol::Answers a = m_p13 ? m_p13->answers() : Protocol::Answers();
+    return a.sent != before && a.lastUnanswered ? Unanswered : failed;
+}
+
 bool Storage::readTable(P13_record_table &table) const
 {
     std::memset(&table, 0, sizeof table);
-    return m_p13 && m_p13->readTableRecord(table);
+    if (!m_p13 || silent()) return false;
+    const unsigned before = sent();
+    return asked(m_p13->readTableRecord(table), before, Failed) == Whole;
 }
 
 Storage::Result Storage::size(const QByteArray &name, qint64 *size) const
 {
     *size = 0;
     if (!nameFits(name)) return BadName;
+    if (!m_p13) return NoSize;
+    if (silent()) return Unanswered;
     QByteArray n = name;
     int s = 0;
-    if (!m_p13 || !m_p13->getMeasFileInfo(n.data(), 0, s) || s <= 0) return NoSize;
-    *size = s;
-    return Whole;
+    const unsigned before = sent();
+    // A size is the first request of a read: the read that follows tells how
+    // the line answered, unless the size is all there is.
+    if (m_p13->getMeasFileInfo(n.data(), 0, s) && s > 0) {
+        *size = s;
+        return Whole;
+    }
+    const Result r = asked(false, before, NoSize);
+    // An answer without a size, or none.
+    return r == Whole ? NoSize : r;
 }
 
 Storage::Result Storage::read(const QByteArray &name, Form form, qint64 offset, qint64 length, QByteArray &out,
@@ -68,11 +100,17 @@ Storage::Result Storage::read(const QByteArray &name, Form form, qint64 offset, 
         const int chunk = int(std::min<qint64>(kChunk, length - p));
         const int at = int(offset + p);
         int got = 0;
+        if (!m_p13 || silent()) {
+            out.resize(int(p));
+            return m_p13 ? Unanswered : Failed;
+        }
+        const unsigned before = sent();
         const bool ok = form == Form::FatFs ? m_p13->readMeasFile(n.data(), out.data() + p, chunk, at, 0, got)
                                             : m_p13->readMeasFile(n.data(), out.data() + p, chunk, chunk, at, got);
-        if (!ok || got <= 0) {
+        const Result r = asked(ok && got > 0, before, Failed);
+        if (r != Whole) {
             out.resize(int(p));
-            return Failed;
+            return r;
         }
         p += std::min(got, chunk);
         if (progress && !progress(p, length) && p < length) {
@@ -91,9 +129,15 @@ Storage::Result Storage::request(const QByteArray &name, int first, int second, 
     out = QByteArray(maximum, '\0');
     QByteArray n = name;
     int got = 0;
-    if (!m_p13 || !m_p13->readMeasFile(n.data(), out.data(), maximum, first, second, got)) {
+    if (!m_p13 || silent()) {
         out.clear();
-        return Failed;
+        return m_p13 ? Unanswered : Failed;
+    }
+    const unsigned before = sent();
+    const Result r = asked(m_p13->readMeasFile(n.data(), out.data(), maximum, first, second, got), before, Failed);
+    if (r != Whole) {
+        out.clear();
+        return r;
     }
     out.resize(std::max(0, std::min(got, maximum)));
     return Whole;
@@ -116,6 +160,7 @@ QString Storage::describe(Result result, const QByteArray &name, qint64 size)
     switch (result) {
     case Failed: return QStringLiteral("Cannot read %1: the transfer failed.").arg(n);
     case NoSize: return QStringLiteral("Cannot read %1: the instrument gives no size for it.").arg(n);
+    case Unanswered: return QStringLiteral("The instrument did not answer: %1 could not be read.").arg(n);
     case TooLarge:
         return QStringLiteral("Cannot read %1: %2 bytes is more than the console holds.").arg(n).arg(size);
     case BadName:

@@ -7,6 +7,7 @@
 // their reported size.
 
 #include "device/p13_comm.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/qx07/qx07_record.h"
 
 #include <QByteArray>
@@ -44,11 +45,12 @@ public:
 
     enum Result {
         Whole,
-        Failed,    // a chunk failed or brought nothing
+        Failed, // a chunk was refused or brought nothing
         Cancelled,
-        NoSize,    // the size query failed or gave 0 or less
-        TooLarge,  // more than kMaxHeld bytes
-        BadName,   // longer than the device file layer takes
+        NoSize,     // the size query was refused or gave 0 or less
+        Unanswered, // a request went unanswered (or, the line silent, was not sent)
+        TooLarge,   // more than kMaxHeld bytes
+        BadName,    // longer than the device file layer takes
     };
     // Called after each chunk with the bytes so far and the bytes asked for;
     // false cancels the read.
@@ -73,12 +75,36 @@ public:
     // The console line for a result that is neither Whole nor Cancelled.
     static QString describe(Result result, const QByteArray &name, qint64 size);
 
+    // A run over the storage (a listing, an export, a record's boreholes or
+    // sequences): while a Watch of it lives, the storage counts the requests the
+    // line left unanswered (storeddata::Silence), a size and the read after it
+    // as one call; once it is silent every read gives Unanswered at once, until
+    // the last Watch goes.
+    class Watch {
+    public:
+        explicit Watch(const Storage &storage);
+        ~Watch();
+        Watch(const Watch &) = delete;
+        Watch &operator=(const Watch &) = delete;
+
+    private:
+        const Storage &m_storage;
+    };
+    bool silent() const { return m_silence.silent(); }
+
     const std::shared_ptr<P3Protocol> &p3() const { return m_p3; }
     const std::shared_ptr<P13Protocol> &p13() const { return m_p13; }
 
 private:
+    // A request's end: Whole when it succeeded, else Unanswered or `failed` as
+    // the line said; `sent` is the commands sent before it.
+    Result asked(bool ok, unsigned sent, Result failed) const;
+    unsigned sent() const;
+
     std::shared_ptr<P3Protocol> m_p3;
     std::shared_ptr<P13Protocol> m_p13;
+    mutable storeddata::Silence m_silence;
+    mutable int m_watches = 0;
 };
 
 } // namespace qx07

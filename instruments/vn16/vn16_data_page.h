@@ -844,6 +844,7 @@ public:
         auto rec = zeroedRecord<typename R::one_second>();
         storeddata::StoredDataFrame::Run run = runOf(l, true);
         run.order = storeddata::StoredDataFrame::FromEnd;
+        run.lists = {{&list, {}, {}}, {&debug, {}, {}}};
         const storeddata::StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
             if (!fetch(l, id, rec.get())) return storeddata::StoredDataFrame::Failed;
             storeddata::StoredDataFrame::pump();
@@ -866,6 +867,7 @@ public:
             auto en = zeroedRecord<typename R::energy>();
             storeddata::StoredDataFrame::Run er = runOf(el, true);
             er.order = storeddata::StoredDataFrame::FromEnd;
+            er.lists = {{&debugEnergy, {}, {}}, {&detail, {}, {}}};
             energy = frame->run(er, [&](int, int id) {
                 if (!fetch(el, id, en.get())) return storeddata::StoredDataFrame::Failed;
                 storeddata::StoredDataFrame::pump();

@@ -697,14 +697,22 @@ void VN16TabBase::effi_table()
     QString problem;
     const PickedRead read =
         readPickedFile(path, numberFileLimit(P15_EFFI_POINTS), tr("an effi lookup table"), &text, &problem);
-    if (read == PickedRead::TooLarge) Console::log(DeviceUI::DEV_LOG, problem + QLatin1Char('\n'));
+    if (read == PickedRead::TooLarge || read == PickedRead::NotAFile)
+        Console::log(DeviceUI::DEV_LOG, Console::escape(problem) + QLatin1Char('\n'));
     QBuffer file(&text);
     if (read != PickedRead::Read || !file.open(QIODevice::ReadOnly) || !vn16records::readEffiTable(file, &table)) {
         Console::log(DeviceUI::DEV_LOG, tr("Corrupted effi lookup table!\n"));
         return;
     }
-    if (!m_link->uploadEffiLookupTable(table))
+    bool answered = false;
+    if (m_link->uploadEffiLookupTable(table, answered)) return;
+    // Silence is no refusal: the table may have arrived.
+    if (answered)
         Console::log(DeviceUI::DEV_LOG, tr("The effi lookup table was not accepted by the %1!").arg(devClass()));
+    else
+        Console::log(DeviceUI::DEV_LOG,
+                     tr("The %1 did not answer the effi lookup table upload; whether it took the table is not known.\n")
+                         .arg(devClass()));
 }
 
 void VN16TabBase::csStab()

@@ -46,7 +46,8 @@ public:
     // Fails on silence, a refusal and a non-zero status.
     virtual bool deleteRecord(int list, int id, int all, int purge) const = 0;
     virtual bool store1sSpect(int mode) const = 0;
-    virtual bool uploadEffiLookupTable(P15_effi_lookup_table &t) const = 0;
+    // `answered` tells a refusal (true) from a request nobody answered (false).
+    virtual bool uploadEffiLookupTable(P15_effi_lookup_table &t, bool &answered) const = 0;
     virtual bool startCsStab() const = 0;
     virtual bool stopCsStab() const = 0;
 
@@ -110,12 +111,15 @@ public:
         return m_p && m_p->deleteRecordChecked(list, id, all, purge);
     }
     bool store1sSpect(int mode) const override { return m_p && m_p->store1sSpect(mode); }
-    bool uploadEffiLookupTable(P15_effi_lookup_table &t) const override
+    bool uploadEffiLookupTable(P15_effi_lookup_table &t, bool &answered) const override
     {
         typename R::effi_lookup_table table;
         static_assert(sizeof table == sizeof t, "the generations' records share their layouts");
         std::memcpy(&table, &t, sizeof table);
-        return m_p && m_p->uploadEffiLookupTable(&table);
+        int status = -1;
+        const bool ok = m_p && m_p->uploadEffiLookupTable(&table, &status);
+        answered = ok || status >= 0;
+        return ok;
     }
     bool startCsStab() const override { return m_p && m_p->startCsStab(); }
     bool stopCsStab() const override { return m_p && m_p->stopCsStab(); }

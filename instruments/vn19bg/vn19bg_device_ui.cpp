@@ -2,6 +2,7 @@
 
 #include "app/device_panel.h"
 #include "device/p3_protocol.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/tabs/handheld_tab.h"
 #include "instruments/vn19bg/vn19bg_data.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVector>
 
@@ -130,7 +130,7 @@ void VN19BGDeviceUI::spectraData(std::shared_ptr<P25_spectra> spectra)
 void VN19BGDeviceUI::parameters()
 {
     auto *page = new VN19BGParams(p3, p25, perm());
-    if (page->show(devClass())) QTimer::singleShot(1000, this, &VN19BGDeviceUI::refreshSummary);
+    if (page->show(devClass())) callAfter(1000, this, [this] { refreshSummary(); });
     delete page;
 }
 

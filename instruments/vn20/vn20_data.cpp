@@ -301,6 +301,8 @@ void VN20Data::clearTable()
     ui->table->clearContents();
     ui->table->setRowCount(0);
     m_rows.clear();
+    // The graph showed an entry of the table: it goes with its row.
+    m_graph->clearData();
 }
 
 void VN20Data::readStabLog(int from, int to)
@@ -326,7 +328,10 @@ void VN20Data::readStabLog(int from, int to)
     clearTable();
     lastId = 0;
     count = std::min(count, kMaxEntries);
-    if (count == 0) return;
+    if (count == 0) {
+        Console::log(kDevices, tr("The stabilization log is empty.\n"));
+        return;
+    }
 
     QProgressDialog progress(tr("Loading stab. log records ..."), tr("Cancel"), 0, int(count), this);
     progress.setWindowModality(Qt::WindowModal);
@@ -335,7 +340,7 @@ void VN20Data::readStabLog(int from, int to)
     QPointer<VN20Data> self(this);
     int done_ = 0;
     int read = 0;
-    storeddata::Silence silence;
+    storeddata::Silence silence(p10.get());
     for (unsigned n = count; n-- > 0;) {
         P10_stab_log_entry entry;
         if (silence.call([&] { return p10->stabLogRead(n, position, entry); })) {
@@ -414,6 +419,7 @@ void VN20Data::clearStabLog()
         return;
     }
     clearTable();
+    Console::log(kDevices, tr("Stabilization log cleared.\n"));
 }
 
 void VN20Data::saveStabLog()

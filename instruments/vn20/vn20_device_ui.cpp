@@ -9,6 +9,7 @@
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/common/params/device_preferences.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/vn20/vn20_data.h"
 #include "instruments/vn20/vn20_files.h"
 #include "instruments/vn20/vn20_lin_wizard.h"
@@ -660,7 +661,7 @@ std::shared_ptr<Spectrum> VN20DeviceUI::simulationSpect(QString fileName)
     // A 512-channel spectrum: its 516 lines at most.
     const PickedRead read = readPickedFile(fileName, numberFileLimit(516), tr("a spectrum file"), &text, &problem);
     if (read != PickedRead::Read) {
-        QMessageBox::warning(this, tr("File open error"), read == PickedRead::TooLarge ? problem : QString());
+        QMessageBox::warning(this, tr("File open error"), read == PickedRead::Unopened ? QString() : problem);
         return nullptr;
     }
     QBuffer file(&text);
@@ -795,20 +796,26 @@ void VN20DeviceUI::linearization()
     if (!m_graph) return;
     if (m_assay) stopMeasure();
     m_panel->switchToLayer(RawAccumulated);
+    // Each step asks the instrument again: once it is gone (its window closed by
+    // the panel as the line went, which is no cancel) the sequence ends there.
+    const QString what = tr("Linearization");
     int result = 0;
     {
         VN20StabDialog dialog(this, *m_graph, p10, StabDialog::CS137_AM241, true);
         result = dialog.exec();
     }
+    if (!storeddata::sequenceGoesOn(p10.get(), what)) return;
     // Going on writes a new look-up table: Enter alone does not.
     if (result != QDialog::Accepted &&
         !askDestructive(nullptr, QMessageBox::Warning, QString(),
                         tr("Stabilization was not succesfull. Continue with linearization?")))
         return;
+    if (!storeddata::sequenceGoesOn(p10.get(), what)) return;
     bool stabilise = false, test = false;
     {
         VN20LinWizard wizard(m_graph, p10, false, this);
-        if (wizard.exec() != QDialog::Accepted) return;
+        const int accepted = wizard.exec();
+        if (!storeddata::sequenceGoesOn(p10.get(), what) || accepted != QDialog::Accepted) return;
         stabilise = wizard.needsStabilization();
         test = wizard.needsTestResults();
     }
@@ -816,6 +823,7 @@ void VN20DeviceUI::linearization()
         m_panel->switchToLayer(LinAccumulated);
         VN20StabDialog dialog(this, *m_graph, p10, StabDialog::CS137_AM241, false);
         dialog.exec();
+        if (!storeddata::sequenceGoesOn(p10.get(), what)) return;
     }
     if (test) testLinearization();
 }

@@ -40,12 +40,26 @@ VN20PadCalibWizard::VN20PadCalibWizard(std::shared_ptr<P10Protocol> p10protocol,
 
 VN20PadCalibWizard::~VN20PadCalibWizard() = default;
 
+bool VN20PadCalibWizard::toldStop()
+{
+    if (p10 && p10->online()) return false;
+    if (!m_stopTold) storeddata::sequenceGoesOn(p10.get(), tr("Pad calibration"));
+    m_stopTold = true;
+    return true;
+}
+
 bool VN20PadCalibWizard::goesOn()
 {
-    if (storeddata::sequenceGoesOn(p10.get(), tr("Pad calibration"))) return true;
+    if (!toldStop()) return true;
     // Queued: the step that asked may be a slot of one of the wizard's pages.
     QMetaObject::invokeMethod(this, &QWizard::reject, Qt::QueuedConnection);
     return false;
+}
+
+void VN20PadCalibWizard::reject()
+{
+    toldStop();
+    PadCalibWizard::reject();
 }
 
 void VN20PadCalibWizard::measureRequest(bool start)

@@ -23,6 +23,9 @@ public:
     ~VN20PadCalibWizard() override;
 
     void accept() override;
+    // Closed by the panel as the line went (while a pad is measured, say): the
+    // calibration stopped there, told as a step taken once it is gone is.
+    void reject() override;
     float peakFwhm() const { return m_fwhm; }
 
 public slots:
@@ -38,9 +41,13 @@ private:
     // says so in one line and closes.
     bool goesOn();
 
+    // The one line saying the calibration stopped, once.
+    bool toldStop();
+
     std::shared_ptr<P10Protocol> p10;
     QPointer<specGraphWidget> m_graph;
     float m_fwhm = 8.0f;
+    bool m_stopTold = false;
 };
 
 #endif

@@ -41,6 +41,7 @@ struct VN20AData::PalletRun {
     QString serial;
     QString folder; // the pallets folder, with its final "/"
     exports::ExportFile *pallets = nullptr;
+    int lines = 0; // of pallets.csv
 };
 
 VN20AData::VN20AData(std::shared_ptr<P3Protocol> p3, std::shared_ptr<P14Protocol> p14)
@@ -257,6 +258,7 @@ void VN20AData::exportPallets(const QVector<int> &ids, bool single, bool descend
     // The body moves the bar itself, over 1000, and sets the label.
     run.busyIndicator = true;
     run.exporting = true;
+    run.lists.push_back({&pallets, [&state] { return state.lines; }, {}});
     const int n = ids.size();
     const StoredDataFrame::Outcome o = m_frame->run(run, [&](int position, int id) {
         QProgressDialog *d = m_frame->progressDialog();
@@ -266,8 +268,8 @@ void VN20AData::exportPallets(const QVector<int> &ids, bool single, bool descend
         if (!single) d->setLabelText(run.label + QStringLiteral("%1/%2").arg(position + 1).arg(n));
         return step;
     });
-    // A dropped line keeps an earlier pallets.csv.
-    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(pallets.path()))) {
+    // A run the line ended settled pallets.csv.
+    if (!o.commits()) {
         pallets.discard();
         return;
     }
@@ -316,6 +318,7 @@ StoredDataFrame::Step VN20AData::savePallet(PalletRun &run, int id)
     if (!whole) return StoredDataFrame::Failed;
     const P14_pallet_entry pallet = *m_pallet;
     *run.pallets << vn20arecords::palletLine(id, pallet) + QLatin1Char('\n');
+    ++run.lines;
     QString error;
     if (!savePalletHoles(run, pallet, &error)) return error.isEmpty() ? StoredDataFrame::Failed : m_frame->stop(error);
     StoredDataFrame::pump();
@@ -341,13 +344,19 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
     assay << vn20arecords::serialLine(run.serial) + QLatin1Char('\n');
     assay << QLatin1String(vn20arecords::kPalletAssayHeader) + QLatin1Char('\n');
 
+    m_palletAssays = 0;
+    int holeLines = 0;
+    const auto lineEnded = [&] {
+        ended(holes, holeLines, tr("holes"));
+        ended(assay, m_palletAssays, tr("hole assays"));
+        return false;
+    };
     QVector<int> ids;
-    if (!subList(P14_LIST_HOLES, pallet.number, &ids)) return false;
+    if (!subList(P14_LIST_HOLES, pallet.number, &ids)) return lineEnded();
     const int n = ids.size();
     progressOffset = 0;
     progressSpan = n;
     QProgressDialog *d = m_frame->progressDialog();
-    bool whole = true;
     for (int i = 0; i < n; ++i) {
         if (run.single && d->wasCanceled()) break;
         progressOffset = int(10.0f + 990.0f * float(i) / float(n));
@@ -356,30 +365,37 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
         const bool arrived = m_frame->fetch(P14_KIND_HOLE, ids[i], m_hole.get());
         StoredDataFrame::pump();
         if (!arrived) {
-            if (!m_frame->online()) return false;
+            if (!m_frame->online()) return lineEnded();
             missing(tr("Hole %1 of pallet %2").arg(ids[i]).arg(pallet.number));
-            whole = false;
             continue;
         }
         const P14_hole_entry hole = *m_hole;
         StoredDataFrame::pump();
         holes << vn20arecords::holeLine(ids[i], hole, location, name) + QLatin1Char('\n');
+        ++holeLines;
         StoredDataFrame::pump();
         if (vn20arecords::holeMeasured(hole) &&
             !saveHoleData(run, assay, folder, hole, location, name, pallet.number, error))
-            return false;
+            return error->isEmpty() ? lineEnded() : false;
         StoredDataFrame::pump();
     }
-    return settle(holes, whole, error) && settle(assay, whole, error);
+    return settle(holes, holeLines, tr("holes"), error) && settle(assay, m_palletAssays, tr("hole assays"), error);
 }
 
-bool VN20AData::settle(exports::ExportFile &file, bool whole, QString *error)
+bool VN20AData::settle(exports::ExportFile &file, int held, const QString &what, QString *error)
 {
-    if (!whole && storeddata::keepsEarlier(file.path())) {
-        file.discard();
+    if (m_frame->doubtful()) {
+        ended(file, held, what);
         return true;
     }
     return file.commit() || failed(file, error);
+}
+
+void VN20AData::ended(exports::ExportFile &file, int held, const QString &what)
+{
+    const QString line = storeddata::settleEnded(file, held, what);
+    StoredDataFrame::say(line);
+    m_frame->report(line);
 }
 
 bool VN20AData::failed(exports::ExportFile &file, QString *error)
@@ -405,18 +421,22 @@ bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *erro
     if (!survey.open(holeFolder + QStringLiteral("/survey.csv"))) return failed(survey, error);
     survey << QLatin1String(vn20arecords::kSurveyHeader) + QLatin1Char('\n');
     QVector<int> ids;
-    if (!subList(P14_LIST_HOLE_SURVEYS, holeKey, &ids)) return false;
+    int arrived = 0;
+    const auto lineEnded = [&] {
+        ended(survey, arrived, tr("surveys"));
+        return false;
+    };
+    if (!subList(P14_LIST_HOLE_SURVEYS, holeKey, &ids)) return lineEnded();
     int count = 0;
-    bool whole = true;
     bool haveStart = false;
     qint64 start = 0;
     for (int id : ids) {
         if (!m_frame->fetch(P14_KIND_SURVEY, id, m_survey.get())) {
-            if (!m_frame->online()) return false;
+            if (!m_frame->online()) return lineEnded();
             missing(tr("Survey %1 of hole %2").arg(id).arg(holeKey));
-            whole = false;
             continue;
         }
+        ++arrived;
         // The times count on from the start of the first survey of the hole.
         if (!haveStart) {
             start = qint64(m_survey->start_time);
@@ -425,7 +445,7 @@ bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *erro
         for (const QString &line : vn20arecords::surveyLines(id, *m_survey, start, &count))
             survey << line + QLatin1Char('\n');
     }
-    return settle(survey, whole, error);
+    return settle(survey, arrived, tr("surveys"), error);
 }
 
 bool VN20AData::saveAssay(exports::ExportFile &palletAssay, const QString &holeFolder, const P14_hole_entry &hole,
@@ -434,18 +454,24 @@ bool VN20AData::saveAssay(exports::ExportFile &palletAssay, const QString &holeF
     exports::ExportFile assay;
     if (!assay.open(holeFolder + QStringLiteral("/assay.csv"))) return failed(assay, error);
     QVector<int> ids;
-    if (!subList(P14_LIST_HOLE_ASSAYS, hole.key, &ids)) return false;
     assay << QLatin1String(vn20arecords::kHoleAssayHeader) + QLatin1Char('\n');
     QString mainRow, depths;
-    bool whole = true;
+    int arrived = 0;
+    // The hole's line holds the assays that arrived.
+    const auto lineEnded = [&] {
+        if (arrived > 0) assay << vn20arecords::assayLine(mainRow, depths) + QLatin1Char('\n');
+        ended(assay, arrived, tr("assays"));
+        return false;
+    };
+    if (!subList(P14_LIST_HOLE_ASSAYS, hole.key, &ids)) return lineEnded();
     const QString cell = vn20arecords::holeCell(hole);
     for (int id : ids) {
         if (!m_frame->fetch(P14_KIND_ASSAY, id, m_assay.get())) {
-            if (!m_frame->online()) return false;
+            if (!m_frame->online()) return lineEnded();
             missing(tr("Assay %1 of hole %2").arg(id).arg(hole.key));
-            whole = false;
             continue;
         }
+        ++arrived;
         const P14_assay_entry &a = *m_assay;
         if (vn20arecords::isMainAssay(a, hole.key, pallet)) {
             // The last main assay of the list wins.
@@ -460,7 +486,8 @@ bool VN20AData::saveAssay(exports::ExportFile &palletAssay, const QString &holeF
     const QString line = vn20arecords::assayLine(mainRow, depths) + QLatin1Char('\n');
     assay << line;
     palletAssay << line;
-    return settle(assay, whole, error);
+    ++m_palletAssays;
+    return settle(assay, arrived, tr("assays"), error);
 }
 
 bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKey, QString *error)

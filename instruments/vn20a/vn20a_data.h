@@ -83,7 +83,8 @@ private:
     // and the folders of its measured holes.
     storeddata::StoredDataFrame::Step savePallet(PalletRun &run, int id);
     // These are false (with *error) when a file could not be written, and false
-    // with *error empty when the line was lost: the files they began stay unwritten.
+    // with *error empty when the line was lost or went silent: the files they
+    // began are settled then (ended()).
     bool savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, QString *error);
     bool saveHoleData(PalletRun &run, exports::ExportFile &palletAssay, const QString &palletFolder,
                       const P14_hole_entry &hole, const QString &location, const QString &name, int pallet,
@@ -94,9 +95,12 @@ private:
     bool saveHoleSpect(PalletRun &run, const QString &holeFolder, int holeKey, QString *error);
     bool makeFolder(const QString &path, QString *error);
     static bool failed(exports::ExportFile &file, QString *error);
-    // Commits the file, unless parts of it are missing and an earlier file of
-    // its name is kept (told).
-    bool settle(exports::ExportFile &file, bool whole, QString *error);
+    // Commits the file, with what arrived of it (the rest told by missing()); a
+    // file whose last request went unanswered is ended() instead.
+    bool settle(exports::ExportFile &file, int held, const QString &what, QString *error);
+    // A file the line ended: an earlier one of its name is kept, else it holds the
+    // `held` records that arrived (storeddata::settleEnded); told with the end.
+    void ended(exports::ExportFile &file, int held, const QString &what);
     // The ids of a sub-list (holes, surveys, assays or spectra) under a parent's
     // key; a list that cannot be read is told and gives none. False when the line
     // was lost.
@@ -113,6 +117,7 @@ private:
     QStandardItemModel *m_logs = nullptr;
     int progressOffset = 0;
     int progressSpan = 0;
+    int m_palletAssays = 0; // lines of the pallet's assay.csv so far
 
     // The record buffers of the running operation.
     std::unique_ptr<P14_pallet_entry> m_pallet;

@@ -3,6 +3,7 @@
 #include "app/device_panel.h"
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/tabs/handheld_tab.h"
 #include "instruments/common/live/layers.h"
@@ -23,7 +24,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -212,7 +212,7 @@ void VN20ADeviceUI::preferences() {}
 void VN20ADeviceUI::parameters()
 {
     VN20AParams page(p3, p14, perm());
-    if (page.show(devClass())) QTimer::singleShot(kSummaryDelayMs, this, &VN20ADeviceUI::refreshSummary);
+    if (page.show(devClass())) callAfter(kSummaryDelayMs, this, [this] { refreshSummary(); });
 }
 
 void VN20ADeviceUI::uploadFirmware()

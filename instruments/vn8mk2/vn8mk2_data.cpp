@@ -551,7 +551,7 @@ void VN8MK2Data::on_btn_save_survey_clicked()
         exportRun(P12_LIST_SURVEY, tr("surveys"), tr("Saving survey log "), tr("Saving survey log canceled by user"));
     KmlTrack::Style style;
     storeddata::SurveyGrid grid;
-    run.closing = [&] { return grid.closing(); };
+    run.closing = [&](const StoredDataFrame::Outcome &) { return grid.closing(); };
     bool headed = false;
     auto prepare = [&](const QString &folder) {
         style = KmlTrack::Style::stored();

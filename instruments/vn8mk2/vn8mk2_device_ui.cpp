@@ -4,6 +4,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "device/spectrum.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/tabs/handheld_tab.h"
 #include "instruments/common/live/layers.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -262,7 +262,7 @@ void VN8MK2DeviceUI::parameters()
     if (page.show(devClass())) {
         // The page may have changed the model code.
         devName();
-        QTimer::singleShot(kSummaryDelayMs, this, &VN8MK2DeviceUI::refreshSummary);
+        callAfter(kSummaryDelayMs, this, [this] { refreshSummary(); });
     }
 }
 

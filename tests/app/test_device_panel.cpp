@@ -1,10 +1,13 @@
 // The device panel over the real link library and the shared device-tab form.
 #include "app/device_panel.h"
+#include "device/p10_protocol.h"
 #include "device/pxx_device.h"
 #include "device/pxx_wait.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/device_ui.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_vn20.h"
 #include "tests/support/form_members.h"
 
 #include <QGridLayout>
@@ -13,6 +16,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,6 +29,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 
 #include <netinet/in.h>
@@ -40,6 +45,18 @@ namespace {
 class Panel : public paneltest::PanelTest {};
 
 // A loopback port nobody listens on.
+// Five seconds on, a box nobody but the panel answers is answered -2 and the loop
+// ends, so a box the panel left open fails the row instead of hanging it.
+void endAfter(QTimer &watchdog, QEventLoop &loop)
+{
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, [&loop] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) box->done(-2);
+        loop.quit();
+    });
+    watchdog.start(5000);
+}
+
 int closedPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -254,12 +271,7 @@ TEST_P(StaticBoxes, RetireBacksOutWithTheButtonThatSaysNo)
         });
         poll.start(5);
         QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) box->done(-2);
-            loop.quit();
-        });
-        watchdog.start(5000);
+        endAfter(watchdog, loop);
         QTimer::singleShot(0, command, [command] { command->click(); });
         loop.exec();
         EXPECT_EQ(answer, int(b.backsOutWith));
@@ -285,6 +297,131 @@ INSTANTIATE_TEST_SUITE_P(
                   QMessageBox::Abort},
         StaticBox{"OkAlone", QMessageBox::Information, QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Ok}),
     [](const ::testing::TestParamInfo<StaticBox> &i) { return std::string(i.param.name); });
+
+// A box without a parent that a tab's slot opens, however the event that runs the
+// slot reached it, is the panel's: the lost line backs out of it at once. The
+// instrument is a VN-20, whose protocol re-emits what its status worker read.
+enum class Path {
+    Click,               // the operator's click on a button of the tab
+    QueuedCall,          // a call the tab queued for itself
+    DelayedCall,         // a call the tab delayed by 50 ms
+    ProtocolSignal,      // the protocol's signal of a status the worker read
+    SignalAsLineCloses,  // the same signal, delivered once the device let go of its protocols
+    AfterNestedEvents,   // after a progress dialog's setValue ran events of others
+};
+
+struct OpenedFrom {
+    const char *name;
+    Path path;
+};
+
+class BoxesWithoutParent : public paneltest::PanelTest, public ::testing::WithParamInterface<OpenedFrom> {};
+
+TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
+{
+    const OpenedFrom &row = GetParam();
+    orvsim::Simulator sim(orvsim::configForType(9));
+    sim.withInstrument([](orvsim::Instrument &in) { orvsim::installVn20(in); });
+    auto *panel = new DevicePanel();
+    QPointer<DevicePanel> alive(panel);
+    ASSERT_TRUE(connectPanel(*panel, sim));
+    QPointer<DeviceUI> tab = panel->deviceUI();
+    ASSERT_FALSE(tab.isNull());
+    std::shared_ptr<P10Protocol> p10;
+    for (const auto &p : panel->device()->protocols())
+        if (auto found = std::dynamic_pointer_cast<P10Protocol>(p)) p10 = found;
+    ASSERT_TRUE(p10);
+
+    const QString text = QString::fromLatin1(row.name);
+    int answer = -1;
+    bool opened = false;
+    bool protocolsReleased = false;
+    // The tab's slot: a question with no parent at all.
+    auto ask = [&] {
+        if (opened) return;
+        opened = true;
+        protocolsReleased = alive && alive->device()->protocols().empty();
+        answer = QMessageBox::question(nullptr, QStringLiteral("Box"), text, QMessageBox::Yes | QMessageBox::No,
+                                       QMessageBox::Yes);
+    };
+    auto *command = new QPushButton(QStringLiteral("Command"), tab);
+    QObject::connect(command, &QPushButton::clicked, tab, ask);
+    QObject::connect(p10.get(), &P10Protocol::statusChanged, tab, ask);
+    QObject outsider; // somebody else's object, no panel's
+
+    bool dropped = false;
+    auto drop = [&] {
+        if (dropped) return;
+        dropped = true;
+        sim.dropLine();
+    };
+    switch (row.path) {
+    case Path::Click: QTimer::singleShot(0, command, [command] { command->click(); }); break;
+    case Path::QueuedCall: QMetaObject::invokeMethod(tab, ask, Qt::QueuedConnection); break;
+    case Path::DelayedCall: QTimer::singleShot(0, tab, [&, tab] { callAfter(50, tab, ask); }); break;
+    case Path::ProtocolSignal: QTimer::singleShot(0, &outsider, [&] { orvsim::stepVn20(sim); }); break;
+    case Path::SignalAsLineCloses: {
+        // The worker's status queued while the device released its protocols:
+        // delivered after they left its list, before the panel hears of the end.
+        QObject::connect(p10.get(), &Protocol::bindStateChanged, &outsider, [p = p10.get()](bool bound) {
+            if (!bound) QMetaObject::invokeMethod(p, [p] { emit p->statusChanged(P10_status{}); }, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(0, &outsider, drop);
+        break;
+    }
+    case Path::AfterNestedEvents:
+        QObject::disconnect(command, &QPushButton::clicked, tab, nullptr);
+        QObject::connect(command, &QPushButton::clicked, tab, [&, tab] {
+            constexpr int kSteps = 5;
+            QProgressDialog progress(QStringLiteral("Reading"), QStringLiteral("Cancel"), 0, kSteps + 1, tab);
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(0);
+            progress.setValue(1); // shows it
+            // Each step runs events at the slot's own depth, among them somebody else's queued call.
+            int othersRan = 0;
+            for (int step = 2; step <= kSteps; ++step) {
+                QMetaObject::invokeMethod(&outsider, [&othersRan] { ++othersRan; }, Qt::QueuedConnection);
+                progress.setValue(step);
+            }
+            EXPECT_TRUE(progress.isVisible()) << "the progress never showed";
+            EXPECT_EQ(othersRan, kSteps - 1) << "setValue ran no events";
+            progress.reset();
+            ask();
+        });
+        QTimer::singleShot(0, command, [command] { command->click(); });
+        break;
+    }
+
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (answer != -1) {
+            loop.quit();
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->text() == text) drop();
+    });
+    poll.start(5);
+    // Nobody answers the box but the panel; after the drop it has a moment.
+    QTimer watchdog;
+    endAfter(watchdog, loop);
+    loop.exec();
+    EXPECT_TRUE(opened) << "the slot never ran";
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(protocolsReleased, row.path == Path::SignalAsLineCloses);
+    EXPECT_EQ(answer, int(QMessageBox::No)) << "the box stayed after the line dropped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000)) << "the retired panel stayed";
+    delete alive.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenedFrom, BoxesWithoutParent,
+    ::testing::Values(OpenedFrom{"Click", Path::Click}, OpenedFrom{"QueuedCall", Path::QueuedCall},
+                      OpenedFrom{"DelayedCall", Path::DelayedCall}, OpenedFrom{"ProtocolSignal", Path::ProtocolSignal},
+                      OpenedFrom{"SignalAsLineCloses", Path::SignalAsLineCloses},
+                      OpenedFrom{"AfterNestedEvents", Path::AfterNestedEvents}),
+    [](const ::testing::TestParamInfo<OpenedFrom> &i) { return std::string(i.param.name); });
 
 // The hand-written form takes its members from the generated one (the macro in
 // device_panel.cpp): each is the form's object of its own name, and

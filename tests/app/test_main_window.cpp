@@ -50,6 +50,14 @@ using ::testing::HasSubstr;
 
 namespace {
 
+// The simulator's line over a pty or TCP, as a connection string (empty when it
+// could not be opened).
+QString openLine(orvsim::Simulator &sim, bool pty)
+{
+    if (pty) return sim.openPty().empty() ? QString() : QString::fromStdString(sim.ptyConnString());
+    return sim.listenTcp() > 0 ? QString::fromStdString(sim.tcpConnString()) : QString();
+}
+
 int failingInit(PXX_wait_fn, comm_usb_change_fn, void *) { return -1; }
 
 class MainWindowTest : public shelltest::ShellTest {
@@ -327,14 +335,8 @@ TEST_F(MainWindowTest, EveryDisconnectionIsLoggedOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         orvsim::Simulator sim(orvsim::configForType(3));
-        QString conn;
-        if (c.pty) {
-            ASSERT_FALSE(sim.openPty().empty());
-            conn = QString::fromStdString(sim.ptyConnString());
-        } else {
-            ASSERT_GT(sim.listenTcp(), 0);
-            conn = QString::fromStdString(sim.tcpConnString());
-        }
+        const QString conn = openLine(sim, c.pty);
+        ASSERT_FALSE(conn.isEmpty());
         start();
         connectTo(conn);
         ASSERT_TRUE(waitConnected(1));
@@ -347,6 +349,40 @@ TEST_F(MainWindowTest, EveryDisconnectionIsLoggedOnce)
         if (QByteArray(c.name) == "restart") ASSERT_TRUE(waitConnected(1));
         QTest::qWait(100);
         EXPECT_EQ(occurrences(console(), line), 1) << console().toStdString();
+        window.reset();
+    }
+}
+
+// A line that ends before the instrument identifies itself (closed at its first
+// request, over TCP or a pty, or a line of bytes that never identify it) takes its
+// tab with it and says why, once.
+TEST_F(MainWindowTest, ALineThatEndsBeforeIdentificationClosesItsTab)
+{
+    const struct {
+        const char *name;
+        bool pty, chatter;
+    } cases[] = {
+        {"closed over TCP", false, false}, {"closed over a pty", true, false}, {"never identified", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        orvsim::Simulator sim(orvsim::configForType(3));
+        if (c.chatter)
+            sim.setChatter(true);
+        else
+            sim.addFault({orvsim::FaultKind::Drop, 1});
+        const QString conn = openLine(sim, c.pty);
+        ASSERT_FALSE(conn.isEmpty());
+        MainWindow &w = start();
+        connectTo(conn);
+        ASSERT_EQ(panels().size(), 1u);
+        QPointer<DevicePanel> panel = panels().front();
+        const QString line = "Device '" + panel->name() + "': DISCONNECTED. The instrument did not identify itself.";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 8000)) << console().toStdString();
+        EXPECT_EQ(w.tabWidget()->count(), 0);
+        EXPECT_EQ(w.statusLabel()->text(), "No device connected.");
+        EXPECT_EQ(occurrences(console(), line), 1) << console().toStdString();
+        EXPECT_EQ(occurrences(console(), "DISCONNECTED."), 1) << console().toStdString();
+        EXPECT_EQ(occurrences(console(), "': CONNECTED."), 0) << console().toStdString();
         window.reset();
     }
 }

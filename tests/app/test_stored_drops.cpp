@@ -1,17 +1,21 @@
 // A stored-data read or export whose instrument's line ends mid-way, on the
 // family's page held in its tab in a real panel. For every family export (and the
 // read of its list), first a complete read and export into a folder, then, on a
-// fresh panel each, the read and the export again with the line dropped about
-// half-way through the record downloads. Either must end at the drop and tell how
-// far it came; the panel must be gone once control is back in the loop the button
-// was pressed from, with one DISCONNECTED line; and the export's list files must
-// be byte for byte what the complete export left, since an earlier whole list is
-// never replaced by a part of one.
+// fresh panel each, the read and the export again with the line dropped (or gone
+// silent) about half-way through the record downloads. Either must end at the drop
+// and tell how far it came; the panel must be gone once control is back in the
+// loop the button was pressed from, with one DISCONNECTED line; and the export's
+// list files must be byte for byte what the complete export left, since an
+// earlier whole list is never replaced by a part of one. Into a folder without an
+// earlier export the same runs write what arrived and say how much that is; on a
+// live line a refused record is counted and the list follows the instrument.
 #include "app/device_panel.h"
 #include "deviceui/device_ui.h"
+#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,6 +34,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
@@ -56,9 +62,9 @@ const int kP13Read = 8404;  // QX-07 record files and parts
 const int kP17Spect = 8023; // F77-A V2 logs
 const int kP17Stab = 8024;
 
-// The unanswered requests a silent line may take before a run gives up: two
-// records, each tried up to three times.
-const int kSilentRequests = 6;
+// The unanswered requests a silent line takes before a run gives up, whatever
+// they read (records, their parts, a list's further tries of one record).
+const int kSilentRequests = storeddata::Silence::kCalls;
 
 struct Case {
     const char *name;
@@ -72,6 +78,12 @@ struct Case {
     // How far into a complete run's requests of `code` the line drops: past the
     // index, which some generations read in many requests.
     double at = 0.5;
+    // Where the first list's header holds its record count (16 bits), if it does.
+    int countAt = -1;
+    // The same for the export, where it differs (< 0: `at`): early enough that
+    // records are left to go unanswered.
+    double saveAt = -1;
+    double exportAt() const { return saveAt < 0 ? at : saveAt; }
 };
 
 // clang-format off
@@ -82,11 +94,11 @@ const Case kCases[] = {
     {"HZ4_MeasureLog", 6, "HZ4Data", "read_btn", "save_btn", kP7Entry, {"*_meas.log"}},
     {"VN20_StabLog", 9, "VN20Data", "read_btn", "", kP8Read, {}},
     {"PL2_Identify", 11, "PL2Data", "btn_read_identify", "btn_save_identify", kChunk, {"identify.dat"}},
-    {"PL2_Survey", 11, "PL2Data", "btn_read_survey", "btn_save_survey", kChunk, {"survey.dat"}},
+    {"PL2_Survey", 11, "PL2Data", "btn_read_survey", "btn_save_survey", kChunk, {"survey.dat"}, "", 0.5, -1, 0.25},
     {"PL2_Alarms", 11, "PL2Data", "btn_read_alarms", "btn_save_alarms", kChunk, {"alarms.dat"}},
     {"PL2_Logs", 11, "PL2Data", "btn_read_logs", "btn_save_logs", kChunk, {"logs.dat"}},
     {"PL2_Calib", 11, "PL2Data", "btn_read_calib", "btn_save_calib", kChunk, {"calib.dat"}},
-    {"PL2_Stab", 11, "PL2Data", "btn_read_stab", "btn_save_stab", kChunk, {"PL-2_stab.dat"}},
+    {"PL2_Stab", 11, "PL2Data", "btn_read_stab", "btn_save_stab", kChunk, {"PL-2_stab.dat"}, "", 0.5, 8},
     {"HZ8_Identify", 12, "HZ8Data", "btn_read_ident", "btn_save_ident", kChunk, {"identify.csv"}},
     {"HZ8_Assay", 12, "HZ8Data", "btn_read_assay", "btn_save_assay", kChunk, {"assay.csv"}},
     {"HZ8_Alarms", 12, "HZ8Data", "btn_read_alarms", "btn_save_alarms", kChunk, {"alarms.csv"}},
@@ -95,7 +107,7 @@ const Case kCases[] = {
     {"HZ8_Logs", 12, "HZ8Data", "btn_read_logs", "btn_save_logs", kChunk, {"logs.csv"}},
     {"HZ8_Calib", 12, "HZ8Data", "btn_read_calib", "btn_save_calib", kChunk, {"calib.csv"}},
     {"HZ8_Cores", 12, "HZ8Data", "btn_read_cores", "btn_save_cores", kChunk, {"core_log_id_*.csv"}},
-    {"QX07_Records", 13, "QX07Data", "read_records_btn", "export_data_btn", kP13Read, {"kappa.csv"}, "", 0.75},
+    {"QX07_Records", 13, "QX07Data", "read_records_btn", "export_data_btn", kP13Read, {"kappa.csv"}, "", 0.75, -1, 0.5},
     {"VN20A_Pallet", 14, "VN20AData", "btn_read_pallets", "btn_download_pallet", kChunk,
      {"pallets.csv", "holes.csv", "assay.csv", "survey.csv"}, "table_pallets_records"},
     {"VN20A_Pallets", 14, "VN20AData", "btn_read_pallets", "btn_download_pallets", kChunk,
@@ -195,14 +207,15 @@ protected:
     // Clicks `b` from inside a running event loop and answers each window it opens
     // as an operator going on with it, until `done(returned, ms since it returned)`.
     // False when it came to no end within `limitMs`.
-    bool press(QAbstractButton *b, const std::function<bool(bool, qint64)> &done, qint64 limitMs = 60000)
+    bool press(QAbstractButton *b, const std::function<bool(bool, qint64)> &done, qint64 limitMs = 60000,
+               const QString &into = QString())
     {
         QEventLoop loop;
         bool returned = false, timedOut = false;
         QElapsedTimer clock, since;
         clock.start();
         QVector<QPointer<QWidget>> answered;
-        const QString where = folder();
+        const QString where = into.isEmpty() ? folder() : into;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (clock.elapsed() > limitMs) {
@@ -237,12 +250,14 @@ protected:
     }
 
     // Runs a button to its end; the requests of the case's code it made.
-    int complete(Session &s, const char *name)
+    int complete(Session &s, const char *name, const QString &into = QString())
     {
         QAbstractButton *b = button(s, name);
         if (!b) return 0;
         const size_t from = s.sim.requests().size();
-        EXPECT_TRUE(press(b, [](bool returned, qint64) { return returned; })) << name << " did not end";
+        EXPECT_TRUE(press(
+            b, [](bool returned, qint64) { return returned; }, 60000, into))
+            << name << " did not end";
         int n = 0;
         const std::vector<orvsim::Request> seen = s.sim.requests();
         std::map<int, int> codes;
@@ -260,16 +275,35 @@ protected:
 
     // Presses the button with the line to drop at the `skip` + 1-th request of the
     // case's code; true when the panel was gone once back in the loop.
-    bool dropped(Session &s, const char *name, int skip)
+    bool dropped(Session &s, const char *name, int skip, const QString &into = QString())
     {
         QAbstractButton *b = button(s, name);
         if (!b) return false;
         s.sim.addFault({orvsim::FaultKind::Drop, 1, GetParam().code, 0, skip});
         QElapsedTimer clock;
         clock.start();
-        const bool ended = press(b, [&](bool returned, qint64 ms) { return !s.panel || (returned && ms > 3000); });
+        const bool ended = press(
+            b, [&](bool returned, qint64 ms) { return !s.panel || (returned && ms > 3000); }, 60000, into);
         EXPECT_TRUE(ended) << name << " went on after the drop";
         return !s.panel;
+    }
+
+    // Presses the button with the line silent from the `skip` + 1-th request of
+    // the case's code on: the requests of the code that went unanswered.
+    int silenced(Session &s, const char *name, int skip, const QString &into = QString())
+    {
+        QAbstractButton *b = button(s, name);
+        if (!b) return -1;
+        s.sim.addFault({orvsim::FaultKind::Silence, -1, GetParam().code, 0, skip});
+        const size_t from = s.sim.requests().size();
+        // Two transfers unanswered: the VN-16 and VN-17 wait 50 s for each chunk.
+        EXPECT_TRUE(press(
+            b, [](bool returned, qint64) { return returned; }, 150000, into))
+            << name << " did not end";
+        int unanswered = 0;
+        const std::vector<orvsim::Request> seen = s.sim.requests();
+        for (size_t i = from; i < seen.size(); ++i) unanswered += seen[i].code == GetParam().code ? 1 : 0;
+        return unanswered - skip;
     }
 
     // A complete read and export into the folder first: the requests of the
@@ -293,25 +327,105 @@ protected:
 
     int ended() { return consoleText().count(QStringLiteral("DISCONNECTED.")); }
     QString folder() const { return QString::fromStdString(dir.path()); }
-    // The console's line of a run the drop ended: how far it came.
-    bool toldLost(const QString &done)
+    // A fresh folder of its own below the test's.
+    QString freshFolder(const char *name) const
+    {
+        const QString f = QString::fromStdString(dir.file(name));
+        EXPECT_TRUE(QDir().mkpath(f));
+        return f;
+    }
+    // The console's line of a run the line ended: how far it came. An export
+    // tells only what was read; its list files are told beside it.
+    bool toldLost(bool exporting)
     {
         return QRegularExpression(
-                   QStringLiteral("The connection to the instrument was lost: \\d+ of \\d+ .* were %1").arg(done))
+                   QStringLiteral("The connection to the instrument was lost: \\d+ of \\d+ .* were %1")
+                       .arg(exporting ? QStringLiteral("read; the export ended there.") : QStringLiteral("read.")))
             .match(consoleText())
             .hasMatch();
     }
 
     // The console's line of a run a silent line ended, or of one whose last
     // records went unanswered (too few left for the run to end early).
-    bool toldUnfinished(const QString &done, const QString &failed)
+    bool toldUnfinished(bool exporting)
     {
         // The QX-07 tells a record that lost parts of its own apart.
-        return toldLost(done) ||
-               QRegularExpression(QStringLiteral("\\d+ of \\d+ .* could not be read whole and %1").arg(failed))
+        return toldLost(exporting) ||
+               QRegularExpression(
+                   QStringLiteral("\\d+ of \\d+ .* could not be read whole and %1")
+                       .arg(exporting ? QStringLiteral("were not exported") : QStringLiteral("are not shown")))
                    .match(consoleText())
                    .hasMatch() ||
                consoleText().contains(QStringLiteral("Parts of records that could not be read whole were left out"));
+    }
+
+    // The list files the console says it kept (an earlier one of the name) and
+    // those it says hold what arrived, with how many records.
+    QStringList toldKept()
+    {
+        QStringList paths;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(
+                QStringLiteral("(?m)^(?:<[0-9:]+> )?(.*) was not written, and an earlier one of its name is kept\\.$"))
+                .globalMatch(consoleText());
+        while (it.hasNext()) paths << it.next().captured(1);
+        return paths;
+    }
+    QMap<QString, int> toldHeld()
+    {
+        QMap<QString, int> held;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("(?m)^(?:<[0-9:]+> )?(.*) holds the (\\d+) .* that arrived\\.$"))
+                .globalMatch(consoleText());
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            held[m.captured(1)] = m.captured(2).toInt();
+        }
+        return held;
+    }
+
+    // After an export the line ended into `into`, where no export was before:
+    // every list file it left is told as holding what arrived (and none as
+    // kept), or is what the complete export wrote into `completeFolder` (a pallet's or
+    // a core's list written before the line ended); the first list's file is
+    // there, and holds only what the complete export holds: its start, or lines
+    // of it (a file that ends in a note of its own).
+    void expectWhatArrived(const QString &into, const QString &completeFolder)
+    {
+        const Case &c = GetParam();
+        EXPECT_TRUE(toldKept().isEmpty()) << "kept: " << toldKept().join(", ").toStdString();
+        const QMap<QString, int> held = toldHeld();
+        const QMap<QString, QByteArray> wrote = listFiles(into, c.lists);
+        const QMap<QString, QByteArray> whole = listFiles(completeFolder, c.lists);
+        EXPECT_FALSE(listFiles(into, {c.lists.front()}).isEmpty()) << "no " << c.lists.front() << " was written";
+        for (auto it = wrote.begin(); it != wrote.end(); ++it) {
+            const QString path = QDir(into).filePath(it.key());
+            EXPECT_TRUE(whole.contains(it.key())) << it.key().toStdString() << " is no list the export writes";
+            QByteArray bytes = it.value(), complete = whole.value(it.key());
+            // A list the run wrote whole before the line ended it (a pallet's, a core's) needs no word.
+            if (bytes == complete && !held.contains(path)) continue;
+            EXPECT_TRUE(held.contains(path)) << path.toStdString() << " was not told\n" << consoleText().toStdString();
+            // The lists below a record (a hole's assays in one line) may hold a
+            // line that came only in part; the first list holds whole records.
+            if (!QRegularExpression(
+                     QRegularExpression::wildcardToRegularExpression(QString::fromLatin1(c.lists.front())))
+                     .match(QFileInfo(it.key()).fileName())
+                     .hasMatch())
+                continue;
+            if (c.countAt >= 0 && bytes.size() >= c.countAt + 2 && complete.size() >= c.countAt + 2) {
+                const int count = uint8_t(bytes[c.countAt]) | uint8_t(bytes[c.countAt + 1]) << 8;
+                EXPECT_EQ(count, held.value(path)) << "the file's own count";
+                bytes.replace(c.countAt, 2, complete.mid(c.countAt, 2));
+            }
+            const QList<QByteArray> lines = bytes.split('\n'), all = complete.split('\n');
+            const bool someLines =
+                std::all_of(lines.begin(), lines.end(), [&](const QByteArray &l) { return all.contains(l); });
+            EXPECT_TRUE(complete.startsWith(bytes) || someLines)
+                << it.key().toStdString() << " holds what the complete export did not:\n"
+                << it.value().toStdString();
+        }
+        for (auto it = held.begin(); it != held.end(); ++it)
+            EXPECT_TRUE(QFileInfo(it.key()).isFile()) << "told of a file that is not there: " << it.key().toStdString();
     }
 
     testsupport::TempDir dir;
@@ -339,6 +453,133 @@ TEST_F(StoredPages, TheTableHasRowsForEveryStoredDataPage)
     EXPECT_EQ(seen, pages);
 }
 
+// Clicks `b` from inside a running event loop and answers each window it opens
+// once as an operator going on with it (`into` for a folder), until the click
+// has returned.
+void clickThrough(QAbstractButton *b, const QString &into)
+{
+    QEventLoop loop;
+    QVector<QPointer<QWidget>> answered;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : visibleWindows()) {
+            if (w->windowModality() == Qt::NonModal && w->windowType() != Qt::Popup) continue;
+            if (qobject_cast<QProgressDialog *>(w) || answered.contains(w)) continue;
+            answered << w;
+            QTimer::singleShot(0, w, [w = QPointer<QWidget>(w), into] {
+                if (w) goOn(w, into);
+            });
+        }
+    });
+    poll.start(5);
+    QTimer::singleShot(0, b, [&] {
+        b->click();
+        loop.quit();
+    });
+    loop.exec();
+    poll.stop();
+}
+
+// The HZ-8 page of a session, with its tab's first reads done.
+QWidget *hz8Page(Session &s)
+{
+    orvsim::fillSamples(s.sim, 12);
+    if (!connectPanel(*s.panel, s.sim)) return nullptr;
+    QTest::qWait(200);
+    if (!s.tab()) return nullptr;
+    for (QWidget *w : s.tab()->findChildren<QWidget *>())
+        if (QLatin1String(w->metaObject()->className()) == QLatin1String("HZ8Data")) return w;
+    return nullptr;
+}
+
+// A slow line that answers every request (each reply 300 ms late, as a radio
+// link or a routed line gives): the instrument refuses the last chunk of two
+// identifications, each of which took longer than the command time-out to come
+// that far. The read and the export count those two and go on with the rest:
+// a refusal is an answer, however long it took.
+TEST_F(StoredPages, ASlowLineReadsOnAndCountsTheRecordsItRefused)
+{
+    Session s(12);
+    QWidget *page = hz8Page(s);
+    ASSERT_NE(page, nullptr);
+    auto *read = page->findChild<QAbstractButton *>(QStringLiteral("btn_read_ident"));
+    auto *save = page->findChild<QAbstractButton *>(QStringLiteral("btn_save_ident"));
+    auto *table = page->findChild<QTableView *>(QStringLiteral("table_ident_records"));
+    ASSERT_TRUE(read && save && table);
+    reveal(read);
+    testsupport::TempDir into;
+    const QString folder = QString::fromStdString(into.path());
+    clickThrough(read, folder);
+    const int all = table->model()->rowCount();
+    ASSERT_GE(all, 3) << "too few identifications to read on past two";
+
+    const orvsim::Handler *chunk = orvsim::findHandler(12, kChunk);
+    ASSERT_NE(chunk, nullptr);
+    std::atomic<int> refusals{0};
+    // The last chunk of an identification asks from its end, 9947 bytes in.
+    s.sim.setHandler(kChunk, [chunk, &refusals](orvsim::Instrument &in, const orvsim::Request &r) {
+        const bool last = r.payload.size() >= 4 && orvsim::get32(r.payload, 0) == 9947;
+        if (last && refusals.fetch_add(1) < 2) return orvsim::Reply::refuse();
+        return (*chunk)(in, r);
+    });
+    s.sim.setReplyDelay(300);
+    for (QAbstractButton *b : {read, save}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        pane->clear();
+        refusals = 0;
+        clickThrough(b, folder);
+        ASSERT_TRUE(s.panel);
+        EXPECT_EQ(refusals.load(), all);
+        const QString console = consoleText();
+        EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
+            << console.toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(
+                QStringLiteral("2 of %1 .* could not be read whole and (are not shown|were not exported)").arg(all))
+                .match(console)
+                .hasMatch())
+            << console.toStdString();
+    }
+    EXPECT_EQ(table->model()->rowCount(), all - 2);
+    QDirIterator it(folder, {QStringLiteral("identify.csv")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext()) << "the list was not written";
+    QFile list(it.next());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray text = list.readAll();
+    EXPECT_GE(text.count('\n'), all - 2) << "the records that came are in the list";
+}
+
+// A read that a silent line ended ends its silence with it: a record's view
+// afterwards asks the instrument, which answers again.
+TEST_F(StoredPages, AViewAfterASilentReadAsksTheInstrument)
+{
+    Session s(12);
+    QWidget *page = hz8Page(s);
+    ASSERT_NE(page, nullptr);
+    auto *read = page->findChild<QAbstractButton *>(QStringLiteral("btn_read_stab"));
+    auto *table = page->findChild<QTableView *>(QStringLiteral("table_stab_records"));
+    ASSERT_TRUE(read && table);
+    reveal(read);
+    testsupport::TempDir into;
+    const int before = s.sim.requestCount(kChunk);
+    clickThrough(read, QString::fromStdString(into.path()));
+    const int chunks = s.sim.requestCount(kChunk) - before;
+    ASSERT_GE(chunks, 4);
+    s.sim.addFault({orvsim::FaultKind::Silence, -1, kChunk, 0, chunks / 2});
+    clickThrough(read, QString::fromStdString(into.path()));
+    ASSERT_TRUE(s.panel);
+    ASSERT_TRUE(consoleText().contains(QStringLiteral("The connection to the instrument was lost")))
+        << consoleText().toStdString();
+    ASSERT_GE(table->model()->rowCount(), 1);
+    s.sim.clearFaults();
+    pane->clear();
+    const int asked = s.sim.requestCount(kChunk);
+    table->selectRow(0);
+    QTest::qWait(100);
+    EXPECT_GT(s.sim.requestCount(kChunk), asked) << "the view sent no request";
+    EXPECT_FALSE(consoleText().contains(QStringLiteral("NOT DOWNLOADED"))) << consoleText().toStdString();
+}
+
 TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
 {
     const Case &c = GetParam();
@@ -356,7 +597,7 @@ TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
         const int before = ended();
         EXPECT_TRUE(dropped(s, c.read, int(reads * c.at)));
         EXPECT_EQ(ended() - before, 1);
-        EXPECT_TRUE(toldLost(QStringLiteral("read"))) << consoleText().toStdString();
+        EXPECT_TRUE(toldLost(false)) << consoleText().toStdString();
     }
     if (*c.save) {
         SCOPED_TRACE("the export");
@@ -365,19 +606,23 @@ TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
         open(s);
         if (*c.read) complete(s, c.read);
         const int before = ended();
-        EXPECT_TRUE(dropped(s, c.save, int(saves * c.at)));
+        EXPECT_TRUE(dropped(s, c.save, int(saves * c.exportAt())));
         EXPECT_EQ(ended() - before, 1);
-        EXPECT_TRUE(toldLost(QStringLiteral("exported"))) << consoleText().toStdString();
+        EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
         const QMap<QString, QByteArray> after = listFiles(folder(), c.lists);
         EXPECT_EQ(after.keys(), whole.keys());
         for (auto it = whole.begin(); it != whole.end(); ++it)
             EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
+        // Every earlier list the run came to is kept, and said to be.
+        EXPECT_TRUE(toldHeld().isEmpty()) << consoleText().toStdString();
+        for (const QString &kept : toldKept()) EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
     }
 }
 
 // The same runs on a line that stays up but goes silent half-way (a serial
 // adaptor whose cable was pulled, a radio link out of range): the run ends by
-// itself after two records in a row went unanswered, tells how far it came, and
+// itself once two requests in a row went unanswered (the first silent one and
+// one more, however the list tries its records), tells how far it came, and
 // replaces no list file.
 TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
 {
@@ -385,18 +630,6 @@ TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
     int reads = 0, saves = 0;
     QMap<QString, QByteArray> whole;
     ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
-    auto silenced = [&](Session &s, const char *name, int skip) {
-        QAbstractButton *b = button(s, name);
-        if (!b) return -1;
-        s.sim.addFault({orvsim::FaultKind::Silence, -1, c.code, 0, skip});
-        const size_t from = s.sim.requests().size();
-        // Two transfers unanswered: the VN-16 and VN-17 wait 50 s for each chunk.
-        EXPECT_TRUE(press(b, [](bool returned, qint64) { return returned; }, 150000)) << name << " did not end";
-        int unanswered = 0;
-        const std::vector<orvsim::Request> seen = s.sim.requests();
-        for (size_t i = from; i < seen.size(); ++i) unanswered += seen[i].code == c.code ? 1 : 0;
-        return unanswered - skip;
-    };
     if (*c.read) {
         SCOPED_TRACE("the read");
         ASSERT_GE(reads, 2) << "no record to silence the line on";
@@ -404,9 +637,8 @@ TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
         open(s);
         const int unanswered = silenced(s, c.read, int(reads * c.at));
         EXPECT_TRUE(s.panel) << "the line is up";
-        EXPECT_TRUE(toldUnfinished(QStringLiteral("read"), QStringLiteral("are not shown")))
-            << consoleText().toStdString();
-        EXPECT_LE(unanswered, kSilentRequests) << "waited out every record";
+        EXPECT_TRUE(toldUnfinished(false)) << consoleText().toStdString();
+        EXPECT_EQ(unanswered, kSilentRequests);
     }
     if (*c.save) {
         SCOPED_TRACE("the export");
@@ -414,17 +646,111 @@ TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
         Session s(c.type);
         open(s);
         if (*c.read) complete(s, c.read);
-        const int unanswered = silenced(s, c.save, int(saves * c.at));
+        const int unanswered = silenced(s, c.save, int(saves * c.exportAt()));
         EXPECT_TRUE(s.panel) << "the line is up";
-        EXPECT_TRUE(toldUnfinished(QStringLiteral("exported"), QStringLiteral("were not exported")))
-            << consoleText().toStdString();
-        EXPECT_LE(unanswered, kSilentRequests) << "waited out every record";
+        EXPECT_TRUE(toldUnfinished(true)) << consoleText().toStdString();
+        EXPECT_EQ(unanswered, kSilentRequests);
         const QMap<QString, QByteArray> after = listFiles(folder(), c.lists);
         EXPECT_EQ(after.keys(), whole.keys());
         for (auto it = whole.begin(); it != whole.end(); ++it)
             EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
+        EXPECT_TRUE(toldHeld().isEmpty()) << consoleText().toStdString();
+        for (const QString &kept : toldKept()) EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
     }
 }
+
+// The cases that export.
+std::vector<Case> exportCases()
+{
+    std::vector<Case> out;
+    for (const Case &c : kCases)
+        if (*c.save) out.push_back(c);
+    return out;
+}
+
+class ListExports : public StoredDrops {};
+
+// An export the line ends (dropped, or gone silent) into a folder no export
+// wrote before: the records that arrived are in the list files, which the end
+// tells with how many each holds, and nothing is said to be kept.
+TEST_P(ListExports, WithoutAnEarlierListTheRecordsThatArrivedAreWritten)
+{
+    const Case &c = GetParam();
+    int reads = 0, saves = 0;
+    QMap<QString, QByteArray> whole;
+    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
+    ASSERT_GE(saves, 2) << "no record to end the line on";
+    {
+        SCOPED_TRACE("dropped");
+        Session s(c.type);
+        open(s);
+        if (*c.read) complete(s, c.read);
+        pane->clear();
+        const QString into = freshFolder("dropped");
+        EXPECT_TRUE(dropped(s, c.save, int(saves * c.exportAt()), into));
+        EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
+        expectWhatArrived(into, folder());
+    }
+    {
+        SCOPED_TRACE("silent");
+        Session s(c.type);
+        open(s);
+        if (*c.read) complete(s, c.read);
+        pane->clear();
+        const QString into = freshFolder("silent");
+        EXPECT_EQ(silenced(s, c.save, int(saves * c.exportAt()), into), kSilentRequests);
+        EXPECT_TRUE(s.panel) << "the line is up";
+        EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
+        expectWhatArrived(into, folder());
+    }
+}
+
+// On a live line a record the instrument refuses is counted and left out, and
+// the list is written with the rest, also over an earlier file of its name: a
+// second export writes the list the instrument gives again.
+TEST_P(ListExports, ALiveLineWritesItsListWhateverWasRefused)
+{
+    const Case &c = GetParam();
+    int reads = 0, saves = 0;
+    QMap<QString, QByteArray> whole;
+    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
+    ASSERT_GE(saves, 2);
+    Session s(c.type);
+    open(s);
+    if (*c.read) complete(s, c.read);
+    const QString into = freshFolder("live");
+    QMap<QString, QByteArray> lists[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the first export" : "the second export");
+        pane->clear();
+        // Three refusals in a row fail a record however often its list tries it.
+        s.sim.addFault({orvsim::FaultKind::Refuse, 3, c.code, 0, int(saves * c.exportAt())});
+        complete(s, c.save, into);
+        s.sim.clearFaults();
+        ASSERT_TRUE(s.panel);
+        const QString console = consoleText();
+        EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
+            << console.toStdString();
+        EXPECT_TRUE(toldKept().isEmpty()) << console.toStdString();
+        EXPECT_TRUE(console.contains(QStringLiteral("could not be read")) ||
+                    console.contains(QStringLiteral("were left out")))
+            << console.toStdString();
+        lists[run] = listFiles(into, c.lists);
+        ASSERT_FALSE(listFiles(into, {c.lists.front()}).isEmpty());
+        // What an earlier export left is no list of this instrument's.
+        for (auto it = lists[run].begin(); it != lists[run].end(); ++it) {
+            QFile f(QDir(into).filePath(it.key()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("an earlier export\n");
+        }
+    }
+    EXPECT_EQ(lists[1], lists[0]) << "the second export kept what was there";
+    for (auto it = lists[0].begin(); it != lists[0].end(); ++it)
+        EXPECT_NE(it.value(), QByteArray("an earlier export\n")) << it.key().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ListExports, ::testing::ValuesIn(exportCases()),
+                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Exports, StoredDrops, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });

@@ -67,6 +67,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <functional>
 #include <string>
@@ -242,6 +243,62 @@ QString minimumChain(const QWidget *w, Qt::Orientation o)
     return out;
 }
 
+// Every row of `list` as the tab shows it: children of open rows too.
+QList<QTreeWidgetItem *> everyRow(QTreeWidget *list)
+{
+    QList<QTreeWidgetItem *> out;
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        bool shown = true;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent()) shown = shown && p->isExpanded();
+        if (shown) out << *it;
+    }
+    return out;
+}
+
+QModelIndex indexOf(QTreeWidget *list, QTreeWidgetItem *item, int column)
+{
+    QTreeWidgetItem *up = item->parent();
+    if (!up) return list->model()->index(list->indexOfTopLevelItem(item), column);
+    return list->model()->index(up->indexOfChild(item), column, indexOf(list, up, 0));
+}
+
+// The texts of a device summary that do not show whole where the list stands
+// unscrolled: a name cut or out of sight, or a value up to the summary's bound cut
+// or out of sight (only a value wider than the bound may scroll sideways).
+QStringList cutSummaryTexts(QTreeWidget *list)
+{
+    QStringList out;
+    const int bound = Ui_DevicePanel::kSummaryWidthChars * list->fontMetrics().averageCharWidth();
+    const int room = list->viewport()->width();
+    for (QTreeWidgetItem *row : everyRow(list)) {
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const QString text = row->text(c);
+            if (text.isEmpty()) continue;
+            const QModelIndex i = indexOf(list, row, c);
+            const QRect r = list->visualRect(i);
+            const int need = list->sizeHintForIndex(i).width();
+            if (c > 0 && need > bound) continue;
+            if (r.width() < need || r.left() < 0 || r.left() + need > room)
+                out << QStringLiteral("%1: \"%2\" needs %3 px from %4, has %5 of %6 in sight")
+                           .arg(list->objectName(), text)
+                           .arg(need)
+                           .arg(r.left())
+                           .arg(std::min(r.width(), room - r.left()))
+                           .arg(room);
+        }
+    }
+    return out;
+}
+
+// Opens every row that holds others, as an operator may, and lets the list follow.
+void openEveryRow(QTreeWidget *list)
+{
+    list->expandAll();
+    QTest::qWait(50);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    list->doItemsLayout();
+}
+
 QString fileName(QString path)
 {
     path.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
@@ -263,9 +320,22 @@ class LaptopWindow : public shelltest::ShellTest {
 protected:
     void TearDown() override
     {
+        ticks.reset();
         window.reset();
         sim.reset();
+        program.reset();
         ShellTest::TearDown();
+    }
+
+    // The instrument does its own work as time passes, as orvane-sim runs it.
+    void runInstrument()
+    {
+        ticks = std::make_unique<QTimer>();
+        QObject::connect(ticks.get(), &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            program->run(*sim, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        });
+        ticks->start(100);
     }
 
     // True once the tab of the instrument of `type` is open, in `style`.
@@ -278,10 +348,11 @@ protected:
         // the summaries show texts of the widths an operator sees.
         orvsim::ProgramOptions options;
         options.type = type;
-        orvsim::Program program(options);
-        if (!program.valid()) return false;
-        sim = std::make_unique<orvsim::Simulator>(program.config());
-        program.prepare(*sim);
+        ticks.reset();
+        program = std::make_unique<orvsim::Program>(options);
+        if (!program->valid()) return false;
+        sim = std::make_unique<orvsim::Simulator>(program->config());
+        program->prepare(*sim);
         sim->withInstrument([type](orvsim::Instrument &in) { showEveryPage(type, in); });
         if (sim->listenTcp() <= 0) return false;
         window = std::make_unique<MainWindow>();
@@ -329,7 +400,9 @@ protected:
         window->grab().save(grabs + QLatin1Char('/') + name + ".png");
     }
 
+    std::unique_ptr<orvsim::Program> program;
     std::unique_ptr<orvsim::Simulator> sim;
+    std::unique_ptr<QTimer> ticks;
     std::unique_ptr<MainWindow> window;
     DevicePanel *panel = nullptr;
     QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR");
@@ -351,13 +424,22 @@ protected:
             ADD_FAILURE() << path.toStdString() << ": " << cut.toStdString();
         }
         EXPECT_EQ(sizeText(window->size()), sizeText(kScreen));
-        // The summaries show their values whole, or are as wide as a summary gets.
+        // The summaries show their names whole, and their values whole up to the
+        // summary's bound, opened rows too.
         for (QTreeWidget *summary : page->findChildren<QTreeWidget *>()) {
             const QString name = summary->objectName();
             if (!summary->isVisible() || (name != "device_summary" && name != "spectrum_summary")) continue;
-            const int widest = Ui_DevicePanel::kSummaryWidthChars * summary->fontMetrics().averageCharWidth();
-            if (summary->minimumWidth() >= widest) continue;
-            EXPECT_EQ(summary->horizontalScrollBar()->maximum(), 0) << name.toStdString() << " scrolls sideways";
+            // A summary the tab fills on its Refresh (the F77-A V2's) is refreshed.
+            auto *refresh = panel->findChild<QPushButton *>(QStringLiteral("refresh_button"));
+            if (name == "device_summary" && summary->topLevelItemCount() == 0 && refresh && refresh->isVisible()) {
+                refresh->click();
+                QTest::qWait(100);
+            }
+            openEveryRow(summary);
+            ++summaries;
+            rows += everyRow(summary).size();
+            for (const QString &cut : cutSummaryTexts(summary))
+                ADD_FAILURE() << path.toStdString() << ": " << cut.toStdString();
         }
         save(prefix + fileName(path));
 
@@ -375,6 +457,7 @@ protected:
 
     QSet<QString> reported;
     QString prefix;
+    int summaries = 0, rows = 0; // the summary lists checked, and their rows
 };
 
 TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
@@ -390,6 +473,9 @@ TEST_P(TabFit, EveryPageFitsALaptopWindowWithTheConsoleShown)
     auto *console = window->findChild<QTextEdit *>(QStringLiteral("console"));
 
     visit(panel, QStringLiteral("tab"));
+    // Every tab has a device summary with something in it.
+    EXPECT_GE(summaries, 1);
+    EXPECT_GT(rows, 0);
 
     // On a larger screen the summaries take the height the buttons do not need,
     // and the console keeps its lines.
@@ -470,22 +556,11 @@ TEST(TabFitCheck, SeesEveryKindOfCutTextAndOnlyThose)
 // scrolling, on a laptop screen with the console shown.
 class SummaryDoses : public LaptopWindow, public ::testing::WithParamInterface<int> {};
 
-// Every row of `list` as the tab shows it: children of open rows too.
-QList<QTreeWidgetItem *> everyRow(QTreeWidget *list)
-{
-    QList<QTreeWidgetItem *> out;
-    for (QTreeWidgetItemIterator it(list); *it; ++it) {
-        bool shown = true;
-        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent()) shown = shown && p->isExpanded();
-        if (shown) out << *it;
-    }
-    return out;
-}
-
 TEST_P(SummaryDoses, AreInSightWhileMeasuring)
 {
     const int type = GetParam();
     ASSERT_TRUE(open(type, programStyle()));
+    runInstrument();
     // A measurement runs: the tab's own start where it has one (some measure by themselves).
     for (QAbstractButton *b : tabcommands::commands(panel->deviceUI())) {
         const QString text = drawnText(b->text());
@@ -530,6 +605,22 @@ TEST_P(SummaryDoses, AreInSightWhileMeasuring)
         std::cout << "type " << type << " " << name << ": " << shown << " of " << all << " rows in sight"
                   << std::endl;
     }
+
+    // Every dose row opened, through the next refresh: names, values and units whole.
+    auto *list = panel->findChild<QTreeWidget *>(QStringLiteral("spectrum_summary"));
+    ASSERT_NE(list, nullptr);
+    pages->setCurrentWidget(list->parentWidget()->parentWidget());
+    openEveryRow(list);
+    QTest::qWait(1200);
+    openEveryRow(list);
+    save(QStringLiteral("doses_type%1_spectrum_summary_opened").arg(type));
+    list->scrollToBottom();
+    save(QStringLiteral("doses_type%1_spectrum_summary_opened_end").arg(type));
+    list->scrollToTop();
+    int units = 0;
+    for (QTreeWidgetItem *row : everyRow(list)) units += row->text(1).endsWith(QLatin1String("/hr]"));
+    EXPECT_EQ(units, 12) << "four doses in three units each";
+    for (const QString &cut : cutSummaryTexts(list)) ADD_FAILURE() << cut.toStdString();
 }
 
 // The family whose summary shows doses while it measures: the BW-3x.

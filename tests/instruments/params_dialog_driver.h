@@ -7,6 +7,7 @@
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_tree.h"
 #include "tests/app/modal_driver.h"
+#include "tests/support/shown_number.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -61,6 +62,16 @@ inline QString shown(ParamsDialog *d, const QString &label, const QString &secti
     if (auto *c = qobject_cast<QComboBox *>(e)) return c->currentText();
     if (auto *s = qobject_cast<QAbstractSpinBox *>(e)) return s->text();
     return ParamsTree::itemToVariant(e).toString();
+}
+
+// What shown() gives for `number`, written in C, on the row: a spin box writes it
+// in its own locale (testsupport::localNumber); the other editors show the texts
+// and values the page gave them.
+inline QString shownNumber(ParamsDialog *d, const QString &label, const QString &number,
+                           const QString &section = QString())
+{
+    QWidget *e = editorOf(d, label, section);
+    return qobject_cast<QAbstractSpinBox *>(e) ? testsupport::localNumber(e, number) : number;
 }
 
 // Sections and rows by path ("Alarms/Dose/Dose threshold").

@@ -2,7 +2,8 @@ orvane_test(test_instruments_pl2_tab
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_pl2_tab.cpp ${CMAKE_CURRENT_LIST_DIR}/test_pl2_screen.cpp
                     ${CMAKE_CURRENT_LIST_DIR}/test_pl2_params.cpp ${CMAKE_CURRENT_LIST_DIR}/pl2_fixture.h
                     ${CMAKE_CURRENT_LIST_DIR}/params_dialog_driver.h ${CMAKE_CURRENT_LIST_DIR}/instrument_fixture.h
-            LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 180)
+            LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 180
+            FOREIGN_LOCALE "*Pl2Params*")
 orvane_test(test_instruments_pl2_data
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_pl2_data.cpp ${CMAKE_CURRENT_LIST_DIR}/pl2_fixture.h
                     ${CMAKE_CURRENT_LIST_DIR}/note_recorder.h

@@ -328,13 +328,19 @@ TEST_F(Bw21Params, UntouchedOkWritesBackTheBytesRead)
 {
     ASSERT_TRUE(openWithFixture());
     QString file;
-    QStringList shown;
+    QStringList shown, expected;
     const size_t from = mark();
     EXPECT_TRUE(run([&](ParamsDialog *d) {
         file = proposedFile(d);
-        for (const char *l : {"Gain ADC", "Peak position Cs", "FWHM of Cs-137", "Gamma false alarm rate",
-                              "High loudness", "Buzzer enabled", "Button beep", "Backlight enabled"})
-            shown << paramstest::shown(d, l);
+        const std::pair<const char *, const char *> rows[] = {
+            {"Gain ADC", "200"},       {"Peak position Cs", "661.7"},
+            {"FWHM of Cs-137", "7.5"}, {"Gamma false alarm rate", "1E-1"},
+            {"High loudness", "1"},    {"Buzzer enabled", "0"},
+            {"Button beep", "0"},      {"Backlight enabled", "1"}};
+        for (const auto &r : rows) {
+            shown << paramstest::shown(d, r.first);
+            expected << paramstest::shownNumber(d, r.first, r.second);
+        }
     }));
     EXPECT_EQ(title, "BW-21 params");
     EXPECT_EQ(file, "bw-21_params.txt");
@@ -342,7 +348,8 @@ TEST_F(Bw21Params, UntouchedOkWritesBackTheBytesRead)
     EXPECT_EQ(paths, (QStringList{"Gain ADC", "Offset ADC", "Low level discriminator", "High voltage potentiometer",
                                   "Peak position Cs", "FWHM of Cs-137", "Gamma false alarm rate", "High loudness",
                                   "Buzzer enabled", "Button beep", "Backlight enabled"}));
-    EXPECT_EQ(shown, (QStringList{"200", "661.7", "7.5", "1E-1", "1", "0", "0", "1"}));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown.size(), 8);
     EXPECT_EQ(codesSince(from), (std::vector<int>{1013, 1022}));
     EXPECT_EQ(written(from), std::vector<Bytes>{fixture()});
     EXPECT_TRUE(waitConsole("BW-21 params set correctly."));

@@ -351,6 +351,8 @@ TEST_P(Bw3xSequence, AnswersOnTheWire)
 }
 
 const QString kErase = "The device LUT will be erased. Do you want to continue?";
+const QString kStoppedErased = "Device LUT linearization stopped: the connection to the instrument was lost. The "
+                               "instrument's LUT was erased: the linearization must be run again.";
 const QString kContinue = "Stabilization was not succesfull. Continue with linearization?";
 const QString kDeviceError = "Failed due to internal device error!";
 
@@ -400,9 +402,40 @@ TEST_F(Bw3xCalibration, ALineLostDuringTheStabilizationStopsTheSequence)
     EXPECT_EQ(op.stabDialogs, 1);
     EXPECT_EQ(op.wizards, 0) << "a wizard was opened on the gone instrument";
     EXPECT_EQ(op.texts(), QStringList{kErase});
-    EXPECT_TRUE(log.lines("DEVICES").contains(
-        "Device LUT linearization stopped: the connection to the instrument was lost."))
-        << log.all().toStdString();
+    EXPECT_TRUE(log.lines("DEVICES").contains(kStoppedErased)) << log.all().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    (void)panel.release();
+}
+
+// The line goes while the wizard measures an etalon: the panel closes the wizard,
+// which is no cancel of the operator's: the sequence says it stopped there, with
+// the board's table erased, and opens nothing more.
+TEST_F(Bw3xCalibration, ALineLostWhileTheWizardMeasuresStopsTheSequence)
+{
+    ASSERT_TRUE(openOnDetector());
+    Operator op(*sim, *tab->p2Protocol());
+    op.answers = {QMessageBox::Yes};
+    op.onStab = clickNext;
+    bool measuring = false;
+    op.onWizard = [&](BW35LinWizard *w) {
+        auto *page = dynamic_cast<MeasureEtalonPage *>(w->page(0));
+        if (!page) return;
+        if (page->findChild<QProgressBar *>("meas_progress")->isVisible()) {
+            if (!measuring) sim->dropLine();
+            measuring = true;
+            return;
+        }
+        if (!measuring) measureEtalons(w, 1);
+    };
+    testsupport::LogCapture log;
+    QPointer<DevicePanel> alive(panel.get());
+    click(command("Linearization"));
+    EXPECT_TRUE(measuring) << "the wizard never measured";
+    EXPECT_EQ(op.stabDialogs, 1) << "a stabilisation after the wizard";
+    EXPECT_EQ(op.wizards, 1);
+    EXPECT_EQ(op.texts(), (QStringList{kErase, "Device succesfully calibrated."}));
+    EXPECT_EQ(log.lines("DEVICES").filter("stopped").size(), 1) << log.all().toStdString();
+    EXPECT_TRUE(log.lines("DEVICES").contains(kStoppedErased)) << log.all().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
     (void)panel.release();
 }

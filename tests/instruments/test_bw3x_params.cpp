@@ -6,6 +6,7 @@
 #include "deviceui/params_dialog.h"
 #include "instruments/bw3x/bw35_params.h"
 #include "tests/app/box_answerer.h"
+#include "tests/support/shown_number.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCheckBox>
@@ -28,6 +29,7 @@ using orvsim::Fault;
 using orvsim::FaultKind;
 using orvsim::Instrument;
 using testsupport::BoxAnswerer;
+using testsupport::localNumber;
 using testsupport::TempDir;
 
 namespace {
@@ -376,26 +378,28 @@ TEST_F(Bw3xParams, ConvertersShowMillivoltsAndVoltsOfTheirOwnBlock)
 
     ASSERT_TRUE(open());
     QString actualmV, defaultsmV, actualV, defaultsV;
-    EXPECT_FALSE(run(Permissions::MASTER, true,
-                     [&](ParamsDialog *d) {
-                         auto mv = [&](const char *section) {
-                             return as<QDoubleSpinBox>(editorOf(d, "mV", section))->text();
-                         };
-                         const QString before = mv("defaults");
-                         as<QSpinBox>(editorOf(d, "Segments", "actual"))->setValue(4096);
-                         as<QSpinBox>(editorOf(d, "Neutron low level discriminator", "actual"))->setValue(7);
-                         as<QSpinBox>(editorOf(d, "Segments HV", "actual"))->setValue(1000);
-                         actualmV = mv("actual");
-                         defaultsmV = mv("defaults");
-                         EXPECT_EQ(defaultsmV, before);
-                         actualV = as<QDoubleSpinBox>(editorOf(d, "V", "actual"))->text();
-                         defaultsV = as<QDoubleSpinBox>(editorOf(d, "V", "defaults"))->text();
-                     },
-                     false));
-    EXPECT_EQ(actualmV, "2430.00");
-    EXPECT_EQ(defaultsmV, QString::number(LLDSeg2mV::seg2mV(1000), 'f', 2)) << "the defaults block: 1000 segments";
-    EXPECT_EQ(actualV, "969.60");
-    EXPECT_EQ(defaultsV, QString::number(HVSeg2V::seg2V(800), 'f', 2));
+    QLocale shownIn;
+    EXPECT_FALSE(run(
+        Permissions::MASTER, true,
+        [&](ParamsDialog *d) {
+            shownIn = editorOf(d, "mV", "actual")->locale();
+            auto mv = [&](const char *section) { return as<QDoubleSpinBox>(editorOf(d, "mV", section))->text(); };
+            const QString before = mv("defaults");
+            as<QSpinBox>(editorOf(d, "Segments", "actual"))->setValue(4096);
+            as<QSpinBox>(editorOf(d, "Neutron low level discriminator", "actual"))->setValue(7);
+            as<QSpinBox>(editorOf(d, "Segments HV", "actual"))->setValue(1000);
+            actualmV = mv("actual");
+            defaultsmV = mv("defaults");
+            EXPECT_EQ(defaultsmV, before);
+            actualV = as<QDoubleSpinBox>(editorOf(d, "V", "actual"))->text();
+            defaultsV = as<QDoubleSpinBox>(editorOf(d, "V", "defaults"))->text();
+        },
+        false));
+    EXPECT_EQ(actualmV, localNumber(shownIn, "2430.00"));
+    EXPECT_EQ(defaultsmV, localNumber(shownIn, QString::number(LLDSeg2mV::seg2mV(1000), 'f', 2)))
+        << "the defaults block: 1000 segments";
+    EXPECT_EQ(actualV, localNumber(shownIn, "969.60"));
+    EXPECT_EQ(defaultsV, localNumber(shownIn, QString::number(HVSeg2V::seg2V(800), 'f', 2)));
 }
 
 TEST_F(Bw3xParams, SaveAndLoadKeepWhatWasReadAndLeaveReadOnlyRowsAlone)
@@ -430,11 +434,13 @@ TEST_F(Bw3xParams, SaveAndLoadKeepWhatWasReadAndLeaveReadOnlyRowsAlone)
     f.close();
     from = mark();
     QString mv;
+    QLocale shownIn;
     EXPECT_TRUE(run(Permissions::MASTER, true, [&](ParamsDialog *d) {
         EXPECT_TRUE(d->loadFromFile(file));
         mv = as<QDoubleSpinBox>(editorOf(d, "mV", "actual"))->text();
+        shownIn = editorOf(d, "mV", "actual")->locale();
     }));
-    EXPECT_EQ(mv, QString::number(instruments_detail::LLDSeg2mV::seg2mV(1000), 'f', 2));
+    EXPECT_EQ(mv, localNumber(shownIn, QString::number(instruments_detail::LLDSeg2mV::seg2mV(1000), 'f', 2)));
     EXPECT_EQ(requestsSince(from, 8005).at(0).payload, Bytes(p4.begin(), p4.begin() + 488));
     EXPECT_EQ(requestsSince(from, 1021).at(0).payload, p2);
 }

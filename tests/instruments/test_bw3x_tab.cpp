@@ -208,19 +208,20 @@ TEST_F(Bw3xTab, DoseRowsFromTheCalibrationsLoadedAtStart)
     pushGm(20);
     pushSpectrum(2000000, 2000000, 100);
     ASSERT_TRUE(waitSamples(2));
-    auto expected = [](float nGy, const char *per) {
+    // Every dose is a rate per hour, the Geiger-Mueller average too.
+    auto expected = [](float nGy) {
         QStringList out;
         for (int unit = 0; unit < 3; ++unit) {
             QString number, text;
             formatDose(nGy, unit, &number, &text, 0);
-            out << QStringLiteral("%1 [%2/%3]").arg(number, text, per);
+            out << QStringLiteral("%1 [%2/hr]").arg(number, text);
         }
         return out;
     };
     // The last interval: r = 20; r / (1 - 0.0001 r) x 1.5.
-    EXPECT_EQ(spectrumValues("Dose GM"), expected(20.0f / (1.0f - 0.0001f * 20.0f) * 1.5f, "hr"));
+    EXPECT_EQ(spectrumValues("Dose GM"), expected(20.0f / (1.0f - 0.0001f * 20.0f) * 1.5f));
     // Both intervals: r = 30 / 2.
-    EXPECT_EQ(spectrumValues("Average Dose GM"), expected(15.0f / (1.0f - 0.0001f * 15.0f) * 1.5f, "s"));
+    EXPECT_EQ(spectrumValues("Average Dose GM"), expected(15.0f / (1.0f - 0.0001f * 15.0f) * 1.5f));
     QVector<int> counts(1024), twice(1024);
     for (int i = 0; i < 1024; ++i) {
         counts[i] = i;
@@ -228,13 +229,29 @@ TEST_F(Bw3xTab, DoseRowsFromTheCalibrationsLoadedAtStart)
     }
     const float nai = dose_calc(counts.constData(), 1024, 2500.0f, 2000000.0f);
     ASSERT_GT(nai, 0);
-    EXPECT_EQ(spectrumValues("Dose NaI"), expected(nai, "hr"));
+    EXPECT_EQ(spectrumValues("Dose NaI"), expected(nai));
     // The start's spectrum brought counts without live time.
-    EXPECT_EQ(spectrumValues("Average Dose NaI"), expected(dose_calc(twice.constData(), 1024, 2500.0f, 2000000.0f), "hr"));
+    EXPECT_EQ(spectrumValues("Average Dose NaI"), expected(dose_calc(twice.constData(), 1024, 2500.0f, 2000000.0f)));
     EXPECT_EQ(spectrumValues("Live time"), QStringList{"2000 [ms]"});
     EXPECT_EQ(spectrumValues("Total count"), QStringList{"100"});
     EXPECT_EQ(spectrumValues("Average total count"), QStringList{"50"});
     EXPECT_EQ(spectrumValues("Counts per second"), QStringList{QString::number(1023 * 1024 / 2)});
+
+    // A steady source: its average GM dose rate is its dose rate, in the same unit.
+    pushGm(15);
+    pushGm(15);
+    pushGm(15);
+    pushGm(15);
+    pushSpectrum(2000000, 2000000, 100);
+    ASSERT_TRUE(waitSamples(3));
+    EXPECT_EQ(spectrumValues("Average Dose GM"), spectrumValues("Dose GM"));
+    for (const char *row : {"Dose NaI", "Dose GM", "Average Dose NaI", "Average Dose GM"}) {
+        const QStringList values = spectrumValues(row);
+        ASSERT_EQ(values.size(), 3) << row;
+        const char *units[] = {"Gy/hr]", "Sv/hr]", "R/hr]"};
+        for (int unit = 0; unit < 3; ++unit)
+            EXPECT_TRUE(values[unit].endsWith(QLatin1String(units[unit]))) << row << ": " << values[unit].toStdString();
+    }
 }
 
 TEST_F(Bw3xTab, SpectraFileOnlyWhenThePreferenceReadsOne)

@@ -286,7 +286,7 @@ TEST_F(F77Params, ParameterFilesSaveAndLoadUnderTheirKeys)
     ASSERT_TRUE(run(Permissions::MASTER, [&](ParamsDialog *d) {
         set(d, "Bg stab. period", 42);
         EXPECT_TRUE(d->loadFromFile(file));
-        EXPECT_EQ(shown(d, "Bg stab. period"), "60");
+        EXPECT_EQ(shown(d, "Bg stab. period"), shownNumber(d, "Bg stab. period", "60"));
         EXPECT_TRUE(d->loadFromFile(path("bare.txt")));
     }));
     EXPECT_EQ(orvsim::get32(sent(), 56), 4321u);

@@ -128,7 +128,8 @@ TEST_P(Hz8ParamsUntouched, WritesBackTheBytesReadAndNoOtherCommand)
     setRecord(b);
     ASSERT_TRUE(run(GetParam(), [](ParamsDialog *d) {
         EXPECT_EQ(shown(d, "Cloud update time"), "1 minute");
-        EXPECT_EQ(shown(d, "Calib. date check interval [days]"), "1");
+        EXPECT_EQ(shown(d, "Calib. date check interval [days]"),
+                  shownNumber(d, "Calib. date check interval [days]", "1"));
         EXPECT_EQ(shown(d, "Measurement method"), "None");
     }));
     ASSERT_EQ(hz8->count(8202), 1);
@@ -296,7 +297,7 @@ TEST_P(Hz8ParamsDoseScaling, ThresholdInItsUnit)
     putU32(b, kDoseAlarmUnit, c.unit);
     setRecord(b);
     ASSERT_TRUE(run(Permissions::USER, [&](ParamsDialog *d) {
-        EXPECT_EQ(shown(d, "Dose threshold"), c.shows);
+        EXPECT_EQ(shown(d, "Dose threshold"), shownNumber(d, "Dose threshold", c.shows));
         if (c.editThreshold >= 0) set(d, "Dose threshold", c.editThreshold);
         if (c.editUnit >= 0) set(d, "Dose alarm unit", c.editUnit);
     }));
@@ -323,7 +324,7 @@ TEST_F(Hz8Params, EtalonShownInItsUnitAndWrittenInTheChosenOne)
     putU16(b, kNominalUnits, 1);
     setRecord(b);
     ASSERT_TRUE(run(Permissions::USER, [](ParamsDialog *d) {
-        EXPECT_EQ(shown(d, "Etalon value"), "2.50");
+        EXPECT_EQ(shown(d, "Etalon value"), shownNumber(d, "Etalon value", "2.50"));
         EXPECT_EQ(shown(d, "Etalon units"), QString(kMicro) + "Sv/hr");
     }));
     EXPECT_EQ(sent(), b);

@@ -133,6 +133,27 @@ TEST_F(LinWizardTest, ConstructionStopsAMeasurement)
     EXPECT_EQ(codesSince(start), (std::vector<int>{1026, 1032, 1026, 1019, 1026}));
 }
 
+// The BW-3x start sends its scan without looking at the answer: the start of the
+// measurement decides.
+TEST_F(LinWizardTest, Bw35StartSendsTheScanUnjudged)
+{
+    auto w = openBw35();
+    const struct {
+        const char *what;
+        int refused;
+        bool started;
+    } cases[] = {{"scan refused", 1032, true}, {"start refused", 1019, false}, {"both answered", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refused) sim->addFault(Fault{FaultKind::Refuse, 1, c.refused});
+        const size_t from = mark();
+        EXPECT_EQ(w->startMeasure(), c.started);
+        EXPECT_EQ(codesSince(from), (std::vector<int>{1032, 1026, 1019}));
+        w->stopMeasure();
+        sim->clearFaults();
+    }
+}
+
 TEST_F(LinWizardTest, Vn12MeasuresWithoutTheScan)
 {
     auto w = openVn12();

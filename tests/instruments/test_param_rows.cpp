@@ -5,14 +5,19 @@
 #include "instruments/common/params/rows.h"
 
 #include "deviceui/params_tree.h"
+#include "tests/support/shown_number.h"
 #include "tests/support/temp_dir.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -171,7 +176,8 @@ TEST_F(ParamRowsTest, UntouchedOkWritesBackTheBytesRead)
     // What the editors show is not what the record holds, yet nothing is re-encoded.
     EXPECT_EQ(editorOf<QSpinBox>(ids.count)->value(), 999);
     EXPECT_EQ(editorOf<QSpinBox>(ids.days)->value(), 1);
-    EXPECT_EQ(editorOf<QDoubleSpinBox>(ids.gain)->text(), "1.23");
+    EXPECT_EQ(editorOf<QDoubleSpinBox>(ids.gain)->text(),
+              testsupport::localNumber(editorOf<QDoubleSpinBox>(ids.gain), "1.23"));
     EXPECT_EQ(editorOf<QComboBox>(ids.period)->currentIndex(), 1);
     EXPECT_EQ(editorOf<QLineEdit>(ids.name)->text(), QString::fromLatin1("Gr\xfcn"));
     EXPECT_EQ(editorOf<QLineEdit>(ids.password)->text(), "");
@@ -220,6 +226,25 @@ std::function<void(QWidget *)> type(const QString &text)
     return [text](QWidget *w) { qobject_cast<QLineEdit *>(w)->setText(text); };
 }
 
+// An operator's keys into a spin box: its text selected, the number as the box's
+// own locale writes it (other digits and decimal separators under the foreign
+// locale), then Enter.
+std::function<void(QWidget *)> typeNumber(const QString &number)
+{
+    return [number](QWidget *w) {
+        auto *box = qobject_cast<QAbstractSpinBox *>(w);
+        ASSERT_NE(box, nullptr);
+        box->selectAll();
+        for (const QChar ch : testsupport::localNumber(box, number)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(box, &press);
+            QApplication::sendEvent(box, &release);
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, ParamRowsEdit,
     ::testing::Values(
@@ -228,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"detector byte only", &Ids::detector, set<QComboBox>(1), [](Rec &r) { r.word = 0xABCD0101; }},
         EditCase{"one bit only", &Ids::option, set<QCheckBox>(0), [](Rec &r) { r.word = 0xABCD0002; }},
         EditCase{"float", &Ids::gain, set<QDoubleSpinBox>(1.5), [](Rec &r) { r.gain = 1.5f; }},
+        EditCase{"float typed as its locale writes it", &Ids::gain, typeNumber("1.75"), [](Rec &r) { r.gain = 1.75f; }},
         EditCase{"whole days", &Ids::days, set<QSpinBox>(2), [](Rec &r) { r.seconds = 172800; }},
         EditCase{"text cut to its field", &Ids::name, type(QString::fromUtf8("Grünewald")),
                  [](Rec &r) { std::memcpy(r.name, "Gr\xc3\xbcnewa", 8); }},

@@ -98,11 +98,12 @@ TEST_P(Pl2ParamsUntouched, WritesBackTheBytesReadAndNoOtherCommand)
     orvsim::putU32(b, 1400, 5400);       // 1.5 hours
     setRecord(b);
     ASSERT_TRUE(run(GetParam(), [](ParamsDialog *d) {
-        EXPECT_EQ(shown(d, "GM dead time"), "2.70");
-        EXPECT_EQ(shown(d, "Reference spectra expirate time [h]"), "1");
-        EXPECT_EQ(shown(d, "Identify time"), "1");
+        EXPECT_EQ(shown(d, "GM dead time"), shownNumber(d, "GM dead time", "2.70"));
+        EXPECT_EQ(shown(d, "Reference spectra expirate time [h]"),
+                  shownNumber(d, "Reference spectra expirate time [h]", "1"));
+        EXPECT_EQ(shown(d, "Identify time"), shownNumber(d, "Identify time", "1"));
         EXPECT_EQ(shown(d, "USB mode"), "Direct");
-        EXPECT_EQ(shown(d, "min_neg_ampl"), "-10");
+        EXPECT_EQ(shown(d, "min_neg_ampl"), shownNumber(d, "min_neg_ampl", "-10"));
     }));
     ASSERT_EQ(sent(8202).size(), 1u);
     EXPECT_EQ(written(), b);
@@ -162,7 +163,9 @@ TEST_F(Pl2Params, ThresholdsAreRewrittenOnlyWhenTheyOrTheirUnitChanged)
         setRecord(orvsim::pl2Params(orvsim::Pl2Setup()));
         ASSERT_TRUE(run(Permissions::USER, [&](ParamsDialog *d) {
             // 2.5 shown without decimals.
-            EXPECT_THAT(shown(d, "Dose rate threshold level 1").toStdString(), ::testing::AnyOf("2", "3"));
+            EXPECT_THAT(shown(d, "Dose rate threshold level 1").toStdString(),
+                        ::testing::AnyOf(shownNumber(d, "Dose rate threshold level 1", "2").toStdString(),
+                                         shownNumber(d, "Dose rate threshold level 1", "3").toStdString()));
             EXPECT_EQ(shown(d, "Dose rate alarm unit"), QString("%1Sv/hr").arg(QChar(0x00B5)));
             if (c.edit) c.edit(d);
         }));
@@ -200,7 +203,7 @@ TEST_F(Pl2Params, EtalonValuesShowInTheirScaleAndOfferNineUnits)
         orvsim::putU16(b, 974, c.unit);
         setRecord(b);
         ASSERT_TRUE(run(Permissions::USER, [&](ParamsDialog *d) {
-            EXPECT_EQ(shown(d, "NaI etalon value"), c.shownValue);
+            EXPECT_EQ(shown(d, "NaI etalon value"), shownNumber(d, "NaI etalon value", c.shownValue));
             EXPECT_EQ(shown(d, "NaI etalon units"), c.shownUnit);
             auto *units = qobject_cast<QComboBox *>(editorOf(d, "GM etalon units"));
             ASSERT_NE(units, nullptr);
@@ -336,7 +339,7 @@ TEST_F(Pl2Params, AFileKeepsTheGmDeadTimesDecimals)
         ModalDriver load;
         load.files = {file};
         pressButton(d, "Load");
-        EXPECT_EQ(shown(d, "GM dead time"), "2.70");
+        EXPECT_EQ(shown(d, "GM dead time"), shownNumber(d, "GM dead time", "2.70"));
     }));
     EXPECT_FLOAT_EQ(f32At(written(), 962), 2.7f);
 }

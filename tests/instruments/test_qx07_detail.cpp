@@ -182,6 +182,26 @@ TEST_F(Qx07Detail, ARecordThatDidNotArriveWholeIsCorruptedAndShowsWhatArrived)
     }
 }
 
+// A chunk of the record that goes unanswered is no corruption: the view says the
+// record could not be read, shows what came and asks no more of a line that
+// did not answer.
+TEST_F(Qx07Detail, ARecordWhoseChunkWentUnansweredCouldNotBeRead)
+{
+    add(0, hundredScans(7));
+    open("1.13");
+    readRecords();
+    ASSERT_EQ(rows(), 1);
+    modal.boxes.clear();
+    sim.addFault({orvsim::FaultKind::Silence, 1, 8404, 0, 12});
+    const int before = sim.requestCount(8404);
+    clickRow(0);
+    sim.clearFaults();
+    EXPECT_EQ(sim.requestCount(8404) - before, 13) << "the unanswered chunk was asked for again";
+    EXPECT_EQ(pages()->count(), 49);
+    EXPECT_TRUE(modal.boxes.isEmpty()) << modal.texts().join(", ").toStdString();
+    EXPECT_THAT(consoleText().toStdString(), HasSubstr("could not be read."));
+}
+
 TEST_F(Qx07Detail, CancelStopsTheDetailRead)
 {
     add(0, hundredScans(7));

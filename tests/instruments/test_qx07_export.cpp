@@ -9,6 +9,9 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -336,6 +339,54 @@ TEST_F(Qx07ExportEnds, RecordsAndPiecesThatDidNotArriveAreCountedNeverWrittenFro
         // Clears the console for the next scheme.
         pane->clear();
     }
+}
+
+// The line goes silent as the export comes to the sequences of a three-frequency
+// measurement of many: every request counts, sequences among them, so the run
+// ends after two unanswered ones (two command time-outs) instead of waiting out
+// each sequence, says what it read, and what did not answer "could not be read".
+TEST_F(Qx07ExportEnds, ASilentLineEndsTheExportWithinTwoUnansweredRequests)
+{
+    add(0, RecordBuilder(7).discrete(0, values({1})));
+    orvsim::qx07::ThreeFrequency t;
+    t.group = 2;
+    for (int k = 0; k < 40; ++k) t.sequences.push_back(sequence3f(32, 1000, {0.5f}, {0}, {10}));
+    add(1, RecordBuilder(9).threeFrequency(t, 5));
+    auto silent = std::make_shared<std::atomic<bool>>(false);
+    for (uint16_t code : {uint16_t(8402), uint16_t(8404)}) {
+        const orvsim::Handler *served = orvsim::findHandler(13, code);
+        ASSERT_NE(served, nullptr);
+        sim.setHandler(code, [served, silent, code](orvsim::Instrument &in, const orvsim::Request &r) {
+            const std::string payload(r.payload.begin(), r.payload.end());
+            if (code == 8402 && payload.find("/meas/f_9/") != std::string::npos) *silent = true;
+            return *silent ? orvsim::Reply::silence() : (*served)(in, r);
+        });
+    }
+    open("1.13");
+    const QString chosen = QString::fromStdString(dir.path());
+    exportInto(chosen);
+    ASSERT_TRUE(silent->load()) << "the export came to no sequence";
+    const std::vector<orvsim::Request> seen = sim.requests();
+    size_t first = seen.size();
+    for (size_t i = 0; i < seen.size() && first == seen.size(); ++i)
+        if (seen[i].code == 8402 &&
+            std::string(seen[i].payload.begin(), seen[i].payload.end()).find("/meas/f_9/") != std::string::npos)
+            first = i;
+    int unanswered = 0;
+    for (size_t i = first; i < seen.size(); ++i) unanswered += seen[i].code == 8402 || seen[i].code == 8404 ? 1 : 0;
+    EXPECT_EQ(unanswered, 2);
+    const std::string console = consoleText().toStdString();
+    EXPECT_THAT(console, HasSubstr("The instrument did not answer: 2:/meas/f_9/0 could not be read."));
+    EXPECT_THAT(console, Not(HasSubstr("gives no size")));
+    EXPECT_THAT(console, Not(HasSubstr("the transfer failed")));
+    ASSERT_EQ(modal.boxes.size(), 1);
+    EXPECT_EQ(modal.boxes[0].text.toStdString(),
+              "The connection to the instrument was lost: 1 of 2 records were read; the export ended there.\n" +
+                  (folderIn(chosen) + "kappa.csv holds the 1 records that arrived.").toStdString());
+    const std::string kappa = text(folderIn(chosen) + "kappa.csv");
+    EXPECT_THAT(kappa, HasSubstr("\n7;"));
+    EXPECT_THAT(kappa, Not(HasSubstr("\n9;")));
+    EXPECT_FALSE(succeeded());
 }
 
 TEST_F(Qx07ExportEnds, CancelLeavesNoSummaryAndSaysSo)

@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -413,7 +414,8 @@ struct PlayCase {
     bool liveGraph;                   // the Commands page's graph is fed
     bool panelStart;                  // ... once the spectrum panel's Start is pressed
     std::vector<Expect> expect;
-    long long revision = -1; // --revision
+    long long revision = -1;     // --revision
+    bool stabilisations = false; // it keeps stabilisation records with their spectra
 };
 
 void PrintTo(const PlayCase &c, std::ostream *os) { *os << c.name; }
@@ -559,6 +561,136 @@ void clickRow(QAbstractItemView *v, int row)
     QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
+// ---- Stabilisation records ---------------------------------------------------------------
+
+// The lines of a nuclide a stabilisation finds or stabilises on (keV; any one of them
+// in the spectrum's range shows it): the natural series by their strongest lines.
+std::vector<double> linesOf(const QString &nuclide)
+{
+    const QString n = nuclide.toLower();
+    if (n == "cs") return {661.7};
+    if (n == "k") return {1460.8};
+    if (n == "th") return {2614.5, 583.2, 911.2, 238.6};
+    if (n == "u") return {609.3, 1764.5, 351.9};
+    if (n == "fu") return {661.7, 604.7, 795.9}; // Cs-137 with Cs-134
+    return {};
+}
+
+// The nuclides a record's pattern texts name ("found U,Th, stab Th", "U/Th", "stab CS").
+QStringList patternNuclides(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("\\b(U/Th|U,Th|U Th|K/Po|Cs|Th|U|K|Fu)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured(1);
+        if (w.size() == 4 && w.startsWith(QLatin1Char('U'), Qt::CaseInsensitive))
+            out << QStringLiteral("U") << QStringLiteral("Th");
+        else if (w.startsWith(QLatin1String("K/"), Qt::CaseInsensitive))
+            out << QStringLiteral("K");
+        else
+            out << w;
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+// Whether keV lies well inside the spectrum's range (its calibration, else the
+// nominal 3 keV a channel of 1024).
+bool inRange(const TGraphSpectrum &s, double keV)
+{
+    const double a1 = s.a3[1] > 0 ? s.a3[1] : 3072.0 / s.channels;
+    const double top = s.a3[1] > 0 ? s.a3[0] + a1 * s.channels + s.a3[2] * s.channels * s.channels : 3072.0;
+    return keV > 8 * a1 && keV < 0.95 * top;
+}
+
+// A view's stabilisation records against the spectra they show: every nuclide its
+// pattern names shows its line in the record's spectrum, and a record whose run
+// found no peaks names no found peak, changed no high voltage and shows no line.
+// Returns how many records it looked at.
+int checkStabilisations(QWidget *page, QAbstractItemView *v, const QString &where)
+{
+    QAbstractItemModel *m = v->model();
+    int result = -1, found = -1, hvOld = -1, hvNew = -1, hv = -1;
+    std::vector<int> patterns;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString h = m->headerData(c, Qt::Horizontal).toString().toLower();
+        if (h.contains(QLatin1String("pattern")) || h == "stab. nuclide") patterns.push_back(c);
+        if (h.contains(QLatin1String("result")) || h == "stab") result = c;
+        if (h == "found peak" || h == "peak position" || h == "found pp") found = c;
+        if (h == "hv old") hvOld = c;
+        if (h == "hv new") hvNew = c;
+        if (h == "high voltage") hv = c;
+    }
+    if (patterns.empty()) return 0;
+    const int rows = std::min(m->rowCount(), 8);
+    // The graph slots that show this list's records: those a choice of a row changes.
+    std::set<std::pair<const specGraphWidget *, int>> shows;
+    const auto choose = [&](int r) {
+        const auto before = spectraUnder(page);
+        clickRow(v, r);
+        settle();
+        for (const auto &e : spectraUnder(page)) {
+            const auto old = before.find(e.first);
+            if (old == before.end() || old->second != e.second) shows.insert(e.first);
+        }
+    };
+    for (int r = rows - 1; r >= 0; --r) choose(r);
+    int looked = 0;
+    for (int r = 0; r < rows; ++r) {
+        choose(r);
+        const auto cell = [&](int c) { return c < 0 ? QString() : m->index(r, c).data().toString().trimmed(); };
+        QString words;
+        for (int c : patterns) words += cell(c) + QLatin1Char(' ');
+        const QStringList nuclides = patternNuclides(words);
+        const bool noPeaks = cell(result).contains(QLatin1String("No peaks found"), Qt::CaseInsensitive);
+        if (nuclides.isEmpty() && !noPeaks) continue;
+        ++looked;
+        const QString record = QStringLiteral("%1, record %2 (\"%3\", \"%4\")")
+                                   .arg(where, m->index(r, 0).data().toString(), cell(result), words.trimmed());
+        if (shows.empty()) {
+            ADD_FAILURE() << record.toStdString() << ": no spectrum shows the record";
+            continue;
+        }
+        const auto shown = [&](double keV, bool *anyInRange) {
+            bool yes = false;
+            for (const auto &k : shows) {
+                const TGraphSpectrum &s = k.first->spect[k.second];
+                if (s.channels < 256 || !inRange(s, keV)) continue;
+                *anyInRange = true;
+                yes = yes || showsLine(s, keV);
+            }
+            return yes;
+        };
+        for (const QString &n : nuclides) {
+            bool anyInRange = false, yes = false;
+            for (double keV : linesOf(n)) yes = shown(keV, &anyInRange) || yes;
+            if (!anyInRange)
+                ADD_FAILURE() << record.toStdString() << ": no spectrum reaches a line of " << n.toStdString();
+            else if (!yes) {
+                std::string seen;
+                for (const auto &k : shows) {
+                    const TGraphSpectrum &s = k.first->spect[k.second];
+                    seen += " [" + std::to_string(s.channels) + " ch, a1 " + std::to_string(s.a3[1]) + "]";
+                }
+                ADD_FAILURE() << record.toStdString() << ": names " << n.toStdString()
+                              << ", but no spectrum shows its line;" << seen;
+            }
+        }
+        if (!noPeaks) continue;
+        bool ignored = false;
+        for (double keV : {661.7, 1460.8, 609.3, 583.2, 2614.5})
+            if (shown(keV, &ignored)) ADD_FAILURE() << record.toStdString() << ": a line at " << keV << " keV shows";
+        bool isNumber = false;
+        const double at = cell(found).toDouble(&isNumber);
+        if (isNumber && at > 0) ADD_FAILURE() << record.toStdString() << ": a found peak at " << at;
+        const bool changed =
+            (hvOld >= 0 && hvNew >= 0 && cell(hvOld) != cell(hvNew)) || cell(hv).contains(QLatin1String("->"));
+        if (changed) ADD_FAILURE() << record.toStdString() << ": the high voltage changed";
+    }
+    return looked;
+}
+
 TEST_P(SimPlausible, ReadsAsTheInstrument)
 {
     const PlayCase &c = GetParam();
@@ -670,8 +802,10 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
         for (const QString &e : clamped) ADD_FAILURE() << "clamped: " << e.toStdString();
     }
 
-    // Stored records: every page's reads, then the first record of each list.
+    // Stored records: every page's reads, then the first record of each list, and
+    // every stabilisation record against its spectrum.
     QList<QAbstractItemView *> clicked;
+    int stabilisations = 0;
     for (int i = 1; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
         QWidget *page = pages->widget(i);
@@ -705,11 +839,17 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
                     spectra.check(pages->tabText(i) + QStringLiteral(": the first row of ") + v->objectName(), !header,
                                   header ? QStringList() : viewTexts(v, 1));
                     if (!header) grab(QStringLiteral("page%1_%2").arg(i).arg(v->objectName()));
+                    if (!header)
+                        stabilisations +=
+                            checkStabilisations(page, v, pages->tabText(i) + QStringLiteral(": ") + v->objectName());
                 }
         }
     }
     for (const Finding &f : findingsUnder(tab)) ADD_FAILURE() << f.where.toStdString() << ": " << f.what.toStdString();
     collectTrees(tab, shown);
+    // A tab that keeps stabilisation records had its records looked at.
+    EXPECT_EQ(stabilisations > 0, c.stabilisations) << stabilisations << " stabilisation records looked at";
+    RecordProperty("stabilisations", stabilisations);
 
     for (const Expect &e : c.expect) {
         auto it = shown.find(QString::fromUtf8(e.row));
@@ -724,7 +864,7 @@ TEST_P(SimPlausible, ReadsAsTheInstrument)
 }
 
 // name, type, tab; parameter commands; start commands; live graph, panel Start;
-// values of a known size; revision.
+// values of a known size; revision; stabilisation records with their spectra.
 const PlayCase kCases[] = {
     {"Bw21",
      1,
@@ -747,9 +887,9 @@ const PlayCase kCases[] = {
       {"+3V", 2.9, 3.1},
       {"-3V", 2.9, 3.1}}},
     {"Unknown", 3, "UnknownDeviceUI", {}, {}, false, false, {}},
-    {"Bw35", 4, "BW35DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {}},
+    {"Bw35", 4, "BW35DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {}, -1, true},
     // An identification model (VN-8 with a Geiger-Mueller counter) reads the identification log.
-    {"Bw3xIdentifying", 4, "BW35DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {}, 0x00010106},
+    {"Bw3xIdentifying", 4, "BW35DeviceUI", {"Parameters"}, {"Start measure"}, true, false, {}, 0x00010106, true},
     {"Qx03v2", 5, "QX03V2DeviceUI", {}, {}, false, false, {}},
     {"Hz4",
      6,
@@ -761,10 +901,10 @@ const PlayCase kCases[] = {
      {{"Cal. Sec. Total 1", 1, 100}, {"Cal. Sec. Total 2", 1, 100}, {"Result", -50, 50}, {"Measure time", 10, 3600}}},
     // Its parameters and its start are the icon buttons at 0,0 and 3,0.
     {"Vn3", 8, "VN3DeviceUI", {"@0,0"}, {"@3,0"}, true, false, {{"HV", 100, 4000}, {"LLD", 10, 200}}},
-    {"Vn20", 9, "VN20DeviceUI", {"Parameters"}, {}, true, false, {}},
+    {"Vn20", 9, "VN20DeviceUI", {"Parameters"}, {}, true, false, {}, -1, true},
     {"Qx03v2Meter", 10, "QX03V2DeviceUI", {}, {}, false, false, {}},
     {"Pl2", 11, "PL2DeviceUI", {"Parameters"}, {}, false, false, {}},
-    {"Hz8", 12, "HZ8DeviceUI", {"Parameters"}, {}, true, true, {}},
+    {"Hz8", 12, "HZ8DeviceUI", {"Parameters"}, {}, true, true, {}, -1, true},
     {"Qx07", 13, "QX07DeviceUI", {}, {}, false, false, {}},
     {"Vn20a", 14, "VN20ADeviceUI", {"Parameters"}, {}, true, false, {}},
     {"Vn16",
@@ -774,7 +914,9 @@ const PlayCase kCases[] = {
      {},
      true,
      false,
-     {{"HV", 500, 1200}, {"Gain", 0.5, 2}, {"Gamma/Gain", 0.5, 2}}},
+     {{"HV", 500, 1200}, {"Gain", 0.5, 2}, {"Gamma/Gain", 0.5, 2}},
+     -1,
+     true},
     {"Vn14",
      16,
      "VN14DeviceUI",
@@ -785,10 +927,19 @@ const PlayCase kCases[] = {
      {{"HV exp", 5, 10}, {"FWHM of cs-137", 6, 8.5}, {"High voltage", 700, 1000}, {"Gain", 0.8, 1.3}}},
     {"F77av2", 17, "F77AV2DeviceUI", {"Params"}, {"Start meas"}, true, false, {}},
     {"AirFrame", 18, nullptr, {}, {}, false, false, {}},
-    {"Vn19bg", 20, "VN19BGDeviceUI", {"Parameters"}, {}, true, false, {}},
-    {"Vn17", 21, "VN17DeviceUI", {"Parameters"}, {}, true, false, {{"High voltage", 500, 1200}, {"Gain", 0.85, 2}}},
+    {"Vn19bg", 20, "VN19BGDeviceUI", {"Parameters"}, {}, true, false, {}, -1, true},
+    {"Vn17",
+     21,
+     "VN17DeviceUI",
+     {"Parameters"},
+     {},
+     true,
+     false,
+     {{"High voltage", 500, 1200}, {"Gain", 0.85, 2}},
+     -1,
+     true},
     {"Controller", 22, nullptr, {}, {}, false, false, {}},
-    {"Vn8mk2", 23, "VN8MK2DeviceUI", {"Parameters"}, {}, true, true, {}},
+    {"Vn8mk2", 23, "VN8MK2DeviceUI", {"Parameters"}, {}, true, true, {}, -1, true},
     {"Orv485", 72, "Orv485DeviceUI", {}, {}, false, false, {}},
 };
 
@@ -973,38 +1124,73 @@ TEST_F(SimProgram, Vn20PadCalibrationMeasuresEachRowOnItsPad)
     w->close();
 }
 
-// --probe: a probe plugged into the ORV-485 a moment after the console connects.
-TEST_F(SimProgram, Orv485ReportsThePluggedProbe)
+// --probe: the ORV-485 reports its plugged probe 2 s after the console's first
+// request on the line, over TCP and over a pty alike: a pty is there long before a
+// console opens it, and the report must not go out to nobody.
+class SimOrv485Probe : public SimProgram, public ::testing::WithParamInterface<bool> {
+protected:
+    bool overPty() const { return GetParam(); }
+    // A new console on the line; the time its connection began.
+    bool connect(QElapsedTimer &since)
+    {
+        panel = std::make_unique<DevicePanel>();
+        since.start();
+        const std::string conn = overPty() ? sim->ptyConnString() : sim->tcpConnString();
+        if (!panel->init(QString::fromStdString(conn))) return false;
+        if (!QTest::qWaitFor([&] { return panel->status() != DevicePanel::CONNECTING; }, 5000)) return false;
+        orv = qobject_cast<Orv485DeviceUI *>(panel->deviceUI());
+        return panel->status() == DevicePanel::CONNECTED && orv;
+    }
+    bool says(const char *what) const { return orv && orv->notice()->text().contains(QLatin1String(what)); }
+    Orv485DeviceUI *orv = nullptr;
+};
+
+TEST_P(SimOrv485Probe, ReportsThePluggedProbeToEachConsoleThatComes)
 {
     orvsim::ProgramOptions o;
     o.type = 72;
     o.probe = true;
-    ASSERT_TRUE(open(o));
-    auto *orv = qobject_cast<Orv485DeviceUI *>(tab);
-    ASSERT_NE(orv, nullptr);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe connected.")); }, 5000))
-        << orv->notice()->text().toStdString();
+    program = std::make_unique<orvsim::Program>(o);
+    ASSERT_TRUE(program->valid());
+    sim = std::make_unique<orvsim::Simulator>(program->config());
+    program->prepare(*sim);
+    if (overPty())
+        ASSERT_FALSE(sim->openPty().empty());
+    else
+        ASSERT_GT(sim->listenTcp(), 0);
+    ticks = std::make_unique<QTimer>();
+    QObject::connect(ticks.get(), &QTimer::timeout, [this] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        program->run(*sim, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    });
+    ticks->start(100);
+    // The line waits for its console longer than the report's delay.
+    QTest::qWait(2500);
+    EXPECT_EQ(sim->lineUse().consoles, 0);
+
+    QElapsedTimer since;
+    ASSERT_TRUE(connect(since));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return says("Probe connected."); }, 6000)) << orv->notice()->text().toStdString();
+    EXPECT_GE(since.elapsed(), 2000) << "reported before 2 s of the console's first request had passed";
     program->toggleProbe(*sim);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe disconnected.")); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return says("Probe disconnected."); }, 3000));
 
     // Plugged again, the probe stays plugged across a reconnection: the adaptor
-    // reports it to the new connection too (the probe behind it is not played).
+    // reports it to the new console too (the probe behind it is not played).
     program->toggleProbe(*sim);
+    orv = nullptr;
     panel.reset();
     paneltest::drain();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->clientCount() == 0; }, 3000));
-    QTest::qWait(300); // the program sees the line go
-    panel = std::make_unique<DevicePanel>();
-    ASSERT_TRUE(paneltest::connectPanel(*panel, *sim));
-    orv = qobject_cast<Orv485DeviceUI *>(panel->deviceUI());
-    ASSERT_NE(orv, nullptr);
-    EXPECT_TRUE(orv->notice()->text().contains(QLatin1String("Probe disconnected."))) << "a fresh connection";
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return orv->notice()->text().contains(QLatin1String("Probe connected.")); }, 5000))
-        << orv->notice()->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->lineUse().consoles == 0; }, 3000));
+    QTest::qWait(300); // the program sees the console go
+    ASSERT_TRUE(connect(since));
+    EXPECT_TRUE(says("Probe disconnected.")) << "a fresh connection";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return says("Probe connected."); }, 6000)) << orv->notice()->text().toStdString();
+    EXPECT_GE(since.elapsed(), 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, SimOrv485Probe, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Pty" : "Tcp"; });
 
 // orvane-sim's VN-20A starts an accumulation at power-on; once the tab stops it, it
 // stays stopped second after second until it is started again.

@@ -493,10 +493,11 @@ TEST_F(Vn14Params, UntouchedOkWritesBackTheBytesReadInEveryMode)
     ASSERT_TRUE(openWith());
     for (Permissions::Mode mode : {Permissions::USER, Permissions::MASTER}) {
         const size_t from = mark();
-        QString file, hv;
+        QString file, hv, hvExpected;
         EXPECT_TRUE(run(mode, [&](ParamsDialog *d) {
             file = proposedFile(d);
             hv = paramstest::shown(d, "High voltage");
+            hvExpected = paramstest::shownNumber(d, "High voltage", "300.0");
         }));
         EXPECT_EQ(title, "VN-14 new params");
         EXPECT_EQ(file, "vn-14 new_m1234567_params.txt");
@@ -506,7 +507,8 @@ TEST_F(Vn14Params, UntouchedOkWritesBackTheBytesReadInEveryMode)
         EXPECT_EQ(paths.contains("Master/Serial number"), mode == Permissions::MASTER);
         EXPECT_TRUE(paths.contains("Ethernet/Gateway"));
         EXPECT_TRUE(paths.contains("Stab/Enabled"));
-        EXPECT_EQ(hv, "300.0") << "shown within the range, written as read";
+        EXPECT_FALSE(hv.isEmpty());
+        EXPECT_EQ(hv, hvExpected) << "shown within the range, written as read";
     }
     EXPECT_TRUE(waitConsole("VN-14 new params set correctly."));
 }

@@ -206,7 +206,27 @@ TEST_P(Vn16Params, ShowsTheRecordsValuesAndTheModelsSections)
     putU32(b, 494, 0);
     putF32(b, 162, 120.f);
     ASSERT_TRUE(openWith(b, vn17() ? "J1212345" : "F1212345"));
-    std::map<QString, QString> seen;
+    // What the rows show, numbers as written in C.
+    const std::map<QString, QString> common = {
+        {"Serial number", "12345"},
+        {"Model", "BGO (3x3)"},
+        {"Identify modul", "1"},
+        {"Timezone", "UTC 1"},
+        {"Store 1s spectra", "Automatically - saving now"},
+        {"Measurement method", "Ore"},
+        {"User nuclide library", "Default"},
+        {"Identify time", "45"},
+        {"Dose units", "Sv"},
+        {"Floating background", "1"},
+        {"Background constant [min]", "7"},
+        {"Calib. date check interval [days]", "3"},
+        {"NaI etalon value", "2.50"},
+        {"NaI etalon units", "mSv/hr"},
+        {"Method", "DHCP"},
+        {"High voltage [V]", vn17() ? "400.00" : "120.00"},
+    };
+    const std::map<QString, QString> vn17Only = {{"a3[0]", "13"}, {"GPS time update interval[s]", "1"}};
+    std::map<QString, QString> seen, expected;
     QStringList paths, buttons;
     const QStringList labels = {"Serial number", "Model", "Identify modul", "Timezone", "Store 1s spectra",
                                 "Measurement method", "User nuclide library", "Identify time", "Dose units",
@@ -216,23 +236,16 @@ TEST_P(Vn16Params, ShowsTheRecordsValuesAndTheModelsSections)
     ASSERT_TRUE(run(Permissions::MASTER, [&](ParamsDialog *d) {
         for (const QString &l : labels)
             if (editorOf(d, l)) seen[l] = shown(d, l);
+        for (const auto &table : {common, vn17Only})
+            for (const auto &e : table) expected[e.first] = shownNumber(d, e.first, e.second);
         paths = pathsUnder(d->tree()->invisibleRootItem());
         buttons = buttonsOf(d);
     }, false) == false);
-    const std::map<QString, QString> common = {
-        {"Serial number", "12345"},  {"Model", "BGO (3x3)"},      {"Identify modul", "1"},
-        {"Timezone", "UTC 1"},       {"Store 1s spectra", "Automatically - saving now"},
-        {"Measurement method", "Ore"}, {"User nuclide library", "Default"}, {"Identify time", "45"},
-        {"Dose units", "Sv"},        {"Floating background", "1"}, {"Background constant [min]", "7"},
-        {"Calib. date check interval [days]", "3"}, {"NaI etalon value", "2.50"},
-        {"NaI etalon units", "mSv/hr"}, {"Method", "DHCP"},
-        {"High voltage [V]", vn17() ? "400.00" : "120.00"},
-    };
-    for (const auto &e : common) EXPECT_EQ(seen[e.first], e.second) << e.first.toStdString();
+    ASSERT_EQ(expected.size(), common.size() + vn17Only.size());
+    for (const auto &e : common) EXPECT_EQ(seen[e.first], expected[e.first]) << e.first.toStdString();
     EXPECT_EQ(seen.count("a3[0]"), vn17() ? 1u : 0u);
     if (vn17()) {
-        EXPECT_EQ(seen["a3[0]"], "13");
-        EXPECT_EQ(seen["GPS time update interval[s]"], "1");
+        for (const auto &e : vn17Only) EXPECT_EQ(seen[e.first], expected[e.first]) << e.first.toStdString();
     }
     const QStringList sections = {"Master", "IP4 address settings", "Measurement", "Calibration", "Gamma"};
     for (const QString &s : sections) EXPECT_TRUE(paths.contains(s)) << s.toStdString();

@@ -652,7 +652,9 @@ TEST_P(Vn16Tab, EfficiencyTableFiles)
     EXPECT_EQ(driver.fileStarts.value(0), elsewhere + "/effi.dat");
 }
 
-TEST_P(Vn16Tab, EfficiencyTableRefusedIsTold)
+// A refusal and a non-zero status are told as the instrument's no; a line that went
+// silent is told as unanswered, never as a refusal that did not happen.
+TEST_P(Vn16Tab, EfficiencyTableRefusedOrUnansweredIsToldAsWhatHappened)
 {
     ASSERT_TRUE(open());
     testsupport::TempDir dir;
@@ -661,12 +663,32 @@ TEST_P(Vn16Tab, EfficiencyTableRefusedIsTold)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     for (int i = 0; i < 3000; ++i) f.write("1\n");
     f.close();
-    sim->addFault({orvsim::FaultKind::Status, 1, 8560, 3});
-    testsupport::LogCapture log;
-    ModalDriver driver;
-    driver.files = {path};
-    click(command("Upload effi lookup table"));
-    EXPECT_EQ(log.lines("DEVICES"), QStringList{"The effi lookup table was not accepted by the " + model() + "!"});
+    const QString refused = "The effi lookup table was not accepted by the " + model() + "!";
+    const QString silent =
+        "The " + model() + " did not answer the effi lookup table upload; whether it took the table is not known.";
+    const struct {
+        const char *name;
+        orvsim::FaultKind kind;
+        int value;
+        QString line; // empty: nothing told
+    } cases[] = {
+        {"status 3", orvsim::FaultKind::Status, 3, refused},
+        {"refusal", orvsim::FaultKind::Refuse, 0, refused},
+        {"silence", orvsim::FaultKind::Silence, 0, silent},
+        {"accepted", orvsim::FaultKind::Delay, 0, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->clearFaults();
+        sim->addFault({c.kind, 1, 8560, c.value});
+        testsupport::LogCapture log;
+        ModalDriver driver;
+        driver.files = {path};
+        const size_t from = mark();
+        click(command("Upload effi lookup table"));
+        EXPECT_EQ(requestsSince(from, 8560).size(), 1u);
+        EXPECT_EQ(log.lines("DEVICES"), c.line.isEmpty() ? QStringList() : QStringList{c.line});
+    }
 }
 
 TEST_P(Vn16Tab, CsStabilisationDialog)

@@ -91,7 +91,7 @@ TEST_P(Vn19bgParamsUntouched, WritesBackTheBytesReadAndNoOtherCommand)
     setRecord(b);
     ASSERT_TRUE(run(GetParam(), [](ParamsDialog *d) {
         EXPECT_EQ(shown(d, "Timezone"), "Winter daylight time");
-        EXPECT_EQ(shown(d, "Ident Time"), "10");
+        EXPECT_EQ(shown(d, "Ident Time"), shownNumber(d, "Ident Time", "10"));
         EXPECT_EQ(shown(d, "Dose units"), "Gy");
     }));
     ASSERT_EQ(sent(8202).size(), 1u);
@@ -229,7 +229,7 @@ TEST_F(Vn19bgParams, SaveAndLoadRoundTripWithoutTheSerialOrTheClock)
         ModalDriver load;
         load.files = {file};
         pressButton(d, "Load");
-        EXPECT_EQ(shown(d, "Ident Time"), "321");
+        EXPECT_EQ(shown(d, "Ident Time"), shownNumber(d, "Ident Time", "321"));
     }));
     const Bytes w = written();
     EXPECT_EQ(orvsim::getU32(w, 100), 321u);

@@ -540,6 +540,58 @@ TEST_F(Vn20LogPage, FaultsOfTheLogAndItsEntries)
     EXPECT_EQ(ring().clears, 1);
 }
 
+// Clear stab log, Yes: the graph goes with the table's entries and the console says
+// so; a read of the emptied log then says that it is empty, so a cleared log is
+// told apart from a read that did nothing.
+TEST_F(Vn20LogPage, ClearingEmptiesTheGraphTooAndAReadOfAnEmptyLogSaysSo)
+{
+    open();
+    tab->form()->tab_widget->setCurrentWidget(page());
+    panel->show();
+    putRing({logEntry(1), logEntry(2)}, 1, 1);
+    auto *read = page()->findChild<QPushButton *>(QStringLiteral("read_btn"));
+    auto *clear = page()->findChild<QPushButton *>(QStringLiteral("clear_btn"));
+    ASSERT_TRUE(read && clear);
+    ModalDriver modal;
+    click(read);
+    ASSERT_EQ(ids(), (QStringList{"1", "2"}));
+    specGraphWidget *g = page()->graph();
+    const auto shown = [g] {
+        long long sum = 0;
+        const TGraphSpectrum &t = g->spect[g->currentSpect];
+        for (int i = 0; i < t.channels; ++i) sum += t.data[i];
+        return sum;
+    };
+    auto *table = page()->findChild<QTableWidget *>(QStringLiteral("table"));
+    ASSERT_NE(table, nullptr);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualItemRect(table->item(1, 0)).center());
+    ASSERT_GT(shown(), 0);
+    const QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR");
+    if (!grabs.isEmpty()) page()->grab().save(grabs + "/vn20_stab_log_read.png");
+
+    // A refused clear keeps both and says nothing of a cleared log.
+    sim->addFault({orvsim::FaultKind::Refuse, 1, 8402});
+    modal.answers = {QMessageBox::Yes};
+    click(clear);
+    EXPECT_EQ(page()->rowCount(), 2);
+    EXPECT_GT(shown(), 0);
+    EXPECT_FALSE(log->lines("DEVICES").contains("Stabilization log cleared."));
+
+    modal.answers = {QMessageBox::Yes};
+    click(clear);
+    EXPECT_EQ(ring().clears, 1);
+    EXPECT_EQ(page()->rowCount(), 0);
+    EXPECT_EQ(shown(), 0) << "the graph still shows an erased entry";
+    EXPECT_EQ(log->lines("DEVICES").count("Stabilization log cleared."), 1);
+    if (!grabs.isEmpty()) page()->grab().save(grabs + "/vn20_stab_log_cleared.png");
+
+    log->clear();
+    click(read);
+    EXPECT_EQ(page()->rowCount(), 0);
+    EXPECT_EQ(log->lines("DEVICES"), QStringList{"The stabilization log is empty."});
+}
+
 TEST_F(Vn20LogPage, TheDeveloperTestIsOfferedToTheUberguruAndSearchesWhatItCan)
 {
     open();

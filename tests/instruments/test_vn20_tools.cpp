@@ -575,6 +575,44 @@ TEST_F(Vn20Entry, LinearizationSequence)
     }
 }
 
+// The line goes while the linearisation wizard measures an etalon: the panel
+// closes the wizard, which is no cancel of the operator's: the sequence says it
+// stopped there and opens no second stabilisation.
+TEST_F(Vn20Entry, ALineLostWhileTheWizardMeasuresStopsTheLinearization)
+{
+    open();
+    ModalDriver modal;
+    modal.answers = {QMessageBox::Yes};
+    QStringList windows;
+    bool measuring = false;
+    modal.handlers.push_back([&](QDialog *d) {
+        windows << "StabDialog";
+        d->reject();
+    });
+    modal.handlers.push_back([&](QDialog *d) {
+        windows << "LinWizard";
+        auto *wizard = qobject_cast<VN20LinWizard *>(d);
+        ASSERT_NE(wizard, nullptr);
+        QTimer::singleShot(0, wizard, [&, wizard] {
+            auto *table = wizard->page(0)->findChild<QTableWidget *>("table");
+            ASSERT_NE(table, nullptr);
+            click(qobject_cast<QAbstractButton *>(table->cellWidget(0, 2)));
+            measuring = wizard->page(0)->findChild<QProgressBar *>("meas_progress")->isVisible();
+            sim->dropLine();
+        });
+    });
+    modal.handlers.push_back([&](QDialog *d) {
+        windows << "StabDialog";
+        d->reject();
+    });
+    click(button("Linearization"));
+    EXPECT_TRUE(measuring) << "the wizard never measured";
+    EXPECT_EQ(windows, (QStringList{"StabDialog", "LinWizard"}));
+    EXPECT_EQ(log->lines("DEVICES").filter("stopped"),
+              QStringList{"Linearization stopped: the connection to the instrument was lost."});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 5000));
+}
+
 TEST_F(Vn20Entry, SaveLutToFileWritesTheTableWithoutItsLastEntry)
 {
     open();
@@ -768,6 +806,29 @@ TEST_F(Vn20Pads, AStepTakenOnceTheInstrumentIsGoneClosesTheWizard)
         EXPECT_TRUE(log->lines("MAIN").isEmpty()) << log->all().toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
     }
+}
+
+// The line goes while a pad is measured: the panel closes the wizard, and the
+// calibration says in its one line that it stopped there.
+TEST_F(Vn20Pads, ALineLostWhileAPadIsMeasuredSaysTheCalibrationStopped)
+{
+    open();
+    click(button("Pad calibration"));
+    QPointer<QWidget> tool = tab->tool();
+    auto *w = qobject_cast<VN20PadCalibWizard *>(tool.data());
+    ASSERT_NE(w, nullptr);
+    auto *table = w->page(0)->findChild<QTableWidget *>("table");
+    ASSERT_NE(table, nullptr);
+    qobject_cast<QSpinBox *>(table->cellWidget(0, 2))->setValue(30);
+    click(qobject_cast<QPushButton *>(table->cellWidget(0, 3)));
+    seconds(1);
+    log->clear();
+    sim->dropLine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 5000));
+    testsupport::drain();
+    EXPECT_TRUE(tool.isNull());
+    EXPECT_EQ(log->lines("DEVICES").filter("Pad calibration"),
+              QStringList{"Pad calibration stopped: the connection to the instrument was lost."});
 }
 
 TEST_F(Vn20Pads, ShownSpectraAreSearchedOnlyWhenThePeakSearchCanTakeThem)

@@ -8,7 +8,9 @@
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/vn20a_fixture.h"
 #include "tests/sim/sim_hz8.h"
+#include "tests/support/shown_number.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QTimer>
@@ -58,6 +60,14 @@ QString shown(ParamsDialog *d, const QString &label)
     if (auto *c = qobject_cast<QComboBox *>(e)) return c->currentText();
     if (auto *s = qobject_cast<QAbstractSpinBox *>(e)) return s->text();
     return e ? ParamsTree::itemToVariant(e).toString() : QStringLiteral("<missing>");
+}
+
+// What shown() gives for `number`, written in C: a spin box writes it in its own
+// locale.
+QString shownNumber(ParamsDialog *d, const QString &label, const QString &number)
+{
+    QWidget *e = editorOf(d, label);
+    return qobject_cast<QAbstractSpinBox *>(e) ? testsupport::localNumber(e, number) : number;
 }
 
 QStringList labels(ParamsDialog *d)
@@ -137,10 +147,10 @@ TEST_F(Vn20aParams, AnUntouchedOkWritesBackTheBytesReadInEveryMode)
     for (Permissions::Mode mode : {Permissions::USER, Permissions::MASTER}) {
         SCOPED_TRACE(int(mode));
         ASSERT_TRUE(run(mode, [](ParamsDialog *d) {
-            EXPECT_EQ(shown(d, "NaI etalon value"), "1.23");
+            EXPECT_EQ(shown(d, "NaI etalon value"), shownNumber(d, "NaI etalon value", "1.23"));
             EXPECT_EQ(shown(d, "NaI etalon units"), QString(kMicro) + "Gy/hr");
-            EXPECT_EQ(shown(d, "Light sensor threshold1"), "5000");
-            EXPECT_EQ(shown(d, "Audio volume"), "100");
+            EXPECT_EQ(shown(d, "Light sensor threshold1"), shownNumber(d, "Light sensor threshold1", "5000"));
+            EXPECT_EQ(shown(d, "Audio volume"), shownNumber(d, "Audio volume", "100"));
             EXPECT_EQ(shown(d, "Timezone"), "UTC -12");
             EXPECT_EQ(shown(d, "Measurement method"), "None");
         }));
@@ -246,7 +256,7 @@ TEST_F(Vn20aParams, EtalonValueAndUnitTable)
         orvsim::putU16(b, off::kEtalonFamily, c.family);
         setRecord(b);
         ASSERT_TRUE(run(Permissions::USER, [&](ParamsDialog *d) {
-            EXPECT_EQ(shown(d, "NaI etalon value"), c.value);
+            EXPECT_EQ(shown(d, "NaI etalon value"), shownNumber(d, "NaI etalon value", c.value));
             EXPECT_EQ(shown(d, "NaI etalon units"), QString::fromLatin1(c.unit).replace("%1", kMicro));
             if (c.chooseUnit >= 0) set(d, "NaI etalon units", c.chooseUnit);
             if (c.enter >= 0) set(d, "NaI etalon value", c.enter);

@@ -138,7 +138,8 @@ TEST_P(Vn8ParamsUntouched, WritesBackTheBytesReadAndNoOtherCommand)
     ASSERT_TRUE(openWith(b));
     ASSERT_TRUE(run(GetParam(), [&](ParamsDialog *d) {
         EXPECT_EQ(shown(d, "Timezone"), "UTC -12");
-        EXPECT_EQ(shown(d, "Calib. date check interval [days]"), "1");
+        EXPECT_EQ(shown(d, "Calib. date check interval [days]"),
+                  shownNumber(d, "Calib. date check interval [days]", "1"));
         EXPECT_EQ(shown(d, "User nuclide library"), "Default");
         if (GetParam() == Permissions::MASTER) {
             EXPECT_EQ(shown(d, "Model"), "VN-5");
@@ -315,12 +316,14 @@ TEST_F(Vn8Params, DoseThresholdShownByItsSizeAndWrittenInTheChosenUnit)
         putF32(b, 876, c.stored);
         putU32(b, 880, uint32_t(c.unit));
         ASSERT_TRUE(openWith(b));
-        QString before;
+        QString before, expected;
         ASSERT_TRUE(run(Permissions::USER, [&](ParamsDialog *d) {
             before = shown(d, "Dose threshold");
+            expected = shownNumber(d, "Dose threshold", c.shown);
             set(d, "Dose alarm unit", c.newUnit);
         }));
-        EXPECT_EQ(before, c.shown);
+        EXPECT_FALSE(before.isEmpty());
+        EXPECT_EQ(before, expected);
         EXPECT_FLOAT_EQ(f32At(sent(), 876), c.written);
         EXPECT_EQ(orvsim::getU32(sent(), 880), uint32_t(c.newUnit));
         closeTab();
@@ -335,17 +338,21 @@ TEST_F(Vn8Params, EtalonValuesShownInTheirUnitsAndWrittenInTheChosenOnes)
     putF32(b, 1496, 3000000); // GM: 3 milli-sievert per hour
     putU16(b, 1500, 1);
     ASSERT_TRUE(openWith(b));
-    QString nai, naiUnit, gm, gmUnit;
+    QString nai, naiUnit, gm, gmUnit, naiExpected, gmExpected;
     ASSERT_TRUE(run(Permissions::USER, [&](ParamsDialog *d) {
         nai = shown(d, "Etalon value");
+        naiExpected = shownNumber(d, "Etalon value", "2.50");
         naiUnit = shown(d, "Etalon units");
         gm = shown(d, "Etalon value gm");
+        gmExpected = shownNumber(d, "Etalon value gm", "3.00");
         gmUnit = shown(d, "Etalon units gm");
         set(d, "Etalon units gm", 6); // micro-roentgen per hour: group 2, step 0
     }));
-    EXPECT_EQ(nai, "2.50");
+    EXPECT_FALSE(nai.isEmpty());
+    EXPECT_EQ(nai, naiExpected);
     EXPECT_EQ(naiUnit, QString(kMicro) + "Gy/hr");
-    EXPECT_EQ(gm, "3.00");
+    EXPECT_FALSE(gm.isEmpty());
+    EXPECT_EQ(gm, gmExpected);
     EXPECT_EQ(gmUnit, "mSv/hr");
     const Bytes s = sent();
     EXPECT_FLOAT_EQ(f32At(s, 1358), 2500); // untouched

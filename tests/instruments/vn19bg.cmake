@@ -3,7 +3,8 @@ orvane_test(test_instruments_vn19bg_tab
             LIBS orvane_instruments orvane_app orvane_sim QT)
 orvane_test(test_instruments_vn19bg_params
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn19bg_params.cpp ${CMAKE_CURRENT_LIST_DIR}/vn19bg_fixture.h
-            LIBS orvane_instruments orvane_app orvane_sim QT)
+            LIBS orvane_instruments orvane_app orvane_sim QT
+            FOREIGN_LOCALE "*")
 orvane_test(test_instruments_vn19bg_data
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn19bg_data.cpp ${CMAKE_CURRENT_LIST_DIR}/vn19bg_fixture.h
             LIBS orvane_instruments orvane_app orvane_sim QT)

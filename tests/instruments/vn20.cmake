@@ -7,4 +7,4 @@ orvane_test(test_instruments_vn20_tools SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_v
             ${CMAKE_CURRENT_LIST_DIR}/vn20_fixture.h LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 120)
 orvane_test(test_instruments_vn20_pages SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_vn20_pages.cpp
             ${CMAKE_CURRENT_LIST_DIR}/vn20_fixture.h LIBS orvane_instruments orvane_app orvane_sim QT TIMEOUT 120
-            FOREIGN_LOCALE "*Vn20LogPage.Cells*:*Vn20LogPage.Entries*")
+            FOREIGN_LOCALE "*Vn20LogPage.Cells*:*Vn20LogPage.Entries*:*Vn20ParamsPage.*")

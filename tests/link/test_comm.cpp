@@ -310,6 +310,20 @@ TEST_F(CommTable, UninitialisedLibraryRefuses)
     EXPECT_EQ(comm_listen_net(), 0);
 }
 
+// The wait hands out the reply slot's frame `f` (and nothing in the other slots),
+// which reads back whole.
+void expectTheReplyIs(int id, const std::vector<uint8_t> &f, int timeout_ms)
+{
+    int lr = -1, lf = -1, lt = -1;
+    EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, timeout_ms), 0);
+    EXPECT_EQ(lr, int(f.size()));
+    EXPECT_EQ(lf, 0);
+    EXPECT_EQ(lt, 0);
+    uint8_t copy[32] = {0};
+    EXPECT_EQ(comm_read_slot(id, COMM_SLOT_REPLY, 0, copy, int(f.size())), int(f.size()));
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + f.size()), f);
+}
+
 TEST_F(CommTable, SlotFilledBeforeTheWaitReturnsAtOnce)
 {
     Recorder rec;
@@ -324,19 +338,47 @@ TEST_F(CommTable, SlotFilledBeforeTheWaitReturnsAtOnce)
     EXPECT_EQ(comm_fill_rsp_buff(id, 4242, f.data(), int(f.size())), -1) << "no slot for that code";
     int lr, lf, lt;
     auto t0 = Clock::now();
-    EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 5000), 0);
+    expectTheReplyIs(id, f, 5000);
     EXPECT_LT(msSince(t0), 1000);
-    EXPECT_EQ(lr, int(f.size()));
-    EXPECT_EQ(lf, 0);
-    EXPECT_EQ(lt, 0);
-    uint8_t copy[32] = {0};
-    EXPECT_EQ(comm_read_slot(id, COMM_SLOT_REPLY, 0, copy, int(f.size())), int(f.size()));
-    EXPECT_EQ(std::vector<uint8_t>(copy, copy + f.size()), f);
 
     // Re-armed: the next wait times out.
     EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 50), -2);
     comm_unhook_response(id);
     comm_disconnect(id);
+}
+
+// The connection thread may take the reply and then the end of the line before
+// the requester, written and descheduled, comes to wait: the reply is still its
+// answer, whether the entry is only closed or already gone from the table.
+TEST_F(CommTable, AReplyFilledBeforeTheLineEndedIsTakenByALateWait)
+{
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "entry released" : "entry closed");
+        Recorder rec;
+        int id = open(rec);
+        ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
+        uint8_t reply[32], refusal[16], retry[16];
+        ASSERT_EQ(comm_hook_response(id, 9007, reply, sizeof reply, 12290, refusal, sizeof refusal, 12289, retry,
+                                     sizeof retry),
+                  0);
+        std::vector<uint8_t> f = frame(9007, 0, 0, {'C', '1'});
+        ASSERT_EQ(comm_fill_rsp_buff(id, 9007, f.data(), int(f.size())), 0);
+        uint64_t one = 1;
+        ASSERT_EQ(write(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
+        ASSERT_TRUE(rec.waitKind(id, COMM_EV_CLOSED));
+        ASSERT_EQ(read(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
+        ASSERT_EQ(comm_get_state(id), COMM_STATE_CLOSED);
+        if (released) {
+            EXPECT_EQ(comm_disconnect(id), 0);
+            EXPECT_EQ(comm_get_state(id), 0) << "the entry is free again";
+        }
+        expectTheReplyIs(id, f, 1000);
+        int lr = -1, lf = -1, lt = -1;
+        // Taken once: a wait on a line that has ended finds nothing more.
+        EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 1000), -1);
+        comm_unhook_response(id);
+        comm_disconnect(id);
+    }
 }
 
 TEST_F(CommTable, CloseWakesAWaitingRequesterAtOnce)

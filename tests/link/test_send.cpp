@@ -449,30 +449,95 @@ TEST_P(Send, DisconnectDuringAWaitEndsItAtOnce)
 }
 
 // A caller that waits on a clock of its own (the firmware programming) gives up
-// on the request from another thread: the wait ends as a time-out, the line stays
-// up, and a give-up with nothing waiting leaves the next request alone.
+// on its request from another thread, by the request's token: the wait ends as a
+// time-out, the line stays up, and a give-up with nothing waiting leaves the next
+// request alone.
 TEST_P(Send, AGivenUpRequestEndsAsATimeOutAndTheNextOneIsAnswered)
 {
-    EXPECT_EQ(PXX_give_up_cmd(id_), 1) << "nothing was waiting";
+    EXPECT_EQ(PXX_give_up_cmd(id_, 0), 1) << "nothing was waiting";
+    std::atomic<unsigned> token{0};
+    PXX_tell_cmd_tokens(&token);
     Bytes reply(64, 0);
     int len = -1;
+    ASSERT_EQ(send({5}, reply.data(), 64, &len, nullptr, nullptr), 0);
+    PXX_tell_cmd_tokens(nullptr);
+    ASSERT_NE(token.load(), 0u) << "the request told its token";
+    EXPECT_EQ(PXX_give_up_cmd(id_, token.load()), 1) << "a give-up of an answered request touches nothing";
     ASSERT_EQ(send({5}, reply.data(), 64, &len, nullptr, nullptr), 0) << "an earlier give-up ended a later request";
 
     sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
+    token = 0;
     Caller caller;
-    sendOnThread(caller, 30000);
-    ASSERT_TRUE(sim_->waitForRequests(2, kCmd, 3000));
+    caller.thread = std::thread([this, &caller, &token] {
+        PXX_tell_cmd_tokens(&token);
+        auto t0 = Clock::now();
+        caller.result = send({}, nullptr, 0, nullptr, nullptr, nullptr, 30000);
+        caller.took = msSince(t0);
+        PXX_tell_cmd_tokens(nullptr);
+    });
+    ASSERT_TRUE(sim_->waitForRequests(3, kCmd, 3000));
     // The request may be written before it waits: give up until it is seen waiting.
-    for (int i = 0; i < 200 && PXX_give_up_cmd(id_) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 200 && PXX_give_up_cmd(id_, token.load()) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     caller.join();
     EXPECT_EQ(caller.result.load(), 255);
     EXPECT_LT(caller.took.load(), 10000) << "the request waited out its own time";
-    EXPECT_EQ(sim_->requestCount(kCmd), 2) << "a given-up request is not sent again";
+    EXPECT_EQ(sim_->requestCount(kCmd), 3) << "a given-up request is not sent again";
     len = -1;
     EXPECT_EQ(send({6}, reply.data(), 64, &len, nullptr, nullptr), 0) << "the line is still usable";
     EXPECT_EQ(reply[0], 6);
     EXPECT_EQ(ev_.snapshot(&Events::disconnected), 0);
-    EXPECT_EQ(PXX_give_up_cmd(-3), -1);
+    EXPECT_EQ(PXX_give_up_cmd(-3, 1), -1);
+}
+
+// A give-up names its request: asked again and again after that request ended (the
+// firmware wizard asks on every turn of its loop), it never ends the request that
+// another thread armed next on the same line.
+TEST_P(Send, AGiveUpEndsOnlyItsOwnRequestNotTheNextOneOnTheLine)
+{
+    sim_->setHandler(kCmd, [](orvsim::Instrument &, const orvsim::Request &r) {
+        // The second requester's reply takes a while, so the give-ups meet it waiting.
+        if (!r.payload.empty() && r.payload[0] == 7) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return orvsim::Reply::ok(r.payload);
+    });
+    sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
+    std::atomic<unsigned> token{0};
+    std::atomic<bool> firstEnded{false};
+    Caller first;
+    first.thread = std::thread([this, &first, &token, &firstEnded] {
+        PXX_tell_cmd_tokens(&token);
+        first.result = send({1}, nullptr, 0, nullptr, nullptr, nullptr, 30000);
+        PXX_tell_cmd_tokens(nullptr);
+        firstEnded = true;
+    });
+    ASSERT_TRUE(eventually([&] { return token.load() != 0; }));
+    std::atomic<int> second{99};
+    std::atomic<int> secondLen{-1};
+    std::atomic<int> secondByte{-1};
+    std::atomic<bool> secondDone{false};
+    std::thread secondThread([&] {
+        Bytes reply(8, 0);
+        int len = -1;
+        second = send({7}, reply.data(), 8, &len, nullptr, nullptr, 10000);
+        secondLen = len;
+        secondByte = reply[0];
+        secondDone = true;
+    });
+    int afterItsEnd = 0, asked = 0;
+    while (!secondDone.load()) {
+        const bool ended = firstEnded.load();
+        if (PXX_give_up_cmd(id_, token.load()) == 0 && ended) ++afterItsEnd;
+        if (ended) ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    first.join();
+    secondThread.join();
+    EXPECT_EQ(first.result.load(), 255);
+    EXPECT_GT(asked, 10) << "the give-ups met the second request";
+    EXPECT_EQ(afterItsEnd, 0) << "a give-up touched a request once its own had ended";
+    EXPECT_EQ(second.load(), 0) << "the second requester was given up with the first one's token";
+    EXPECT_EQ(secondLen.load(), 1);
+    EXPECT_EQ(secondByte.load(), 7);
 }
 
 TEST_P(Send, ConcurrentRequestersEachGetTheirOwnReply)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -185,14 +186,17 @@ TEST_F(Stress, GivingUpBesideRepliesAndTheCloseEndsOnlyTheWait)
     orvsim::Simulator sim(orvsim::configForType(15));
     sim.setHandler(8100, [](orvsim::Instrument &, const orvsim::Request &r) { return orvsim::Reply::ok(r.payload); });
     ASSERT_GT(sim.listenTcp(), 0);
-    std::atomic<int> wrong{0}, good{0}, givenUp{0}, odd{0};
+    sim.setHandler(8101, [](orvsim::Instrument &, const orvsim::Request &r) { return orvsim::Reply::ok(r.payload); });
+    std::atomic<int> wrong{0}, good{0}, givenUp{0}, odd{0}, otherGood{0}, otherGivenUp{0}, otherWrong{0};
     for (int round = 0; round < 30; ++round) {
         Events ev;
         const int id = connectTo(sim.tcpConnString(), ev);
         ASSERT_GT(id, 0);
         ASSERT_TRUE(ev.waitConnected());
-        std::atomic<bool> closed{false};
+        std::atomic<bool> closed{false}, closing{false};
+        std::atomic<unsigned> token{0};
         std::thread requester([&] {
+            PXX_tell_cmd_tokens(&token);
             for (uint16_t n = 1; !closed.load() && n < 60000; ++n) {
                 const uint8_t req[3] = {uint8_t(round), uint8_t(n), uint8_t(n >> 8)};
                 uint8_t rep[4] = {0};
@@ -209,23 +213,108 @@ TEST_F(Stress, GivingUpBesideRepliesAndTheCloseEndsOnlyTheWait)
                 else if (r != -1)
                     ++odd;
             }
+            PXX_tell_cmd_tokens(nullptr);
+        });
+        // A second requester on the line whose requests nobody gives up.
+        std::thread other([&] {
+            for (uint16_t n = 1; !closed.load() && n < 60000; ++n) {
+                const uint8_t req[3] = {uint8_t(0x80 | round), uint8_t(n), uint8_t(n >> 8)};
+                uint8_t rep[4] = {0};
+                int len = 0;
+                const int r = PXX_send_cmd(id, 8101, 0, req, 3, rep, sizeof rep, &len, nullptr, nullptr, 5000, 1);
+                const bool beforeTheClose = !closing.load();
+                if (r == 0)
+                    (len == 3 && std::equal(req, req + 3, rep) ? otherGood : otherWrong)++;
+                else if (r == 255 && beforeTheClose)
+                    ++otherGivenUp;
+            }
         });
         std::thread giver([&] {
             while (!closed.load()) {
-                PXX_give_up_cmd(id);
+                PXX_give_up_cmd(id, token.load());
                 std::this_thread::sleep_for(std::chrono::microseconds(50 + (round * 31) % 300));
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + round % 7));
+        closing = true;
         PXX_disconnect(id);
         closed = true;
         requester.join();
+        other.join();
         giver.join();
     }
     EXPECT_EQ(wrong.load(), 0) << "a reply that was not its request's";
     EXPECT_EQ(odd.load(), 0);
     EXPECT_GT(good.load(), 0);
     EXPECT_GT(givenUp.load(), 0);
+    EXPECT_EQ(otherGivenUp.load(), 0) << "a give-up ended a request it did not name";
+    EXPECT_EQ(otherWrong.load(), 0);
+    EXPECT_GT(otherGood.load(), 0);
+}
+
+// A callback that ends the line from a requester's own read (the refusal of a
+// caller's bytes) while another thread disconnects: the requester holds the entry
+// lock there, the disconnect takes the life lock first. Neither may wait for the
+// other, and the requester's wait still ends.
+struct RefusingLine {
+    std::atomic<int> callerReads{0};
+    std::atomic<int> refused{0};
+    static int callback(int id, int kind, void *data, int length, void *context)
+    {
+        auto *self = static_cast<RefusingLine *>(context);
+        const int k = kind & 0xFF;
+        if ((k == COMM_EV_DATA || k == COMM_EV_CALLER_DATA) && data && length > 0)
+            comm_fill_rsp_buff(id, 1, data, length);
+        if (k == COMM_EV_CALLER_DATA && self->callerReads.fetch_add(1) % 5 == 4) {
+            ++self->refused;
+            return -1;
+        }
+        return 0;
+    }
+};
+
+TEST_F(Stress, ACallbackEndingTheLineFromARequestersReadBesideADisconnect)
+{
+    RawPeer peer;
+    RefusingLine line;
+    std::atomic<int> hung{0}, answered{0};
+    for (int round = 0; round < 40; ++round) {
+        int id = 0;
+        const std::string conn = peer.connString();
+        ASSERT_EQ(comm_connect(&id, conn.c_str(), RefusingLine::callback, 256, 200, &line), 0);
+        ASSERT_TRUE(peer.accept()) << round;
+        ASSERT_TRUE(eventually([&] { return comm_get_state(id) == COMM_STATE_CONNECTED; })) << round;
+        std::atomic<bool> over{false};
+        std::thread echo([&] {
+            while (!over.load()) {
+                std::vector<uint8_t> b = peer.read(4, 100);
+                if (!b.empty()) peer.write(b);
+            }
+        });
+        std::thread requester([&] {
+            for (int n = 0; n < 200; ++n) {
+                uint8_t a[16], b[16], c[16];
+                if (comm_hook_response(id, 1, a, 16, 2, b, 16, 3, c, 16) != 0) break;
+                const uint8_t ping[4] = {uint8_t(round), uint8_t(n), 0, 1};
+                int la = 0, lb = 0, lc = 0, r = -1;
+                const auto t0 = Clock::now();
+                if (comm_write(id, ping, 4, nullptr, 1000) == 0) r = comm_wait_response(id, &la, &lb, &lc, 2000);
+                if (msSince(t0) > 1500) ++hung;
+                comm_unhook_response(id);
+                if (r == 0 && la > 0) ++answered;
+                if (r != 0) break;
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + (round * 397) % 3000));
+        EXPECT_EQ(comm_disconnect(id), 0);
+        requester.join();
+        over = true;
+        echo.join();
+        peer.closeLine();
+    }
+    EXPECT_EQ(hung.load(), 0) << "a wait outlived the line's end";
+    EXPECT_GT(line.refused.load(), 0) << "no caller read was refused";
+    EXPECT_GT(answered.load(), 0);
 }
 
 TEST_F(Stress, RepeatedOpenCloseOnAPty)

@@ -39,8 +39,8 @@ void usage()
                          "  --pad WHICH     the VN-20 measures the K, U, Th or background (Bg) pad, the\n"
                          "                  check source, or (rows, the default) the next pad in the pad\n"
                          "                  calibration's row order at each measurement the console starts\n"
-                         "  --probe         the ORV-485 reports a probe plugged in 2 s after the console\n"
-                         "                  connects; SIGUSR1 pulls it out or plugs it in again\n"
+                         "  --probe         the ORV-485 reports a probe plugged in 2 s after each console's\n"
+                         "                  first request; SIGUSR1 pulls it out or plugs it in again\n"
                          "The instrument comes with the records its type holds (stored logs, parameters,\n"
                          "calibrations) and runs its measurements by itself; see tests/sim/README.md.\n");
 }

@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -203,11 +204,14 @@ void Simulator::stop()
     clients_.clear();
     std::lock_guard<std::mutex> g(lock_);
     if (listen_fd_ >= 0) close(listen_fd_);
+    if (pty_watch_ >= 0) close(pty_watch_);
     if (pty_master_ >= 0) close(pty_master_);
     if (pty_slave_ >= 0) close(pty_slave_);
     if (wake_fd_ >= 0) close(wake_fd_);
-    listen_fd_ = pty_master_ = pty_slave_ = wake_fd_ = -1;
+    listen_fd_ = pty_master_ = pty_slave_ = wake_fd_ = pty_watch_ = -1;
     client_count_ = 0;
+    pty_openers_ = 0;
+    line_use_.consoles = 0;
     cond_.notify_all();
 }
 
@@ -270,10 +274,19 @@ std::string Simulator::openPty()
         tcsetattr(s, TCSANOW, &t);
     }
     set_nonblocking(m);
+    // From here on, every open of the slave is a console's.
+    int w = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (w >= 0 && inotify_add_watch(w, name, IN_OPEN | IN_CLOSE) < 0) {
+        close(w);
+        w = -1;
+    }
     {
         std::lock_guard<std::mutex> g(lock_);
+        if (pty_watch_ >= 0) close(pty_watch_);
         pty_master_ = m;
         pty_slave_ = s;
+        pty_watch_ = w;
+        pty_openers_ = 0;
         pty_path_ = name;
     }
     wake();
@@ -303,6 +316,12 @@ void Simulator::addFault(const Fault &fault)
 {
     std::lock_guard<std::mutex> g(lock_);
     faults_.push_back(fault);
+}
+
+void Simulator::setReplyDelay(int ms)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    reply_delay_ms_ = std::max(ms, 0);
 }
 
 void Simulator::clearFaults()
@@ -392,6 +411,38 @@ int Simulator::clientCount() const
 {
     std::lock_guard<std::mutex> g(lock_);
     return client_count_;
+}
+
+Simulator::LineUse Simulator::lineUse() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return line_use_;
+}
+
+void Simulator::newSession()
+{
+    ++line_use_.session;
+    line_use_.requests = 0;
+}
+
+void Simulator::readPtyWatch()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (pty_watch_ < 0) return;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = read(pty_watch_, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+            if (e->mask & IN_OPEN) {
+                ++pty_openers_;
+                newSession();
+            }
+            if (e->mask & IN_CLOSE) pty_openers_ = std::max(0, pty_openers_ - 1);
+            at += ssize_t(sizeof(inotify_event)) + ssize_t(e->len);
+        }
+    }
 }
 
 bool Simulator::waitForClients(int count, int timeout_ms) const
@@ -536,9 +587,12 @@ void Simulator::closeClient(Client &c)
     if (c.fd < 0) return;
     if (c.pty) {
         std::lock_guard<std::mutex> g(lock_);
+        // The watch first: the simulator's own close is no console's.
+        if (pty_watch_ >= 0) close(pty_watch_);
         if (pty_master_ >= 0) close(pty_master_);
         if (pty_slave_ >= 0) close(pty_slave_);
-        pty_master_ = pty_slave_ = -1;
+        pty_master_ = pty_slave_ = pty_watch_ = -1;
+        pty_openers_ = 0;
     } else {
         // Its reader thread ends on the shut line; the socket is closed after it.
         shutdown(c.sock, SHUT_RDWR);
@@ -574,11 +628,14 @@ void Simulator::handleRequest(Client &c, const Request &r)
 {
     Fault fault;
     bool faulty = false, chatter;
+    int late = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
         seen_.push_back(r);
+        ++line_use_.requests;
         cond_.notify_all();
         chatter = chatter_;
+        late = reply_delay_ms_;
         for (auto it = faults_.begin(); it != faults_.end(); ++it) {
             if (it->count == 0 || (it->code >= 0 && it->code != r.code)) continue;
             if (it->skip > 0) {
@@ -596,8 +653,8 @@ void Simulator::handleRequest(Client &c, const Request &r)
         switch (fault.kind) {
         case FaultKind::Silence: return;
         case FaultKind::Drop: closeClient(c); return;
-        case FaultKind::Refuse: sendFrame(c, PXX_CODE_REFUSAL, 0, 0, {}, 0); return;
-        case FaultKind::Retry: sendFrame(c, PXX_CODE_RETRY, 0, 0, {}, 0); return;
+        case FaultKind::Refuse: sendFrame(c, PXX_CODE_REFUSAL, 0, 0, {}, 0, late > 0 ? 0 : -1, late); return;
+        case FaultKind::Retry: sendFrame(c, PXX_CODE_RETRY, 0, 0, {}, 0, late > 0 ? 0 : -1, late); return;
         default: break;
         }
     }
@@ -628,6 +685,10 @@ void Simulator::handleRequest(Client &c, const Request &r)
         case FaultKind::CorruptPayload: corrupt = 2; break;
         default: break;
         }
+    }
+    if (late > 0) {
+        if (split_at < 0) split_at = 0;
+        pause_ms += late;
     }
     switch (rep.kind) {
     case Reply::Silence: break;
@@ -738,10 +799,15 @@ void Simulator::run()
             std::remove_if(clients_.begin(), clients_.end(),
                            [](const std::unique_ptr<Client> &c) { return c->fd < 0 && !c->reader.joinable(); }),
             clients_.end());
+        readPtyWatch();
         {
             std::lock_guard<std::mutex> g(lock_);
             client_count_ = int(std::count_if(clients_.begin(), clients_.end(),
                                               [](const std::unique_ptr<Client> &c) { return c->fd >= 0; }));
+            line_use_.consoles =
+                int(std::count_if(clients_.begin(), clients_.end(),
+                                  [](const std::unique_ptr<Client> &c) { return c->fd >= 0 && !c->pty; })) +
+                (pty_master_ >= 0 ? pty_openers_ : 0);
             if (drop) drop_ = false;
             cond_.notify_all();
         }
@@ -760,6 +826,13 @@ void Simulator::run()
         std::vector<pollfd> fds;
         fds.push_back({wake_fd_, POLLIN, 0});
         if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
+        int watch;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            watch = pty_watch_;
+        }
+        // A console's open or close wakes the loop, which takes it before its bytes.
+        if (watch >= 0) fds.push_back({watch, POLLIN, 0});
         size_t first_client = fds.size();
         // A TCP client's bytes are its reader thread's; here only what waits for room.
         for (auto &c : clients_) {
@@ -786,11 +859,16 @@ void Simulator::run()
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 auto c = std::make_unique<Client>();
                 c->fd = c->sock = fd;
+                {
+                    std::lock_guard<std::mutex> g(lock_);
+                    newSession();
+                }
                 Client *client = c.get();
                 c->reader = std::thread([this, client] { serveClient(*client); });
                 clients_.push_back(std::move(c));
             }
         }
+        readPtyWatch();
         serving.lock();
         for (size_t i = 0; i + first_client < fds.size() && i < clients_.size(); ++i) {
             Client &c = *clients_[i];

@@ -160,6 +160,9 @@ public:
     // from the next byte on: requests reach the instrument that late and everything
     // it sends arrives that late, in order. 0 for a direct line.
     void setLineDelay(int each_way_ms);
+    // A slow line (a radio link, a routed line): every reply, refusal and retry
+    // frame `ms` late, beside any fault (a Delay's or Split's pause gets it added).
+    void setReplyDelay(int ms);
     void dropLine();             // closes every client (TCP) or the pty now
     void setChatter(bool on);    // a stream of frames that never identify, and no answers
     void pushEvent(uint16_t code, Bytes payload, uint8_t status = 0);
@@ -172,6 +175,16 @@ public:
     bool waitForRequests(int count, int code, int timeout_ms) const;
     int clientCount() const;
     bool waitForClients(int count, int timeout_ms) const;
+
+    // Who uses the line: the consoles on it now (TCP clients, and the pty while a
+    // console holds its other side open), the number of the latest console to come
+    // (from 1 on; 0 before any), and the requests that console sent so far.
+    struct LineUse {
+        int consoles = 0;
+        int session = 0;
+        int requests = 0;
+    };
+    LineUse lineUse() const;
 
 private:
     struct Client;
@@ -194,6 +207,9 @@ private:
     int releaseDue();
     void flush(Client &c);
     void closeClient(Client &c);
+    // Takes the pty's opens and closes that are waiting.
+    void readPtyWatch();
+    void newSession();  // lock_ held
     int unreadOnPty();  // bytes written to the pty that its other side has not read
     Reply answer(const Request &r);
 
@@ -203,6 +219,7 @@ private:
     Instrument instrument_;
     std::mutex instrument_lock_;
     std::vector<Fault> faults_;
+    int reply_delay_ms_ = 0;
     std::map<uint16_t, Handler> overrides_;
     std::vector<Request> seen_;
     bool chatter_ = false;
@@ -216,7 +233,12 @@ private:
     int port_ = 0;
     int pty_master_ = -1;
     int pty_slave_ = -1;
+    // Opens and closes of the pty's other side: a console coming and going (the
+    // simulator's own hold on it does not count).
+    int pty_watch_ = -1;
+    int pty_openers_ = 0;
     std::string pty_path_;
+    LineUse line_use_;
     // Every client's line, its bytes out and held back, and the answering of its
     // requests; taken before lock_ and instrument_lock_.
     std::mutex serve_lock_;

@@ -434,22 +434,25 @@ SampleHistory sampleHistory(int i)
 void addSampleStabsAndLogs(HandheldState &h, uint32_t t0, const std::string &lastLine,
                            const std::vector<std::string> &calib)
 {
-    // Stabilisations: their 1024-, 256- and 1500-channel spectra.
+    // Stabilisations: their 1024-, 256- and 1500-channel spectra. The instrument
+    // stabilises on the K-40 line of the ground (channel 487 of 1024): found K, stab K;
+    // the second run, over too little of the ground, found no peak and changed nothing.
     const int32_t results[] = {0, -4, 0, -8};
-    const int32_t patterns[] = {0x0a3, 0x000, 0x121, 0x000};
+    const int32_t patterns[] = {0x110, 0x000, 0x110, 0x000};
     for (uint32_t i = 0; i < 4; ++i) {
         Stab st;
+        const bool noPeaks = results[i] == -4;
         st.time = t0 + 5 * 86400 + i * 3600;
         st.result = results[i];
         st.pattern = patterns[i];
         st.selectedPeak = 487.0f;
-        st.foundPeak = 487.0f + 1.5f * float(i);
+        st.foundPeak = noPeaks ? 0.0f : 487.0f + 1.5f * float(i);
         st.hvOld = 712 + int32_t(i);
         st.hvNew = 712 + int32_t(i) + (i % 2 ? 0 : 2);
         st.gainOld = 1.0f + 0.01f * float(i);
-        st.gainNew = 1.004f + 0.01f * float(i);
-        // The instrument stabilises on the K-40 line of the ground (channel 487 of 1024).
-        const std::vector<DetectorLine> k40 = {{1460.8, 9000}};
+        st.gainNew = noPeaks ? st.gainOld : 1.004f + 0.01f * float(i);
+        const std::vector<DetectorLine> k40 =
+            noPeaks ? std::vector<DetectorLine>() : std::vector<DetectorLine>{{1460.8, 9000}};
         st.s1024 = measuredBlock(1024, 300, k40, st.time);
         st.s256 = measuredBlock(256, 300, k40, st.time + 1);
         Expanded x;

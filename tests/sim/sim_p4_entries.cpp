@@ -298,17 +298,20 @@ SampleRecords bw3xSamples({4}, [](Instrument &in) {
     const Detector check = sourceOf({{32.4, 1500}, {662, 7000}});
     const Detector soil = sourceOf({{609.3, 40}, {911.2, 25}, {1460.8, 90}, {1764.5, 20}, {2614.5, 30}});
 
+    // Stabilisations on the check source's Cs-137; the third ran with the source away
+    // and found no peak in the room's background.
     p4.logs["stab"].entries.clear();
     for (uint32_t i = 0; i < 5; ++i) {
         P4StabFields f;
-        f.counts = stored(check, 120, 20 + i);
+        const bool noPeaks = i == 2;
+        f.counts = stored(noPeaks ? sourceOf({}) : check, 120, 20 + i);
         f.id = 20 + i;
         f.date.day = uint8_t(13 + i);
         f.date.hour = uint8_t(8 + i);
         f.date.minute = uint8_t(10 + 7 * i);
         f.temperature = int32_t(215 + 6 * i);
-        f.result = i == 2 ? 252 : 0;
-        f.pattern = i % 2 ? 0x0018 | 0x0080 : 0x0005 | 0x0100;
+        f.result = noPeaks ? 252 : 0;
+        f.pattern = noPeaks ? 0 : 0x0008 | 0x0080; // found Cs, stabilised on Cs
         p4.logs["stab"].entries.push_back(p4StabEntry(f));
     }
     p4.logs["survey"].entries.clear();

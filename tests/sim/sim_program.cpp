@@ -12,7 +12,7 @@ namespace orvsim {
 
 namespace {
 
-// How long after the console connects the ORV-485 reports a plugged probe.
+// How long after the console's first request the ORV-485 reports a plugged probe.
 const long long kProbeDelayMs = 2000;
 
 } // namespace
@@ -100,13 +100,17 @@ void Program::run(Simulator &sim, long long now_ms)
 {
     runTickers(sim, m_type, now_ms);
     if (m_type != 72) return;
-    const int clients = sim.clientCount();
-    if (clients > 0 && m_clients == 0) {
-        m_connected_at = now_ms;
+    // A console is there once it asks something (a pty is there before any console
+    // opens it): each one that comes is told of the probe in its turn.
+    const Simulator::LineUse line = sim.lineUse();
+    if (line.session != m_session || line.consoles == 0) {
+        m_session = line.session;
+        m_first_request_at = -1;
         m_reported = false;
     }
-    m_clients = clients;
-    if (clients > 0 && m_probe_in && !m_reported && now_ms - m_connected_at >= kProbeDelayMs) {
+    if (line.consoles == 0) return;
+    if (line.requests > 0 && m_first_request_at < 0) m_first_request_at = now_ms;
+    if (m_probe_in && !m_reported && m_first_request_at >= 0 && now_ms - m_first_request_at >= kProbeDelayMs) {
         setProbeState(sim, 1);
         m_reported = true;
     }

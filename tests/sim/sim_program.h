@@ -54,7 +54,8 @@ public:
     // The type's records, then what the options ask for.
     void prepare(Simulator &sim);
     // The instrument's own work up to now_ms (a steady clock): its tickers, and a probe
-    // plugged into the ORV-485 a moment after the console connects.
+    // plugged into the ORV-485 reported 2 s after each console's first request on the
+    // line, over TCP and a pty alike.
     void run(Simulator &sim, long long now_ms);
     // Pulls the ORV-485's probe out, or plugs it in.
     void toggleProbe(Simulator &sim);
@@ -64,9 +65,9 @@ private:
     Config m_config;
     int m_type = 3;
     bool m_probe_in = false; // what the adaptor holds
-    int m_clients = 0;       // at the last run
-    long long m_connected_at = -1;
-    bool m_reported = false; // the probe reported to the present console
+    int m_session = 0;       // the console on the line at the last run
+    long long m_first_request_at = -1; // when the run saw its first request
+    bool m_reported = false;           // the probe reported to the present console
 };
 
 } // namespace orvsim

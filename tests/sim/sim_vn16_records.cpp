@@ -279,19 +279,23 @@ void addSamples(HandheldState &h, bool vn17)
         a.s256 = measuredBlock(256, a.assayTime, soil, a.time + 1);
         addAssay(s, 30 + k, a);
 
+        // Cs-137 stabilised at channel 220.6 of the linear spectrum (3 keV a channel, as
+        // the page shows it); the second run had its source away, found no peak in the
+        // room's background and changed nothing.
         Stab st;
+        const bool noPeaks = k == 1;
         st.time = t0 + 3600 * k;
-        st.result = k == 1 ? -4 : 0;
-        st.pattern = k == 1 ? 0 : 0x21;
-        st.selected = 512.3f;
-        st.found = 511.8f;
-        st.hvOld = 812;
-        st.hvNew = 815;
-        st.gainOld = 0.9987f;
-        st.gainNew = 1.0012f;
-        // Cs-137 stabilised at channel 512 of the linear spectrum.
-        const std::vector<DetectorLine> stabCs = {{661.7, 40000}};
-        const double linearKeV = 661.7 / 512;
+        st.result = noPeaks ? -4 : 0;
+        st.pattern = noPeaks ? 0 : 0x88; // found CS, stab CS
+        st.selected = 220.6f;
+        st.found = noPeaks ? 0.0f : 220.1f;
+        st.hvOld = k == 0 ? 812 : 815;
+        st.hvNew = k == 2 ? 814 : 815;
+        st.gainOld = k == 0 ? 0.9987f : 1.0012f;
+        st.gainNew = k == 2 ? 1.0004f : 1.0012f;
+        const std::vector<DetectorLine> stabCs =
+            noPeaks ? std::vector<DetectorLine>() : std::vector<DetectorLine>{{661.7, 40000}};
+        const double linearKeV = 3.0;
         st.linear = measuredBlock(1024, 120, stabCs, st.time, linearKeV);
         st.compressed = measuredBlock(256, 120, stabCs, st.time + 1, 4 * linearKeV);
         Expanded e;

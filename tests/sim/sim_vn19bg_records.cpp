@@ -208,9 +208,11 @@ void addSamples(HandheldState &h)
         st.time = t0 + 3600000 * int64_t(i);
         st.detector = i;
         st.result = -int32_t(i);
-        st.pattern = 0x021 << i;
-        st.selected = 512.3f;
-        st.found = 511.8f + float(i);
+        // Each detector found Cs-137 and stabilised on it (the third beside a spurious peak).
+        st.pattern = i == 2 ? 0x080 : 0x088;
+        // Cs-137 at channel 323.1 of 1500 (2.048 keV a channel, as the page shows it).
+        st.selected = 323.1f;
+        st.found = 322.6f + float(i);
         st.hvOld = 812;
         st.hvNew = 815 + i;
         st.gainOld = 0.9987f;

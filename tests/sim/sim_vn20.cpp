@@ -142,7 +142,7 @@ SampleRecords samples({9}, [](Instrument &in) {
         e.result = int16_t(id == 1 ? -8 : id == 4 ? -1 : id == 5 ? -9 : 0);
         e.hv_after = uint16_t(id == 4 ? 705 : 700);
         e.gain_after = int16_t(8192 + 10 * int(id));
-        e.pattern = uint16_t(id % 2 ? 0x0098 : 0x0121);
+        e.pattern = 0x0088; // found Cs, stabilised on the check source's Cs-137
         log.ring[id] = vn20LogEntry(e);
     }
     log.count = 6;

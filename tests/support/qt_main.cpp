@@ -15,8 +15,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -39,6 +41,22 @@ void clearSettings()
 
 namespace {
 
+// What an ordinary run sees of the locale is the C locale, whatever the machine
+// is set to (a German desktop's decimal comma, its translated system messages):
+// every category, for this process and the programs it starts. The runs under
+// the foreign locale set theirs instead.
+void pinCLocale()
+{
+    static const char *const categories[] = {
+        "LC_ALL",   "LC_CTYPE", "LC_NUMERIC", "LC_TIME",      "LC_COLLATE",     "LC_MONETARY",       "LC_MESSAGES",
+        "LC_PAPER", "LC_NAME",  "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANGUAGE"};
+    for (const char *c : categories) unsetenv(c);
+    // The system's own C.UTF-8 (C numbers and texts, UTF-8 file names), not one
+    // of a private locale folder.
+    unsetenv("LOCPATH");
+    setenv("LANG", "C.UTF-8", 1);
+}
+
 // A modal answer armed by one test and never needed would otherwise fire in the
 // next one, into that test's dead locals.
 class EndModalAnswers : public ::testing::EmptyTestEventListener {
@@ -55,6 +73,7 @@ class EndModalAnswers : public ::testing::EmptyTestEventListener {
 int main(int argc, char **argv)
 {
     const bool foreign = testsupport::takeForeignLocaleFlag(&argc, argv);
+    if (!foreign) pinCLocale();
     g_config = std::make_unique<testsupport::TempDir>();
     setenv("XDG_CONFIG_HOME", g_config->path().c_str(), 1);
     setenv("XDG_DATA_HOME", g_config->file("data").c_str(), 1);
@@ -66,7 +85,17 @@ int main(int argc, char **argv)
     testsupport::pauseLeakCheck();
     QApplication app(argc, argv);
     testsupport::resumeLeakCheck();
-    if (foreign) {
+    if (!foreign) {
+        // QApplication took the C library's locale from the environment; where
+        // C.UTF-8 is missing it stays "C", and Qt follows the C locale either way.
+        if (!std::setlocale(LC_ALL, "C.UTF-8")) std::setlocale(LC_ALL, "C");
+        QLocale::setDefault(QLocale::c());
+        const char *point = std::localeconv()->decimal_point;
+        if (!point || std::strcmp(point, ".") != 0 || QLocale().decimalPoint() != QLatin1Char('.')) {
+            std::fprintf(stderr, "The ordinary run did not get the C locale.\n");
+            return 1;
+        }
+    } else {
         std::string why = testsupport::foreignLocaleProblem();
         if (QLocale::system().toString(QDate(2001, 1, 1), QStringLiteral("yyyy")) == QLatin1String("2001"))
             why += "Qt's system locale writes its dates in Latin digits. ";

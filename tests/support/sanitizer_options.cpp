@@ -13,6 +13,10 @@ const char *__lsan_default_suppressions()
            "leak:libdbus\n"
            "leak:libglib\n"
            "leak:libxkbcommon\n"
-           "leak:libqoffscreen.so\n";
+           "leak:libqoffscreen.so\n"
+           // glibc's newlocale keeps the search path it made of LOCPATH (a library
+           // calls it while loading, before main), set when a run takes its
+           // locales from a folder of its own.
+           "leak:__argz_add_sep\n";
 }
 }

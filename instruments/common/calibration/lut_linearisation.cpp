@@ -22,30 +22,37 @@ bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &s
         Console::log(DeviceUI::DEV_LOG, QObject::tr("Failed to erase LUT!"));
         return false;
     }
-    // Each step asks the instrument again: once it is gone the sequence ends there.
+    // Each step asks the instrument again: once it is gone the sequence ends there,
+    // also where the panel closed the step's window as the line went (no cancel).
+    // Until the wizard uploads a table the board holds the linear one.
     const QString what = QObject::tr("Device LUT linearization");
+    const QString erased = QObject::tr("The instrument's LUT was erased: the linearization must be run again.");
     // Anything but a calibrated instrument asks, a cancelled stabilisation too.
     // Going on writes a new table over the erased one: Enter alone does not.
     const int stabilised = steps.stabilise();
-    if (!storeddata::sequenceGoesOn(p2, what)) return true;
+    if (!storeddata::sequenceGoesOn(p2, what, erased)) return true;
     if (stabilised != QDialog::Accepted &&
         !askDestructive(tab, QMessageBox::Warning, QString(),
                         QObject::tr("Stabilization was not succesfull. Continue with linearization?")))
         return true;
-    if (!storeddata::sequenceGoesOn(p2, what)) return true;
+    if (!storeddata::sequenceGoesOn(p2, what, erased)) return true;
 
     bool stabilise = false, test = false;
     {
         std::unique_ptr<LinWizard> wizard = steps.wizard(false);
-        if (wizard->exec() != QDialog::Accepted) return true;
+        const int result = wizard->exec();
         stabilise = wizard->needsStabilization();
         test = wizard->needsTestResults();
+        if (!storeddata::sequenceGoesOn(p2, what, stabilise ? QString() : erased)) return true;
+        if (result != QDialog::Accepted) return true;
     }
-    if (!stabilise && !test) return true;
-    if (!storeddata::sequenceGoesOn(p2, what)) return true;
-    if (stabilise) steps.stabilise();
-    if (!test || !storeddata::sequenceGoesOn(p2, what)) return true;
+    if (stabilise) {
+        steps.stabilise();
+        if (!storeddata::sequenceGoesOn(p2, what)) return true;
+    }
+    if (!test) return true;
     steps.wizard(true)->exec();
+    storeddata::sequenceGoesOn(p2, what);
     return true;
 }
 

@@ -48,7 +48,9 @@ bool P2LinWizard::startMeasure()
 {
     if (!p2) return false;
     connect(p2.get(), &P2Protocol::spectrumData, this, &LinWizard::spectrumData);
-    if ((m_scan && !p2->scan(0)) || !p2->startMeas(0)) {
+    // The scan is sent unjudged: the start of the measurement decides.
+    if (m_scan) p2->scan(0);
+    if (!p2->startMeas(0)) {
         disconnect(p2.get(), nullptr, this, nullptr);
         return false;
     }
@@ -179,6 +181,8 @@ bool P2LinWizard::uploadLUT()
 }
 
 bool P2LinWizard::loadLUTFromStream(QDataStream &stream) { return m_lut.load(stream); }
+
+qint64 P2LinWizard::lutFileBytes() const { return LutBlock::kSize; }
 
 bool P2LinWizard::saveLUTToStream(QDataStream &stream) { return m_lut.save(stream); }
 

@@ -4,7 +4,9 @@
 #include "instruments/common/methods/common.h"
 
 #include "app/console.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/device_ui.h"
+#include "spectrum/picked_file.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -65,7 +67,7 @@ void showListPage(QDialog *dialog, QStackedWidget *pages, QWidget *list, QLayout
     fitListPage(dialog, buttonRow);
     if (!firstEntry) {
         QMessageBox::critical(dialog, tr("Database error"), tr("Could not read from unit!"));
-        QTimer::singleShot(100, dialog, &QWidget::hide);
+        callAfter(100, dialog, [dialog] { dialog->hide(); });
         return;
     }
     showMethodNames(dialog, firstEntry);
@@ -89,7 +91,7 @@ bool openMethodFile(QWidget *parent, const MethodFileLayout &layout, MethodFile 
     QString why;
     if (readMethodFile(path, layout, file, &why)) return true;
     Console::log(DeviceUI::DEV_LOG, Console::escape(tr("Method file %1 not loaded: %2").arg(path, why)));
-    QMessageBox::critical(parent, tr("Database error"), tr("Could not load method!"));
+    tellPickedRefusal(parent, tr("Database error"), tr("Could not load method!"), why);
     return false;
 }
 

@@ -74,7 +74,6 @@ bool StoredDataFrame::fetch(int kind, int id, void *record, int size)
 bool StoredDataFrame::download(int kind, int id, int count, int *items, char *buf, int capacity, int *bytes)
 {
     if (!store_.download || silent()) return false;
-    ++transfers_;
     return silence_.call([&] { return store_.download(kind, id, count, items, buf, capacity, bytes); });
 }
 
@@ -271,8 +270,12 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QPointer<StoredDataFrame> alive(this);
     Lock held(this);
     stopMessage_.clear();
-    // A line that went silent before is asked again.
-    silence_.answered();
+    // The run's own calls decide whether its line went silent.
+    silence_.begin(store_.line.get());
+    struct SilenceEnds {
+        storeddata::Silence &s;
+        ~SilenceEnds() { s.end(); }
+    } silenceEnds{silence_};
     reports_.clear();
 
     QMetaObject::Connection events;
@@ -316,20 +319,12 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         if (bar) bar->setUpdatesEnabled(!hold);
     };
     holdBar(true);
-    QElapsedTimer record;
     for (int i = 0; i < o.count; ++i) {
         const int id = r.order == FromEnd ? ids[o.count - 1 - i] : ids[i];
-        record.start();
-        const int transfers = transfers_;
         const Step step = body(i, id);
         if (!alive) return o;
-        // A body of the instrument's own calls: its record tells how the line answers.
-        if (transfers == transfers_) {
-            if (step == Failed)
-                silence_.failedAfter(record.elapsed());
-            else if (step == Next)
-                silence_.answered();
-        }
+        // The body's own calls over the line, after its last transfer.
+        silence_.look();
         if (step == Next) {
             ++o.done;
         } else if (step == Failed) {
@@ -390,21 +385,28 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QStringList told;
     if (o.indexFailed && r.warnIndexFailure) warn(indexLine);
     if (o.stopped && !stopMessage_.isEmpty()) told << stopMessage_;
-    if (o.dropped)
+    if (o.dropped) {
         told << storeddata::lineLostText(r.exporting ? storeddata::Lost::Export : storeddata::Lost::Read, o.done,
                                          o.count, r.what);
-    else if (o.failed > 0)
+        for (const Run::ListFile &l : r.lists) {
+            if (!l.file) continue;
+            bool failed = false;
+            told << storeddata::settleEnded(*l.file, l.held ? l.held() : o.done, l.what.isEmpty() ? r.what : l.what,
+                                            &failed);
+            o.listFailed = o.listFailed || failed;
+        }
+    } else if (o.failed > 0)
         told << (r.exporting ? tr("%1 of %2 %3 could not be read whole and were not exported.")
                              : tr("%1 of %2 %3 could not be read whole and are not shown."))
                     .arg(o.failed)
                     .arg(o.count)
                     .arg(r.what);
-    if (r.closing) told << r.closing();
+    if (r.closing) told << r.closing(o);
     for (const QString &t : told) say(t);
     told << reports_;
     reports_.clear();
     if (!told.isEmpty()) {
-        if (o.stopped)
+        if (o.stopped || o.listFailed)
             critical(tr("Export"), told.join(QLatin1Char('\n')));
         else
             warn(told.join(QLatin1Char('\n')));

@@ -28,9 +28,12 @@
 // end says on "DEVICES" and in a warning box how many records failed; a failed
 // index is told on "DEVICES" (in the page's own words and in the box too, when
 // the run says so), a dropped line ends the run at its first failure and is told,
-// and so does a silent one (the line up, but storeddata::Silence::kCalls
-// transfers in a row unanswered). An export whose records failed replaces no
-// earlier list file (storeddata::keepsEarlier).
+// and so does a silent one (the line up, but storeddata::Silence::kCalls calls in
+// a row unanswered: the frame's transfers and the body's own calls over the
+// store's line). An export names its list files (Run::lists): when the line
+// ended the run the frame settles them before it tells the end (an earlier file
+// of the name is kept, else what arrived is written: storeddata::settleEnded);
+// else the export commits them itself, after failed records too.
 // report() adds a line of the body's own to that end (a part of a record that
 // could not be saved), Run::closing lines counted over the whole run. A run may
 // also go over ids the page has (Run::useIds: a log the instrument counts itself,
@@ -76,6 +79,9 @@
 
 class QProgressDialog;
 class QStandardItemModel;
+namespace exports {
+class ExportFile;
+}
 class SpecPan;
 class QTableView;
 class QWidget;
@@ -90,9 +96,9 @@ public:
     static const int kNoteKind = 6;
     static const int kPumpMs = 90;
     static const int kSliceMs = 50;
-    // Transfers (or records of a body's own calls) that went unanswered in a row
-    // (storeddata::Silence) mean a silent line: the frame is then offline until a
-    // run starts again, and its transfers fail at once.
+    // Calls that went unanswered in a row during a run (storeddata::Silence) mean
+    // a silent line: the frame is then offline until the run ends, and its
+    // transfers fail at once. Outside a run every transfer asks the instrument.
 
     StoredDataFrame(QWidget *page, RecordStore store, QWidget *lockWidget = nullptr);
     ~StoredDataFrame() override;
@@ -120,6 +126,7 @@ public:
 
     enum Order { FromEnd, FromStart };
     enum Step { Next, Failed, Stop };
+    struct Outcome;
     struct Run {
         int list = 0;
         QString what;          // the records in messages: "identify records"
@@ -137,14 +144,23 @@ public:
         std::function<QString(int position)> labelAt;
         QString labelEnd;      // after the count
         // Lines of the body's own told with the run's end, made when it has ended
-        // (counts over the whole run).
-        std::function<QStringList()> closing;
+        // (counts over the whole run), after the run settled its lists.
+        std::function<QStringList(const Outcome &)> closing;
         int maxIds = kMaxIds;        // the id-list count asked for
         QString indexFailLine;       // said in place of the generic line when the index fails
         bool warnIndexFailure = false;  // and shown in the box at the end
         // Called before events run during the run, and once when it ends (not when
         // the page went): what the body read so far goes into the page then.
         std::function<void()> beforeEvents;
+        // The list files of an export. When the line ends the run the frame
+        // settles each (storeddata::settleEnded) and tells it with the end; the
+        // export leaves them then (Outcome::commits() is false).
+        struct ListFile {
+            exports::ExportFile *file = nullptr;
+            std::function<int()> held; // the records it holds; empty: those that arrived whole
+            QString what;              // of those records; empty: the run's `what`
+        };
+        QVector<ListFile> lists;
     };
     struct Outcome {
         int count = 0;   // ids in the index
@@ -155,11 +171,12 @@ public:
         bool cancelled = false;
         bool dropped = false;      // the line dropped, or went silent
         bool stopped = false;
-        // Whether an export's list file may replace an earlier one of its name:
-        // not after a dropped or silent line, an index that could not be read, a
-        // file that failed or a refusal (a cancel keeps what was written). After
-        // records that failed it is written only where no file of its name is
-        // (storeddata::keepsEarlier).
+        bool listFailed = false; // a list file the run settled could not be written
+        // Whether an export commits its list files itself: after records that
+        // failed too, and after a cancel (what was written). Not after an index
+        // that could not be read, a file that failed or a refusal (nothing is
+        // written over an earlier file), nor after a dropped or silent line (the
+        // run settled its Run::lists then).
         bool commits() const { return !refused && !indexFailed && !dropped && !stopped; }
     };
     Outcome run(const Run &run, const std::function<Step(int position, int id)> &body);
@@ -171,9 +188,13 @@ public:
     void report(const QString &line);
     bool busy() const { return locks_ > 0; }
     // The store's line is up (always, for a store that cannot tell) and has not
-    // gone silent.
+    // gone silent in the run that runs.
     bool online() const { return !silent() && (!store_.online || store_.online()); }
     bool silent() const { return silence_.silent(); }
+    // In a run, the last call went unanswered (one short of silence): a file the
+    // run ends on its way (a pallet's holes, a core's measurements) is settled as
+    // one the line ended then (storeddata::settleEnded).
+    bool doubtful() const { return silence_.doubtful(); }
 
     // Keeps the page locked while it lives (a detail view, a note, a deletion).
     class Lock {
@@ -251,7 +272,6 @@ private:
     QStringList reports_;
     int locks_ = 0;
     storeddata::Silence silence_;
-    int transfers_ = 0; // transfers tried, to tell a body's own calls from them
     bool lockWasEnabled_ = true;
     bool noteAnnounced_ = true;
 };

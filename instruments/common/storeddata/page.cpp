@@ -698,6 +698,7 @@ StoredDataFrame::Outcome exportCsv(StoredDataFrame *frame, const StoredDataFrame
     if (header) csv << header();
     if (plan.askOrder) run.order = target.descending ? StoredDataFrame::FromEnd : StoredDataFrame::FromStart;
     run.exporting = true;
+    run.lists.push_back({&csv, {}, {}});
     const StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
         const StoredDataFrame::Step step = body(id, folder, csv);
         return alive ? step : StoredDataFrame::Stop;
@@ -722,7 +723,7 @@ bool openTold(StoredDataFrame *frame, ExportFile &f, const QString &path)
 
 void finishExport(StoredDataFrame *frame, ExportFile &f, const StoredDataFrame::Outcome &o)
 {
-    if (!o.commits() || (o.failed > 0 && storeddata::keepsEarlier(f.path()))) {
+    if (!o.commits()) {
         f.discard();
         return;
     }

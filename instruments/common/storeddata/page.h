@@ -203,8 +203,9 @@ QList<DeleteButtons> listDeleteButtons(Form *ui)
 typedef std::function<StoredDataFrame::Step(int id, const QString &folder, exports::ExportFile &csv)> ExportBody;
 // The export root, then one CSV file in its folder: `header` first (may give
 // nothing), `prepare` (may be null) once the folder is made, `body` per record. The
-// CSV is committed at the end, after a cancel too, and discarded when the run
-// stopped on an error, lost its line or could not read its index (finishExport).
+// CSV is committed at the end, after failed records and a cancel too, and
+// discarded when the run stopped on an error or could not read its index
+// (finishExport); a run the line ended settled it (Run::lists).
 // With plan.askOrder the operator's order decides run.order.
 StoredDataFrame::Outcome exportCsv(StoredDataFrame *frame, const StoredDataFrame::ExportPlan &plan,
                                    const std::function<QString()> &serial, const QString &file,
@@ -215,9 +216,10 @@ void tellFile(StoredDataFrame *frame, const exports::ExportFile &f);
 // Opens an export file; a failure is told.
 bool openTold(StoredDataFrame *frame, exports::ExportFile &f, const QString &path);
 // Ends an export's file: unless the outcome commits() (a stopped or refused
-// export, a lost line, an unread index) it stays unwritten and an earlier file of
-// its name is kept; any other is committed (a cancelled one with the records
-// written so far); a failed commit is told.
+// export, an unread index) it stays unwritten and an earlier file of its name is
+// kept, as the run already settled it after a lost or silent line; any other is
+// committed (with what arrived, and a cancelled one with the records written so
+// far); a failed commit is told.
 void finishExport(StoredDataFrame *frame, exports::ExportFile &f, const StoredDataFrame::Outcome &o);
 // A record's voice note into "<folder>/note_<id>.ogg" (the folder with or without
 // its final "/"; nothing for id 0); a note that did not arrive whole, or a file

@@ -17,10 +17,14 @@
 //       generation has none.
 //   online()
 //       false once the line to the instrument is gone.
+//   line
+//       the protocol object the calls go through, whose line tells whether
+//       its commands went unanswered (storeddata::Silence); may be null.
 //
 // A page with two lists per record (one deletion followed by another) wraps
 // remove() itself.
 
+#include "device/protocol.h"
 #include "link/comm.h"
 #include "link/pxx_comm.h"
 
@@ -43,6 +47,7 @@ struct RecordStore {
     Remove remove;
     ConnectProgress connectProgress;
     std::function<bool()> online;
+    std::shared_ptr<const Protocol> line;
 
     // The store of a handheld protocol object (P11Protocol, P12Protocol, ...).
     template <class P>
@@ -69,6 +74,7 @@ RecordStore RecordStore::of(const std::shared_ptr<P> &protocol)
     };
     s.remove = [protocol](int list, int id, int all, int purge) { return protocol->deleteRecord(list, id, all, purge); };
     s.online = onlineOf(protocol);
+    s.line = protocol;
     if constexpr (storeddata::HasProgressSignal<P>::value) {
         s.connectProgress = [protocol](QObject *receiver, ProgressFn fn) {
             return QObject::connect(protocol.get(), &P::progressData, receiver, [fn](auto record) {

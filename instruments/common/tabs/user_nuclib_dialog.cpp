@@ -3,8 +3,10 @@
 #include "analysis/nuclib.h"
 #include "app/console.h"
 #include "app/string_utils.h"
+#include "deviceui/delayed_call.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/storeddata/lost_line.h"
+#include "spectrum/picked_file.h"
 #include "ui_user_nuclib_dialog.h"
 
 #include <QDir>
@@ -17,7 +19,6 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -181,14 +182,15 @@ void UserNuclibDialog::on_btn_upload_clicked()
     if (!storeddata::sequenceGoesOn(m_adapter->line(), what)) return;
 
     QByteArray packed;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) packed = f.read(kMaxFileBytes);
+    QString why;
+    readPickedHead(path, kMaxFileBytes, QStringLiteral("a nuclide library"), &packed, &why);
     std::vector<unsigned char> fixed(NUCLIB_FIXED_SIZE, 0);
     // Only a library that passes its check goes to the instrument; an entry of an
     // unknown kind is no library either.
     if (nuclib_uncompress(packed.constData(), int(packed.size()), fixed.data(), int(fixed.size())) != 0 ||
         nuclib_check_library(fixed.data(), int(fixed.size())) != 1) {
-        warn(QStringLiteral("Corrupted user nuclide library!"));
+        tellPickedRefusal(this, QStringLiteral("Error user library"), QStringLiteral("Corrupted user nuclide library!"),
+                          why, false);
         return;
     }
 
@@ -208,7 +210,7 @@ void UserNuclibDialog::on_btn_upload_clicked()
         Console::log(DeviceUI::DEV_LOG,
                      QStringLiteral("User nuclide library %1 was not stored by the instrument!\n")
                          .arg(Console::escape(name)));
-    QTimer::singleShot(kRefreshAfterUpload, this, &UserNuclibDialog::fillTable);
+    callAfter(kRefreshAfterUpload, this, [this] { fillTable(); });
 }
 
 void UserNuclibDialog::on_btn_delete_clicked()
@@ -218,7 +220,7 @@ void UserNuclibDialog::on_btn_delete_clicked()
     const bool deleted = m_adapter->remove(id);
     // The active library is cleared only on a line still there.
     if (!storeddata::sequenceGoesOn(m_adapter->line(), QStringLiteral("User nuclide library deletion"))) return;
-    QTimer::singleShot(kRefreshAfterDelete, this, &UserNuclibDialog::fillTable);
+    callAfter(kRefreshAfterDelete, this, [this] { fillTable(); });
     if (!deleted) {
         // The library is still there, and so stays the instrument's choice.
         Console::log(DeviceUI::DEV_LOG, QStringLiteral("User nuclide library %1 was not deleted!\n").arg(id));
