@@ -495,9 +495,11 @@ TEST_P(Send, AGivenUpRequestEndsAsATimeOutAndTheNextOneIsAnswered)
 // another thread armed next on the same line.
 TEST_P(Send, AGiveUpEndsOnlyItsOwnRequestNotTheNextOneOnTheLine)
 {
-    sim_->setHandler(kCmd, [](orvsim::Instrument &, const orvsim::Request &r) {
-        // The second requester's reply takes a while, so the give-ups meet it waiting.
-        if (!r.payload.empty() && r.payload[0] == 7) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The second requester asks for something else (as a status poll beside a
+    // programming does); its reply takes a while, so the give-ups meet it waiting.
+    const int kOther = kCmd + 1;
+    sim_->setHandler(kOther, [](orvsim::Instrument &, const orvsim::Request &r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         return orvsim::Reply::ok(r.payload);
     });
     sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
@@ -518,7 +520,8 @@ TEST_P(Send, AGiveUpEndsOnlyItsOwnRequestNotTheNextOneOnTheLine)
     std::thread secondThread([&] {
         Bytes reply(8, 0);
         int len = -1;
-        second = send({7}, reply.data(), 8, &len, nullptr, nullptr, 10000);
+        const uint8_t seven = 7;
+        second = PXX_send_cmd(id_, kOther, 0, &seven, 1, reply.data(), 8, &len, nullptr, nullptr, 10000, 1);
         secondLen = len;
         secondByte = reply[0];
         secondDone = true;
