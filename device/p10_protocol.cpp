@@ -23,8 +23,9 @@ void registerTypes()
 
 namespace device_detail {
 
-P10AsyncHandler::P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex)
-    : m_conn(connId), m_mutex(std::move(mutex))
+P10AsyncHandler::P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex,
+                                 std::shared_ptr<std::atomic<bool>> asked)
+    : m_conn(connId), m_mutex(std::move(mutex)), m_asked(std::move(asked))
 {
     std::memset(&m_status, 0, sizeof m_status);
     std::lock_guard<std::recursive_mutex> g(*m_mutex);
@@ -35,6 +36,8 @@ P10AsyncHandler::~P10AsyncHandler() = default;
 
 void P10AsyncHandler::readStatus()
 {
+    // A status announced from now on asks for another pass.
+    if (m_asked) m_asked->store(false);
     P10_status status;
     std::memset(&status, 0, sizeof status);
     {
@@ -116,7 +119,7 @@ void P10Protocol::bind(int connId, QThread *thread)
 {
     P8Protocol::bind(connId, thread);
     if (!thread) return;
-    auto *worker = new device_detail::P10AsyncHandler(connId, sharedMutex());
+    auto *worker = new device_detail::P10AsyncHandler(connId, sharedMutex(), m_status_asked);
     worker->moveToThread(thread);
     // Destroyed with the device's thread object.
     worker->setParent(thread);
@@ -151,7 +154,7 @@ bool P10Protocol::receiveData(QVariant &data)
     P8_status_info info = data.value<P8_status_info>();
     if (info.state == P8_STATE_GONE)
         disconnectDevice();
-    else if (info.state == P8_STATE_NEW_STATUS)
+    else if (info.state == P8_STATE_NEW_STATUS && !m_status_asked->exchange(true))
         emit readStatus();
     return true;
 }

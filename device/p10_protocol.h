@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,8 @@ class P10AsyncHandler : public QObject {
     Q_OBJECT
 public:
     // Reads "run/status" once as the status last published (all zero when that fails).
-    P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex);
+    // `asked` is set while a pass is asked for and has not begun.
+    P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex, std::shared_ptr<std::atomic<bool>> asked);
     ~P10AsyncHandler() override;
 
 public slots:
@@ -49,6 +51,7 @@ private:
     int m_conn;
     P10_status m_status;
     std::shared_ptr<std::recursive_mutex> m_mutex;
+    std::shared_ptr<std::atomic<bool>> m_asked;
 };
 
 } // namespace device_detail
@@ -126,6 +129,9 @@ signals:
 
 private:
     QPointer<device_detail::P10AsyncHandler> m_worker;
+    // A pass asked for and not begun takes in every later announcement: on a line
+    // slower than the announcements, passes do not pile up behind each other.
+    std::shared_ptr<std::atomic<bool>> m_status_asked = std::make_shared<std::atomic<bool>>(false);
 };
 
 #endif

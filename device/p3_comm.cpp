@@ -24,7 +24,8 @@ int P3_get_fw_version(int conn, char *version, int wait)
                            nullptr, 1000, wait);
 }
 
-int P3_get_serial(int conn, char *serial, int wait) { return P3_read_serial(conn, serial, 100, wait); }
+// The ordinary command time-out, as every read of the serial number waits.
+int P3_get_serial(int conn, char *serial, int wait) { return P3_read_serial(conn, serial, 1000, wait); }
 
 int P3_read_serial(int conn, char *serial, int timeout_ms, int wait)
 {

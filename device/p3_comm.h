@@ -49,7 +49,7 @@ static_assert(sizeof(P3_time) == 24, "clock record is 24 bytes");
 int P3_get_fw_version(int conn, char *version, int wait);
 // serial: 9 bytes, zeroed first, or null to ask without taking the reply (probes).
 int P3_get_serial(int conn, char *serial, int wait);
-// The same within the caller's time-out (P3_get_serial waits 100 ms).
+// The same within the caller's time-out (P3_get_serial waits the ordinary 1000 ms).
 int P3_read_serial(int conn, char *serial, int timeout_ms, int wait);
 // The 8 bytes of serial text as they are.
 int P3_set_serial(int conn, const char *serial, int wait);

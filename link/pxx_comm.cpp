@@ -2,6 +2,7 @@
 
 #include "link/log.h"
 #include "link/net_broadcast.h"
+#include "link/pxx_answers.h"
 #include "link/utils.h"
 
 #include <algorithm>
@@ -58,6 +59,9 @@ struct PXX_context {
     // thread (events, frames before identification), in the order they came.
     std::mutex aside_lock;
     std::deque<std::vector<uint8_t>> aside;
+
+    // The answers the instrument still owes, and the line's round trip.
+    answers_state answers;
 };
 
 namespace {
@@ -122,6 +126,8 @@ bool hooked(const PXX_context *c, int code)
 void handle_caller_frame(int id, PXX_context *c, const PXX_frame *f, int size)
 {
     if (f->code != PXX_CODE_DISCOVERY_ANSWER && c->identified.load() && !hooked(c, f->code)) {
+        // This thread's request is the one waiting: its slots stay armed meanwhile.
+        if (answers_route(&c->answers, id, f, size, false) != ANSWER_DELIVER) return;
         awaited_reply *a = t_awaited;
         const int plen = size - PXX_HEADER_SIZE - 1;
         if (a && a->conn == id && a->code == f->code && f->status == 0 && plen > 0 && a->buf && a->size > 0) {
@@ -178,7 +184,7 @@ void handle_frame(int id, PXX_context *c, const PXX_frame *f, int size)
         }
     }
     dispatch_hooks(id, c, f);
-    comm_fill_rsp_buff(id, f->code, f, size);
+    answers_route(&c->answers, id, f, size, true);
 }
 
 // The size of the whole, sound frame the bytes begin with (what the parser, hunting,
@@ -366,6 +372,7 @@ int PXX_event_proc(int id, int kind, void *data, int length, void *context)
         if (c->conn_error) c->conn_error(id, c, c->user);
         return 0;
     case COMM_EV_CLOSED:
+        answers_line_ended(&c->answers);
         if (c->disconnected) c->disconnected(id, c, c->user);
         return 0;
     case COMM_EV_RELEASE:
@@ -382,6 +389,8 @@ int PXX_event_proc(int id, int kind, void *data, int length, void *context)
             return 0;
         }
         if (c->probe_counter > 5 || identify_too_long(c)) {
+            // A slow line that answers may still bring the answer that identifies it.
+            if (!identify_too_long(c) && answers_expected(&c->answers)) return 0;
             log_write("COMM", "%d:Comm device not identified, closing.\n", id);
             return -1;
         }
@@ -424,9 +433,12 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
     if (conn <= 0 || payload_len < 0 || payload_len > PXX_MAX_PAYLOAD || (payload_len > 0 && !payload))
         return -1;
     int tries = 1;
-    {
-        std::shared_ptr<void> ctx = context_of(conn);
-        if (ctx) tries = as_pxx(ctx.get())->num_try.load();
+    // Held for the whole request: its answers are looked for in it.
+    std::shared_ptr<void> ctx = context_of(conn);
+    answers_state *answers = nullptr;
+    if (ctx) {
+        tries = as_pxx(ctx.get())->num_try.load();
+        answers = &as_pxx(ctx.get())->answers;
     }
     int frame_size = PXX_HEADER_SIZE + payload_len + 1;
     uint8_t small[256];
@@ -438,12 +450,20 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
         frame = big.get();
     }
     PXX_build_frame(frame, frame_size, code, address ? address : timeout_ms, payload, payload_len);
-    if (!wait) return tries <= 0 ? -1 : comm_write(conn, frame, frame_size, nullptr, timeout_ms);
+    if (!wait) {
+        if (tries <= 0) return -1;
+        // Nobody waits for its answer, but it may still come.
+        const uint64_t owed = answers_unwaited(answers, code, timeout_ms);
+        const int r = comm_write(conn, frame, frame_size, nullptr, timeout_ms);
+        if (r != 0) answers_forget(answers, owed);
+        return r;
+    }
 
     // The reply slot holds any frame the parser can deliver, so nothing is cut.
     std::unique_ptr<uint8_t[]> slots(new (std::nothrow) uint8_t[PXX_FRAME_BUF + kRefusalSlotSize + kRetrySlotSize]);
     if (!slots) return -1;
     uint8_t *rsp = slots.get(), *ref = rsp + PXX_FRAME_BUF, *rty = ref + kRefusalSlotSize;
+    if (tries > 0) answers_wait_turn(answers);
     bool hooked = comm_hook_response(conn, code + PXX_REPLY_OFFSET, rsp, PXX_FRAME_BUF,
                                      PXX_CODE_REFUSAL, ref, kRefusalSlotSize, PXX_CODE_RETRY, rty,
                                      kRetrySlotSize) == 0;
@@ -456,6 +476,12 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
         }
     } guard{conn, hooked};
     if (tries <= 0) return -1;
+    // Ends before the slots are given back, so no answer reaches them afterwards.
+    struct request_guard {
+        answers_state *answers;
+        uint64_t id;
+        ~request_guard() { answers_end(answers, id); }
+    } request{answers, hooked ? answers_begin(answers, code, timeout_ms) : 0};
 
     auto header = [&](int slot) {
         uint8_t h[PXX_HEADER_SIZE] = {0};
@@ -471,11 +497,23 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
         ~awaiting() { t_awaited = was; }
     } awaiting_now(&awaited);
     for (int i = 1;; ++i) {
-        int r = comm_write(conn, frame, frame_size, nullptr, timeout_ms);
+        // The time-out the caller gave stays in the frame; the wait follows the line.
+        const int wait_ms = answers_wait_ms(answers, timeout_ms);
+        answers_sent(answers, request.id);
+        int r = comm_write(conn, frame, frame_size, nullptr, wait_ms);
         if (r < 0) return r;
         int len[3];
         awaited.copied = -1;
-        int w = comm_wait_response(conn, &len[0], &len[1], &len[2], timeout_ms);
+        int w = comm_wait_response(conn, &len[0], &len[1], &len[2], wait_ms);
+        if (w == -2) {
+            // Its answer may have come as the wait ended, or not be told from a late one.
+            const int late = answers_close(answers, request.id);
+            if (late == ANSWER_UNTOLD) {
+                log_write("COMM", "%d:Reply to %d not told from a late one, dropped\n", conn, code);
+                return PXX_RESULT_REFUSED;
+            }
+            if (late == ANSWER_DELIVER) w = comm_wait_response(conn, &len[0], &len[1], &len[2], 0);
+        }
         if (w != 0) return PXX_RESULT_NO_REPLY;
         if (len[COMM_SLOT_REPLY] > 0) {
             int st = header(COMM_SLOT_REPLY);

@@ -74,10 +74,13 @@ int PXX_idle_wait(int a, int b, int c);
 
 // One command. wait 0: writes the frame, returns 0 or -1. wait non-zero: 0 reply with
 // status 0 (its payload copied when reply is given: at most reply_size bytes, the count
-// in *reply_len), 1 refused / non-zero status / every try answered by a retry frame,
+// in *reply_len), 1 refused / non-zero status / every try answered by a retry frame /
+// only an answer that could not be told from a late one of an earlier request came,
 // 255 no reply in time or the connection ended, -1 the write failed (also for a
 // connection that is not connected or a try count below 1). result_value and status
-// receive bytes 8-9 and 10 of the frame that ended the wait.
+// receive bytes 8-9 and 10 of the frame that ended the wait. The frame carries
+// timeout_ms; the wait is that on a quick line and a few of its round trips more on
+// one that has shown itself slow (see link/pxx_answers.h).
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
                  int wait);

@@ -2,29 +2,42 @@
 // number, read when the export starts. Over a link whose round trip is longer
 // than 100 ms (Bluetooth, a slow serial adaptor) that read must still succeed:
 // the serial number answers 300 ms late here, and every export button of every
-// tab is pressed. And over a link where every reply comes 300 ms late (a radio
-// or routed link adding 150 ms each way), every read and every export of every
-// tab, over the simulator's sample records, writes the same files as over a
-// quick line and tells no failure.
+// tab is pressed. And over a line of 150 or 300 ms each way (a radio or routed
+// link) from the first command on, with the instrument going on by itself, every
+// tab identifies, shows the summary a direct line shows, opens its parameter page
+// with the same fields, and every read and every export over the simulator's
+// sample records fills the same lists and writes the same files as over a direct
+// line, telling no failure.
 #include "app/device_panel.h"
 #include "deviceui/device_ui.h"
 #include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/app/registered_types.h"
+#include "tests/app/tab_commands.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_samples.h"
+#include "tests/sim/sim_ticker.h"
 #include "tests/support/temp_dir.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -146,48 +159,241 @@ TEST_P(ExportSerial, EveryExportReadsASerialNumberThatAnswersLate)
 const QRegularExpression kReadButton(QStringLiteral("^(btn_read_|read_btn$|read_records_btn$|[a-z_]+_read_btn$)"));
 const QRegularExpression kAnyExportButton(
     QStringLiteral("^(btn_(save|export|download_pallet)|save_btn$|export_data_btn$|[a-z_]+_save_btn$)"));
+// The command that opens the parameter page.
+const QRegularExpression kParametersButton(QStringLiteral("^(Parameters|Params)$"));
+// The types whose tab has no parameter page.
+const std::set<int> kNoParameterPage = {5, 10, 13, 72};
 
 // What failing reads and exports tell on the console or in a box.
 const QRegularExpression kFailure(QStringLiteral("fail|cannot|could not|not read|nothing was|lost|error"),
                                   QRegularExpression::CaseInsensitiveOption);
+// Summary rows that the instrument's clock moves on between two looks.
+const QRegularExpression kClockRow(QStringLiteral("time|date"), QRegularExpression::CaseInsensitiveOption);
 
 struct LinkRun {
-    QStringList files; // under the chosen folder, with their sizes
-    QStringList told;  // failure lines of the console and the boxes
+    QStringList summary; // "summary:label|value" rows of the summaries once the tab is open
+    QSet<QString> live;  // the rows whose values a direct line shows changing as the instrument goes on
+    QStringList params;  // the parameter page's fields, as shown
+    QStringList ready;   // the lists as the tab filled them by itself, before any command
+    QStringList pages;   // the lists the reads filled
+    QStringList files;   // under the chosen folder, with their sizes
+    QStringList told;    // failure lines of the console and the boxes
     int requests = 0;
     qint64 ms = 0;
 };
 
-class LateLink : public ExportSerial {
-protected:
-    // Presses every read and then every export of the type's tab, over the sample
-    // records, with every reply `lateMs` late once the tab has made its first reads.
-    LinkRun readAndExportEverything(int type, int lateMs);
+QStringList rowsOf(const QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
+{
+    QStringList out;
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(parent); ++c) cells << model->index(r, c, parent).data().toString();
+        out << cells.join(QLatin1Char('|'));
+        for (const QString &child : rowsOf(model, model->index(r, 0, parent))) out << QStringLiteral("  ") + child;
+    }
+    return out;
+}
+
+// The fields of a parameter page as an operator reads them.
+QStringList fieldsOf(QWidget *page)
+{
+    QStringList out;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        const QString name = w->objectName() + QLatin1Char('=');
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (!qobject_cast<QAbstractSpinBox *>(w->parentWidget())) out << name + e->text();
+        } else if (auto *s = qobject_cast<QAbstractSpinBox *>(w)) {
+            out << name + s->text();
+        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            out << name + c->currentText();
+        } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
+            out << name + (b->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+    }
+    return out;
+}
+
+// The rows of the tab's lists: not their headers, a choice's pop-up or a summary.
+QStringList listRows(DeviceUI *tab)
+{
+    QStringList out;
+    for (QAbstractItemView *view : tab->findChildren<QAbstractItemView *>()) {
+        if (qobject_cast<QHeaderView *>(view) || qobject_cast<QComboBox *>(view->parentWidget()) ||
+            view->inherits("QComboBoxListView") || view->objectName().endsWith(QLatin1String("_summary")) ||
+            !view->model())
+            continue;
+        for (const QString &row : rowsOf(view->model())) out << view->objectName() + QLatin1Char(':') + row;
+    }
+    return out;
+}
+
+QString rowLabel(const QString &row) { return row.section(QLatin1Char('|'), 0, 0); }
+
+// The rows of the panel's summaries; those of the clock and of `live` say only
+// whether they show a value.
+QStringList summaryRows(DevicePanel &panel, const QSet<QString> &live)
+{
+    QStringList out;
+    for (const char *name : {"device_summary", "spectrum_summary"}) {
+        auto *tree = panel.findChild<QTreeWidget *>(QLatin1String(name));
+        if (!tree) continue;
+        for (const QString &cells : rowsOf(tree->model())) {
+            const QString row = QLatin1String(name) + QLatin1Char(':') + cells;
+            const QString label = rowLabel(row);
+            const bool moves =
+                live.contains(label) || kClockRow.match(cells.section(QLatin1Char('|'), 0, 0)).hasMatch();
+            out << (moves
+                        ? label + (cells.section(QLatin1Char('|'), 1).isEmpty() ? QString() : QStringLiteral("|shown"))
+                        : row);
+        }
+    }
+    return out;
+}
+
+// The instrument going on by itself (live records, status changes), as orvane-sim
+// runs it: its tickers on a timer, so the tab's own reads of what it announces go
+// on beside the operator's commands.
+class Ticking {
+public:
+    Ticking(orvsim::Simulator &sim, int type)
+    {
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [&sim, type] { orvsim::runTickers(sim, type, QDateTime::currentMSecsSinceEpoch()); });
+        timer_.start(100);
+    }
+
+private:
+    QTimer timer_;
 };
 
-LinkRun LateLink::readAndExportEverything(int type, int lateMs)
+// The parameter page an operator opens and looks at: its fields are kept, and it is
+// left with Cancel (so nothing is written back); boxes on the way are answered.
+class ParameterReader {
+public:
+    ParameterReader()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(5);
+    }
+    QStringList fields, boxes;
+    bool opened = false;
+
+private:
+    void poll()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == last_ || qobject_cast<QProgressDialog *>(w)) return;
+        last_ = w;
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            boxes << box->text();
+            paneltest::goOn(w, QString());
+            return;
+        }
+        if (auto *d = qobject_cast<QDialog *>(w)) {
+            opened = true;
+            fields = fieldsOf(d);
+            d->reject();
+        }
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+// What one case does over both lines: open the tab (its summaries and parameter
+// page), or press every read and then every export (an export of a list may need
+// the list read first). Over 300 ms each way the reads and the exports are cases of
+// their own, so that the slowest family's end within a test's time.
+enum class Phase { Open, ReadsAndExports, Reads, Exports };
+const char *const kPhaseNames[] = {"Open", "ReadsAndExports", "Reads", "Exports"};
+
+struct LateCase {
+    int type;
+    int each_way_ms;
+    Phase phase;
+};
+
+class LateLink : public paneltest::PanelTest, public ::testing::WithParamInterface<LateCase> {
+protected:
+    void SetUp() override
+    {
+        paneltest::PanelTest::SetUp();
+        registerInstrumentTabs();
+    }
+    // Opens the type's tab over a line of `each_way` ms each way (0: a direct line)
+    // from the first command on, with the instrument going on by itself; then reads
+    // its summaries and opens its parameter page, or presses every read, or every
+    // export, over the simulator's sample records.
+    // Over a slow line `direct` is the run over a direct line.
+    LinkRun use(int type, int each_way, Phase phase, const LinkRun *direct = nullptr);
+};
+
+LinkRun LateLink::use(int type, int each_way, Phase phase, const LinkRun *direct)
 {
     LinkRun out;
     orvsim::Simulator sim(orvsim::configForType(type));
     orvsim::fillSamples(sim, type);
+    sim.setLineDelay(each_way);
+    Ticking ticking(sim, type);
     ShownPanel shown;
     QPointer<DevicePanel> &panel = shown.panel;
-    if (!connectPanel(*panel, sim)) {
+    QElapsedTimer clock;
+    clock.start();
+    if (!connectPanel(*panel, sim, 20000) ||
+        !QTest::qWaitFor([&] { return panel->deviceUI() && panel->deviceUI()->isVisible(); }, 5000)) {
         ADD_FAILURE() << "no connection";
         return out;
     }
-    QTest::qWait(200);
-    drain();
-    pane->clear();
-    if (lateMs > 0) sim.addFault({orvsim::FaultKind::Delay, -1, -1, 0, 0, lateMs});
-    const int before = sim.requestCount();
-    QElapsedTimer clock;
-    clock.start();
+    if (phase == Phase::Open) {
+        if (!direct) {
+            // What the tab reads as it opens, once it has settled; the rows that move on
+            // as the instrument goes on are told by a second look.
+            QTest::qWait(1500);
+            const QStringList first = summaryRows(*panel, {});
+            QTest::qWait(2500);
+            const QStringList second = summaryRows(*panel, {});
+            for (int i = 0; i < first.size() && i < second.size(); ++i)
+                if (first[i] != second[i]) out.live << rowLabel(first[i]);
+            out.summary = summaryRows(*panel, out.live);
+        } else {
+            // A slow line shows the same, once what the tab reads has come.
+            out.live = direct->live;
+            QTest::qWaitFor([&] { return summaryRows(*panel, out.live) == direct->summary; }, 30000);
+            out.summary = summaryRows(*panel, out.live);
+        }
+    } else if (!direct) {
+        // What the tab reads by itself as it opens, before the operator presses anything.
+        QTest::qWait(1500);
+        if (panel && panel->deviceUI()) out.ready = listRows(panel->deviceUI());
+    } else {
+        // A tab whose polls keep a slow line busy fills its lists by itself slowly: the
+        // VN-20's six log entries, each behind a pass of its status and spectra.
+        QTest::qWaitFor([&] { return panel && panel->deviceUI() && listRows(panel->deviceUI()) == direct->ready; },
+                        180000);
+        if (panel && panel->deviceUI()) out.ready = listRows(panel->deviceUI());
+    }
     testsupport::TempDir folder;
     const QString where = QString::fromStdString(folder.path());
+    if (DeviceUI *tab = phase == Phase::Open && panel ? panel->deviceUI() : nullptr) {
+        QAbstractButton *parameters = nullptr;
+        for (QAbstractButton *b : tabcommands::commands(tab))
+            if (kParametersButton.match(tabcommands::commandName(b)).hasMatch()) parameters = b;
+        if (!parameters && !kNoParameterPage.count(type)) ADD_FAILURE() << "no parameter page command";
+        if (parameters) {
+            ParameterReader reader;
+            parameters->click();
+            drain();
+            if (!reader.opened) out.told << QStringLiteral("the parameter page did not open");
+            out.params = reader.fields;
+            for (const QString &text : reader.boxes)
+                if (kFailure.match(text).hasMatch()) out.told << QStringLiteral("Parameters: ") + text;
+        }
+    }
     for (const QRegularExpression *which : {&kReadButton, &kAnyExportButton}) {
         DeviceUI *tab = panel ? panel->deviceUI() : nullptr;
-        if (!tab) break;
+        const bool reads = which == &kReadButton;
+        if (!tab || phase == Phase::Open || (reads && phase == Phase::Exports) || (!reads && phase == Phase::Reads))
+            continue;
         QList<QPointer<QPushButton>> buttons;
         for (QPushButton *b : tab->findChildren<QPushButton *>())
             if (which->match(b->objectName()).hasMatch() && b->isEnabled()) buttons << b;
@@ -199,9 +405,10 @@ LinkRun LateLink::readAndExportEverything(int type, int lateMs)
             for (const QString &text : op.boxes)
                 if (kFailure.match(text).hasMatch()) out.told << b->objectName() + ": " + text;
         }
+        if (reads) out.pages = listRows(tab);
     }
     out.ms = clock.elapsed();
-    out.requests = sim.requestCount() - before;
+    out.requests = sim.requestCount();
     for (const QString &line : consoleText().split(QLatin1Char('\n')))
         if (kFailure.match(line).hasMatch()) out.told << line;
     QDirIterator it(where, QDir::Files, QDirIterator::Subdirectories);
@@ -212,28 +419,59 @@ LinkRun LateLink::readAndExportEverything(int type, int lateMs)
     out.files.sort();
     delete panel.data();
     drain();
+    pane->clear();
     return out;
 }
 
-TEST_P(LateLink, EveryReadAndExportOverASlowLinkWritesWhatAQuickOneDoes)
+void expectSame(const char *what, const QStringList &late, const QStringList &quick)
 {
-    const int type = GetParam();
-    const LinkRun quick = readAndExportEverything(type, 0);
+    EXPECT_EQ(late.join('\n').toStdString(), quick.join('\n').toStdString()) << what;
+}
+
+TEST_P(LateLink, EveryTabDoesOverASlowLinkWhatItDoesOverACable)
+{
+    const int type = GetParam().type;
+    const Phase phase = GetParam().phase;
+    const LinkRun quick = use(type, 0, phase);
     EXPECT_TRUE(quick.told.isEmpty()) << quick.told.join('\n').toStdString();
-    const LinkRun late = readAndExportEverything(type, 300);
+    const LinkRun late = use(type, GetParam().each_way_ms, phase, &quick);
     EXPECT_TRUE(late.told.isEmpty()) << late.told.join('\n').toStdString();
-    // Each family's files (the families with exports write some), the same over either line.
-    const std::set<int> others = {4, 6, 9, 13}; // exports without a stored-data page
-    EXPECT_EQ(quick.files.isEmpty(), foldersNamed(type) == 0 && !others.count(type))
-        << quick.files.join(' ').toStdString();
-    EXPECT_EQ(late.files.join('\n').toStdString(), quick.files.join('\n').toStdString());
+    if (phase == Phase::Open) {
+        EXPECT_FALSE(quick.summary.isEmpty());
+        EXPECT_EQ(quick.params.isEmpty(), kNoParameterPage.count(type) > 0) << quick.params.join(' ').toStdString();
+        expectSame("summary", late.summary, quick.summary);
+        expectSame("parameter page", late.params, quick.params);
+    }
+    if (phase != Phase::Open) expectSame("lists the tab read by itself", late.ready, quick.ready);
+    if (phase == Phase::Reads || phase == Phase::ReadsAndExports) expectSame("pages read", late.pages, quick.pages);
+    if (phase == Phase::Exports || phase == Phase::ReadsAndExports) {
+        // Each family's files (the families with exports write some), the same over either line.
+        const std::set<int> others = {4, 6, 9, 13}; // exports without a stored-data page
+        EXPECT_EQ(quick.files.isEmpty(), foldersNamed(type) == 0 && !others.count(type))
+            << quick.files.join(' ').toStdString();
+        expectSame("files", late.files, quick.files);
+    }
     if (qEnvironmentVariableIsSet("ORVANE_LATE_LINK_VERBOSE"))
-        qDebug() << "type" << type << "files" << quick.files.size() << late.files.size() << "requests" << quick.requests
+        qDebug() << "type" << type << GetParam().each_way_ms << int(phase) << "files" << quick.files.size() << "rows"
+                 << quick.pages.size() << "fields" << quick.params.size() << "requests" << quick.requests
                  << late.requests << "ms" << quick.ms << late.ms;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, LateLink, ::testing::ValuesIn(testsupport::registeredTabTypes()),
-                         [](const ::testing::TestParamInfo<int> &i) { return "Type" + std::to_string(i.param); });
+std::vector<LateCase> lateCases()
+{
+    std::vector<LateCase> out;
+    for (int type : testsupport::registeredTabTypes()) {
+        for (Phase phase : {Phase::Open, Phase::ReadsAndExports}) out.push_back({type, 150, phase});
+        for (Phase phase : {Phase::Open, Phase::Reads, Phase::Exports}) out.push_back({type, 300, phase});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LateLink, ::testing::ValuesIn(lateCases()),
+                         [](const ::testing::TestParamInfo<LateCase> &i) {
+                             return "Type" + std::to_string(i.param.type) + "_" + std::to_string(i.param.each_way_ms) +
+                                    "msEachWay_" + kPhaseNames[int(i.param.phase)];
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Types, ExportSerial, ::testing::ValuesIn(testsupport::registeredTabTypes()),
                          [](const ::testing::TestParamInfo<int> &i) { return "Type" + std::to_string(i.param); });

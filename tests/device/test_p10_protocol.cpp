@@ -345,6 +345,23 @@ TEST_F(P10Test, AskedLogReadsAnswerUnlessTheLogIsBusy)
     edit([](orvsim::Instrument &in) { EXPECT_EQ(orvsim::p10Log(in).clears, 1); });
 }
 
+// Over a line slower than the announcements (each pass takes round trips), the
+// announcements that come during a pass ask for one more pass, not one each.
+TEST_F(P10Test, AnnouncementsDuringAPassAskForOneMorePassOnly)
+{
+    sim_->setLineDelay(100);
+    const int before = opensOf("run/status");
+    for (int i = 0; i < 10; ++i) sim_->pushEvent(P8_EVENT_STATUS_INFO, orvsim::statusInfo(P8_STATE_NEW_STATUS));
+    ASSERT_TRUE(waitFor([&] { return opensOf("run/status") > before; }));
+    settle();
+    const int passes = opensOf("run/status") - before;
+    EXPECT_GE(passes, 1);
+    EXPECT_LE(passes, 2) << "a pass for each announcement";
+    // One announced afterwards still has its pass.
+    announce();
+    settle();
+}
+
 TEST_F(P10Test, TheWorkerStopsCleanlyWhenTheLineDrops)
 {
     QPointer<QObject> worker = dev_->deviceThread()->findChild<device_detail::P10AsyncHandler *>();

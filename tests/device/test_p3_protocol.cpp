@@ -64,7 +64,7 @@ TEST_F(P3ProtocolTest, SerialNumberReadsAndWrites)
 {
     orvsim::useWrittenSerial(*sim_);
     EXPECT_EQ(p3_->getSerial(), "F0000015");
-    EXPECT_EQ(last(8007).param, 100);  // the header carries the time-out
+    EXPECT_EQ(last(8007).param, 1000); // the header carries the time-out
 
     EXPECT_TRUE(p3_->setSerial("F7654321"));
     EXPECT_EQ(p3_->getSerial(), "F7654321");
@@ -79,22 +79,17 @@ TEST_F(P3ProtocolTest, SerialNumberReadsAndWrites)
     EXPECT_EQ(p3_->getSerial(), "12345678");
 }
 
-// The read an export names its folder with waits as long as the other commands
-// do: a serial number that answers after 300 ms (Bluetooth, a slow serial
-// adaptor) is still read, where the 100 ms of getSerial give up.
-TEST_F(P3ProtocolTest, TheExportsSerialReadWaitsTheOrdinaryTimeOut)
+// The summary's read and the one an export names its folder with wait as long as
+// the other commands do: a serial number that answers 300 ms late (Bluetooth, a
+// slow serial adaptor) is read by both.
+TEST_F(P3ProtocolTest, TheSerialReadsWaitTheOrdinaryTimeOut)
 {
     // A late answer to one of the identification's serial probes, on a slow
     // machine, would be taken as the first read's: a round trip lets it go by.
     ASSERT_FALSE(p3_->getFWVersion().isEmpty());
-    // Late past getSerial's wait, however slow the machine.
-    sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 900});
-    EXPECT_TRUE(p3_->getSerial().isEmpty());
-    // The late answers go by: a command behind them on the line is answered only
-    // after them, however slow the machine.
-    bool drained = false;
-    for (int i = 0; i < 10 && !drained; ++i) drained = !p3_->getFWVersion().isEmpty();
-    ASSERT_TRUE(drained);
+    sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
+    EXPECT_EQ(p3_->getSerial(), "F0000015");
+    EXPECT_EQ(last(8007).param, 1000);
     sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
     EXPECT_EQ(p3_->readSerial(), "F0000015");
     EXPECT_EQ(last(8007).param, 1000);

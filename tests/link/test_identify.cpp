@@ -65,6 +65,13 @@ TEST_P(Identify, AnAnswerToTheSecondProbeIdentifies)
     EXPECT_GE(msSince(t0), 150) << "the repeated probe follows 200 ms of silence";
     EXPECT_EQ(ev.snapshot(&Events::type), 12);
     EXPECT_GE(sim.requestCount(8007), 2);
+    // The unanswered probe makes no answer after it anybody else's.
+    for (int i = 0; i < 3; ++i) {
+        char serial[9] = {0};
+        int len = 0;
+        EXPECT_EQ(PXX_send_cmd(link.id, 8007, 0, nullptr, 0, serial, 8, &len, nullptr, nullptr, 1000, 1), 0) << i;
+        EXPECT_EQ(std::string(serial), "C0000012");
+    }
 }
 
 // Before identification a frame half received survives the idle periods: a probe
@@ -128,6 +135,59 @@ TEST_P(Identify, ChattyLineThatNeverIdentifiesIsClosedAfterFiveSeconds)
     EXPECT_LE(took, 7000);
     EXPECT_EQ(ev.snapshot(&Events::connected), 0);
     EXPECT_EQ(sim.requestCount(1109), 0) << "no idle period, so no further probes";
+}
+
+// Over a line of 150 and 300 ms each way every generation's probe answer is heard,
+// the ones that answer only the last probes among them, and the connection works at
+// once: a command given 100 ms is answered (or refused), never timed out, and no
+// late probe answer is taken for it. A quick line that answers only refusals is
+// still closed after its seven idle periods.
+class SlowLine : public LinkTest {};
+
+TEST_F(SlowLine, EveryGenerationIsIdentifiedAndAnswersAtOnce)
+{
+    const TypeCase types[] = {{12, 3}, {2, 3}, {1, 3}, {9, 6}, {72, 1}, {22, 3}};
+    for (int each_way : {150, 300}) {
+        for (const TypeCase &c : types) {
+            SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(each_way) + " ms each way");
+            orvsim::Config cfg = orvsim::configForType(c.type);
+            orvsim::Simulator sim(cfg);
+            sim.setLineDelay(each_way);
+            std::string conn = openLine(sim, Line::Tcp);
+            Events ev;
+            Conn link(connectTo(conn, ev));
+            ASSERT_GT(link.id, 0);
+            ASSERT_TRUE(ev.waitConnected(6000));
+            EXPECT_EQ(ev.snapshot(&Events::type), c.type);
+            EXPECT_EQ(PXX_get_cmd_num_try(link.id), c.tries);
+            char serial[9] = {0};
+            int len = 0;
+            auto t0 = Clock::now();
+            const int r = PXX_send_cmd(link.id, 8007, 0, nullptr, 0, serial, 8, &len, nullptr, nullptr, 100, 1);
+            EXPECT_GE(msSince(t0), 2 * each_way - 10) << "its own answer, not a probe's";
+            if (cfg.answer == orvsim::Answer::Serial) {
+                EXPECT_EQ(r, 0);
+                EXPECT_EQ(std::string(serial), cfg.serial.substr(0, 8));
+            } else {
+                EXPECT_EQ(r, 1) << "refused, not timed out";
+            }
+        }
+    }
+}
+
+TEST_F(SlowLine, AQuickLineThatOnlyRefusesIsClosedAfterSevenIdlePeriods)
+{
+    orvsim::Simulator sim(orvsim::configForType(2));
+    sim.setHandler(1001, [](orvsim::Instrument &, const orvsim::Request &) { return orvsim::Reply::refuse(); });
+    std::string conn = openLine(sim, Line::Tcp);
+    Events ev;
+    auto t0 = Clock::now();
+    Conn link(connectTo(conn, ev));
+    ASSERT_TRUE(ev.waitClosed(5000));
+    const int64_t took = ev.closedAfterMs(t0);
+    EXPECT_GE(took, 1300);
+    EXPECT_LE(took, 2500);
+    EXPECT_EQ(ev.snapshot(&Events::connected), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Identify, ::testing::Values(Line::Tcp, Line::Pty),

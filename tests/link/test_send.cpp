@@ -297,6 +297,118 @@ TEST_P(Send, ADelayedReplyIsTakenWithinTheTimeOut)
     seen = nullptr;
 }
 
+// A reply that comes after its request gave up meets the next request of its code:
+// that request gets its own answer, or fails, and never the earlier one's bytes.
+TEST_P(Send, ALateReplyIsNeverTheNextRequestsOfItsCode)
+{
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    struct Case {
+        const char *next;        // what becomes of the next request
+        orvsim::FaultKind fault; // on the next request, when `faulty`
+        bool faulty;
+        int result;
+    } cases[] = {
+        {"answered", orvsim::FaultKind::Silence, false, 0},
+        {"refused", orvsim::FaultKind::Refuse, true, 1},
+        {"unanswered", orvsim::FaultKind::Silence, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("the next request ") + c.next);
+        // Answered 700 ms late, after its 300 ms: the reply arrives during the next wait.
+        sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 700});
+        Bytes reply(64, 0xEE);
+        int len = -1;
+        EXPECT_EQ(send({0xA1}, reply.data(), 64, &len, nullptr, nullptr, 300), 255);
+        if (c.faulty) sim_->addFault({c.fault, 1, kCmd, 0});
+        auto t0 = Clock::now();
+        EXPECT_EQ(send({0xB2}, reply.data(), 64, &len, nullptr, nullptr, 1500), c.result);
+        EXPECT_GE(msSince(t0), 300) << "the late reply came during this wait";
+        EXPECT_NE(reply[0], 0xA1) << "the earlier request's bytes";
+        if (c.result == 0) {
+            EXPECT_EQ(reply[0], 0xB2);
+            EXPECT_EQ(len, 17);
+        } else {
+            EXPECT_EQ(len, -1);
+            EXPECT_EQ(reply[0], 0xEE);
+        }
+        reply.assign(64, 0xEE);
+        EXPECT_EQ(send({0xC3}, reply.data(), 64, &len, nullptr, nullptr), 0) << "the line goes on";
+        EXPECT_EQ(reply[0], 0xC3);
+    }
+}
+
+// A late refusal has no code to tell it by: it is not the next request's either, of
+// whatever code; nor is the answer to a request sent without waiting for it.
+TEST_P(Send, ALateRefusalAndAnUnawaitedAnswerAreNotTheNextRequests)
+{
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    const int kRefused = 8199;
+    sim_->setHandler(kRefused, [](orvsim::Instrument &, const orvsim::Request &) { return orvsim::Reply::refuse(); });
+    sim_->addFault({orvsim::FaultKind::Delay, 1, kRefused, 0, 0, 700});
+    EXPECT_EQ(PXX_send_cmd(id_, kRefused, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 300, 1), 255);
+    // Its own reply comes 600 ms after it, well after the refusal.
+    sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 600});
+    Bytes reply(64, 0xEE);
+    int len = -1;
+    EXPECT_EQ(send({0xB2}, reply.data(), 64, &len, nullptr, nullptr, 1500), 0);
+    EXPECT_EQ(reply[0], 0xB2);
+
+    // Sent without waiting, answered 300 ms later: the waiting request after it
+    // (answered later still) gets its own reply.
+    sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 300});
+    sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 600});
+    const Bytes unawaited = {0xD4};
+    EXPECT_EQ(PXX_send_cmd(id_, kCmd, 0, unawaited.data(), 1, nullptr, 0, nullptr, nullptr, nullptr, 1000, 0), 0);
+    reply.assign(64, 0xEE);
+    EXPECT_EQ(send({0xE5}, reply.data(), 64, &len, nullptr, nullptr, 1500), 0);
+    EXPECT_EQ(reply[0], 0xE5);
+}
+
+// On a quick line a command waits what it is given; once the line has shown itself
+// slow (150 ms each way), a few of its round trips more, so a command given 100 ms
+// is answered; and as the line is quick again, the waits are what they were.
+TEST_P(Send, WaitsFollowTheLine)
+{
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    Bytes reply(64, 0xEE);
+    int len = -1;
+    auto silentWait = [&](int timeout) {
+        sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
+        auto t0 = Clock::now();
+        EXPECT_EQ(send({0x5A}, reply.data(), 64, &len, nullptr, nullptr, timeout), 255);
+        return msSince(t0);
+    };
+    auto answered = [&](uint8_t tag, int timeout) {
+        reply.assign(64, 0xEE);
+        EXPECT_EQ(send({tag}, reply.data(), 64, &len, nullptr, nullptr, timeout), 0) << int(tag);
+        EXPECT_EQ(reply[0], tag);
+    };
+    int64_t took = silentWait(100);
+    EXPECT_GE(took, 95);
+    EXPECT_LT(took, 250) << "a quick line keeps the wait";
+    answered(1, 1000);
+
+    sim_->setLineDelay(150);
+    for (uint8_t tag = 2; tag < 5; ++tag) {
+        auto t0 = Clock::now();
+        answered(tag, 1000);
+        EXPECT_GE(msSince(t0), 295);
+    }
+    answered(5, 100);
+
+    sim_->setLineDelay(0);
+    for (uint8_t tag = 6; tag < 9; ++tag) answered(tag, 1000);
+    took = silentWait(100);
+    EXPECT_LT(took, 250) << "the line is quick again";
+    answered(8, 1000);
+
+    sim_->setLineDelay(150);
+    for (uint8_t tag = 9; tag < 12; ++tag) answered(tag, 1000);
+    took = silentWait(100);
+    EXPECT_GE(took, 100 + 3 * 300 - 5) << "a few round trips beyond its time-out";
+    EXPECT_LT(took, 3000);
+}
+
 TEST_P(Send, LineDroppedDuringALongWaitEndsItAtOnce)
 {
     sim_->addFault({orvsim::FaultKind::Drop, 1, kCmd, 0});
@@ -383,9 +495,11 @@ TEST_P(Send, AGivenUpRequestEndsAsATimeOutAndTheNextOneIsAnswered)
 // another thread armed next on the same line.
 TEST_P(Send, AGiveUpEndsOnlyItsOwnRequestNotTheNextOneOnTheLine)
 {
-    sim_->setHandler(kCmd, [](orvsim::Instrument &, const orvsim::Request &r) {
-        // The second requester's reply takes a while, so the give-ups meet it waiting.
-        if (!r.payload.empty() && r.payload[0] == 7) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The second requester asks for something else (as a status poll beside a
+    // programming does); its reply takes a while, so the give-ups meet it waiting.
+    const int kOther = kCmd + 1;
+    sim_->setHandler(kOther, [](orvsim::Instrument &, const orvsim::Request &r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         return orvsim::Reply::ok(r.payload);
     });
     sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
@@ -406,7 +520,8 @@ TEST_P(Send, AGiveUpEndsOnlyItsOwnRequestNotTheNextOneOnTheLine)
     std::thread secondThread([&] {
         Bytes reply(8, 0);
         int len = -1;
-        second = send({7}, reply.data(), 8, &len, nullptr, nullptr, 10000);
+        const uint8_t seven = 7;
+        second = PXX_send_cmd(id_, kOther, 0, &seven, 1, reply.data(), 8, &len, nullptr, nullptr, 10000, 1);
         secondLen = len;
         secondByte = reply[0];
         secondDone = true;

@@ -169,6 +169,7 @@ struct Simulator::Client {
     Bytes out;
     size_t out_pos = 0;
     std::deque<std::pair<int64_t, Bytes>> later;  // bytes held back, with the time they go
+    std::deque<std::pair<int64_t, Bytes>> arriving; // requests on a slow line, with the time they arrive
     std::thread reader;                           // a TCP client's (serveClient)
 };
 
@@ -329,6 +330,19 @@ void Simulator::clearFaults()
     faults_.clear();
 }
 
+void Simulator::setLineDelay(int each_way_ms) { line_delay_ms_.store(std::max(each_way_ms, 0)); }
+
+void Simulator::arrive(Client &c, const uint8_t *data, int len)
+{
+    const int delay = line_delay_ms_.load();
+    if (delay <= 0 && c.arriving.empty()) {
+        takeBytes(c, data, len);
+        return;
+    }
+    c.arriving.emplace_back(now_ms() + delay, Bytes(data, data + len));
+    wake(); // the sim thread hands them on when they are due
+}
+
 void Simulator::dropLine()
 {
     {
@@ -476,8 +490,18 @@ void Simulator::queueOut(Client &c, const uint8_t *data, size_t n, int64_t due_m
 
 int Simulator::releaseDue()
 {
-    const int64_t now = now_ms();
+    int64_t now = now_ms();
     int64_t next = -1;
+    for (auto &c : clients_) {
+        while (c->fd >= 0 && !c->arriving.empty() && c->arriving.front().first <= now) {
+            Bytes b = std::move(c->arriving.front().second);
+            c->arriving.pop_front();
+            takeBytes(*c, b.data(), int(b.size()));
+        }
+        if (c->fd < 0) c->arriving.clear();
+        if (!c->arriving.empty() && (next < 0 || c->arriving.front().first < next)) next = c->arriving.front().first;
+    }
+    now = now_ms();
     for (auto &c : clients_) {
         bool moved = false;
         while (!c->later.empty() && c->later.front().first <= now) {
@@ -530,16 +554,17 @@ void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, c
     uint8_t check = utils_xor(payload.data(), payload.size());
     if (corrupt == 1) head[11] ^= 0x5A;
     if (corrupt == 2) check ^= 0x5A;
+    const int delay = line_delay_ms_.load();
     // A frame with nothing before it on the line goes from its parts in one call, as
     // an instrument answers.
-    if (split_at < 0 && c.later.empty() && c.out.empty()) {
+    if (split_at < 0 && delay <= 0 && c.later.empty() && c.out.empty()) {
         writeParts(c, head, payload, check);
         return;
     }
     Bytes f(head, head + PXX_HEADER_SIZE);
     f.insert(f.end(), payload.begin(), payload.end());
     f.push_back(check);
-    const int64_t now = now_ms();
+    const int64_t now = now_ms() + delay;
     if (split_at < 0) {
         queueOut(c, f.data(), f.size(), now);
         return;
@@ -574,6 +599,7 @@ void Simulator::closeClient(Client &c)
     }
     c.fd = -1;
     c.later.clear();
+    c.arriving.clear();
 }
 
 Reply Simulator::answer(const Request &r)
@@ -718,7 +744,7 @@ void Simulator::serveClient(Client &c)
             closeClient(c);
             break;
         }
-        takeBytes(c, buf, int(n));
+        arrive(c, buf, int(n));
         if (c.fd < 0) break;
     }
     wake(); // the sim thread lets the client go
@@ -854,7 +880,7 @@ void Simulator::run()
             ssize_t n = read(c.fd, buf, sizeof buf);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) continue;
             if (n < 0) continue;
-            takeBytes(c, buf, int(n));
+            arrive(c, buf, int(n));
         }
     }
 }

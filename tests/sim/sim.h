@@ -5,6 +5,7 @@
 // identifies as any device type by its serial number, answers each generation's
 // commands from records held in memory, pushes events and injects faults.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -155,6 +156,10 @@ public:
 
     void addFault(const Fault &fault);
     void clearFaults();
+    // A line that takes each_way_ms to carry bytes either way (a radio or routed link),
+    // from the next byte on: requests reach the instrument that late and everything
+    // it sends arrives that late, in order. 0 for a direct line.
+    void setLineDelay(int each_way_ms);
     // A slow line (a radio link, a routed line): every reply, refusal and retry
     // frame `ms` late, beside any fault (a Delay's or Split's pause gets it added).
     void setReplyDelay(int ms);
@@ -187,6 +192,8 @@ private:
     // A TCP client's own thread: reads its requests as they come and answers them.
     void serveClient(Client &c);
     void takeBytes(Client &c, const uint8_t *data, int len);
+    // The line's bytes reach the instrument now, or once the line delay has passed.
+    void arrive(Client &c, const uint8_t *data, int len);
     void wake();
     void handleRequest(Client &c, const Request &r);
     // split_at >= 0 cuts the frame in two: split_at bytes at once, the rest
@@ -217,6 +224,7 @@ private:
     std::vector<Request> seen_;
     bool chatter_ = false;
     bool drop_ = false;
+    std::atomic<int> line_delay_ms_{0};
     std::vector<Instrument::Event> pending_events_;
     bool running_ = false;
 
