@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
 jobs=$(nproc)
+# Most of the suite waits on an instrument's time-out or a line's delay, not on a
+# core: twice as many tests as cores keep the cores busy without slowing any.
+test_jobs=${ORVANE_TEST_JOBS:-$((jobs * 2))}
 fuzz_seconds=${ORVANE_FUZZ_SECONDS:-10}
 fuzz_jobs=${ORVANE_FUZZ_JOBS:-$jobs}
 
@@ -17,7 +20,7 @@ small_debug=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 echo "== ASan/UBSan build and tests"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=ON "${small_debug[@]}" >/dev/null
 cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 300
+ctest --test-dir build/test --output-on-failure -j"$test_jobs" --timeout 300
 # The benchmark only has to run here; its figures come from a Release build (bench/).
 build/test/bench/bench_link --benchmark_min_time=0.01 >/dev/null
 
