@@ -6,7 +6,8 @@
 // visible label, button, check box or header shows a text wider than itself.
 //
 // Every window a command of the tab opens (the first of each command) lies inside
-// a 1280 x 720 screen, as the program places it, and shows no cut text.
+// a 1280 x 720 screen, as the program places it, and shows no cut text; a command
+// that one pressed before hid is pressed in its state again.
 //
 // ORVANE_GRAB_DIR=<folder> saves the window with each page as a PNG there, to be
 // looked at.
@@ -23,6 +24,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/state_commands.h"
 #include "tests/app/tab_commands.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
@@ -880,8 +882,17 @@ TEST_P(FirstWindows, LieInsideALaptopScreenWithNothingCut)
             sim.reset();
             ASSERT_TRUE(open(type, programStyle()));
         }
-        QAbstractButton *button = tabcommands::find(panel->deviceUI(), c);
-        if (!button) continue; // shown only in some states of the tab
+        // A command hidden by one pressed before (tests/app/state_commands.h): the
+        // commands that show it again are pressed, and their windows checked too.
+        QAbstractButton *button =
+            tabcommands::findInItsState(type, panel->deviceUI(), c, [&](QAbstractButton *back) {
+                press(back, tabcommands::commandName(back));
+            });
+        if (!button) {
+            ADD_FAILURE() << c.name().toStdString() << " (page " << c.page << " of tab widget " << c.tabs
+                          << "): not found again";
+            continue;
+        }
         const QString name = tabcommands::commandName(button);
         SCOPED_TRACE(name.toStdString());
         press(button, name);
