@@ -1,6 +1,7 @@
 #include "app/fw_utils.h"
 
 #include "app/console.h"
+#include "spectrum/picked_file.h"
 
 #include <QDataStream>
 #include <QDate>
@@ -90,9 +91,14 @@ bool createMFW(const QString &outputFile, const QString &binaryFile, unsigned in
                const QString &description, unsigned int major, unsigned int minor, bool scramble,
                int maxLength)
 {
-    QFile in(binaryFile);
-    if (!in.open(QIODevice::ReadOnly)) {
+    QFile in;
+    QString why;
+    // A cut binary may be of any size; one taken as it is no larger than an image.
+    const qint64 most = maxLength >= 0 ? -1 : qint64(kMaxFirmwareImageBytes);
+    const PickedRead opened = openPickedFile(binaryFile, most, QStringLiteral("a firmware image"), in, &why);
+    if (opened != PickedRead::Read) {
         Console::log("ERROR", QStringLiteral("Can't open file %1!").arg(quoted(binaryFile)));
+        if (opened != PickedRead::Unopened) Console::log("ERROR", Console::escape(why));
         return false;
     }
     const qint64 size = in.size();
@@ -199,8 +205,14 @@ bool loadMFW(QIODevice &device, const QString &name, MFWHeader &header, QByteArr
 
 bool loadMFW(const QString &file, MFWHeader &header, QByteArray &buffer)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    // Any size: no more than the header and the buffer is read.
+    QFile f;
+    QString why;
+    const PickedRead opened = openPickedFile(file, -1, QStringLiteral("a firmware container"), f, &why);
+    if (opened != PickedRead::Read) {
+        if (opened == PickedRead::NotAFile) Console::log("MAIN", Console::escape(why));
+        return false;
+    }
     return loadMFW(f, file, header, buffer);
 }
 

@@ -28,12 +28,17 @@ struct MFWHeader {
 static_assert(sizeof(MFWHeader) == 72, "MFW header is 72 bytes");
 
 const int MFW_HEADER_SIZE = int(sizeof(MFWHeader));
+// The largest image a container of a family whose image length is not fixed may
+// carry; a larger file is refused before it is read.
+constexpr int kMaxFirmwareImageBytes = 16 * 1024 * 1024;
 extern const char MFW_MAGIC[20];
 
-// Builds a container from a raw image. maxLength -1 takes the binary as it is;
-// otherwise the image is padded with 0xFF or cut to maxLength bytes. False (with
-// a console line) when the binary cannot be read or the container not written;
-// a failed write leaves any earlier file of that name as it was.
+// Builds a container from a raw image. maxLength -1 takes the binary as it is (a
+// binary larger than kMaxFirmwareImageBytes is refused); otherwise the image is
+// padded with 0xFF or cut to maxLength bytes. False (with a console line) when the
+// binary cannot be read or the container not written; a failed write leaves any
+// earlier file of that name as it was. The binary is opened through the gate of
+// picked files (spectrum/picked_file.h).
 bool createMFW(const QString &outputFile, const QString &binaryFile, unsigned int deviceId,
                const QString &description, unsigned int major, unsigned int minor, bool scramble,
                int maxLength);
@@ -41,7 +46,8 @@ bool createMFW(const QString &outputFile, const QString &binaryFile, unsigned in
 // Reads a container into header and the start of buffer (whose size is the image
 // length the caller expects; the rest is 0xFF) and verifies both checksums over
 // the whole buffer. False when the file cannot be read, is shorter than its header,
-// holds more than the buffer, or a checksum disagrees.
+// holds more than the buffer, or a checksum disagrees. The file goes through the
+// gate of picked files: what is not a regular file is never opened.
 bool loadMFW(const QString &file, MFWHeader &header, QByteArray &buffer);
 // The same from an open device; `name` is what the messages call it.
 bool loadMFW(QIODevice &device, const QString &name, MFWHeader &header, QByteArray &buffer);

@@ -7,6 +7,7 @@
 #include "device/pxx_wait.h"
 #include "deviceui/item_model_utils.h"
 #include "deviceui/params_dialog.h"
+#include "spectrum/picked_file.h"
 
 #include "ui_upg_firmware_wizard.h"
 
@@ -425,20 +426,27 @@ void UploadFirmwareWizard::browseBtnClicked()
     decodeFirmware();
 }
 
-int UploadFirmwareWizard::imageLength() const
+int UploadFirmwareWizard::imageLength(qint64 fileSize) const
 {
     if (m_max_length >= 0) return m_max_length;
-    const qint64 size = QFileInfo(m_chosen_path).size() - MFW_HEADER_SIZE;
+    const qint64 size = fileSize - MFW_HEADER_SIZE;
     if (size <= 0) return 0;  // the load then says the file is too short
-    return size > std::numeric_limits<int>::max() / 2 ? -1 : int(size);
+    return size > kMaxFirmwareImageBytes ? -1 : int(size);
 }
 
-bool UploadFirmwareWizard::loadChosen(MFWHeader &header, QByteArray &buffer) const
+bool UploadFirmwareWizard::loadChosen(MFWHeader &header, QByteArray &buffer, QString *why) const
 {
-    const int length = imageLength();
-    if (m_chosen_path.isEmpty() || length < 0) return false;
+    if (why) why->clear();
+    if (m_chosen_path.isEmpty()) return false;
+    // No container is larger than its image can be: a larger file is not read.
+    const qint64 most = qint64(m_max_length >= 0 ? m_max_length : kMaxFirmwareImageBytes) + MFW_HEADER_SIZE;
+    QFile file;
+    if (openPickedFile(m_chosen_path, most, QStringLiteral("a firmware container"), file, why) != PickedRead::Read)
+        return false;
+    const int length = imageLength(file.size());
+    if (length < 0) return false;
     buffer = QByteArray(length, char(0xFF));
-    return loadMFW(m_chosen_path, header, buffer);
+    return loadMFW(file, m_chosen_path, header, buffer);
 }
 
 void UploadFirmwareWizard::decodeFirmware()
@@ -447,8 +455,9 @@ void UploadFirmwareWizard::decodeFirmware()
     ui->read_firmware_page->setComplete(false);
     MFWHeader h;
     QByteArray buffer;
-    if (!loadChosen(h, buffer)) {
-        QMessageBox::critical(this, tr("Wrong firmware"), tr("Wrong firmware file!"));
+    QString why;
+    if (!loadChosen(h, buffer, &why)) {
+        tellPickedRefusal(this, tr("Wrong firmware"), tr("Wrong firmware file!"), why);
         return;
     }
     qDebug() << "firmware device id" << h.device_id << "wizard device id" << m_device_id;

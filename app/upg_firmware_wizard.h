@@ -100,8 +100,10 @@ private:
     void downloadFirmwareFtp();
     void decodeFirmware();
     Outcome uploadFirmware();
-    bool loadChosen(MFWHeader &header, QByteArray &buffer) const;
-    int imageLength() const;
+    // The chosen container through the gate of picked files; `why` says why the
+    // gate refused it (empty for a container that was read and did not pass).
+    bool loadChosen(MFWHeader &header, QByteArray &buffer, QString *why = nullptr) const;
+    int imageLength(qint64 fileSize) const;
     void setUploadButtons(bool running);
     bool stopped() const;
     QString readP12Version() const;

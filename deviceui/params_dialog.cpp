@@ -286,7 +286,15 @@ bool ParamsDialog::loadFromFile(const QString &path)
                                  .arg(QDir::toNativeSeparators(path), s->errorString()));
         return false;
     }
-    const QStringList misfits = tree()->loadValues(*s);
+    int found = 0;
+    const QStringList misfits = tree()->loadValues(*s, &found);
+    if (found == 0) {
+        // Nothing of the page was in it, so nothing changed: not a load that went well.
+        QMessageBox::warning(this, QStringLiteral("Load parameters"),
+                             QStringLiteral("The file %1 holds none of the values of this page; nothing was loaded.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     if (misfits.isEmpty()) return true;
     QStringList shown = misfits.mid(0, kMaxListedMisfits);
     if (misfits.size() > kMaxListedMisfits)

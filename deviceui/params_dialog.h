@@ -88,7 +88,7 @@ public:
 
     // What Save and Load do once a file is chosen. Both tell the operator when
     // they fail: a file that cannot be written or read, values that do not fit
-    // their fields (named by key).
+    // their fields (named by key), a file that holds none of the page's values.
     bool saveToFile(const QString &path);
     bool loadFromFile(const QString &path);
 

@@ -360,29 +360,39 @@ void ParamsTree::saveValues(ParamsSerializer &serializer)
     for (int i = 0; i < topLevelItemCount(); ++i) saveRow(topLevelItem(i), QStringList(), serializer);
 }
 
-void ParamsTree::loadRow(QTreeWidgetItem *item, const QStringList &path, ParamsSerializer &s, QStringList &misfits)
+void ParamsTree::loadRow(QTreeWidgetItem *item, const QStringList &path, ParamsSerializer &s, QStringList &misfits,
+                         int &found)
 {
+    // No value of a file is this: a line end and a zero within it.
+    static const QString absent = QString(QChar(0)) + QStringLiteral("\nabsent");
     const QString key = keyOf(item);
     // A read-only row shows what the instrument holds; a file does not change it.
     QWidget *editor = itemWidget(item, 1);
     if (editor && editor->isEnabled()) {
         const QString current = itemToVariant(editor).toString();
-        const QString text = path.isEmpty() ? s.load(key, current) : s.load(path, key, current);
-        if (text != current) {
-            if (fitsEditor(editor, text)) setItemData(editor, text);
-            else misfits << paramsKeyPath(path, key);
+        const QString text = path.isEmpty() ? s.load(key, absent) : s.load(path, key, absent);
+        if (text != absent) {
+            ++found;
+            if (text != current) {
+                if (fitsEditor(editor, text))
+                    setItemData(editor, text);
+                else
+                    misfits << paramsKeyPath(path, key);
+            }
         }
     }
     if (item->childCount()) {
         const QStringList inner = QStringList(path) << key;
-        for (int i = 0; i < item->childCount(); ++i) loadRow(item->child(i), inner, s, misfits);
+        for (int i = 0; i < item->childCount(); ++i) loadRow(item->child(i), inner, s, misfits, found);
     }
 }
 
-QStringList ParamsTree::loadValues(ParamsSerializer &serializer)
+QStringList ParamsTree::loadValues(ParamsSerializer &serializer, int *found)
 {
     QStringList misfits;
-    for (int i = 0; i < topLevelItemCount(); ++i) loadRow(topLevelItem(i), QStringList(), serializer, misfits);
+    int held = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i) loadRow(topLevelItem(i), QStringList(), serializer, misfits, held);
+    if (found) *found = held;
     return misfits;
 }
 

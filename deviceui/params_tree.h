@@ -74,7 +74,8 @@ public:
     void saveValues(ParamsSerializer &serializer);
     // Returns the key paths of the values that did not fit their editors; those
     // editors keep their values.
-    QStringList loadValues(ParamsSerializer &serializer);
+    // `found` (may be null): how many of the editable rows the serializer holds a value for.
+    QStringList loadValues(ParamsSerializer &serializer, int *found = nullptr);
 
     void writeNodes(QList<nodes> &list) const;
     void readNodes(const QList<nodes> &list);
@@ -106,7 +107,7 @@ private:
     ParamsTree *addEditor(const QString &label, const QString &key, QWidget *editor);
     QList<QTreeWidgetItem *> rowsLabelled(const QString &label) const;
     void saveRow(QTreeWidgetItem *item, const QStringList &path, ParamsSerializer &s);
-    void loadRow(QTreeWidgetItem *item, const QStringList &path, ParamsSerializer &s, QStringList &misfits);
+    void loadRow(QTreeWidgetItem *item, const QStringList &path, ParamsSerializer &s, QStringList &misfits, int &found);
 
     QTreeWidgetItem *m_insert = nullptr;
     QMap<int, QButtonGroup *> m_groups;

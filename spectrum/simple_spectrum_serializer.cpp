@@ -2,10 +2,50 @@
 
 #include "spectrum/spc_file.h"
 
+#include <QBuffer>
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// The text form over a source of lines (`next` false: no more); only a complete
+// text changes the spectrum. True when it did.
+template <class Next>
+bool readSpcLines(Spectrum *sp, Next next)
+{
+    QString line;
+    if (!next(line)) return false;
+    const unsigned long long live = SimpleSpectrumSerializer::parseTime(line);
+    if (!next(line)) return false;
+    const unsigned long long clock = SimpleSpectrumSerializer::parseTime(line);
+
+    QVector<int> counts;
+    while (next(line)) {
+        const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (pieces.size() == 1) {
+            counts.append(SimpleSpectrumSerializer::parseCount(pieces.front()));
+            continue;
+        }
+        if (pieces.size() == 4) {
+            bool ok = false;
+            float fwhm = pieces.front().toFloat(&ok);
+            if (!ok) fwhm = 0.0f;
+            sp->setLiveTime64(live);
+            sp->setClockTime64(clock);
+            sp->setData(counts);
+            sp->setChannels(counts.size());
+            sp->setFwhmCs137(fwhm);
+            return true;
+        }
+        break;
+    }
+    return false;
+}
+
+} // namespace
 
 // Files from older writers may hold counts above 2^31 as unsigned values; they
 // wrap as they always did.
@@ -59,35 +99,35 @@ QTextStream &operator>>(QTextStream &in, SimpleSpectrumSerializer &s)
     s.m_ok = false;
     Spectrum *sp = s.m_spectrum.get();
     if (!sp) return in;
-
-    if (in.atEnd()) return in;
-    const unsigned long long live = SimpleSpectrumSerializer::parseTime(in.readLine());
-    if (in.atEnd()) return in;
-    const unsigned long long clock = SimpleSpectrumSerializer::parseTime(in.readLine());
-
-    QVector<int> counts;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (pieces.size() == 1) {
-            counts.append(SimpleSpectrumSerializer::parseCount(pieces.front()));
-            continue;
-        }
-        if (pieces.size() == 4) {
-            bool ok = false;
-            float fwhm = pieces.front().toFloat(&ok);
-            if (!ok) fwhm = 0.0f;
-            // Only a complete file changes the spectrum.
-            sp->setLiveTime64(live);
-            sp->setClockTime64(clock);
-            sp->setData(counts);
-            sp->setChannels(counts.size());
-            sp->setFwhmCs137(fwhm);
-            s.m_ok = true;
-        }
-        break;
-    }
+    s.m_ok = readSpcLines(sp, [&in](QString &line) {
+        if (in.atEnd()) return false;
+        line = in.readLine();
+        return true;
+    });
     return in;
+}
+
+PickedRead SimpleSpectrumSerializer::readPicked(const QString &path, int maxChannels, QString *error)
+{
+    m_ok = false;
+    const QString what = QStringLiteral("a spectrum file");
+    QByteArray text;
+    const PickedRead read = readPickedFile(path, numberFileLimit(std::max(maxChannels, 0) + 4), what, &text, error);
+    if (read != PickedRead::Read) return read;
+    if (error) error->clear();
+    if (!m_spectrum) return read;
+    QBuffer in(&text);
+    in.open(QIODevice::ReadOnly);
+    int number = 0;
+    bool overlong = false;
+    m_ok = readSpcLines(m_spectrum.get(), [&](QString &line) {
+        ++number;
+        const LineRead r = readBoundedLine(in, line, kMaxNumberLineBytes);
+        overlong = r == LineRead::Overlong;
+        return r == LineRead::Line;
+    });
+    if (overlong && error) *error = pickedLineTooLong(what, number, kMaxNumberLineBytes);
+    return read;
 }
 
 QDataStream &operator<<(QDataStream &out, const SimpleSpectrumSerializer &s)

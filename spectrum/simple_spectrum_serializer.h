@@ -2,6 +2,7 @@
 #define ORVANE_SPECTRUM_SIMPLE_SPECTRUM_SERIALIZER_H
 
 #include "device/spectrum.h"
+#include "spectrum/picked_file.h"
 
 #include <QDataStream>
 #include <QTextStream>
@@ -37,6 +38,14 @@ public:
     static int parseCount(const QString &text);
     // A time line: an unsigned 64-bit decimal, blanks around it allowed; anything else 0.
     static unsigned long long parseTime(const QString &line);
+
+    // Reads a `.spc` text file the operator picked into the bound spectrum, as the
+    // text reader does, through the gate of picked files: what is not a regular file
+    // and a file larger than the lines of `maxChannels` counts can be are refused
+    // before they are read (`error` says why), a line longer than kMaxNumberLineBytes
+    // as soon as it is met (a bad format; `error` names the line). Read: the file was
+    // read and isOk() tells whether it was a spectrum; the spectrum changes only then.
+    PickedRead readPicked(const QString &path, int maxChannels, QString *error);
 
 private:
     friend QTextStream &operator>>(QTextStream &, SimpleSpectrumSerializer &);

@@ -245,7 +245,7 @@ void specGraphWidget::openFile(QString fileName)
     const PickedRead read =
         readPickedFile(fileName, limit, dat ? tr("a data file") : tr("a spectrum file"), &text, &problem);
     if (read != PickedRead::Read) {
-        QMessageBox::warning(this, tr("File open error"), read == PickedRead::TooLarge ? problem : QString(),
+        QMessageBox::warning(this, tr("File open error"), read == PickedRead::Unopened ? QString() : problem,
                              QMessageBox::Ok);
         displayGraph();
         return;

@@ -13,6 +13,7 @@
 #include "deviceui/gendlg.h"
 #include "spectrum/console_lines.h"
 #include "spectrum/nuc_anal_dialog.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/spec_graph.h"
 
 #include <QFile>
@@ -139,8 +140,9 @@ void SpectrumPanel::nuclideAnalysis()
     int librarySize = static_cast<int>(sizeof def_nuclide_lib_u);
     QByteArray user;
     if (useUser) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) user = file.read(kLibraryRoom);
+        // The file was picked in the preferences, and may be anything by now.
+        QString why;
+        if (readPickedHead(path, kLibraryRoom, tr("a nuclide library"), &user, &why) == PickedRead::NotAFile) log(why);
         // Only a library that passes its check is used: 0 and -1 both refuse it.
         if (!user.isEmpty() && nuclib_check_library(user.constData(), user.size()) == 1) {
             log(tr("Using user nuclide library: ") + path);

@@ -1,6 +1,7 @@
 #include "wizards/lin_wizard.h"
 
 #include "device/spectrum.h"
+#include "spectrum/picked_file.h"
 #include "wizards/measure_helpers.h"
 
 #include <QAbstractButton>
@@ -303,15 +304,16 @@ void LinWizard::uploadLUTFromFileRequest()
     const QString name =
         QFileDialog::getOpenFileName(this, QStringLiteral("Choose a filename to upload the LUT"), defaultLutPath());
     if (name.isEmpty()) return;
-    QFile file(name);
-    bool ok = file.open(QIODevice::ReadOnly);
+    QFile file;
+    QString why;
+    bool ok = openPickedFile(name, lutFileBytes(), QStringLiteral("a LUT file"), file, &why) == PickedRead::Read;
     if (ok) {
         QDataStream stream(&file);
         ok = loadLUTFromStream(stream);
     }
     if (!ok) {
-        QMessageBox::critical(this, QStringLiteral("LUT upload"),
-                              QStringLiteral("Failed to load LUT from ") + quoted(name), QMessageBox::Ok);
+        tellPickedRefusal(this, QStringLiteral("LUT upload"), QStringLiteral("Failed to load LUT from ") + quoted(name),
+                          why);
         return;
     }
     UploadLUTPage *p = addUploadPage();

@@ -175,6 +175,8 @@ public:
     // Reads a LUT as saveLUTToStream writes it; true only for a complete table
     // (a partial one is discarded).
     virtual bool loadLUTFromStream(QDataStream &stream) = 0;
+    // The size of a LUT file: a larger one is refused before it is read.
+    virtual qint64 lutFileBytes() const = 0;
     // Writes the current LUT; false when there is none or it was not written whole.
     virtual bool saveLUTToStream(QDataStream &stream) = 0;
 

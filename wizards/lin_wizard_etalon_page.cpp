@@ -10,6 +10,7 @@
 #include "spectrum/spec_graph.h"
 #include "wizards/measure_helpers.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QHideEvent>
 #include <QMessageBox>
@@ -225,21 +226,23 @@ void MeasureEtalonPage::loadSpectrum()
     if (name.isEmpty()) return;
     // No etalon spectrum is larger than its channels' lines; a larger file is not read.
     QByteArray text;
-    const PickedRead picked = readPickedFile(name, numberFileLimit(kMaxSpectrumChannels + 4),
-                                             QStringLiteral("a spectrum file"), &text, nullptr);
+    QString why;
+    const PickedRead picked =
+        readPickedFile(name, numberFileLimit(kMaxSpectrumChannels + 4), QStringLiteral("a spectrum file"), &text, &why);
     if (picked == PickedRead::Unopened) return;
     setLastSaveLoadDir(name);
-    if (picked == PickedRead::TooLarge) {
-        tellBadFormat(this, name);
+    if (picked != PickedRead::Read) {
+        tellBadFormat(this, name, why);
         return;
     }
 
-    QTextStream in(&text, QIODevice::ReadOnly);
+    QBuffer in(&text);
+    in.open(QIODevice::ReadOnly);
     EtalonFile read;
     read.fwhm = m_spectra[r].second.fwhm;
-    if (!readEtalonFile(in, &read)) {
+    if (!readEtalonFile(in, &read, &why)) {
         // The row keeps what it had.
-        tellBadFormat(this, name);
+        tellBadFormat(this, name, why);
         return;
     }
     delete m_spectra[r].first;

@@ -1,6 +1,7 @@
 #include "wizards/measure_etalon_page.h"
 
 #include "device/spectrum.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/simple_spectrum_serializer.h"
 #include "wizards/measure_helpers.h"
 
@@ -180,22 +181,26 @@ void MeasureEtalonPage::loadSpectrum()
     if (r < 0 || r >= spectra.size()) return;
     const QString name = askLoadSpectrum(this, records[r].fileName);
     if (name.isEmpty()) return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QMessageBox::critical(this, QStringLiteral("Spectrum load error"),
-                              QStringLiteral("Failed to load spectrum from file \"") + name + QLatin1Char('"'),
-                              QMessageBox::Ok);
-        return;
-    }
+    // Through the gate: no file larger than the channels' lines a page can take is read.
     auto read = std::make_shared<Spectrum>(0);
     SimpleSpectrumSerializer serializer(read);
-    QTextStream in(&file);
-    in >> serializer;
+    QString why;
+    const PickedRead picked = serializer.readPicked(name, kMaxSpectrumChannels, &why);
+    if (picked == PickedRead::Unopened || picked == PickedRead::NotAFile) {
+        tellPickedRefusal(this, QStringLiteral("Spectrum load error"),
+                          QStringLiteral("Failed to load spectrum from file \"") + name + QLatin1Char('"'), why);
+        return;
+    }
+    if (picked == PickedRead::TooLarge) {
+        // Nothing of it was read: the row keeps what it had.
+        tellBadFormat(this, name, why);
+        return;
+    }
     if (!serializer.isOk()) {
         spectra[r].reset();
         colourRow(ui->table, r, QColor(255, 255, 255));
         emit completeChanged();
-        tellBadFormat(this, name);
+        tellBadFormat(this, name, why);
         return;
     }
     if (read->size() == 0 || read->size() > static_cast<unsigned long long>(kMaxSpectrumChannels)) {

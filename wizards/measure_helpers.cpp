@@ -1,5 +1,6 @@
 #include "wizards/measure_helpers.h"
 
+#include "spectrum/picked_file.h"
 #include "spectrum/simple_spectrum_serializer.h"
 
 #include <QColor>
@@ -76,10 +77,10 @@ void colourRow(QTableWidget *table, int row, const QColor &colour)
         if (QTableWidgetItem *item = table->item(row, c)) item->setBackground(colour);
 }
 
-void tellBadFormat(QWidget *parent, const QString &path)
+void tellBadFormat(QWidget *parent, const QString &path, const QString &reason)
 {
-    QMessageBox::critical(parent, QStringLiteral("Spectrum load error"),
-                          QStringLiteral("Bad spectrum file format in ") + quoted(path), QMessageBox::Ok);
+    tellPickedRefusal(parent, QStringLiteral("Spectrum load error"),
+                      QStringLiteral("Bad spectrum file format in ") + quoted(path), reason);
 }
 
 void tellSaveFailed(QWidget *parent, const QString &path)
@@ -100,13 +101,30 @@ int wholeTableHeight(const QTableWidget *table)
     return table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length() + 2 * table->frameWidth();
 }
 
-bool readEtalonFile(QTextStream &in, EtalonFile *out)
+bool readEtalonFile(QIODevice &in, EtalonFile *out, QString *why)
 {
-    out->liveTime = in.atEnd() ? 0 : SimpleSpectrumSerializer::parseTime(in.readLine());
-    out->clockTime = in.atEnd() ? 0 : SimpleSpectrumSerializer::parseTime(in.readLine());
+    int number = 0;
+    bool overlong = false;
+    // False at the end, and at a line past its bound, which refuses the file.
+    const auto next = [&](QString &line) {
+        ++number;
+        const LineRead r = readBoundedLine(in, line, kMaxNumberLineBytes);
+        overlong = r == LineRead::Overlong;
+        return r == LineRead::Line;
+    };
+    const auto refused = [&] {
+        if (why) *why = pickedLineTooLong(QStringLiteral("a spectrum file"), number, kMaxNumberLineBytes);
+        return false;
+    };
+    if (why) why->clear();
+    QString line;
+    out->liveTime = next(line) ? SimpleSpectrumSerializer::parseTime(line) : 0;
+    if (overlong) return refused();
+    out->clockTime = next(line) ? SimpleSpectrumSerializer::parseTime(line) : 0;
+    if (overlong) return refused();
     out->counts.clear();
-    while (!in.atEnd()) {
-        const QStringList parts = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (next(line)) {
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parts.size() == 1) {
             // A longer file is refused before it can grow without bound.
             if (out->counts.size() >= kMaxSpectrumChannels) return false;
@@ -120,6 +138,7 @@ bool readEtalonFile(QTextStream &in, EtalonFile *out)
         }
         break;
     }
+    if (overlong) return refused();
     return !out->counts.isEmpty();
 }
 

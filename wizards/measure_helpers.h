@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 class QColor;
+class QIODevice;
 class QTextStream;
 class QWidget;
 
@@ -40,8 +41,9 @@ QString askLoadSpectrum(QWidget *parent, const QString &fileName);
 // a success makes the file's folder the last one.
 bool saveSpectrumText(QWidget *parent, const QString &path, const std::function<void(QTextStream &)> &write);
 
-// "Spectrum load error": "Bad spectrum file format in "<path>"".
-void tellBadFormat(QWidget *parent, const QString &path);
+// "Spectrum load error": "Bad spectrum file format in "<path>"", and below it
+// `reason` when there is one (why the gate of picked files refused the file).
+void tellBadFormat(QWidget *parent, const QString &path, const QString &reason = QString());
 // "Spectrum save error": "Failed to save spectrum to "<path>"".
 void tellSaveFailed(QWidget *parent, const QString &path);
 
@@ -90,7 +92,8 @@ bool rowsComplete(int rows, bool testMode, Has has, Mandatory mandatory)
 
 // An etalon spectrum file: live time, clock time, one count per line, then a
 // line "FWHM a0 a1 a2". Reading stops at the first line that is neither a
-// count nor that trailer; only a trailer sets fwhm.
+// count nor that trailer; only a trailer sets fwhm. A line longer than
+// kMaxNumberLineBytes (spectrum/picked_file.h) refuses the file, `why` saying so.
 struct EtalonFile {
     unsigned long long liveTime = 0;
     unsigned long long clockTime = 0;
@@ -98,7 +101,7 @@ struct EtalonFile {
     float fwhm = 0;
 };
 // False for a file without counts or with more than kMaxSpectrumChannels.
-bool readEtalonFile(QTextStream &in, EtalonFile *out);
+bool readEtalonFile(QIODevice &in, EtalonFile *out, QString *why = nullptr);
 
 // Adds received counts to an accumulator channel by channel, over the
 // channels both have, with the 32-bit wrap-around of the instruments' sums.

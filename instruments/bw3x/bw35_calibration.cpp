@@ -9,6 +9,7 @@
 #include "instruments/bw3x/bw35_lin_wizard.h"
 #include "instruments/bw3x/bw35_stab_dialog.h"
 #include "instruments/common/calibration/lut_linearisation.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/specpan.h"
 
 #include <QCoreApplication>
@@ -79,19 +80,20 @@ void BW35DeviceUI::uploadNuclib()
         QFileDialog::getOpenFileName(this, tr("Select nuclide library file"), dir + QStringLiteral("/nuclib.dat"),
                                      tr("Nuclide library files (*.dat)"));
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray image;
+    QString why;
+    const PickedRead read = readPickedHead(path, kNuclibRoom, tr("a nuclide library"), &image, &why);
+    if (read == PickedRead::Unopened) {
         Console::log(DEV_LOG, Console::escape(tr("Can't open nuclide library file ") + path));
         return;
     }
     settings.setValue(kLastDirKey, path.left(path.lastIndexOf(QLatin1Char('/'))));
 
-    const QByteArray image = file.read(kNuclibRoom);
     const QString readError = tr("Nuclide library read error.");
     // Only a library the check accepts goes to the instrument; an empty file
     // is no library at all.
     if (image.isEmpty() || nuclib_check_library(image.constData(), image.size()) != 1) {
-        QMessageBox::critical(this, readError, tr("Invalid nuclide library file!"));
+        tellPickedRefusal(this, readError, tr("Invalid nuclide library file!"), why);
         return;
     }
 

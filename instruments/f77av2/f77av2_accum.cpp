@@ -2,6 +2,7 @@
 
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
+#include "spectrum/picked_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,9 +85,10 @@ AccumResult accumulateFolder(const QString &folder)
     for (const QFileInfo &info : files) {
         if (info.fileName().compare(QLatin1String(kOutput), Qt::CaseInsensitive) == 0) continue;
         AccumInput in;
-        QFile f(info.filePath());
-        if (info.size() > kAccumMaxFileSize || !f.open(QIODevice::ReadOnly) ||
-            !parseAccumInput(f.read(kAccumMaxFileSize), in)) {
+        QByteArray text;
+        if (readPickedFile(info.filePath(), kAccumMaxFileSize, tr("a spectrum file"), &text, nullptr) !=
+                PickedRead::Read ||
+            !parseAccumInput(text, in)) {
             r.skipped << info.fileName();
             continue;
         }

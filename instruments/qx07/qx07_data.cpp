@@ -5,14 +5,15 @@
 #include "device/p3_protocol.h"
 #include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
-#include "instruments/common/tabs/destructive_question.h"
+#include "instruments/common/storeddata/frame.h"
 #include "instruments/common/storeddata/lost_line.h"
 #include "instruments/common/storeddata/note_player.h"
-#include "instruments/common/storeddata/frame.h"
+#include "instruments/common/tabs/destructive_question.h"
 #include "instruments/qx07/qx07_borehole.h"
 #include "instruments/qx07/qx07_data_3f.h"
 #include "instruments/qx07/qx07_ip.h"
 #include "instruments/qx07/qx07_page_helpers.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/specpan.h"
 #include "ui_qx07_data.h"
 
@@ -365,8 +366,9 @@ int QX07Data::downloadPart2(const QByteArray &name, QByteArray &dest, int length
 int QX07Data::readFile(const QString &path, QByteArray &dest, int length, int offset)
 {
     dest.clear();
-    QFile f(path);
-    if (length < 0 || length > qx07::kMaxHeld || !f.open(QIODevice::ReadOnly)) return -1;
+    QFile f;
+    if (length < 0 || length > qx07::kMaxHeld) return -1;
+    if (openPickedFile(path, -1, QStringLiteral("a record file"), f, nullptr) != PickedRead::Read) return -1;
     if (offset > 0 && !f.seek(offset)) return -1;
     dest = f.read(length);
     return dest.size() == length ? 0 : -1;

@@ -1,6 +1,7 @@
 #include "instruments/qx07/qx07_source.h"
 
 #include "device/p13_protocol.h"
+#include "spectrum/picked_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,14 +89,14 @@ FolderSource::FolderSource(QString folder, std::function<void(const QString &)> 
 bool FolderSource::file(const QString &path, QByteArray &out, bool quiet)
 {
     out.clear();
-    QFile f(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxHeld || !f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (openPickedFile(path, kMaxHeld, QStringLiteral("a record file"), f, nullptr) != PickedRead::Read) {
         if (!quiet && m_say) m_say(QStringLiteral("Cannot read %1.").arg(path));
         return false;
     }
-    out = f.readAll();
-    if (out.size() == info.size()) return true;
+    const qint64 size = f.size();
+    out = f.read(kMaxHeld);
+    if (out.size() == size) return true;
     if (m_say) m_say(QStringLiteral("Cannot read %1 whole.").arg(path));
     out.clear();
     return false;

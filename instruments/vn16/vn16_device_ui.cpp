@@ -698,7 +698,8 @@ void VN16TabBase::effi_table()
     QString problem;
     const PickedRead read =
         readPickedFile(path, numberFileLimit(P15_EFFI_POINTS), tr("an effi lookup table"), &text, &problem);
-    if (read == PickedRead::TooLarge) Console::log(DeviceUI::DEV_LOG, problem + QLatin1Char('\n'));
+    if (read == PickedRead::TooLarge || read == PickedRead::NotAFile)
+        Console::log(DeviceUI::DEV_LOG, Console::escape(problem) + QLatin1Char('\n'));
     QBuffer file(&text);
     if (read != PickedRead::Read || !file.open(QIODevice::ReadOnly) || !vn16records::readEffiTable(file, &table)) {
         Console::log(DeviceUI::DEV_LOG, tr("Corrupted effi lookup table!\n"));

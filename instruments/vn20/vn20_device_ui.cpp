@@ -661,7 +661,7 @@ std::shared_ptr<Spectrum> VN20DeviceUI::simulationSpect(QString fileName)
     // A 512-channel spectrum: its 516 lines at most.
     const PickedRead read = readPickedFile(fileName, numberFileLimit(516), tr("a spectrum file"), &text, &problem);
     if (read != PickedRead::Read) {
-        QMessageBox::warning(this, tr("File open error"), read == PickedRead::TooLarge ? problem : QString());
+        QMessageBox::warning(this, tr("File open error"), read == PickedRead::Unopened ? QString() : problem);
         return nullptr;
     }
     QBuffer file(&text);

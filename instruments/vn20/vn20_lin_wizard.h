@@ -34,6 +34,7 @@ public:
     bool linearizeAndGenerateLUT(assigned_peaks &peaks) override;
     bool uploadLUT() override;
     bool loadLUTFromStream(QDataStream &stream) override;
+    qint64 lutFileBytes() const override { return kFileBytes; }
     bool saveLUTToStream(QDataStream &stream) override;
 
     void fillNucTableAndCurve(assigned_peaks &peaks, lin_curve &curve);

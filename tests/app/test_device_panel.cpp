@@ -45,6 +45,18 @@ namespace {
 class Panel : public paneltest::PanelTest {};
 
 // A loopback port nobody listens on.
+// Five seconds on, a box nobody but the panel answers is answered -2 and the loop
+// ends, so a box the panel left open fails the row instead of hanging it.
+void endAfter(QTimer &watchdog, QEventLoop &loop)
+{
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, [&loop] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) box->done(-2);
+        loop.quit();
+    });
+    watchdog.start(5000);
+}
+
 int closedPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -259,12 +271,7 @@ TEST_P(StaticBoxes, RetireBacksOutWithTheButtonThatSaysNo)
         });
         poll.start(5);
         QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) box->done(-2);
-            loop.quit();
-        });
-        watchdog.start(5000);
+        endAfter(watchdog, loop);
         QTimer::singleShot(0, command, [command] { command->click(); });
         loop.exec();
         EXPECT_EQ(answer, int(b.backsOutWith));
@@ -398,12 +405,7 @@ TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
     poll.start(5);
     // Nobody answers the box but the panel; after the drop it has a moment.
     QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) box->done(-2);
-        loop.quit();
-    });
-    watchdog.start(5000);
+    endAfter(watchdog, loop);
     loop.exec();
     EXPECT_TRUE(opened) << "the slot never ran";
     EXPECT_TRUE(dropped);

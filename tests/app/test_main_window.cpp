@@ -50,6 +50,14 @@ using ::testing::HasSubstr;
 
 namespace {
 
+// The simulator's line over a pty or TCP, as a connection string (empty when it
+// could not be opened).
+QString openLine(orvsim::Simulator &sim, bool pty)
+{
+    if (pty) return sim.openPty().empty() ? QString() : QString::fromStdString(sim.ptyConnString());
+    return sim.listenTcp() > 0 ? QString::fromStdString(sim.tcpConnString()) : QString();
+}
+
 int failingInit(PXX_wait_fn, comm_usb_change_fn, void *) { return -1; }
 
 class MainWindowTest : public shelltest::ShellTest {
@@ -327,14 +335,8 @@ TEST_F(MainWindowTest, EveryDisconnectionIsLoggedOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         orvsim::Simulator sim(orvsim::configForType(3));
-        QString conn;
-        if (c.pty) {
-            ASSERT_FALSE(sim.openPty().empty());
-            conn = QString::fromStdString(sim.ptyConnString());
-        } else {
-            ASSERT_GT(sim.listenTcp(), 0);
-            conn = QString::fromStdString(sim.tcpConnString());
-        }
+        const QString conn = openLine(sim, c.pty);
+        ASSERT_FALSE(conn.isEmpty());
         start();
         connectTo(conn);
         ASSERT_TRUE(waitConnected(1));
@@ -368,14 +370,8 @@ TEST_F(MainWindowTest, ALineThatEndsBeforeIdentificationClosesItsTab)
             sim.setChatter(true);
         else
             sim.addFault({orvsim::FaultKind::Drop, 1});
-        QString conn;
-        if (c.pty) {
-            ASSERT_FALSE(sim.openPty().empty());
-            conn = QString::fromStdString(sim.ptyConnString());
-        } else {
-            ASSERT_GT(sim.listenTcp(), 0);
-            conn = QString::fromStdString(sim.tcpConnString());
-        }
+        const QString conn = openLine(sim, c.pty);
+        ASSERT_FALSE(conn.isEmpty());
         MainWindow &w = start();
         connectTo(conn);
         ASSERT_EQ(panels().size(), 1u);

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testsupport::answerMessageBox;
 using testsupport::TempDir;
 using testsupport::whenModal;
@@ -242,6 +244,38 @@ TEST_F(ParamsDialogTest, FailuresAreToldToTheOperator)
             << shown.toStdString();
         EXPECT_EQ(d.value("Audio volume", "", 0).toInt(), 2);
     }
+
+    // A named pipe is never opened: an open of it would wait for a writer.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);
+    shown.clear();
+    answerMessageBox(&shown);
+    EXPECT_FALSE(d.loadFromFile(q(dir.file("pipe.txt"))));
+    EXPECT_TRUE(shown.contains("This is not a parameter file: \"pipe.txt\" is a named pipe.")) << shown.toStdString();
+}
+
+TEST_F(ParamsDialogTest, AFileWithNoneOfThePagesValuesSaysSoAndChangesNothing)
+{
+    ParamsDialog d("Page", "", 3);
+    buildPage(d);
+    const std::string saved = dir.file("saved.txt");
+    ASSERT_TRUE(d.saveToFile(q(saved)));
+    // A small wrong file: a text without a line end, and one with lines of no key of the page.
+    ASSERT_TRUE(testsupport::writeFile(dir.file("blob.txt"), std::string(200 * 1024, 'x')));
+    ASSERT_TRUE(testsupport::writeFile(dir.file("notes.txt"), "shopping = milk\nParams.unknown_key = 3\n"));
+    for (const char *name : {"blob.txt", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        QString shown;
+        answerMessageBox(&shown);
+        EXPECT_FALSE(d.loadFromFile(q(dir.file(name))));
+        EXPECT_TRUE(shown.contains("holds none of the values of this page; nothing was loaded."))
+            << shown.toStdString();
+        ASSERT_TRUE(d.saveToFile(q(dir.file("after.txt"))));
+        EXPECT_EQ(testsupport::readFile(dir.file("after.txt")), testsupport::readFile(saved));
+    }
+    // One value of the page is a load.
+    ASSERT_TRUE(testsupport::writeFile(dir.file("one.txt"), "Params.audio_vol = 3\n"));
+    EXPECT_TRUE(d.loadFromFile(q(dir.file("one.txt"))));
+    EXPECT_EQ(d.value("Audio volume", "", 0).toInt(), 3);
 }
 
 TEST_F(ParamsDialogTest, ExtensionChoosesTheSerializer)

@@ -1,8 +1,8 @@
 // The linearisation wizard's etalon spectrum reader over arbitrary bytes.
 #include "wizards/measure_helpers.h"
 
+#include <QBuffer>
 #include <QByteArray>
-#include <QTextStream>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
-    QTextStream in(&bytes, QIODevice::ReadOnly);
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
     wizards_detail::EtalonFile file;
     const bool ok = wizards_detail::readEtalonFile(in, &file);
     // What a row may take: 1 to 1024 counts, added into a row of 1024.

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
 
@@ -23,6 +24,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <sys/stat.h>
 
 using methods::EditorCells;
 
@@ -643,6 +646,117 @@ TEST(MethodFile, ShortOrForeignFilesAreRefusedWhole)
         EXPECT_EQ(out.name, "untouched") << c.name;
         EXPECT_FALSE(why.isEmpty()) << c.name;
     }
+}
+
+// A picked file may be anything: what is not a regular file, or larger than the
+// layout's lines can be, is refused before it is read; a line past its bound as
+// soon as it is met. Every standard with its spectra and long names stays inside.
+TEST(MethodFile, APickedFileGoesThroughTheGateOfItsLayout)
+{
+    testsupport::TempDir dir;
+    for (const bool vn16 : {false, true}) {
+        SCOPED_TRACE(vn16 ? "VN-16" : "HZ-8");
+        methods::MethodFileLayout layout;
+        if (vn16) {
+            layout.components = layout.values = 9;
+            layout.standards = 10;
+            layout.localBackground = false;
+        }
+        methods::MethodFile full = sampleFile(layout);
+        for (int set = 0; set < full.spectra.size(); ++set) addSpectra(full, set);
+        full.name = QString(int(methods::kMaxMethodTextLineBytes), QLatin1Char('n'));
+        const QString path = q(dir.file("full.txt"));
+        ASSERT_TRUE(methods::writeMethodFile(path, layout, full));
+        EXPECT_LT(QFileInfo(path).size(), layout.maxFileBytes());
+        methods::MethodFile back;
+        QString why;
+        ASSERT_TRUE(methods::readMethodFile(path, layout, back, &why)) << why.toStdString();
+        EXPECT_TRUE(sameFile(back, full));
+    }
+
+    const methods::MethodFileLayout hz8;
+    const std::string image = dir.file("disk.img"), pipe = dir.file("pipe.txt"), limit = dir.file("limit.txt");
+    ASSERT_TRUE(testsupport::writeSparseFile(image, 1LL << 30));
+    ASSERT_TRUE(testsupport::writeSparseFile(limit, hz8.maxFileBytes() + 1));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const QString tooLarge =
+        QString("This is not a method file: the file is larger than %1 kB.").arg((hz8.maxFileBytes() + 1023) / 1024);
+    const struct {
+        std::string path;
+        QString why;
+    } refused[] = {
+        {image, tooLarge},
+        {limit, tooLarge},
+        {pipe, "This is not a method file: \"pipe.txt\" is a named pipe."},
+        {"/dev/zero", "This is not a method file: \"zero\" is a device."},
+    };
+    for (const auto &c : refused) {
+        methods::MethodFile out;
+        out.name = "untouched";
+        QString why;
+        EXPECT_FALSE(methods::readMethodFile(q(c.path), hz8, out, &why)) << c.path;
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(out.name, "untouched");
+    }
+
+    // A name line of the bound reads; one longer refuses the file at its line.
+    methods::MethodFile f = sampleFile(hz8);
+    f.componentNames[0] = QString(int(methods::kMaxMethodTextLineBytes), QLatin1Char('c'));
+    QString text = methods::methodFileText(hz8, f);
+    methods::MethodFile out;
+    EXPECT_TRUE(readText(text, hz8, out));
+    text.replace(QString(int(methods::kMaxMethodTextLineBytes), QLatin1Char('c')),
+                 QString(int(methods::kMaxMethodTextLineBytes) + 1, QLatin1Char('c')));
+    QByteArray bytes = text.toUtf8();
+    QBuffer b(&bytes);
+    b.open(QIODevice::ReadOnly);
+    QString why;
+    EXPECT_FALSE(methods::readMethodFile(b, hz8, out, &why));
+    EXPECT_EQ(why, "This is not a method file: line 2 is longer than 4096 bytes.");
+    // A value is a number's line.
+    text = methods::methodFileText(hz8, f);
+    QStringList lines = text.split('\n');
+    lines[13] = QString(129, QLatin1Char('1'));
+    bytes = lines.join('\n').toUtf8();
+    QBuffer c(&bytes);
+    c.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(methods::readMethodFile(c, hz8, out, &why));
+    EXPECT_EQ(why, "This is not a method file: line 14 is longer than 128 bytes.");
+}
+
+TEST(SpectrumFile, APickedFileIsReadNoFurtherThanItsChannelsLines)
+{
+    testsupport::TempDir dir;
+    const std::string image = dir.file("disk.img"), pipe = dir.file("pipe.spc");
+    ASSERT_TRUE(testsupport::writeSparseFile(image, 1LL << 30));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        QString message;
+    } refused[] = {
+        {image, "This is not a spectrum file: line 1 is longer than 128 bytes."},
+        {pipe, "This is not a spectrum file: \"pipe.spc\" is a named pipe."},
+        {"/dev/zero", "This is not a spectrum file: \"zero\" is a device."},
+    };
+    for (const auto &c : refused) {
+        methods::SpectrumText s;
+        QString message;
+        EXPECT_EQ(methods::readSpectrumFile(q(c.path), 1024, methods::Lenient, s, &message),
+                  methods::SpectrumRead::Refused)
+            << c.path;
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(s.counts.isEmpty());
+    }
+    // A count line of the bound reads (blanks around the number); one past it refuses.
+    const QByteArray bound = QByteArray(120, ' ') + "12345678";
+    const auto withCount = [](const QByteArray &line) { return "5\n6\n1\n" + line + "\r\n3\n4\n"; };
+    methods::SpectrumText s;
+    EXPECT_EQ(methods::readSpectrum(withCount(bound), 4, methods::Strict, s, nullptr), methods::SpectrumRead::Ok);
+    EXPECT_EQ(s.counts, (QVector<uint32_t>{1, 12345678, 3, 4}));
+    QString message;
+    EXPECT_EQ(methods::readSpectrum(withCount(" " + bound), 4, methods::Lenient, s, &message),
+              methods::SpectrumRead::Refused);
+    EXPECT_EQ(message, "This is not a spectrum file: line 4 is longer than 128 bytes.");
 }
 
 TEST(MethodFile, WrittenWholeOrNotAtAll)

@@ -332,13 +332,13 @@ TEST_F(Vn20Assay, ASimulationStartsAnAssayWithTheFilesSpectrumAndItsOwnRecordFor
     const P10_params instrument = tab->assayPanel()->params();
 
     ModalDriver modal;
-    // An unreadable file starts nothing: a socket cannot be opened as a file.
+    // An unreadable file starts nothing: a socket is no file, and says so.
     QLocalServer socket;
     ASSERT_TRUE(socket.listen(QString::fromStdString(dir.file("socket.spc"))));
     modal.files = {QString::fromStdString(dir.file("socket.spc"))};
     click(button("Simulation"));
     EXPECT_FALSE(tab->assayRunning());
-    EXPECT_EQ(modal.texts(), QStringList{""});
+    EXPECT_EQ(modal.texts(), QStringList{"This is not a spectrum file: \"socket.spc\" is a socket."});
     EXPECT_TRUE(stabStates() == std::vector<uint32_t>{1});
     // Nor does a disk image without a line end, refused before it is read.
     ASSERT_TRUE(testsupport::writeSparseFile(dir.file("disk.spc"), 1LL << 30));

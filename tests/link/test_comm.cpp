@@ -310,6 +310,20 @@ TEST_F(CommTable, UninitialisedLibraryRefuses)
     EXPECT_EQ(comm_listen_net(), 0);
 }
 
+// The wait hands out the reply slot's frame `f` (and nothing in the other slots),
+// which reads back whole.
+void expectTheReplyIs(int id, const std::vector<uint8_t> &f, int timeout_ms)
+{
+    int lr = -1, lf = -1, lt = -1;
+    EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, timeout_ms), 0);
+    EXPECT_EQ(lr, int(f.size()));
+    EXPECT_EQ(lf, 0);
+    EXPECT_EQ(lt, 0);
+    uint8_t copy[32] = {0};
+    EXPECT_EQ(comm_read_slot(id, COMM_SLOT_REPLY, 0, copy, int(f.size())), int(f.size()));
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + f.size()), f);
+}
+
 TEST_F(CommTable, SlotFilledBeforeTheWaitReturnsAtOnce)
 {
     Recorder rec;
@@ -324,14 +338,8 @@ TEST_F(CommTable, SlotFilledBeforeTheWaitReturnsAtOnce)
     EXPECT_EQ(comm_fill_rsp_buff(id, 4242, f.data(), int(f.size())), -1) << "no slot for that code";
     int lr, lf, lt;
     auto t0 = Clock::now();
-    EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 5000), 0);
+    expectTheReplyIs(id, f, 5000);
     EXPECT_LT(msSince(t0), 1000);
-    EXPECT_EQ(lr, int(f.size()));
-    EXPECT_EQ(lf, 0);
-    EXPECT_EQ(lt, 0);
-    uint8_t copy[32] = {0};
-    EXPECT_EQ(comm_read_slot(id, COMM_SLOT_REPLY, 0, copy, int(f.size())), int(f.size()));
-    EXPECT_EQ(std::vector<uint8_t>(copy, copy + f.size()), f);
 
     // Re-armed: the next wait times out.
     EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 50), -2);
@@ -364,14 +372,8 @@ TEST_F(CommTable, AReplyFilledBeforeTheLineEndedIsTakenByALateWait)
             EXPECT_EQ(comm_disconnect(id), 0);
             EXPECT_EQ(comm_get_state(id), 0) << "the entry is free again";
         }
+        expectTheReplyIs(id, f, 1000);
         int lr = -1, lf = -1, lt = -1;
-        EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 1000), 0);
-        EXPECT_EQ(lr, int(f.size()));
-        EXPECT_EQ(lf, 0);
-        EXPECT_EQ(lt, 0);
-        uint8_t copy[32] = {0};
-        EXPECT_EQ(comm_read_slot(id, COMM_SLOT_REPLY, 0, copy, int(f.size())), int(f.size()));
-        EXPECT_EQ(std::vector<uint8_t>(copy, copy + f.size()), f);
         // Taken once: a wait on a line that has ended finds nothing more.
         EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 1000), -1);
         comm_unhook_response(id);

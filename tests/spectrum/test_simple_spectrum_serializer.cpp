@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::shared_ptr<Spectrum> makeSpectrum(const QVector<int> &counts, unsigned live, unsigned clock, float fwhm)
@@ -163,6 +165,54 @@ TEST(SpcText, ReadsWhatTheTableSays)
         } else {
             EXPECT_TRUE(untouched(*r.spectrum)) << c.name << ": a failed read leaves the spectrum as it was";
         }
+    }
+}
+
+// A picked file reads as the text does, through the gate: what is not a regular
+// file and a file larger than its channels' lines leave the spectrum as it was,
+// and a line past its bound is a bad format.
+TEST(SpcText, APickedFileReadsThroughTheGate)
+{
+    testsupport::TempDir dir;
+    QVector<int> counts(1024);
+    for (int i = 0; i < counts.size(); ++i) counts[i] = i * 3 - 7;
+    ASSERT_TRUE(
+        testsupport::writeFile(dir.file("whole.spc"), writeSpc(makeSpectrum(counts, 300, 310, 7.5f)).toStdString()));
+    ASSERT_TRUE(testsupport::writeSparseFile(dir.file("disk.spc"), 1LL << 30));
+    ASSERT_TRUE(testsupport::writeFile(dir.file("long.spc"), "300\n310\n1\n" + std::string(129, '2') + "\n7 0 3 0\n"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.spc").c_str(), 0600), 0);
+
+    auto s = makeSpectrum({9, 9, 9}, 111, 222, 1.25f);
+    SimpleSpectrumSerializer ser(s);
+    QString why = "unset";
+    ASSERT_EQ(ser.readPicked(QString::fromStdString(dir.file("whole.spc")), 1024, &why), PickedRead::Read);
+    EXPECT_TRUE(ser.isOk());
+    EXPECT_TRUE(why.isEmpty());
+    EXPECT_EQ(s->data(), counts);
+    EXPECT_EQ(s->liveTime(), 300u);
+
+    const struct {
+        const char *name;
+        std::string path;
+        int channels;
+        PickedRead result;
+        QString why;
+    } refused[] = {
+        {"a disk image", dir.file("disk.spc"), 1024, PickedRead::TooLarge,
+         "This is not a spectrum file: the file is larger than 129 kB."},
+        {"a named pipe", dir.file("pipe.spc"), 1024, PickedRead::NotAFile,
+         "This is not a spectrum file: \"pipe.spc\" is a named pipe."},
+        {"a device", "/dev/zero", 1024, PickedRead::NotAFile, "This is not a spectrum file: \"zero\" is a device."},
+        {"a line past its bound", dir.file("long.spc"), 1024, PickedRead::Read,
+         "This is not a spectrum file: line 4 is longer than 128 bytes."},
+    };
+    for (const auto &c : refused) {
+        auto kept = makeSpectrum({9, 9, 9}, 111, 222, 1.25f);
+        SimpleSpectrumSerializer reader(kept);
+        EXPECT_EQ(reader.readPicked(QString::fromStdString(c.path), c.channels, &why), c.result) << c.name;
+        EXPECT_FALSE(reader.isOk()) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+        EXPECT_TRUE(untouched(*kept)) << c.name;
     }
 }
 

@@ -23,6 +23,9 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+
+#include <sys/stat.h>
 
 using namespace graphtest;
 using testsupport::TempDir;
@@ -236,6 +239,19 @@ TEST_F(GraphFiles, UnreadableFileWarns)
     EXPECT_EQ(title, "File open error");
     EXPECT_TRUE(text.startsWith("This is not a spectrum file: the file is larger than ")) << text.toStdString();
     EXPECT_FALSE(g->spect[0].enabled);
+
+    // Nor is a named pipe or a device opened: an open of a pipe waits for its writer.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.spc").c_str(), 0600), 0);
+    for (const auto &[path, what] :
+         {std::pair<std::string, QString>{dir.file("pipe.spc"), "\"pipe.spc\" is a named pipe."},
+          {"/dev/zero", "\"zero\" is a device."}}) {
+        seen = nullptr;
+        catchBox();
+        g->openFile(q(path));
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(text, "This is not a spectrum file: " + what);
+        EXPECT_FALSE(g->spect[0].enabled);
+    }
 }
 
 TEST_F(GraphFiles, SignedDisplayUsesTheValuesOnlyForm)

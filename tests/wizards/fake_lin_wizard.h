@@ -81,6 +81,7 @@ public:
         lut = bytes;
         return true;
     }
+    qint64 lutFileBytes() const override { return kLutBytes; }
     bool saveLUTToStream(QDataStream &s) override
     {
         calls << "saveLUTToStream";

@@ -182,6 +182,8 @@ bool P2LinWizard::uploadLUT()
 
 bool P2LinWizard::loadLUTFromStream(QDataStream &stream) { return m_lut.load(stream); }
 
+qint64 P2LinWizard::lutFileBytes() const { return LutBlock::kSize; }
+
 bool P2LinWizard::saveLUTToStream(QDataStream &stream) { return m_lut.save(stream); }
 
 } // namespace calibration

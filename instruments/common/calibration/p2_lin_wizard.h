@@ -43,6 +43,7 @@ protected:
     bool linearizeAndGenerateLUT(assigned_peaks &peaks) override;
     bool uploadLUT() override;
     bool loadLUTFromStream(QDataStream &stream) override;
+    qint64 lutFileBytes() const override;
     bool saveLUTToStream(QDataStream &stream) override;
 
     // The detector flag of the peak assignment (the BGO peak-width law).

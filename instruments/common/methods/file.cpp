@@ -1,9 +1,11 @@
 #include "instruments/common/methods/file.h"
 
+#include "instruments/common/exports/files.h"
 #include "instruments/common/methods/common.h"
 #include "instruments/common/methods/spectrum_file.h"
-#include "instruments/common/exports/files.h"
+#include "spectrum/picked_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cfloat>
@@ -13,18 +15,28 @@ namespace methods {
 
 namespace {
 
+QString what() { return QCoreApplication::translate("MethodCalibration", "a method file"); }
+
+// Empty lines after the last flag line that a method file may still hold.
+constexpr qint64 kTrailingBytes = 4096;
+
 // Reads the lines of a method file in order and says where it went wrong.
 class Lines {
 public:
     explicit Lines(QIODevice &in) : in_(in) {}
 
-    bool next(QString &line, const char *what)
+    bool next(QString &line, const char *what, qint64 bound = kMaxNumberLineBytes)
     {
         ++number_;
-        if (!readLine(in_, line)) return fail(what, "missing");
-        return true;
+        switch (readBoundedLine(in_, line, bound)) {
+        case LineRead::Line: return true;
+        case LineRead::End: return fail(what, "missing");
+        case LineRead::Overlong: break;
+        }
+        error_ = pickedLineTooLong(methods::what(), number_, bound);
+        return false;
     }
-    bool text(QString &out, const char *what) { return next(out, what); }
+    bool text(QString &out, const char *what) { return next(out, what, kMaxMethodTextLineBytes); }
     bool numberText(QString &out, const char *what)
     {
         if (!next(out, what)) return false;
@@ -69,11 +81,15 @@ public:
     bool end()
     {
         QString line;
-        while (readLine(in_, line)) {
+        for (;;) {
             ++number_;
+            switch (readBoundedLine(in_, line, kMaxNumberLineBytes)) {
+            case LineRead::End: return true;
+            case LineRead::Overlong: return fail("end", "more lines than the method holds");
+            case LineRead::Line: break;
+            }
             if (!line.trimmed().isEmpty()) return fail("end", "more lines than the method holds");
         }
-        return true;
     }
     const QString &error() const { return error_; }
 
@@ -113,6 +129,19 @@ void writeBlock(QString &out, const MethodFileBlock &b, int channels)
 QString at(const QStringList &l, int i) { return i >= 0 && i < l.size() ? l[i] : QString(); }
 
 } // namespace
+
+qint64 MethodFileLayout::maxFileBytes() const
+{
+    if (components <= 0 || values <= 0 || standards <= 0) return 0;
+    const qint64 texts = 1 + 2 * qint64(components);
+    qint64 numbers = headerLines() - texts;
+    const qint64 sets = standards + (localBackground ? 1 : 0);
+    qint64 blocks = 0;
+    for (int channels : kBlockChannels) blocks += 2 + channels + 1;
+    numbers += sets * (1 + blocks);
+    // Each line with its "\r\n".
+    return texts * (kMaxMethodTextLineBytes + 2) + numbers * (kMaxNumberLineBytes + 2) + kTrailingBytes;
+}
 
 MethodFile MethodFile::shaped(const MethodFileLayout &layout)
 {
@@ -242,11 +271,8 @@ bool readMethodFile(QIODevice &in, const MethodFileLayout &layout, MethodFile &o
 
 bool readMethodFile(const QString &path, const MethodFileLayout &layout, MethodFile &out, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
+    QFile file;
+    if (openPickedFile(path, layout.maxFileBytes(), what(), file, error) != PickedRead::Read) return false;
     return readMethodFile(file, layout, out, error);
 }
 

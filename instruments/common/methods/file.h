@@ -35,7 +35,11 @@
 // factors and limits are kept as the texts that stood in the file, for the
 // editor), each flagged standard with its two whole blocks and their trailers,
 // and nothing but empty lines after the last flag line. A short or foreign file
-// gives false and *error names the first line that is wrong.
+// gives false and *error names the first line that is wrong. The file goes through
+// the gate of picked files (spectrum/picked_file.h): what is not a regular file,
+// or is larger than the layout's lines can be (maxFileBytes), is refused before
+// it is read, and a line past its bound (kMaxMethodTextLineBytes for the names,
+// kMaxNumberLineBytes for the rest) as soon as it is met.
 //
 //     methods::MethodFileLayout layout;            // the HZ-8's numbers by default
 //     methods::MethodFile file;
@@ -46,12 +50,16 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QtGlobal>
 
 #include <cstdint>
 
 class QIODevice;
 
 namespace methods {
+
+// The longest name or unit line of a method file.
+constexpr qint64 kMaxMethodTextLineBytes = 4096;
 
 struct MethodFileLayout {
     int components = 6;
@@ -61,6 +69,8 @@ struct MethodFileLayout {
 
     // The lines before the first flag line.
     int headerLines() const { return 1 + 2 * components + values * (components + 1) + 15 * components + 3; }
+    // The largest file of this layout: every standard with its blocks, each line at its bound.
+    qint64 maxFileBytes() const;
 };
 
 constexpr int kBlockChannels[2] = {1024, 256};

@@ -17,7 +17,7 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("MethodCalibration", text); }
 
-const qint64 kMaxLine = 64 * 1024;
+QString what() { return tr("a spectrum file"); }
 
 } // namespace
 
@@ -67,8 +67,6 @@ bool writeSpectrumFile(const QString &path, uint64_t liveTime, uint64_t clockTim
     return true;
 }
 
-bool readLine(QIODevice &in, QString &line) { return readBoundedLine(in, line, kMaxLine); }
-
 bool parseU64(const QString &text, uint64_t *out)
 {
     const QString t = text.trimmed();
@@ -111,7 +109,9 @@ SpectrumRead readSpectrum(QIODevice &in, int channels, NumberRule rule, Spectrum
     for (;;) {
         ++number;
         if (number > channels + 4) break;      // lines after N + 4 are not read
-        if (!readLine(in, line)) line.clear(); // past the end reads as an empty line
+        const LineRead read = readBoundedLine(in, line, kMaxNumberLineBytes); // past the end: an empty line
+        if (read == LineRead::Overlong)
+            return refuse(SpectrumRead::Refused, pickedLineTooLong(what(), number, kMaxNumberLineBytes));
         const bool empty = line.isEmpty();
         if (number <= channels + 2) {
             if (empty) break;
@@ -155,11 +155,14 @@ SpectrumRead readSpectrum(const QByteArray &text, int channels, NumberRule rule,
 
 SpectrumRead readSpectrumFile(const QString &path, int channels, NumberRule rule, SpectrumText &out, QString *message)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Any size: only the first N + 4 lines are read.
+    QFile f;
+    QString why;
+    const PickedRead opened = openPickedFile(path, -1, what(), f, &why);
+    if (opened != PickedRead::Read) {
         out = SpectrumText();
-        if (message) message->clear();
-        return SpectrumRead::CannotOpen;
+        if (message) *message = opened == PickedRead::Unopened ? QString() : why;
+        return opened == PickedRead::Unopened ? SpectrumRead::CannotOpen : SpectrumRead::Refused;
     }
     return readSpectrum(f, channels, rule, out, message);
 }

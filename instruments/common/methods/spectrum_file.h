@@ -22,6 +22,9 @@
 // A file whose reading stopped at line N + 2 or before is refused with "File must
 // have <N+3> or <N+4> lines!" (title "File open error"), so a Download file, a
 // file with a trailer and one with more lines all load, with their last channel.
+// No more than those N + 4 lines are read, each of at most kMaxNumberLineBytes: a
+// longer line refuses the file there, and what is not a regular file is refused
+// before it is opened (Refused, with the gate's text; spectrum/picked_file.h).
 // A number line that is no number reads as 0 with Lenient (HZ-8, VN-8MK2) and
 // refuses the file with the line's rule text with Strict: "First line must be live
 // time!", "Second line must be clock time!", "Line between 2 and <N+1> must be
@@ -57,6 +60,7 @@ enum class SpectrumRead {
     CannotOpen, // the message is empty, as the dialogs show it
     TooShort,   // "File must have ... lines!"
     NotANumber, // Strict only: the line's rule text
+    Refused,    // not a regular file, or a line past its bound: the gate's text
 };
 
 // The title of every box of a refused upload file.
@@ -82,11 +86,6 @@ bool parseCount(const QString &text, uint32_t *out);
 // number v itself below 10, else v / 100 (the method file's FWHM times 100), cut to
 // a whole number; 0 for a text that is no number, and within 0 to 65535.
 uint16_t trailerFwhm(const QString &field);
-
-// One line of a spectrum or method file, without its "\n" or "\r\n" (UTF-8); false
-// at the end of the device. A line longer than 64 KiB is cut there (the rest of
-// it is passed over).
-bool readLine(QIODevice &in, QString &line);
 
 } // namespace methods
 

@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "deviceui/delayed_call.h"
 #include "deviceui/device_ui.h"
+#include "spectrum/picked_file.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -90,7 +91,7 @@ bool openMethodFile(QWidget *parent, const MethodFileLayout &layout, MethodFile 
     QString why;
     if (readMethodFile(path, layout, file, &why)) return true;
     Console::log(DeviceUI::DEV_LOG, Console::escape(tr("Method file %1 not loaded: %2").arg(path, why)));
-    QMessageBox::critical(parent, tr("Database error"), tr("Could not load method!"));
+    tellPickedRefusal(parent, tr("Database error"), tr("Could not load method!"), why);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "deviceui/delayed_call.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/window_sequence.h"
+#include "spectrum/picked_file.h"
 #include "ui_user_nuclib_dialog.h"
 
 #include <QDir>
@@ -181,14 +182,15 @@ void UserNuclibDialog::on_btn_upload_clicked()
     if (!sequenceGoesOn(m_adapter->line(), what)) return;
 
     QByteArray packed;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) packed = f.read(kMaxFileBytes);
+    QString why;
+    readPickedHead(path, kMaxFileBytes, QStringLiteral("a nuclide library"), &packed, &why);
     std::vector<unsigned char> fixed(NUCLIB_FIXED_SIZE, 0);
     // Only a library that passes its check goes to the instrument; an entry of an
     // unknown kind is no library either.
     if (nuclib_uncompress(packed.constData(), int(packed.size()), fixed.data(), int(fixed.size())) != 0 ||
         nuclib_check_library(fixed.data(), int(fixed.size())) != 1) {
-        warn(QStringLiteral("Corrupted user nuclide library!"));
+        tellPickedRefusal(this, QStringLiteral("Error user library"), QStringLiteral("Corrupted user nuclide library!"),
+                          why, false);
         return;
     }
 
