@@ -793,54 +793,14 @@ protected:
     // out of. Returns the first window's description (empty: it opened none).
     QString press(QAbstractButton *button, const QString &name)
     {
-        const QSet<QWidget *> before = paneltest::visibleWindows();
-        QSet<QWidget *> answered;
         QString first;
-        bool returned = false;
-        QElapsedTimer clock, quiet;
-        clock.start();
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (clock.elapsed() > 20000) {
-                ADD_FAILURE() << name.toStdString() << ": still busy after 20 s";
-                for (QWidget *w : paneltest::visibleWindows())
-                    if (!before.contains(w)) QTimer::singleShot(0, w, [w] { w->close(); });
-                loop.quit();
-                return;
-            }
-            bool open = false;
-            for (QWidget *w : paneltest::visibleWindows()) {
-                if (before.contains(w)) continue;
-                open = true;
-                if (answered.contains(w)) continue;
-                answered.insert(w);
-                QObject::connect(w, &QObject::destroyed, &poll, [&answered, w] { answered.remove(w); });
-                if (first.isEmpty()) {
-                    first = QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()),
-                                                             w->windowTitle());
-                    check(w, name);
-                }
-                QPointer<QWidget> held(w);
-                QTimer::singleShot(0, w, [held] {
-                    if (held) paneltest::backOut(held);
-                });
-            }
-            if (open || !returned) {
-                quiet.invalidate();
-            } else if (!quiet.isValid()) {
-                quiet.start();
-            } else if (quiet.elapsed() > 250) {
-                loop.quit();
-            }
-        });
-        poll.start(5);
-        QPointer<QAbstractButton> target(button);
-        QTimer::singleShot(0, [&, target] {
-            if (target) target->click();
-            returned = true;
-        });
-        loop.exec();
+        tabcommands::pressAndBackOut(
+            button, 20000,
+            [&](QWidget *w) {
+                first = QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->windowTitle());
+                check(w, name);
+            },
+            name);
         return first;
     }
 
@@ -875,6 +835,16 @@ TEST_P(FirstWindows, LieInsideALaptopScreenWithNothingCut)
     ASSERT_TRUE(open(type, programStyle()));
     const QList<tabcommands::Command> all = tabcommands::everyCommand(panel->deviceUI());
     ASSERT_FALSE(all.isEmpty());
+    // A command hidden by one pressed before (tests/app/state_commands.h): the
+    // commands that show it again are pressed, and their windows checked too.
+    auto inItsState = [&](const tabcommands::Command &c) {
+        return tabcommands::findInItsState(type, panel->deviceUI(), c, [&](QAbstractButton *back) {
+            press(back, tabcommands::commandName(back));
+        });
+    };
+    auto shown = [&](const tabcommands::Command &c) {
+        return connected() && tabcommands::find(panel->deviceUI(), c) != nullptr;
+    };
     for (const tabcommands::Command &c : all) {
         if (!connected()) {
             // A command that ended the connection (Restart, Disconnect): a fresh one.
@@ -882,14 +852,25 @@ TEST_P(FirstWindows, LieInsideALaptopScreenWithNothingCut)
             sim.reset();
             ASSERT_TRUE(open(type, programStyle()));
         }
-        // A command hidden by one pressed before (tests/app/state_commands.h): the
-        // commands that show it again are pressed, and their windows checked too.
-        QAbstractButton *button =
-            tabcommands::findInItsState(type, panel->deviceUI(), c, [&](QAbstractButton *back) {
-                press(back, tabcommands::commandName(back));
-            });
+        QAbstractButton *button = connected() ? inItsState(c) : nullptr;
         if (!button) {
-            ADD_FAILURE() << c.name().toStdString() << " (page " << c.page << " of tab widget " << c.tabs
+            // The last command may be taking the line down (Restart, a firmware
+            // upload) as the tab is looked at: the shell brings the line back with a
+            // tab made anew, or a fresh connection is made, and either tab is given
+            // the time its first reads take on a slow machine.
+            (void)QTest::qWaitFor([&] { return !connected() || shown(c); }, 5000);
+            if (!connected()) (void)QTest::qWaitFor([&] { return connected(); }, 5000);
+            if (!connected()) {
+                window.reset();
+                sim.reset();
+                ASSERT_TRUE(open(type, programStyle()));
+            }
+            (void)QTest::qWaitFor([&] { return shown(c); }, 5000);
+            button = connected() ? inItsState(c) : nullptr;
+        }
+        if (!button) {
+            ADD_FAILURE() << "\"" << c.name().toStdString() << "\" (object \"" << c.objectName.toStdString()
+                          << "\", rank " << c.rank << ", page " << c.page << " of tab widget " << c.tabs
                           << "): not found again";
             continue;
         }
