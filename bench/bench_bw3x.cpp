@@ -21,7 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>

@@ -19,7 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 

@@ -29,7 +29,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -123,7 +123,7 @@ struct Page {
         }
         return seconds(Clock::now() - t0);
     }
-    QStandardItemModel *rows() const { return qobject_cast<QStandardItemModel *>(table()->model()); }
+    QAbstractItemModel *rows() const { return table()->model(); }
 };
 
 // The bytes this process holds resident in anonymous memory (the heap's arenas,
@@ -173,7 +173,7 @@ void BM_Vn17ReadOneSecondSpectra(benchmark::State &state)
         std::vector<Clock::time_point> at;
         at.reserve(n);
         QMetaObject::Connection c =
-            QObject::connect(p.rows(), &QStandardItemModel::rowsInserted, [&at](const QModelIndex &, int from, int to) {
+            QObject::connect(p.rows(), &QAbstractItemModel::rowsInserted, [&at](const QModelIndex &, int from, int to) {
                 const Clock::time_point now = Clock::now();
                 for (int i = from; i <= to; ++i) at.push_back(now);
             });

@@ -15,8 +15,6 @@
 
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QStandardItem>
-#include <QStandardItemModel>
 
 #include <climits>
 #include <cstring>
@@ -57,10 +55,10 @@ const LogTexts kTexts[] = {
      "Retreving ident log was canceled by user", "The ident log has changed since it was read; read it again."},
 };
 
-QStandardItemModel *modelOf(QTableView *t) { return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr; }
+QAbstractItemModel *modelOf(QTableView *t) { return t ? t->model() : nullptr; }
 
 // A new model with the log's columns on the table.
-QStandardItemModel *newTable(QObject *owner, QTableView *table, const QStringList &columns)
+storeddata::RecordModel *newTable(QObject *owner, QTableView *table, const QStringList &columns)
 {
     return storeddata::addTable(owner, table, columns);
 }
@@ -203,7 +201,7 @@ void BW35Data::download(Log log, storeddata::RowBatch *rows, const std::function
 void BW35Data::readProfile()
 {
     if (frame->busy()) return;
-    QStandardItemModel *model = newTable(this, ui->profile_table_view, bw35log::profileColumns());
+    storeddata::RecordModel *model = newTable(this, ui->profile_table_view, bw35log::profileColumns());
     int n, tag;
     if (!count(Survey, &n, &tag)) return;
     say(QStringLiteral("Survey log num entries  = %1\n").arg(n));
@@ -234,7 +232,7 @@ void BW35Data::readProfile()
 void BW35Data::readStab()
 {
     if (frame->busy()) return;
-    QStandardItemModel *model = newTable(this, ui->stab_table_view, bw35log::stabColumns());
+    storeddata::RecordModel *model = newTable(this, ui->stab_table_view, bw35log::stabColumns());
     int n, tag;
     if (!count(Stab, &n, &tag)) return;
     say(QStringLiteral("Stab log num entries  = %1\n").arg(n));
@@ -288,7 +286,7 @@ void BW35Data::readAssay()
     if (frame->busy()) return;
     int n, tag;
     if (!count(Assay, &n, &tag)) return;
-    QStandardItemModel *model = newTable(this, ui->assay_ident_table_view, bw35log::assayColumns());
+    storeddata::RecordModel *model = newTable(this, ui->assay_ident_table_view, bw35log::assayColumns());
     storeddata::RowBatch rows(ui->assay_ident_table_view, model);
     download(
         Assay, &rows,
@@ -307,7 +305,7 @@ void BW35Data::readIdent()
     if (frame->busy()) return;
     int n, tag;
     if (!count(Ident, &n, &tag)) return;
-    QStandardItemModel *model = newTable(this, ui->assay_ident_table_view, bw35log::identColumns());
+    storeddata::RecordModel *model = newTable(this, ui->assay_ident_table_view, bw35log::identColumns());
     storeddata::RowBatch rows(ui->assay_ident_table_view, model);
     download(
         Ident, &rows,
@@ -326,7 +324,7 @@ void BW35Data::readIdent()
 
 bool BW35Data::entryOf(Log log, QTableView *table, int row, int *index, int *tag) const
 {
-    QStandardItemModel *model = modelOf(table);
+    QAbstractItemModel *model = modelOf(table);
     if (!model || row < 0 || row >= model->rowCount()) return false;
     int n;
     if (!count(log, &n, tag, true)) return false;
@@ -402,7 +400,7 @@ namespace {
 
 void clearTable(QTableView *t)
 {
-    if (QStandardItemModel *m = modelOf(t)) storeddata::clearRows(m);
+    if (QAbstractItemModel *m = modelOf(t)) storeddata::clearRows(m);
 }
 
 void blank(specGraphWidget *g)

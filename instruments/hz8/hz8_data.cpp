@@ -25,13 +25,14 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QStandardItemModel>
 
 #include <cmath>
 #include <cstring>
 
 using exports::BngConverter;
 using exports::KmlTrack;
+using storeddata::ExportBody;
+using storeddata::ReadPlan;
 using storeddata::RecordStore;
 using storeddata::StoredDataFrame;
 using tabs::askDestructive;
@@ -240,14 +241,14 @@ QString HZ8Data::getModel()
 
 void HZ8Data::loadSettings() { m_frame->loadSettings(); }
 
-int HZ8Data::rowId(QStandardItemModel *model, int row, bool *ok) const { return storeddata::rowId(model, row, ok); }
+int HZ8Data::rowId(QAbstractItemModel *model, int row, bool *ok) const { return storeddata::rowId(model, row, ok); }
 
-void HZ8Data::fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)
+void HZ8Data::fillTable(QAbstractItemModel *model, QTableView *table, const QList<QStringList> &rows)
 {
     storeddata::fillTable(model, table, rows);
 }
 
-void HZ8Data::addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId)
+void HZ8Data::addPlayButton(QTableView *table, QAbstractItemModel *model, int row, int column, uint32_t noteId)
 {
     storeddata::addPlayButton(table, model, row, column, [this, noteId] { playButtonClicked(int(noteId)); });
 }
@@ -354,7 +355,7 @@ bool HZ8Data::fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext)
 }
 
 template <class Rec, class Ext>
-bool HZ8Data::fetchRow(QStandardItemModel *records, int row, int *remembered, int kind, int extKind, Rec *rec, Ext *ext,
+bool HZ8Data::fetchRow(QAbstractItemModel *records, int row, int *remembered, int kind, int extKind, Rec *rec, Ext *ext,
                        const QString &failed, int *id)
 {
     bool ok = false;
@@ -389,7 +390,7 @@ StoredDataFrame::Outcome HZ8Data::exportCsv(const StoredDataFrame::ExportPlan &p
 
 template <class Rec, class Ext>
 void HZ8Data::exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const std::function<QString()> &header,
-                            const std::function<QString(int, const Rec &, const hz8records::Position &)> &text)
+                            const std::function<QString(int, const Rec &, const storeddata::Position &)> &text)
 {
     StoredDataFrame::ExportPlan plan;
     plan.prefix = getModel();
@@ -437,8 +438,8 @@ void HZ8Data::identDetailedView(int row)
     StoredDataFrame::Lock held(m_frame);
     const P12_identify_entry *e = viewRecord(identTab(), row, &m_ident_row, m_ident.get(), m_ident_new.get());
     if (!e) return;
-    const hz8records::Position p = hz8records::positionOf(*e, m_download_new ? m_ident_new.get() : nullptr);
-    fillTable(m_ident_gps, ui->table_ident_gps, hz8records::gpsRows(p, ui->comboBox_gps_ident->currentIndex(), false));
+    const storeddata::Position p = hz8records::positionOf(*e, m_download_new ? m_ident_new.get() : nullptr);
+    fillTable(m_ident_gps, ui->table_ident_gps, storeddata::gpsRows(p, ui->comboBox_gps_ident->currentIndex(), false));
     fillTable(m_ident_info, ui->table_ident_info, hz8records::identifyInfoRows(*e));
     fillTable(m_ident_nuclides, ui->table_ident_nuclides, hz8records::nuclideRows(e->results));
     fillTable(m_ident_peaks, ui->table_ident_peaks, hz8records::peakRows(e->results));
@@ -448,7 +449,7 @@ void HZ8Data::on_btn_save_ident_clicked()
 {
     exportRecords<P12_identify_entry, P12_identify_entry_new>(
         identTab(), m_ident.get(), m_ident_new.get(), [] { return QString(); },
-        [this](int id, const P12_identify_entry &e, const hz8records::Position &p) {
+        [this](int id, const P12_identify_entry &e, const storeddata::Position &p) {
             return hz8records::identifyBlock(id, e, p, m_frame->dateFormat());
         });
 }
@@ -470,8 +471,8 @@ void HZ8Data::assayDetailedView(int row)
     StoredDataFrame::Lock held(m_frame);
     const P12_assay_entry *e = viewRecord(assayTab(), row, &m_assay_row, m_assay.get(), m_assay_new.get());
     if (!e) return;
-    const hz8records::Position p = hz8records::positionOf(*e, m_download_new ? m_assay_new.get() : nullptr);
-    fillTable(m_assay_gps, ui->table_assay_gps, hz8records::gpsRows(p, ui->comboBox_gps_assay->currentIndex(), true));
+    const storeddata::Position p = hz8records::positionOf(*e, m_download_new ? m_assay_new.get() : nullptr);
+    fillTable(m_assay_gps, ui->table_assay_gps, storeddata::gpsRows(p, ui->comboBox_gps_assay->currentIndex(), true));
     fillTable(m_assay_info, ui->table_assay_info, hz8records::assayInfoRows(*e));
     fillTable(m_assay_results, ui->table_assay_results, hz8records::assayResultRows(e->results));
 }
@@ -480,8 +481,8 @@ void HZ8Data::on_btn_save_assay_clicked()
 {
     exportRecords<P12_assay_entry, P12_assay_entry_new>(
         assayTab(), m_assay.get(), m_assay_new.get(),
-        [this] { return hz8records::assayCsvHeader(m_frame->delimiter()); },
-        [this](int id, const P12_assay_entry &e, const hz8records::Position &p) {
+        [this] { return storeddata::assayCsvHeader(m_frame->delimiter()); },
+        [this](int id, const P12_assay_entry &e, const storeddata::Position &p) {
             return hz8records::assayCsvLine(id, e, p, m_frame->delimiter(), m_frame->dateFormat());
         });
 }
@@ -516,7 +517,7 @@ void HZ8Data::on_btn_read_alarms_clicked()
         if (!m_frame->fetch(P12_KIND_ALARM, id, m_alarm.get())) return false;
         const QDateTime time = storeddata::fromSeconds(m_alarm->time);
         *cells = QStringList{QString::number(id), storeddata::dateCell(time, m_frame->dateFormat()),
-                             storeddata::timeCell(time), QString(), hz8records::alarmText(m_alarm->alarm_type)};
+                             storeddata::timeCell(time), QString(), storeddata::alarmText(m_alarm->alarm_type)};
         *note = m_alarm->note_id;
         return true;
     });
@@ -544,8 +545,8 @@ void HZ8Data::alarmDetailedView(int row)
     showSeries(m_alarm_pan, 1, e.gm, n, 120);
     showSeries(m_alarm_pan, 2, e.neutron, n, 120);
     m_alarm_pan->switchToLayer(layer);
-    const hz8records::Position p = hz8records::positionOf(e, m_download_new ? m_alarm_new.get() : nullptr);
-    fillTable(m_alarm_gps, ui->table_alarms_gps, hz8records::alarmGpsRows(p, ui->comboBox_gps_alarms->currentIndex()));
+    const storeddata::Position p = hz8records::positionOf(e, m_download_new ? m_alarm_new.get() : nullptr);
+    fillTable(m_alarm_gps, ui->table_alarms_gps, storeddata::alarmGpsRows(p, ui->comboBox_gps_alarms->currentIndex()));
 }
 
 void HZ8Data::on_btn_save_alarms_clicked()
@@ -560,7 +561,7 @@ void HZ8Data::on_btn_save_alarms_clicked()
     run.label = tr("Saving alarm log ");
     run.cancelLine = tr("Saving alarms log canceled by user");
     exportCsv(
-        plan, QStringLiteral("alarms.csv"), [this] { return hz8records::alarmsCsvHeader(m_frame->delimiter()); }, run,
+        plan, QStringLiteral("alarms.csv"), [this] { return storeddata::alarmsCsvHeader(m_frame->delimiter()); }, run,
         nullptr,
         [this](int id, const QString &folder, exports::ExportFile &csv) {
             if (!fetchWith(P12_KIND_ALARM, P12_KIND_ALARM_SUPPLEMENT, id, m_alarm.get(), m_alarm_new.get()))
@@ -621,7 +622,7 @@ void HZ8Data::surveyDetailedView(int row)
     const int format = ui->comboBox_gps_survey->currentIndex();
     storeddata::clearRows(m_survey_info);
     for (int p = 0; p < n; ++p) {
-        const hz8records::Position pos =
+        const storeddata::Position pos =
             hz8records::surveyPosition(e, m_download_new ? m_survey_precise.get() : nullptr, p);
         storeddata::insertRow(m_survey_info, p, hz8records::surveyPointCells(e, p, pos, format));
         if (e.note_id[p] != 0) addPlayButton(ui->table_info_survey, m_survey_info, p, 9, e.note_id[p]);
@@ -642,8 +643,8 @@ void HZ8Data::showOnfly(int points)
 {
     const P12_onfly_assays &a = *m_onfly;
     const QStringList header = hz8records::onflyHeader(a);
-    auto *model = new QStandardItemModel(0, header.size(), this);
-    QStandardItemModel *old = m_survey_onfly;
+    auto *model = new storeddata::RecordModel(header.size(), this);
+    storeddata::RecordModel *old = m_survey_onfly;
     storeddata::prepareTable(ui->table_onfly_survey, model, header);
     m_survey_onfly = model;
     delete old;
@@ -685,9 +686,9 @@ void HZ8Data::on_btn_save_survey_clicked()
             if (!kml.open(folder + QStringLiteral("/kml/") + name, name, style)) return m_frame->stop(kml.error());
             KmlTrack::Point previous;
             for (int p = 0; p < P12_survey_point_count(e); ++p) {
-                const hz8records::Position pos = hz8records::surveyPosition(e, precise, p);
+                const storeddata::Position pos = hz8records::surveyPosition(e, precise, p);
                 const KmlTrack::Point point{pos.latitude, pos.longitude, int32_t(pos.satellites)};
-                hz8records::Grid g;
+                storeddata::SurveyGrid::Grid g;
                 const bool converted = KmlTrack::hasPosition(pos.latitude, pos.longitude) &&
                                        grid.convert(pos.latitude, pos.longitude, pos.altitude, &g);
                 if (p > 0 && KmlTrack::joins(previous, point))
@@ -735,7 +736,7 @@ bool HZ8Data::convertWGS84toBNG(double latitude, double longitude, int altitude,
 
 void HZ8Data::stabResults(int result, int pattern, QString &resultText, QString &patternText)
 {
-    hz8records::stabResults(result, pattern, resultText, patternText);
+    storeddata::stabResults(result, pattern, resultText, patternText);
 }
 
 void HZ8Data::on_btn_read_stab_clicked()
@@ -806,7 +807,7 @@ void HZ8Data::on_btn_save_stab_clicked()
         return lines;
     };
     const StoredDataFrame::Outcome o = exportCsv(
-        plan, QStringLiteral("stab.csv"), [this] { return hz8records::stabCsvHeader(m_frame->delimiter()); }, run,
+        plan, QStringLiteral("stab.csv"), [this] { return storeddata::stabCsvHeader(m_frame->delimiter()); }, run,
         nullptr,
         [&](int id, const QString &folder, exports::ExportFile &csv) {
             if (!m_frame->fetch(P12_KIND_STAB, id, m_stab.get())) return StoredDataFrame::Failed;
@@ -852,7 +853,7 @@ uint32_t timeOf(const P12_calib_log_entry &e) { return P12_calib_log_time(e); }
 } // namespace
 
 template <class Rec>
-void HZ8Data::readLog(int list, int kind, Rec *rec, QStandardItemModel *model, QTableView *table,
+void HZ8Data::readLog(int list, int kind, Rec *rec, QAbstractItemModel *model, QTableView *table,
                       const QList<QWidget *> &buttons, const QString &what, const QString &label, const QString &cancel)
 {
     ReadPlan plan;
@@ -886,7 +887,7 @@ void HZ8Data::exportLog(int list, int kind, Rec *rec, const QString &file, const
     run.label = label;
     run.cancelLine = cancel;
     exportCsv(
-        plan, file, [&] { return hz8records::logCsvHeader(m_frame->delimiter(), last); }, run, nullptr,
+        plan, file, [&] { return storeddata::logCsvHeader(m_frame->delimiter(), last); }, run, nullptr,
         [&](int id, const QString &, exports::ExportFile &csv) {
             if (!m_frame->fetch(kind, id, rec)) return StoredDataFrame::Failed;
             StoredDataFrame::pump();

@@ -16,7 +16,7 @@
 class FourGraph;
 class P3Protocol;
 class P12Protocol;
-class QStandardItemModel;
+class QAbstractItemModel;
 class QTableView;
 class SpecPan;
 struct TGraphSpectrum;
@@ -124,7 +124,7 @@ private:
     // A tab of records with two spectra and a voice note (Identify, Assay).
     struct SpectrumTab {
         int list = 0, kind = 0, extKind = 0;
-        QStandardItemModel *records = nullptr;
+        QAbstractItemModel *records = nullptr;
         QTableView *table = nullptr;
         QList<QWidget *> buttons; // read, delete, purge, save
         SpecPan *pan = nullptr;
@@ -135,9 +135,8 @@ private:
     SpectrumTab assayTab() const;
     // A record table's read: `cells` downloads one record and gives its row (and
     // the note id of its "Play" button in the plan's column); false: it did not arrive whole.
-    typedef storeddata::ReadPlan ReadPlan;
     storeddata::StoredDataFrame::Outcome
-    readTable(const ReadPlan &plan, const std::function<bool(int id, QStringList *cells, uint32_t *noteId)> &cells);
+    readTable(const storeddata::ReadPlan &plan, const std::function<bool(int id, QStringList *cells, uint32_t *noteId)> &cells);
     template <class Rec>
     void readRecords(const SpectrumTab &t, Rec *rec);
     // The record and, on firmware that stores it, its extended kind (else zeroed).
@@ -146,15 +145,14 @@ private:
     template <class Rec, class Ext>
     bool fetchRecord(const SpectrumTab &t, int id, Rec *rec, Ext *ext);
     // An export with one CSV file in its folder (storeddata::exportCsv).
-    typedef storeddata::ExportBody ExportBody;
     storeddata::StoredDataFrame::Outcome exportCsv(const storeddata::StoredDataFrame::ExportPlan &plan,
                                                    const QString &file, const std::function<QString()> &header,
                                                    storeddata::StoredDataFrame::Run run,
                                                    const std::function<bool(const QString &folder)> &prepare,
-                                                   const ExportBody &body);
+                                                   const storeddata::ExportBody &body);
     // A log (system or calibration): its table and its CSV export.
     template <class Rec>
-    void readLog(int list, int kind, Rec *rec, QStandardItemModel *model, QTableView *table,
+    void readLog(int list, int kind, Rec *rec, QAbstractItemModel *model, QTableView *table,
                  const QList<QWidget *> &buttons, const QString &what, const QString &label, const QString &cancel);
     template <class Rec>
     void exportLog(int list, int kind, Rec *rec, const QString &file, const QString &last, bool askOrder,
@@ -171,20 +169,20 @@ private:
     // The record of a table row (and its extended kind) for a detail view: remembers
     // the row; false, told on the console with `failed`, when it did not arrive whole.
     template <class Rec, class Ext>
-    bool fetchRow(QStandardItemModel *records, int row, int *remembered, int kind, int extKind, Rec *rec, Ext *ext,
+    bool fetchRow(QAbstractItemModel *records, int row, int *remembered, int kind, int extKind, Rec *rec, Ext *ext,
                   const QString &failed, int *id);
     // Downloads the record of a row and shows its spectra; null when it did not arrive whole.
     template <class Rec, class Ext>
     const Rec *viewRecord(const SpectrumTab &t, int row, int *remembered, Rec *rec, Ext *ext);
     template <class Rec, class Ext>
     void exportRecords(const SpectrumTab &t, Rec *rec, Ext *ext, const std::function<QString()> &header,
-                       const std::function<QString(int, const Rec &, const hz8records::Position &)> &text);
+                       const std::function<QString(int, const Rec &, const storeddata::Position &)> &text);
     // A graph slot from a spectrum block: its times and FWHM, `calibration`'s
     // coefficients, `channels` of its counts.
     void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12_spectrum_data &counts,
                    const P12_spectrum_data &calibration, int channels);
-    void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows);
-    void addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId);
+    void fillTable(QAbstractItemModel *model, QTableView *table, const QList<QStringList> &rows);
+    void addPlayButton(QTableView *table, QAbstractItemModel *model, int row, int column, uint32_t noteId);
     // The five series of a core log (K, U, Th, cps, API) against depth.
     void showCoreSeries(const QVector<double> &depth, const QVector<double> (&series)[5]);
     void showOnfly(int points);
@@ -193,7 +191,7 @@ private:
     bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024,
                             const P12_spectrum_data &s256, QString *error);
     bool saveCorePdf(const QString &path, const QString &title, QString *error);
-    int rowId(QStandardItemModel *model, int row, bool *ok) const;
+    int rowId(QAbstractItemModel *model, int row, bool *ok) const;
 
     std::unique_ptr<Ui::HZ8Data> ui;
     std::shared_ptr<P3Protocol> p3;
@@ -219,14 +217,14 @@ private:
     bool m_download_new = false;
     bool m_shown = false;
 
-    QStandardItemModel *m_ident_records = nullptr, *m_ident_gps = nullptr, *m_ident_info = nullptr,
+    storeddata::RecordModel *m_ident_records = nullptr, *m_ident_gps = nullptr, *m_ident_info = nullptr,
                        *m_ident_nuclides = nullptr, *m_ident_peaks = nullptr;
-    QStandardItemModel *m_assay_records = nullptr, *m_assay_gps = nullptr, *m_assay_info = nullptr,
+    storeddata::RecordModel *m_assay_records = nullptr, *m_assay_gps = nullptr, *m_assay_info = nullptr,
                        *m_assay_results = nullptr;
-    QStandardItemModel *m_survey_records = nullptr, *m_survey_info = nullptr, *m_survey_onfly = nullptr;
-    QStandardItemModel *m_alarm_records = nullptr, *m_alarm_gps = nullptr;
-    QStandardItemModel *m_log_records = nullptr, *m_stab_records = nullptr, *m_calib_records = nullptr;
-    QStandardItemModel *m_core_records = nullptr, *m_core_info = nullptr;
+    storeddata::RecordModel *m_survey_records = nullptr, *m_survey_info = nullptr, *m_survey_onfly = nullptr;
+    storeddata::RecordModel *m_alarm_records = nullptr, *m_alarm_gps = nullptr;
+    storeddata::RecordModel *m_log_records = nullptr, *m_stab_records = nullptr, *m_calib_records = nullptr;
+    storeddata::RecordModel *m_core_records = nullptr, *m_core_info = nullptr;
 
     // The record buffers of the running operation.
     std::unique_ptr<P12_identify_entry> m_ident;

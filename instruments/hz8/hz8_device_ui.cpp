@@ -6,7 +6,8 @@
 #include "deviceui/delayed_call.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/tabs/destructive_question.h"
-#include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_commands.h"
+#include "instruments/common/tabs/handheld_summary.h"
 #include "instruments/common/live/layers.h"
 #include "instruments/hz8/hz8_data.h"
 #include "instruments/hz8/hz8_live_screen.h"
@@ -175,14 +176,11 @@ void HZ8DeviceUI::createUI(DevicePanel &)
 
     if (!p12) return;
     P12Protocol *p = p12.get();
+    followLiveSignals(p, TwentyHzLine::StandardOutput);
     holdConnections({
-        connect(p, &P12Protocol::spectrumData, this, &HZ8DeviceUI::singleSpectrumData),
         connect(p, &P12Protocol::accumulatedSpectrumData, this, &HZ8DeviceUI::accumulatedSpectrumData),
         connect(p, &P12Protocol::assaySpectrumData, this, &HZ8DeviceUI::assaySpectrumData),
         connect(p, &P12Protocol::identSpectrumData, this, &HZ8DeviceUI::identSpectrumData),
-        connect(p, &P12Protocol::pulseData, this, &HZ8DeviceUI::pulseData),
-        connect(p, &P12Protocol::totalData, this, &HZ8DeviceUI::totalData),
-        connect(p, &P12Protocol::total20HzData, this, &HZ8DeviceUI::total20HzData),
         connect(p, &P12Protocol::statusData, this, &HZ8DeviceUI::statusData),
     });
 }
@@ -253,44 +251,25 @@ void HZ8DeviceUI::updateBgStatus(int state)
     m_bg_off->setStyleSheet(state != 0 ? QString() : QString::fromLatin1(kGreen));
 }
 
-void HZ8DeviceUI::totalData(std::shared_ptr<P12_total_data> total)
-{
-    if (!graph() || !liveLayers() || !total) return;
-    liveLayers()->addTotals(total->counter1, total->counter2, total->counter3);
-}
-
-void HZ8DeviceUI::pulseData(std::shared_ptr<P12_pulse_data> pulses)
-{
-    if (!graph() || !liveLayers() || !pulses) return;
-    const int n = P12_pulse_count(*pulses);
-    liveLayers()->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
-}
-
-void HZ8DeviceUI::total20HzData(int value)
-{
-    std::printf("total 20Hz:%d\n", value);
-    std::fflush(stdout);
-}
-
 // ---- Live spectra ----------------------------------------------------------------------
 
 void HZ8DeviceUI::accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!graph() || !spectrum) return;
+    if (!graph() || !liveLayers() || !spectrum) return;
     liveLayers()->show(LiveLayers::Accumulated, *spectrum);
     if (LiveLayers::isComplete(*spectrum)) p12->stopAccumulatedSpectrum();
 }
 
 void HZ8DeviceUI::assaySpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!graph() || !spectrum) return;
+    if (!graph() || !liveLayers() || !spectrum) return;
     liveLayers()->show(LiveLayers::Accumulated, *spectrum);
     if (LiveLayers::isComplete(*spectrum)) p12->stopAssay();
 }
 
 void HZ8DeviceUI::identSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!graph() || !spectrum) return;
+    if (!graph() || !liveLayers() || !spectrum) return;
     liveLayers()->show(LiveLayers::Accumulated, *spectrum);
 }
 

@@ -1,7 +1,7 @@
 #ifndef ORVANE_INSTRUMENTS_HZ8_HZ8_DEVICE_UI_H
 #define ORVANE_INSTRUMENTS_HZ8_HZ8_DEVICE_UI_H
 
-#include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_commands.h"
 #include "instruments/common/tabs/handheld_tab_frame.h"
 #include "protocols/p12_protocol.h"
 
@@ -51,10 +51,7 @@ private slots:
     void assaySpectrumData(std::shared_ptr<Spectrum> spectrum);
     void identSpectrumData(std::shared_ptr<Spectrum> spectrum);
     void accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum);
-    void pulseData(std::shared_ptr<P12_pulse_data> pulses);
-    void totalData(std::shared_ptr<P12_total_data> total);
     void statusData(std::shared_ptr<P12_status> status);
-    void total20HzData(int value);
     void startMeasure();
     void stopMeasure();
     void refreshSummary() override;

@@ -14,6 +14,21 @@
 #include <cmath>
 
 using exports::KmlTrack;
+using storeddata::alarmGpsRows;
+using storeddata::alarmsCsvHeader;
+using storeddata::alarmText;
+using storeddata::assayCsvHeader;
+using storeddata::doseParts;
+using storeddata::doseText;
+using storeddata::gpsRows;
+using storeddata::kAssayCsvComponents;
+using storeddata::logCsvHeader;
+using storeddata::onflyComponentText;
+using storeddata::Position;
+using storeddata::stabCsvHeader;
+using storeddata::stabResults;
+using storeddata::wholeMetres;
+using Grid = storeddata::SurveyGrid::Grid;
 
 namespace hz8records {
 

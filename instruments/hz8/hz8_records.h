@@ -19,27 +19,10 @@
 
 namespace hz8records {
 
-// The texts the HZ-8 shares with the other handheld pages.
-using storeddata::alarmGpsRows;
-using storeddata::alarmsCsvHeader;
-using storeddata::alarmText;
-using storeddata::assayCsvHeader;
-using storeddata::doseParts;
-using storeddata::doseText;
-using storeddata::gpsRows;
-using storeddata::logCsvHeader;
-using storeddata::onflyComponentText;
-using storeddata::Position;
-using storeddata::stabCsvHeader;
-using storeddata::stabResults;
-using storeddata::wholeMetres;
-using Grid = storeddata::SurveyGrid::Grid;
-enum { kAssayCsvComponents = storeddata::kAssayCsvComponents };
-
 // A position as the views and exports take it: from the extended record when
 // there is one, else the record's own (single precision widened).
-Position positionOf(const P12_identify_entry &e, const P12_identify_entry_new *ext);
-Position positionOf(const P12_assay_entry &e, const P12_assay_entry_new *ext);
+storeddata::Position positionOf(const P12_identify_entry &e, const P12_identify_entry_new *ext);
+storeddata::Position positionOf(const P12_assay_entry &e, const P12_assay_entry_new *ext);
 
 // "Live time", "Clock time", "Dose", "Dose rate".
 QList<QStringList> identifyInfoRows(const P12_identify_entry &e);
@@ -51,10 +34,10 @@ QList<QStringList> peakRows(const P12_identify_results &r);
 QList<QStringList> assayResultRows(const P12_assay_results &r);
 
 // The block of one identification in "identify.csv".
-QString identifyBlock(int id, const P12_identify_entry &e, const Position &p, const QString &dateFormat);
+QString identifyBlock(int id, const P12_identify_entry &e, const storeddata::Position &p, const QString &dateFormat);
 
 // One line of "assay.csv", the header's width (7 component groups).
-QString assayCsvLine(int id, const P12_assay_entry &e, const Position &p, const QString &delimiter,
+QString assayCsvLine(int id, const P12_assay_entry &e, const storeddata::Position &p, const QString &delimiter,
                      const QString &dateFormat);
 
 // One measurement of a core log; `valid` false for one of two components or fewer.
@@ -81,20 +64,20 @@ QString corePlotTitle(const P12_core_info_entry &c, const QString &dateFormat);
 // ---- Alarms ----
 
 // The view's position: the extended record's when there is one.
-Position positionOf(const P12_alarm_entry &e, const P12_alarm_entry_new *ext);
+storeddata::Position positionOf(const P12_alarm_entry &e, const P12_alarm_entry_new *ext);
 // The export's: the extended record's when it has a latitude, a longitude and
 // satellites, else the record's own.
-Position alarmExportPosition(const P12_alarm_entry &e, const P12_alarm_entry_new &ext);
+storeddata::Position alarmExportPosition(const P12_alarm_entry &e, const P12_alarm_entry_new &ext);
 // An alarm's line of "alarms.csv" with one line per sample (13 fields each).
-QString alarmCsvLines(int id, const P12_alarm_entry &e, const Position &p, const QString &delimiter,
+QString alarmCsvLines(int id, const P12_alarm_entry &e, const storeddata::Position &p, const QString &delimiter,
                       const QString &dateFormat);
 
 // ---- Surveys ----
 
 // Point p's position: from the precise record when there is one.
-Position surveyPosition(const P12_survey_entry &e, const P12_survey_precise_entry *precise, int p);
+storeddata::Position surveyPosition(const P12_survey_entry &e, const P12_survey_precise_entry *precise, int p);
 // The cells of table_info_survey for point p ("Note" empty).
-QStringList surveyPointCells(const P12_survey_entry &e, int p, const Position &pos, int format);
+QStringList surveyPointCells(const P12_survey_entry &e, int p, const storeddata::Position &pos, int format);
 // The on-the-fly table: "Method" and entry 0's component names; a point's row of
 // at most `components` components.
 QStringList onflyHeader(const P12_onfly_assays &a);
@@ -104,7 +87,7 @@ QString onflyFile(const P12_onfly_assays &a, int points, const QString &delimite
 // "survey.csv": 19 fields a line. `grid` null: the point has a position the grid
 // could not take (its grid fields empty).
 QString surveyCsvHeader(const QString &delimiter);
-QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const Position &pos, const Grid *grid,
+QString surveyCsvLine(int id, const P12_survey_entry &e, int p, const storeddata::Position &pos, const storeddata::SurveyGrid::Grid *grid,
                       const QString &delimiter, const QString &dateFormat);
 
 // ---- Stabilisations ----

@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTableView>
 
@@ -157,9 +156,9 @@ QString PL2Data::timeCell(uint32_t seconds) { return pl2records::timeCell(second
 
 QString PL2Data::dateTimeField(uint32_t seconds) { return pl2records::dateTimeField(seconds); }
 
-QStandardItemModel *PL2Data::modelOf(QTableView *table)
+QAbstractItemModel *PL2Data::modelOf(QTableView *table)
 {
-    return table ? qobject_cast<QStandardItemModel *>(table->model()) : nullptr;
+    return table ? table->model() : nullptr;
 }
 
 PL2Data::Tab PL2Data::tabFor(int list) const
@@ -337,7 +336,7 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
 
 // ---- Voice notes -------------------------------------------------------------------------
 
-void PL2Data::addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId)
+void PL2Data::addPlayButton(QTableView *table, QAbstractItemModel *model, int row, int column, uint32_t noteId)
 {
     if (!table || !model || noteId == 0) return;
     auto *play = new QPushButton(tr("Play"));

@@ -17,7 +17,7 @@ class P3Protocol;
 class P11Protocol;
 class QItemSelection;
 class QModelIndex;
-class QStandardItemModel;
+class QAbstractItemModel;
 class QTableView;
 class SpecPan;
 namespace exports {
@@ -63,7 +63,7 @@ public:
         QString indexFailLine;  // on "DEVICES" in place of the frame's own when the id list fails
         QList<QWidget *> buttons;  // disabled while the tab is read
         QTableView *table = nullptr;
-        QStandardItemModel *model = nullptr;
+        QAbstractItemModel *model = nullptr;
         int centred = 0;       // leading columns whose cells are centred
         bool stretchLast = true;
         // The cells after "Id" of the row of a whole record.
@@ -113,7 +113,7 @@ public:
     Tab firstRespondTab();
 
     // A Play button in a cell that plays the note once per click.
-    void addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column, uint32_t noteId);
+    void addPlayButton(QTableView *table, QAbstractItemModel *model, int row, int column, uint32_t noteId);
     // Downloads a note into a file, written whole; false (and a line on
     // "DEVICES") when the note did not arrive whole or could not be written.
     bool downloadNote(int noteId, const QString &fileName, QString *error = nullptr);
@@ -140,7 +140,7 @@ public:
     SpecPan *alarmPanel() const { return m_alarm_pan; }
     SpecPan *firstRespondPanel() const { return m_ident_spect_pan; }
     // The model of any table of the form.
-    static QStandardItemModel *modelOf(QTableView *table);
+    static QAbstractItemModel *modelOf(QTableView *table);
 
 public slots:
     void playButtonClicked(int note_id);

@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QStandardItemModel>
 #include <QTableView>
 
 #include <cstddef>
@@ -122,7 +121,7 @@ void PL2Data::clickShows(QTableView *table, const QModelIndex &index, void (PL2D
 
 void PL2Data::fillTable(QTableView *table, const QList<QStringList> &rows)
 {
-    QStandardItemModel *m = modelOf(table);
+    QAbstractItemModel *m = modelOf(table);
     if (!m) return;
     storeddata::fillTable(m, table, rows);
     table->horizontalHeader()->setStretchLastSection(true);
@@ -519,7 +518,7 @@ void PL2Data::surveyDetail(int row)
     m_survey_pan->switchToLayer(layer);
 
     QTableView *table = ui->table_info_survey;
-    QStandardItemModel *m = modelOf(table);
+    QAbstractItemModel *m = modelOf(table);
     storeddata::clearRows(m);
     for (int i = 0; i < n; ++i) {
         storeddata::insertRow(m, i, pl2records::surveySampleCells(*s, i));

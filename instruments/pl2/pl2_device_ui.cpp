@@ -5,7 +5,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
 #include "instruments/common/tabs/destructive_question.h"
-#include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_summary.h"
 #include "instruments/common/live/layers.h"
 #include "instruments/pl2/pl2_data.h"
 #include "instruments/pl2/pl2_live_screen.h"
@@ -143,7 +143,7 @@ void PL2DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum>) {}
 
 void PL2DeviceUI::accSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!graph() || !spectrum) return;
+    if (!graph() || !liveLayers() || !spectrum) return;
     liveLayers()->show(LiveLayers::Accumulated, *spectrum);
     // The sequence number is the accumulated part of the identify time.
     ui->meas_progress->setValue(int(std::min<qulonglong>(spectrum->sequenceNumber(), qulonglong(INT_MAX))));

@@ -48,7 +48,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
@@ -60,10 +60,6 @@
 
 namespace instruments_detail {
 
-// One log of the page and the list file of its export.
-using VNLog = storeddata::StoredList;
-using VNExport = storeddata::ListExport;
-
 template <class T>
 std::unique_ptr<T> zeroedRecord()
 {
@@ -74,7 +70,6 @@ template <class Ui, class P, class R>
 class VNDataPage final : public VNDataOps {
 public:
     typedef typename R::Widget W;
-    typedef storeddata::StoredDataFrame::Step Step;
 
     VNDataPage(W *w, std::shared_ptr<P3Protocol> p3, std::shared_ptr<P> p)
         : w_(w), ui(new Ui), p3_(std::move(p3)), p_(std::move(p))
@@ -221,9 +216,9 @@ public:
 
     // ---- The logs -------------------------------------------------------------------------
 
-    VNLog surveyLog() const
+    storeddata::StoredList surveyLog() const
     {
-        VNLog l;
+        storeddata::StoredList l;
         l.list = P15_LIST_SURVEY;
         l.kind = P15_KIND_SURVEY;
         l.model = surveyRecords;
@@ -237,9 +232,9 @@ public:
         l.indexFailed = QStringLiteral("Download survey indices failed!");
         return l;
     }
-    VNLog identLog() const
+    storeddata::StoredList identLog() const
     {
-        VNLog l;
+        storeddata::StoredList l;
         l.list = P15_LIST_IDENTIFY;
         l.kind = P15_KIND_IDENTIFY;
         l.model = identRecords;
@@ -253,9 +248,9 @@ public:
         l.progressEvents = true;
         return l;
     }
-    VNLog systemLog() const
+    storeddata::StoredList systemLog() const
     {
-        VNLog l;
+        storeddata::StoredList l;
         l.list = P15_LIST_LOG;
         l.kind = P15_KIND_LOG;
         l.model = logRecords;
@@ -266,9 +261,9 @@ public:
         l.readCancel = l.saveCancel = tr("Retrieving system log records canceled by user");
         return l;
     }
-    VNLog assayLog() const
+    storeddata::StoredList assayLog() const
     {
-        VNLog l;
+        storeddata::StoredList l;
         l.list = P15_LIST_ASSAY;
         l.kind = P15_KIND_ASSAY;
         l.model = assayRecords;
@@ -282,9 +277,9 @@ public:
         l.progressEvents = true;
         return l;
     }
-    VNLog calibLog() const
+    storeddata::StoredList calibLog() const
     {
-        VNLog l;
+        storeddata::StoredList l;
         l.list = P15_LIST_CALIB;
         l.kind = P15_KIND_CALIB;
         l.model = calibRecords;
@@ -295,9 +290,9 @@ public:
         l.readCancel = l.saveCancel = tr("Retrieving calibration log records canceled by user");
         return l;
     }
-    VNLog stabLog() const
+    storeddata::StoredList stabLog() const
     {
-        VNLog l;
+        storeddata::StoredList l;
         l.list = P15_LIST_STAB;
         l.kind = P15_KIND_STAB;
         l.model = stabRecords;
@@ -311,9 +306,9 @@ public:
         l.centred = 11;
         return l;
     }
-    VNLog oneSecondLog() const
+    storeddata::StoredList oneSecondLog() const
     {
-        VNLog l;
+        storeddata::StoredList l;
         l.list = P24_LIST_1S_SPECTRA;
         l.kind = P24_KIND_1S_SPECTRUM;
         l.model = oneSecondRecords;
@@ -332,9 +327,9 @@ public:
         l.centred = 9;
         return l;
     }
-    VNLog energyLog() const
+    storeddata::StoredList energyLog() const
     {
-        VNLog l;
+        storeddata::StoredList l;
         l.list = P24_LIST_ENERGY;
         l.kind = P24_KIND_ENERGY;
         l.what = tr("energy records");
@@ -348,18 +343,18 @@ public:
     // ---- Reading a log --------------------------------------------------------------------
 
     template <class Rec>
-    bool fetch(const VNLog &l, int id, Rec *rec)
+    bool fetch(const storeddata::StoredList &l, int id, Rec *rec)
     {
         return storeddata::fetchRecord(frame, l, id, rec);
     }
 
-    storeddata::StoredDataFrame::Run runOf(const VNLog &l, bool exporting) const
+    storeddata::StoredDataFrame::Run runOf(const storeddata::StoredList &l, bool exporting) const
     {
         return storeddata::runOf(l, exporting);
     }
 
     template <class Rec, class Cells>
-    void readLog(const VNLog &l, Cells cells)
+    void readLog(const storeddata::StoredList &l, Cells cells)
     {
         storeddata::readList<Rec>(frame, l, cells);
     }
@@ -400,7 +395,7 @@ public:
     // `write(folder, id, record, file)` adds the record's lines and files; it
     // returns an error text when a file could not be written.
     template <class Rec, class Write>
-    void exportLog(const VNLog &l, const VNExport &e, Write write)
+    void exportLog(const storeddata::StoredList &l, const storeddata::ListExport &e, Write write)
     {
         storeddata::exportList<Rec>(frame, l, e, exportPlan(), serial(), write);
     }
@@ -452,14 +447,14 @@ public:
 
     // The record of a row, downloaded again; false when it did not arrive whole.
     template <class Rec>
-    bool fetchRow(QStandardItemModel *model, int kind, int row, Rec *rec, int *id)
+    bool fetchRow(QAbstractItemModel *model, int kind, int row, Rec *rec, int *id)
     {
         bool ok = false;
         *id = storeddata::rowId(model, row, &ok);
         return ok && frame->fetch(kind, *id, rec);
     }
 
-    void fillTable(QStandardItemModel *model, QTableView *table, const vn16records::Rows &rows)
+    void fillTable(QAbstractItemModel *model, QTableView *table, const vn16records::Rows &rows)
     {
         storeddata::clearRows(model);
         for (const QStringList &r : rows) storeddata::insertRow(model, model->rowCount(), r);
@@ -619,12 +614,12 @@ public:
 
     void cleanIdentify()
     {
-        for (QStandardItemModel *m : {identInfo, identNuclides, identPeaks}) storeddata::clearRows(m);
+        for (QAbstractItemModel *m : {identInfo, identNuclides, identPeaks}) storeddata::clearRows(m);
         cleanPair(identPan);
     }
     void cleanAssay()
     {
-        for (QStandardItemModel *m : {assayInfo, assayResults}) storeddata::clearRows(m);
+        for (QAbstractItemModel *m : {assayInfo, assayResults}) storeddata::clearRows(m);
         cleanPair(assayPan);
     }
     static void cleanPair(SpecPan *pan)
@@ -774,7 +769,7 @@ public:
     }
     void saveStab()
     {
-        VNLog l = stabLog();
+        storeddata::StoredList l = stabLog();
         l.indexFailed = QStringLiteral("Download stab indices failed!");
         auto x = zeroedRecord<typename R::expanded>();
         exportLog<typename R::stab>(
@@ -840,7 +835,7 @@ public:
             return;
         list << vn16records::oneSecondHeader();
 
-        const VNLog l = oneSecondLog();
+        const storeddata::StoredList l = oneSecondLog();
         auto rec = zeroedRecord<typename R::one_second>();
         storeddata::StoredDataFrame::Run run = runOf(l, true);
         run.order = storeddata::StoredDataFrame::FromEnd;
@@ -863,7 +858,7 @@ public:
         if (!alive) return;
         storeddata::StoredDataFrame::Outcome energy = o;
         if (!o.stopped && !o.refused && !o.dropped) {
-            const VNLog el = energyLog();
+            const storeddata::StoredList el = energyLog();
             auto en = zeroedRecord<typename R::energy>();
             storeddata::StoredDataFrame::Run er = runOf(el, true);
             er.order = storeddata::StoredDataFrame::FromEnd;
@@ -1002,7 +997,7 @@ public:
     storeddata::StoredDataFrame *frame = nullptr;
     SpecPan *identPan = nullptr, *assayPan = nullptr, *surveyPan = nullptr, *stabPan = nullptr,
             *oneSecondPan = nullptr;
-    QStandardItemModel *identRecords = nullptr, *identInfo = nullptr, *identNuclides = nullptr,
+    storeddata::RecordModel *identRecords = nullptr, *identInfo = nullptr, *identNuclides = nullptr,
                        *identPeaks = nullptr, *assayRecords = nullptr, *assayInfo = nullptr,
                        *assayResults = nullptr, *surveyRecords = nullptr, *surveyInfo = nullptr,
                        *logRecords = nullptr, *stabRecords = nullptr, *calibRecords = nullptr,

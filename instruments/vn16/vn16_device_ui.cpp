@@ -5,7 +5,8 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
-#include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_commands.h"
+#include "instruments/common/tabs/handheld_summary.h"
 #include "instruments/vn16/vn16_data.h"
 #include "instruments/vn16/vn16_method_calib_widget.h"
 #include "instruments/vn16/vn16_params.h"
@@ -245,7 +246,7 @@ void VN16TabBase::createUI(DevicePanel &)
     h.identifyResults = [this](const P15_identify_results &r) { identifyResultsData(r); };
     holdConnections(m_link->connectLive(this, h));
     m_link->setEventFilter(0xffff);
-    connectDataPage(m_data);
+    holdConnections({connectDataPage(m_data)});
 
     enable({StopSurvey, StopAssay, StopIdent}, false);
     if (m_model == VN16) refreshSummary();
@@ -735,9 +736,9 @@ VN16DeviceUI::~VN16DeviceUI() = default;
 
 QWidget *VN16DeviceUI::newDataPage() { return new VN16Data(p3, p15); }
 
-void VN16DeviceUI::connectDataPage(QWidget *page)
+QMetaObject::Connection VN16DeviceUI::connectDataPage(QWidget *page)
 {
-    connect(ui->tab_widget, &QTabWidget::currentChanged, static_cast<VN16Data *>(page), &VN16Data::tabSwitched);
+    return connect(ui->tab_widget, &QTabWidget::currentChanged, static_cast<VN16Data *>(page), &VN16Data::tabSwitched);
 }
 
 VN16MethodDialog *VN16DeviceUI::newMethodDialog() { return new VN16MethodCalibrationWidget(p15, this); }

@@ -79,7 +79,8 @@ protected:
     // The model's own pieces.
     virtual QWidget *newDataPage() = 0;
     virtual VN16MethodDialog *newMethodDialog() = 0;
-    virtual void connectDataPage(QWidget *page) = 0;
+    // The data page following the tab's page; the tab holds the connection.
+    virtual QMetaObject::Connection connectDataPage(QWidget *page) = 0;
     virtual QDialog *newStabDialog() = 0;
     virtual tabs::UserNuclibDialog *newNuclibDialog() = 0;
     // Runs the model's parameter page; `ip` as the page hands it back.
@@ -153,7 +154,7 @@ public:
 protected:
     QWidget *newDataPage() override;
     VN16MethodDialog *newMethodDialog() override;
-    void connectDataPage(QWidget *page) override;
+    QMetaObject::Connection connectDataPage(QWidget *page) override;
     QDialog *newStabDialog() override;
     tabs::UserNuclibDialog *newNuclibDialog() override;
     bool showParams(QString *ip) override;

@@ -6,9 +6,9 @@
 #include "app/console.h"
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
+#include "deviceui/window_sequence.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/common/methods/cells.h"
-#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/common/methods/common.h"
 #include "instruments/common/methods/file.h"
 #include "instruments/common/methods/roi.h"
@@ -585,7 +585,7 @@ void MethodEditor<M>::loadFromFile()
     methods::MethodFile file;
     if (!methods::openMethodFile(d, layout, file)) return;
     const QString what = tr("Load calibration");
-    if (!storeddata::sequenceGoesOn(p.get(), what)) return;
+    if (!sequenceGoesOn(p.get(), what)) return;
 
     // The names and values go into the editor as they stand; they reach the
     // instrument with Save.
@@ -593,7 +593,7 @@ void MethodEditor<M>::loadFromFile()
 
     Method m;
     if (!readMethod(m)) {
-        if (storeddata::sequenceGoesOn(p.get(), what))
+        if (sequenceGoesOn(p.get(), what))
             QMessageBox::critical(d, tr("Database error"), tr("Could not load method!"));
         return;
     }
@@ -606,7 +606,7 @@ void MethodEditor<M>::loadFromFile()
         }
     int status = -1;
     if (!p->saveCalibMethods(m, status) || status != 0) {
-        if (storeddata::sequenceGoesOn(p.get(), what))
+        if (sequenceGoesOn(p.get(), what))
             QMessageBox::critical(d, tr("Database error"), tr("Could not save method!"));
         return;
     }

@@ -24,9 +24,9 @@ VN17DeviceUI::~VN17DeviceUI() = default;
 
 QWidget *VN17DeviceUI::newDataPage() { return new VN17Data(p3, p24); }
 
-void VN17DeviceUI::connectDataPage(QWidget *page)
+QMetaObject::Connection VN17DeviceUI::connectDataPage(QWidget *page)
 {
-    connect(ui->tab_widget, &QTabWidget::currentChanged, static_cast<VN17Data *>(page), &VN17Data::tabSwitched);
+    return connect(ui->tab_widget, &QTabWidget::currentChanged, static_cast<VN17Data *>(page), &VN17Data::tabSwitched);
 }
 
 VN16MethodDialog *VN17DeviceUI::newMethodDialog() { return new VN17MethodCalibrationWidget(p24, this); }

@@ -19,7 +19,7 @@ public:
 protected:
     QWidget *newDataPage() override;
     VN16MethodDialog *newMethodDialog() override;
-    void connectDataPage(QWidget *page) override;
+    QMetaObject::Connection connectDataPage(QWidget *page) override;
     QDialog *newStabDialog() override;
     tabs::UserNuclibDialog *newNuclibDialog() override;
     bool showParams(QString *ip) override;

@@ -11,10 +11,10 @@
 class P3Protocol;
 class P25Protocol;
 class QShowEvent;
-class QStandardItemModel;
 class QTableView;
 class SpecPan;
 namespace storeddata {
+class RecordModel;
 class StoredDataFrame;
 }
 class Ui_VN19BGData;
@@ -100,10 +100,10 @@ private:
     storeddata::StoredDataFrame *m_frame = nullptr;
     SpecPan *m_survey_pan = nullptr;
     SpecPan *m_stab_pan = nullptr;
-    QStandardItemModel *m_survey_records = nullptr;
-    QStandardItemModel *m_survey_info = nullptr;
-    QStandardItemModel *m_stab_records = nullptr;
-    QStandardItemModel *m_log_records = nullptr;
+    storeddata::RecordModel *m_survey_records = nullptr;
+    storeddata::RecordModel *m_survey_info = nullptr;
+    storeddata::RecordModel *m_stab_records = nullptr;
+    storeddata::RecordModel *m_log_records = nullptr;
     storeddata::RowClicks *m_survey_clicks = nullptr;
     storeddata::RowClicks *m_stab_clicks = nullptr;
     int m_current_survey_row = -1;

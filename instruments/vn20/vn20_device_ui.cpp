@@ -7,9 +7,9 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/window_sequence.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/common/params/device_preferences.h"
-#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/vn20/vn20_data.h"
 #include "instruments/vn20/vn20_files.h"
 #include "instruments/vn20/vn20_lin_wizard.h"
@@ -804,18 +804,18 @@ void VN20DeviceUI::linearization()
         VN20StabDialog dialog(this, *m_graph, p10, StabDialog::CS137_AM241, true);
         result = dialog.exec();
     }
-    if (!storeddata::sequenceGoesOn(p10.get(), what)) return;
+    if (!sequenceGoesOn(p10.get(), what)) return;
     // Going on writes a new look-up table: Enter alone does not.
     if (result != QDialog::Accepted &&
         !askDestructive(nullptr, QMessageBox::Warning, QString(),
                         tr("Stabilization was not succesfull. Continue with linearization?")))
         return;
-    if (!storeddata::sequenceGoesOn(p10.get(), what)) return;
+    if (!sequenceGoesOn(p10.get(), what)) return;
     bool stabilise = false, test = false;
     {
         VN20LinWizard wizard(m_graph, p10, false, this);
         const int accepted = wizard.exec();
-        if (!storeddata::sequenceGoesOn(p10.get(), what) || accepted != QDialog::Accepted) return;
+        if (!sequenceGoesOn(p10.get(), what) || accepted != QDialog::Accepted) return;
         stabilise = wizard.needsStabilization();
         test = wizard.needsTestResults();
     }
@@ -823,7 +823,7 @@ void VN20DeviceUI::linearization()
         m_panel->switchToLayer(LinAccumulated);
         VN20StabDialog dialog(this, *m_graph, p10, StabDialog::CS137_AM241, false);
         dialog.exec();
-        if (!storeddata::sequenceGoesOn(p10.get(), what)) return;
+        if (!sequenceGoesOn(p10.get(), what)) return;
     }
     if (test) testLinearization();
 }

@@ -2,7 +2,7 @@
 
 #include "analysis/XP_subr.h"
 #include "app/console.h"
-#include "instruments/common/storeddata/lost_line.h"
+#include "deviceui/window_sequence.h"
 #include "instruments/vn20/vn20_stab_dialog.h"
 #include "spectrum/spec_graph.h"
 
@@ -43,7 +43,7 @@ VN20PadCalibWizard::~VN20PadCalibWizard() = default;
 bool VN20PadCalibWizard::toldStop()
 {
     if (p10 && p10->online()) return false;
-    if (!m_stopTold) storeddata::sequenceGoesOn(p10.get(), tr("Pad calibration"));
+    if (!m_stopTold) sequenceGoesOn(p10.get(), tr("Pad calibration"));
     m_stopTold = true;
     return true;
 }

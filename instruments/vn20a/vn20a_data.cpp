@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QStandardItemModel>
 
 #include <algorithm>
 
@@ -85,7 +84,7 @@ void VN20AData::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void VN20AData::prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns)
+void VN20AData::prepareTable(QTableView *table, QAbstractItemModel *model, const QStringList &columns)
 {
     storeddata::prepareTable(table, model, columns);
 }
@@ -138,7 +137,7 @@ void VN20AData::on_btn_read_logs_clicked()
     });
 }
 
-void VN20AData::readTable(const StoredDataFrame::Run &run, QStandardItemModel *model, QTableView *table, int centred,
+void VN20AData::readTable(const StoredDataFrame::Run &run, QAbstractItemModel *model, QTableView *table, int centred,
                           const std::function<bool(int id, QStringList *cells)> &cells)
 {
     // The frame disables the whole page while the run lasts.

@@ -14,7 +14,7 @@
 
 class P3Protocol;
 class P14Protocol;
-class QStandardItemModel;
+class QAbstractItemModel;
 class QTableView;
 class QTextStream;
 namespace Ui {
@@ -52,7 +52,7 @@ private slots:
     void on_btn_delete_all_logs_clicked();
     void on_btn_save_logs_clicked();
 
-    void prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns);
+    void prepareTable(QTableView *table, QAbstractItemModel *model, const QStringList &columns);
     void cleanDataPallets();
     void cleanDataLogs();
     void deleteItem(QTableView *table, int type);
@@ -69,7 +69,7 @@ private:
     void followUserMode();
     QString serial() const;
     // The rows of a run into a table; `cells` is false for a record not read whole.
-    void readTable(const storeddata::StoredDataFrame::Run &run, QStandardItemModel *model, QTableView *table,
+    void readTable(const storeddata::StoredDataFrame::Run &run, QAbstractItemModel *model, QTableView *table,
                    int centred, const std::function<bool(int id, QStringList *cells)> &cells);
     // The pallets folder ("<chosen>/vn20a_<serial>/pallets/"), after the folder
     // and (for all pallets) the order questions; empty when the export ends there.
@@ -113,8 +113,8 @@ private:
     std::shared_ptr<P3Protocol> p3Protocol;
     std::shared_ptr<P14Protocol> p14Protocol;
     storeddata::StoredDataFrame *m_frame = nullptr;
-    QStandardItemModel *m_pallets = nullptr;
-    QStandardItemModel *m_logs = nullptr;
+    storeddata::RecordModel *m_pallets = nullptr;
+    storeddata::RecordModel *m_logs = nullptr;
     int progressOffset = 0;
     int progressSpan = 0;
     int m_palletAssays = 0; // lines of the pallet's assay.csv so far

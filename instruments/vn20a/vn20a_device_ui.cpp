@@ -5,7 +5,7 @@
 #include "device/p3_protocol.h"
 #include "deviceui/delayed_call.h"
 #include "deviceui/item_model_utils.h"
-#include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_summary.h"
 #include "instruments/common/live/layers.h"
 #include "instruments/vn20a/vn20a_data.h"
 #include "instruments/vn20a/vn20a_method_calib_widget.h"

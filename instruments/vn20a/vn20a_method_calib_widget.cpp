@@ -5,8 +5,8 @@
 #include "app/console.h"
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
+#include "deviceui/window_sequence.h"
 #include "instruments/common/tabs/destructive_question.h"
-#include "instruments/common/storeddata/lost_line.h"
 #include "instruments/common/methods/common.h"
 #include "instruments/common/methods/file.h"
 #include "instruments/common/methods/roi.h"
@@ -369,10 +369,10 @@ void VN20AMethodCalibrationWidget::loadFromFile()
     methods::MethodFile file;
     if (!methods::openMethodFile(this, layout, file)) return;
     const QString what = tr("Load calibration");
-    if (!storeddata::sequenceGoesOn(p14.get(), what)) return;
+    if (!sequenceGoesOn(p14.get(), what)) return;
     P14_calibration_methods m;
     if (!methods::validSlot(m_method_index) || !readMethod(m)) {
-        if (storeddata::sequenceGoesOn(p14.get(), what)) databaseError(this, tr("Could not load method!"));
+        if (sequenceGoesOn(p14.get(), what)) databaseError(this, tr("Could not load method!"));
         return;
     }
     methods::fileNamesToEditor(this, layout, file);
@@ -384,7 +384,7 @@ void VN20AMethodCalibrationWidget::loadFromFile()
     methods::roiFromFile(rows.row, file);
     rows.into(m);
     if (!writeMethod(m)) {
-        if (storeddata::sequenceGoesOn(p14.get(), what)) databaseError(this, tr("Could not save method!"));
+        if (sequenceGoesOn(p14.get(), what)) databaseError(this, tr("Could not save method!"));
         return;
     }
 

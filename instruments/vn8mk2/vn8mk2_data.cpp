@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QStandardItemModel>
 
 #include <algorithm>
 #include <cstring>
@@ -259,7 +258,7 @@ namespace {
 
 // A read of a list into its table as every kind of the page runs it.
 storeddata::ReadPlan readPlan(int list, const QString &what, const QString &label, const QString &cancel,
-                              QStandardItemModel *records, QTableView *table, const QList<QWidget *> &buttons,
+                              QAbstractItemModel *records, QTableView *table, const QList<QWidget *> &buttons,
                               int centred, int noteColumn = -1)
 {
     storeddata::ReadPlan plan;
@@ -535,8 +534,8 @@ void VN8MK2Data::surveyDetailedView(int row)
     // The on-the-fly assays of the same survey; none stand beside another survey's points.
     const bool onfly = m_frame->fetch(P12_KIND_ONFLY, id, m_onfly.get());
     const QStringList header = rec::onflyHeader(*m_onfly);
-    auto *model = new QStandardItemModel(0, header.size(), this);
-    QStandardItemModel *old = m_survey_onfly;
+    auto *model = new storeddata::RecordModel(header.size(), this);
+    storeddata::RecordModel *old = m_survey_onfly;
     storeddata::prepareTable(ui->table_onfly_survey, model, header);
     m_survey_onfly = model;
     delete old;

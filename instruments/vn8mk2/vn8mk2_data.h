@@ -13,7 +13,7 @@
 
 class P3Protocol;
 class P22Protocol;
-class QStandardItemModel;
+class QAbstractItemModel;
 class QTableView;
 class SpecPan;
 namespace Ui {
@@ -137,13 +137,13 @@ private:
     bool layoutReady = false;
     bool m_shown = false;
 
-    QStandardItemModel *m_ident_records = nullptr, *m_ident_gps = nullptr, *m_ident_info = nullptr,
+    storeddata::RecordModel *m_ident_records = nullptr, *m_ident_gps = nullptr, *m_ident_info = nullptr,
                        *m_ident_nuclides = nullptr, *m_ident_peaks = nullptr;
-    QStandardItemModel *m_assay_records = nullptr, *m_assay_gps = nullptr, *m_assay_info = nullptr,
+    storeddata::RecordModel *m_assay_records = nullptr, *m_assay_gps = nullptr, *m_assay_info = nullptr,
                        *m_assay_results = nullptr;
-    QStandardItemModel *m_survey_records = nullptr, *m_survey_info = nullptr, *m_survey_onfly = nullptr;
-    QStandardItemModel *m_alarm_records = nullptr, *m_alarm_gps = nullptr;
-    QStandardItemModel *m_log_records = nullptr, *m_stab_records = nullptr, *m_calib_records = nullptr;
+    storeddata::RecordModel *m_survey_records = nullptr, *m_survey_info = nullptr, *m_survey_onfly = nullptr;
+    storeddata::RecordModel *m_alarm_records = nullptr, *m_alarm_gps = nullptr;
+    storeddata::RecordModel *m_log_records = nullptr, *m_stab_records = nullptr, *m_calib_records = nullptr;
 
     // The record buffers of the running operation, each exactly its record's size.
     std::unique_ptr<P22_identify_entry> m_ident;

@@ -6,7 +6,8 @@
 #include "device/spectrum.h"
 #include "deviceui/delayed_call.h"
 #include "deviceui/item_model_utils.h"
-#include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_commands.h"
+#include "instruments/common/tabs/handheld_summary.h"
 #include "instruments/common/live/layers.h"
 #include "instruments/vn8mk2/vn8mk2_data.h"
 #include "instruments/vn8mk2/vn8mk2_live_screen.h"
@@ -126,14 +127,11 @@ void VN8MK2DeviceUI::createUI(DevicePanel &)
 
     if (!p22) return;
     P22Protocol *p = p22.get();
+    followLiveSignals(p, TwentyHzLine::DebugStream);
     holdConnections({
-        connect(p, &P22Protocol::spectrumData, this, &VN8MK2DeviceUI::singleSpectrumData),
         connect(p, &P22Protocol::accumulatedSpectrumData, this, &VN8MK2DeviceUI::accumulatedSpectrumData),
         connect(p, &P22Protocol::assaySpectrumData, this, &VN8MK2DeviceUI::assaySpectrumData),
         connect(p, &P22Protocol::identSpectrumData, this, &VN8MK2DeviceUI::identSpectrumData),
-        connect(p, &P22Protocol::pulseData, this, &VN8MK2DeviceUI::pulseData),
-        connect(p, &P22Protocol::totalData, this, &VN8MK2DeviceUI::totalData),
-        connect(p, &P22Protocol::total20HzData, this, &VN8MK2DeviceUI::total20HzData),
     });
 }
 
@@ -204,36 +202,21 @@ bool VN8MK2DeviceUI::showMeasured(const Spectrum &spectrum)
 
 void VN8MK2DeviceUI::accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!graph() || !spectrum) return;
+    if (!graph() || !liveLayers() || !spectrum) return;
     if (showMeasured(*spectrum)) p22->stopAccumulatedSpectrum();
 }
 
 void VN8MK2DeviceUI::assaySpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!graph() || !spectrum) return;
+    if (!graph() || !liveLayers() || !spectrum) return;
     if (showMeasured(*spectrum)) p22->stopAssay();
 }
 
 void VN8MK2DeviceUI::identSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
-    if (!graph() || !spectrum) return;
+    if (!graph() || !liveLayers() || !spectrum) return;
     showMeasured(*spectrum);
 }
-
-void VN8MK2DeviceUI::totalData(std::shared_ptr<P22_total_data> total)
-{
-    if (!graph() || !total) return;
-    liveLayers()->addTotals(total->counter1, total->counter2, total->counter3);
-}
-
-void VN8MK2DeviceUI::pulseData(std::shared_ptr<P22_pulse_data> pulses)
-{
-    if (!graph() || !pulses) return;
-    const int n = P12_pulse_count(*pulses);
-    liveLayers()->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
-}
-
-void VN8MK2DeviceUI::total20HzData(int value) { qDebug() << "total 20Hz:" << value; }
 
 // ---- Measurements and layers -------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #ifndef ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_DEVICE_UI_H
 #define ORVANE_INSTRUMENTS_VN8MK2_VN8MK2_DEVICE_UI_H
 
-#include "instruments/common/tabs/handheld_tab.h"
+#include "instruments/common/tabs/handheld_commands.h"
 #include "instruments/common/tabs/handheld_tab_frame.h"
 #include "protocols/p22_protocol.h"
 
@@ -52,9 +52,6 @@ private slots:
     void accumulatedSpectrumData(std::shared_ptr<Spectrum> spectrum);
     void assaySpectrumData(std::shared_ptr<Spectrum> spectrum);
     void identSpectrumData(std::shared_ptr<Spectrum> spectrum);
-    void totalData(std::shared_ptr<P22_total_data> total);
-    void pulseData(std::shared_ptr<P22_pulse_data> pulses);
-    void total20HzData(int value);
     void startMeasure();
     void stopMeasure();
     void refreshSummary() override;

@@ -10,6 +10,9 @@
 
 using exports::KmlTrack;
 
+using storeddata::Position;
+using storeddata::RecordHead;
+
 namespace vn8mk2records {
 
 namespace {

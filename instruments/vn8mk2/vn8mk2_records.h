@@ -20,9 +20,6 @@
 
 namespace vn8mk2records {
 
-using storeddata::Position;
-using storeddata::RecordHead;
-
 // Record times: the tables' and most exports' local time, the alarms' UTC.
 QDateTime localTime(uint32_t seconds);
 QDateTime utcTime(uint32_t seconds);
@@ -36,8 +33,8 @@ exports::SpcStyle spcStyle();
 
 // ---- Identifications ----
 
-Position positionOf(const P22_identify_entry &e);
-RecordHead headOf(const P22_identify_entry &e);
+storeddata::Position positionOf(const P22_identify_entry &e);
+storeddata::RecordHead headOf(const P22_identify_entry &e);
 // "Live time", "Clock time", "Dose", "Dose rate", "GM", "Neutron".
 QList<QStringList> identifyInfoRows(const P22_identify_entry &e);
 // "Nuclide", "Type", "Confidence indicator" of the stored nuclides.
@@ -50,7 +47,7 @@ float identifyGraphFwhm(const P22_spectrum_data &s);
 
 // ---- Assays ----
 
-RecordHead headOf(const P22_assay_entry &e);
+storeddata::RecordHead headOf(const P22_assay_entry &e);
 QString methodName(const P22_assay_results &r);
 QList<QStringList> assayInfoRows(const P22_assay_entry &e);
 QList<QStringList> assayResultRows(const P22_assay_results &r);
@@ -59,7 +56,7 @@ QString assayCsvLine(int id, const P22_assay_entry &e, const QString &delimiter,
 
 // ---- Surveys ----
 
-Position surveyPosition(const P22_survey_entry &e, int point);
+storeddata::Position surveyPosition(const P22_survey_entry &e, int point);
 // The eleven cells of table_info_survey for a point ("Note" empty).
 QStringList surveyPointCells(const P22_survey_entry &e, int point, int format);
 // "survey.csv": the header (20 names), and a point's line. `grid` null for a point
@@ -73,7 +70,7 @@ QStringList onflyRow(const P22_assay_results &r);
 
 // ---- Alarms ----
 
-Position positionOf(const P22_alarm_entry &e);
+storeddata::Position positionOf(const P22_alarm_entry &e);
 // The cells of table_alarms_records.
 QStringList alarmRecordCells(int id, const P22_alarm_entry &e, const QString &dateFormat);
 QString alarmCsvLines(int id, const P22_alarm_entry &e, const QString &delimiter, const QString &dateFormat);

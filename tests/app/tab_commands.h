@@ -6,17 +6,25 @@
 // rank on a fresh connection.
 
 #include "deviceui/device_ui.h"
+#include "tests/app/panel_fixture.h"
 
 #include <QAbstractButton>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace tabcommands {
@@ -154,6 +162,62 @@ inline QAbstractButton *find(DeviceUI *tab, const Command &c)
         qDebug() << "not found" << c.objectName << c.text << "in" << where->objectName() << where->isVisible() << seen;
     }
     return nullptr;
+}
+
+// Clicks `button` from a running loop, as an operator's click is, and backs out of
+// every window it opens until none is left for a moment; `first` sees the first
+// window once shown. A command still busy after `limitMs` fails the test, and the
+// windows it left are closed.
+inline void pressAndBackOut(QAbstractButton *button, int limitMs, const std::function<void(QWidget *)> &first,
+                            const QString &name = QString())
+{
+    const QSet<QWidget *> before = paneltest::visibleWindows();
+    QSet<QWidget *> answered;
+    bool seen = false, returned = false;
+    QElapsedTimer clock, quiet;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clock.elapsed() > limitMs) {
+            ADD_FAILURE() << (name.isEmpty() ? std::string() : name.toStdString() + ": ") << "still busy after "
+                          << limitMs / 1000 << " s";
+            for (QWidget *w : paneltest::visibleWindows())
+                if (!before.contains(w)) QTimer::singleShot(0, w, [w] { w->close(); });
+            loop.quit();
+            return;
+        }
+        bool open = false;
+        for (QWidget *w : paneltest::visibleWindows()) {
+            if (before.contains(w)) continue;
+            open = true;
+            if (answered.contains(w)) continue;
+            answered.insert(w);
+            QObject::connect(w, &QObject::destroyed, &poll, [&answered, w] { answered.remove(w); });
+            if (!seen) {
+                seen = true;
+                if (first) first(w);
+            }
+            QPointer<QWidget> held(w);
+            QTimer::singleShot(0, w, [held] {
+                if (held) paneltest::backOut(held);
+            });
+        }
+        if (open || !returned) {
+            quiet.invalidate();
+        } else if (!quiet.isValid()) {
+            quiet.start();
+        } else if (quiet.elapsed() > 250) {
+            loop.quit();
+        }
+    });
+    poll.start(5);
+    QPointer<QAbstractButton> target(button);
+    QTimer::singleShot(0, [&, target] {
+        if (target) target->click();
+        returned = true;
+    });
+    loop.exec();
 }
 
 } // namespace tabcommands

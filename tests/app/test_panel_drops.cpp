@@ -12,6 +12,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/app/registered_types.h"
+#include "tests/app/state_commands.h"
 #include "tests/app/tab_commands.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
@@ -63,6 +64,7 @@ using tabcommands::commandName;
 using tabcommands::commands;
 using tabcommands::everyCommand;
 using tabcommands::find;
+using tabcommands::findInItsState;
 
 namespace {
 
@@ -87,27 +89,6 @@ QString describe(const QWidget *w)
     QString text = w->windowTitle();
     if (auto *box = qobject_cast<const QMessageBox *>(w); box && text.isEmpty()) text = box->text();
     return QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), text);
-}
-
-// Commands a tab shows only in some of its states (what the instrument reported,
-// what the operator did before), by device type and name: found on the first
-// connection, they may be missing on a later one.
-bool shownInSomeStates(int type, const QString &command)
-{
-    // The measurements start only while the survey they interrupt is stopped: a
-    // command pressed before leaves the survey running on a later connection.
-    static const std::vector<std::pair<int, QString>> kStateDependent = {
-        {15, QStringLiteral("Start Assay")},
-        {15, QStringLiteral("Start Ident")},
-        {21, QStringLiteral("Start Assay")},
-        // "Create user" leaves the PL-2's user list in its editing state.
-        {11, QStringLiteral("Edit user")},
-        {11, QStringLiteral("Delete user")},
-        {11, QStringLiteral("Delete all users")},
-    };
-    for (const auto &[t, name] : kStateDependent)
-        if (t == type && name == command) return true;
-    return false;
 }
 
 // Tabs that open no window at all: nothing but the shell's own commands.
@@ -276,9 +257,14 @@ TEST_P(PanelDrops, EveryWindowOfTheTabOutlivesItsInstrument)
                          .arg(QLatin1String(dropName(drop)))
                          .toStdString());
         if (!s->panel || s->panel->retired() || s->panel->status() != DevicePanel::CONNECTED) ASSERT_TRUE(fresh());
-        QAbstractButton *button = find(s->tab(), c);
+        // A command hidden by one pressed before (tests/app/state_commands.h): in
+        // its state again, it is pressed as the others are.
+        QAbstractButton *button = findInItsState(type, s->tab(), c, [](QAbstractButton *back) {
+            QTimer::singleShot(0, back, [back] { back->click(); });
+            QTest::qWait(150);
+        });
         if (!button) {
-            EXPECT_TRUE(shownInSomeStates(type, c.name())) << "not found again on a fresh connection";
+            ADD_FAILURE() << "not found again on a fresh connection";
             continue;
         }
         const int endedBefore = ended();

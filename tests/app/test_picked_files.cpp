@@ -248,53 +248,13 @@ struct First {
 First firstWindow(QAbstractButton *button)
 {
     First out;
-    const QSet<QWidget *> before = paneltest::visibleWindows();
-    QSet<QWidget *> answered;
-    bool returned = false;
-    QElapsedTimer clock, quiet;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (clock.elapsed() > 30000) {
-            ADD_FAILURE() << "still busy after 30 s";
-            loop.quit();
-            return;
-        }
-        bool open = false;
-        for (QWidget *w : paneltest::visibleWindows()) {
-            if (before.contains(w)) continue;
-            open = true;
-            if (answered.contains(w)) continue;
-            answered.insert(w);
-            QObject::connect(w, &QObject::destroyed, &poll, [&answered, w] { answered.remove(w); });
-            if (out.window.isEmpty()) {
-                out.window = describe(w);
-                if (auto *fd = qobject_cast<QFileDialog *>(w); fd && asksForAFileToOpen(fd)) out.steps << QString();
-                if (!visibleButtons(w, QStringLiteral("Load")).isEmpty()) out.steps << QStringLiteral("=Load");
-                for (const WindowSteps &k : kWindowSteps)
-                    if (w->inherits(k.className)) out.steps << QLatin1String(k.steps);
-            }
-            QPointer<QWidget> held(w);
-            QTimer::singleShot(0, w, [held] {
-                if (held) paneltest::backOut(held);
-            });
-        }
-        if (open || !returned) {
-            quiet.invalidate();
-        } else if (!quiet.isValid()) {
-            quiet.start();
-        } else if (quiet.elapsed() > 250) {
-            loop.quit();
-        }
+    tabcommands::pressAndBackOut(button, 30000, [&out](QWidget *w) {
+        out.window = describe(w);
+        if (auto *fd = qobject_cast<QFileDialog *>(w); fd && asksForAFileToOpen(fd)) out.steps << QString();
+        if (!visibleButtons(w, QStringLiteral("Load")).isEmpty()) out.steps << QStringLiteral("=Load");
+        for (const WindowSteps &k : kWindowSteps)
+            if (w->inherits(k.className)) out.steps << QLatin1String(k.steps);
     });
-    poll.start(5);
-    QPointer<QAbstractButton> target(button);
-    QTimer::singleShot(0, [&, target] {
-        if (target) target->click();
-        returned = true;
-    });
-    loop.exec();
     return out;
 }
 

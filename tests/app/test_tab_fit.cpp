@@ -6,7 +6,8 @@
 // visible label, button, check box or header shows a text wider than itself.
 //
 // Every window a command of the tab opens (the first of each command) lies inside
-// a 1280 x 720 screen, as the program places it, and shows no cut text.
+// a 1280 x 720 screen, as the program places it, and shows no cut text; a command
+// that one pressed before hid is pressed in its state again.
 //
 // ORVANE_GRAB_DIR=<folder> saves the window with each page as a PNG there, to be
 // looked at.
@@ -23,6 +24,7 @@
 #include "tests/app/modal_driver.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/state_commands.h"
 #include "tests/app/tab_commands.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
@@ -791,54 +793,14 @@ protected:
     // out of. Returns the first window's description (empty: it opened none).
     QString press(QAbstractButton *button, const QString &name)
     {
-        const QSet<QWidget *> before = paneltest::visibleWindows();
-        QSet<QWidget *> answered;
         QString first;
-        bool returned = false;
-        QElapsedTimer clock, quiet;
-        clock.start();
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (clock.elapsed() > 20000) {
-                ADD_FAILURE() << name.toStdString() << ": still busy after 20 s";
-                for (QWidget *w : paneltest::visibleWindows())
-                    if (!before.contains(w)) QTimer::singleShot(0, w, [w] { w->close(); });
-                loop.quit();
-                return;
-            }
-            bool open = false;
-            for (QWidget *w : paneltest::visibleWindows()) {
-                if (before.contains(w)) continue;
-                open = true;
-                if (answered.contains(w)) continue;
-                answered.insert(w);
-                QObject::connect(w, &QObject::destroyed, &poll, [&answered, w] { answered.remove(w); });
-                if (first.isEmpty()) {
-                    first = QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()),
-                                                             w->windowTitle());
-                    check(w, name);
-                }
-                QPointer<QWidget> held(w);
-                QTimer::singleShot(0, w, [held] {
-                    if (held) paneltest::backOut(held);
-                });
-            }
-            if (open || !returned) {
-                quiet.invalidate();
-            } else if (!quiet.isValid()) {
-                quiet.start();
-            } else if (quiet.elapsed() > 250) {
-                loop.quit();
-            }
-        });
-        poll.start(5);
-        QPointer<QAbstractButton> target(button);
-        QTimer::singleShot(0, [&, target] {
-            if (target) target->click();
-            returned = true;
-        });
-        loop.exec();
+        tabcommands::pressAndBackOut(
+            button, 20000,
+            [&](QWidget *w) {
+                first = QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->windowTitle());
+                check(w, name);
+            },
+            name);
         return first;
     }
 
@@ -873,6 +835,16 @@ TEST_P(FirstWindows, LieInsideALaptopScreenWithNothingCut)
     ASSERT_TRUE(open(type, programStyle()));
     const QList<tabcommands::Command> all = tabcommands::everyCommand(panel->deviceUI());
     ASSERT_FALSE(all.isEmpty());
+    // A command hidden by one pressed before (tests/app/state_commands.h): the
+    // commands that show it again are pressed, and their windows checked too.
+    auto inItsState = [&](const tabcommands::Command &c) {
+        return tabcommands::findInItsState(type, panel->deviceUI(), c, [&](QAbstractButton *back) {
+            press(back, tabcommands::commandName(back));
+        });
+    };
+    auto shown = [&](const tabcommands::Command &c) {
+        return connected() && tabcommands::find(panel->deviceUI(), c) != nullptr;
+    };
     for (const tabcommands::Command &c : all) {
         if (!connected()) {
             // A command that ended the connection (Restart, Disconnect): a fresh one.
@@ -880,8 +852,28 @@ TEST_P(FirstWindows, LieInsideALaptopScreenWithNothingCut)
             sim.reset();
             ASSERT_TRUE(open(type, programStyle()));
         }
-        QAbstractButton *button = tabcommands::find(panel->deviceUI(), c);
-        if (!button) continue; // shown only in some states of the tab
+        QAbstractButton *button = connected() ? inItsState(c) : nullptr;
+        if (!button) {
+            // The last command may be taking the line down (Restart, a firmware
+            // upload) as the tab is looked at: the shell brings the line back with a
+            // tab made anew, or a fresh connection is made, and either tab is given
+            // the time its first reads take on a slow machine.
+            (void)QTest::qWaitFor([&] { return !connected() || shown(c); }, 5000);
+            if (!connected()) (void)QTest::qWaitFor([&] { return connected(); }, 5000);
+            if (!connected()) {
+                window.reset();
+                sim.reset();
+                ASSERT_TRUE(open(type, programStyle()));
+            }
+            (void)QTest::qWaitFor([&] { return shown(c); }, 5000);
+            button = connected() ? inItsState(c) : nullptr;
+        }
+        if (!button) {
+            ADD_FAILURE() << "\"" << c.name().toStdString() << "\" (object \"" << c.objectName.toStdString()
+                          << "\", rank " << c.rank << ", page " << c.page << " of tab widget " << c.tabs
+                          << "): not found again";
+            continue;
+        }
         const QString name = tabcommands::commandName(button);
         SCOPED_TRACE(name.toStdString());
         press(button, name);

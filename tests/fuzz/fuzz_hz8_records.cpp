@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto identNew = fuzzsupport::recordFrom<P12_identify_entry_new>(data, size);
     for (const P12_identify_entry_new *ext : {static_cast<const P12_identify_entry_new *>(nullptr),
                                               static_cast<const P12_identify_entry_new *>(identNew.get())}) {
-        const hz8records::Position p = hz8records::positionOf(*ident, ext);
-        if (hz8records::gpsRows(p, format, false).size() != 4) abort();
+        const storeddata::Position p = hz8records::positionOf(*ident, ext);
+        if (storeddata::gpsRows(p, format, false).size() != 4) abort();
         (void)hz8records::identifyBlock(1, *ident, p, date);
     }
     (void)hz8records::identifyInfoRows(*ident);
@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     auto assay = fuzzsupport::recordFrom<P12_assay_entry>(data, size);
     auto assayNew = fuzzsupport::recordFrom<P12_assay_entry_new>(data, size);
-    (void)hz8records::assayCsvHeader(d);
+    (void)storeddata::assayCsvHeader(d);
     for (const P12_assay_entry_new *ext : {static_cast<const P12_assay_entry_new *>(nullptr),
                                            static_cast<const P12_assay_entry_new *>(assayNew.get())}) {
-        const hz8records::Position p = hz8records::positionOf(*assay, ext);
-        (void)hz8records::gpsRows(p, format, true);
+        const storeddata::Position p = hz8records::positionOf(*assay, ext);
+        (void)storeddata::gpsRows(p, format, true);
         // Texts that hold the delimiter are quoted, so only whole lines are counted here.
         (void)hz8records::assayCsvLine(1, *assay, p, d, date);
     }
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     auto alarm = fuzzsupport::recordFrom<P12_alarm_entry>(data, size);
     auto alarmNew = fuzzsupport::recordFrom<P12_alarm_entry_new>(data, size);
-    (void)hz8records::alarmText(alarm->alarm_type);
-    if (hz8records::alarmGpsRows(hz8records::positionOf(*alarm, alarmNew.get()), format).size() != 6) abort();
+    (void)storeddata::alarmText(alarm->alarm_type);
+    if (storeddata::alarmGpsRows(hz8records::positionOf(*alarm, alarmNew.get()), format).size() != 6) abort();
     const QString lines =
         hz8records::alarmCsvLines(1, *alarm, hz8records::alarmExportPosition(*alarm, *alarmNew), d, date);
     if (lines.count(QLatin1Char('\n')) > 1 + P12_ALARM_MAX_SAMPLES) abort();
@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto onfly = fuzzsupport::recordFrom<P12_onfly_assays>(data, size);
     const int points = P12_survey_point_count(*survey);
     for (int p = 0; p < points; ++p) {
-        const hz8records::Position pos = hz8records::surveyPosition(*survey, p % 2 ? precise.get() : nullptr, p);
+        const storeddata::Position pos = hz8records::surveyPosition(*survey, p % 2 ? precise.get() : nullptr, p);
         if (hz8records::surveyPointCells(*survey, p, pos, format).size() != 10) abort();
-        hz8records::Grid grid;
+        storeddata::SurveyGrid::Grid grid;
         (void)hz8records::surveyCsvLine(1, *survey, p, pos, p % 3 ? &grid : nullptr, d, date);
-        (void)hz8records::wholeMetres(pos.altitude);
+        (void)storeddata::wholeMetres(pos.altitude);
     }
     const QStringList header = hz8records::onflyHeader(*onfly);
     if (header.size() > 1 + P12_ASSAY_MAX_COMPONENTS) abort();

@@ -34,7 +34,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 

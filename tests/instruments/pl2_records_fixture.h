@@ -26,7 +26,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -89,7 +89,7 @@ protected:
     std::vector<bool> centred(const char *table, int row) const
     {
         std::vector<bool> out;
-        QStandardItemModel *m = model(table);
+        QAbstractItemModel *m = model(table);
         for (int c = 0; m && c < m->columnCount(); ++c)
             out.push_back(m->index(row, c).data(Qt::TextAlignmentRole).toInt() == int(Qt::AlignCenter));
         return out;

@@ -25,7 +25,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -157,10 +157,10 @@ protected:
         ASSERT_TRUE(b) << button;
         b->click();
     }
-    QStandardItemModel *model(const char *table) const
+    QAbstractItemModel *model(const char *table) const
     {
         auto *t = w<QTableView>(table);
-        return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr;
+        return t ? t->model() : nullptr;
     }
     int rows(const char *table) const
     {

@@ -11,7 +11,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -42,14 +42,14 @@ protected:
         return c;
     }
     void press(const char *button) { click(child<QPushButton>(button)); }
-    QStandardItemModel *model(const char *table) const
+    QAbstractItemModel *model(const char *table) const
     {
-        return qobject_cast<QStandardItemModel *>(child<QTableView>(table)->model());
+        return child<QTableView>(table)->model();
     }
     int rows(const char *table) const { return model(table) ? model(table)->rowCount() : -1; }
     QString cell(const char *table, int row, int column) const
     {
-        QStandardItemModel *m = model(table);
+        QAbstractItemModel *m = model(table);
         return m ? m->index(row, column).data().toString() : QStringLiteral("<no model>");
     }
     QStringList row(const char *table, int r) const
@@ -61,7 +61,7 @@ protected:
     QStringList headers(const char *table) const
     {
         QStringList out;
-        QStandardItemModel *m = model(table);
+        QAbstractItemModel *m = model(table);
         for (int c = 0; c < m->columnCount(); ++c) out << m->headerData(c, Qt::Horizontal).toString();
         return out;
     }
@@ -224,7 +224,7 @@ TEST_F(Bw3xLogs, ProfileRowsPositionsAndSamplesClampedToTheEntry)
     EXPECT_EQ(row("profile_table_view", 0).mid(6), (QStringList{"", "", "", ""}));
     EXPECT_TRUE(waitConsole("Survey log num entries = 3"));
     // Rows of one group share their colour.
-    QStandardItemModel *m = model("profile_table_view");
+    QAbstractItemModel *m = model("profile_table_view");
     EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(m->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), BW35Data::highlighted_color);
     EXPECT_EQ(m->index(2, 0).data(Qt::BackgroundRole).value<QColor>(), BW35Data::highlighted_color);
@@ -254,7 +254,7 @@ TEST_F(Bw3xLogs, StabRowsDecodeResultsAndPatterns)
                                                       "220.50", "221.25", "Cs,K", "Th"}));
     EXPECT_EQ(row("stab_table_view", 1).mid(7), (QStringList{"No peaks found!", "", "", "", ""}));
     EXPECT_EQ(row("stab_table_view", 0).mid(7), (QStringList{"HV changed", "220.50", "221.25", "U/Th", ""}));
-    QStandardItemModel *m = model("stab_table_view");
+    QAbstractItemModel *m = model("stab_table_view");
     EXPECT_EQ(m->index(0, 3).data(Qt::BackgroundRole).value<QColor>(), BW35Data::highlighted_color);
     EXPECT_FALSE(m->index(1, 3).data(Qt::BackgroundRole).isValid());
     EXPECT_TRUE(waitConsole("Stab log num entries = 3"));
@@ -360,7 +360,7 @@ TEST_F(Bw3xLogs, AReadAgainLeavesOnlyTheNewTable)
     setLog("stab", {orvsim::p4StabEntry(stab(1, 0, 100)), orvsim::p4StabEntry(stab(2, 0, 200))});
     auto models = [this] {
         int n = 0;
-        for (QStandardItemModel *m : page()->findChildren<QStandardItemModel *>())
+        for (QAbstractItemModel *m : page()->findChildren<QAbstractItemModel *>())
             if (m->columnCount() == model("stab_table_view")->columnCount() && m->rowCount() == 2) ++n;
         return n;
     };
@@ -462,7 +462,7 @@ TEST_F(Bw3xLogs, IdentDetailsLinkPeaksToTheirNuclides)
               (QStringList{"220.0", "661.7", "1000", "Cs-137 IND", "5000", "6.81818%", "200", "240", "10.000", "-0.01"}));
     EXPECT_EQ(cell("assay_calibration_table", 1, 3), "") << "no nuclide lists peak 1";
     EXPECT_EQ(cell("assay_calibration_table", 2, 5), "") << "channel 0";
-    QStandardItemModel *peaks = model("assay_calibration_table");
+    QAbstractItemModel *peaks = model("assay_calibration_table");
     EXPECT_EQ(peaks->index(2, 0).data(Qt::BackgroundRole).value<QColor>(), BW35Data::highlighted_color);
     EXPECT_FALSE(peaks->index(1, 0).data(Qt::BackgroundRole).isValid());
     EXPECT_EQ(row("nuclides_table", 0), (QStringList{"Cs-137 IND", "5000", "100"}));

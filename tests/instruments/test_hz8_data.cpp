@@ -320,7 +320,7 @@ TEST_F(Hz8Data, CancelAndADroppedLineEndTheReadAndAreTold)
     testsupport::LogCapture log;
     auto *records = model("table_ident_records");
     auto cancelOnSecond =
-        QObject::connect(records, &QStandardItemModel::rowsInserted, [&](const QModelIndex &, int first, int) {
+        QObject::connect(records, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int) {
             if (first == 1) page->frame()->progressDialog()->findChild<QPushButton *>()->click();
         });
     click("btn_read_ident");

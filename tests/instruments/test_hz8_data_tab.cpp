@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>

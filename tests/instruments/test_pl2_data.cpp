@@ -24,7 +24,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSettings>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTableView>
 
 #include <gmock/gmock.h>
@@ -126,7 +126,7 @@ protected:
         };
         return t;
     }
-    static QStandardItemModel *model(QTableView *t) { return PL2Data::modelOf(t); }
+    static QAbstractItemModel *model(QTableView *t) { return PL2Data::modelOf(t); }
     QStringList column(QTableView *t, int c) const
     {
         QStringList out;
@@ -248,7 +248,7 @@ TEST_F(Pl2Data, DeleteButtonsDeleteFromTheirListAndARefusalKeepsTheRow)
         SCOPED_TRACE(c.table);
         auto *table = page()->findChild<QTableView *>(c.table);
         ASSERT_NE(table, nullptr);
-        QStandardItemModel *m = model(table);
+        QAbstractItemModel *m = model(table);
         for (int id : {30, 20, 10}) storeddata::insertRow(m, m->rowCount(), {QString::number(id)});
         auto *one = page()->findChild<QPushButton *>(c.one);
         auto *all = page()->findChild<QPushButton *>(c.all);
@@ -308,7 +308,7 @@ TEST_F(Pl2Data, DeleteButtonsDeleteFromTheirListAndARefusalKeepsTheRow)
 
 TEST_F(Pl2Data, ARefusedPurgeOfAListKeepsItsRows)
 {
-    QStandardItemModel *m = model(tv("table_stab_records"));
+    QAbstractItemModel *m = model(tv("table_stab_records"));
     storeddata::insertRow(m, 0, {"4"});
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8312, 0});
     ModalDriver driver;

@@ -253,7 +253,7 @@ TEST_F(Pl2Users, NoPasswordReachesTheTablesTheConsoleTheFilesOrTheSettings)
     QSettings().sync();
     EXPECT_FALSE(bytes(QSettings().fileName()).contains(sentinel));
     for (QTableView *t : page()->findChildren<QTableView *>()) {
-        QStandardItemModel *m = PL2Data::modelOf(t);
+        QAbstractItemModel *m = PL2Data::modelOf(t);
         for (int r = 0; m && r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c)
                 EXPECT_FALSE(m->index(r, c).data().toString().contains(sentinel)) << t->objectName().toStdString();

@@ -27,6 +27,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QAbstractItemModelTester>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -811,8 +812,8 @@ TEST(StoredDataRows, ACompactTableIsWhatATableOfItemsIs)
     const int kUser = Qt::UserRole + 3;
     struct Table {
         QTableView view;
-        std::unique_ptr<QStandardItemModel> model;
-        explicit Table(QStandardItemModel *m) : model(m)
+        std::unique_ptr<QAbstractItemModel> model;
+        explicit Table(QAbstractItemModel *m) : model(m)
         {
             storeddata::prepareTable(&view, model.get(),
                                      {QStringLiteral("Id"), QStringLiteral("Date"), QStringLiteral("Note"),
@@ -822,7 +823,10 @@ TEST(StoredDataRows, ACompactTableIsWhatATableOfItemsIs)
         }
     };
     Table items(new QStandardItemModel(0, 4)), compact(new storeddata::RecordModel(4));
-    ASSERT_NE(dynamic_cast<storeddata::RecordModel *>(compact.model.get()), nullptr);
+    auto *records = qobject_cast<storeddata::RecordModel *>(compact.model.get());
+    ASSERT_NE(records, nullptr);
+    ASSERT_EQ(qobject_cast<QStandardItemModel *>(compact.model.get()), nullptr) << "no item calls to break";
+    auto *itemModel = static_cast<QStandardItemModel *>(items.model.get());
     std::vector<int> played;
     const std::function<void()> none;
     for (Table *t : {&items, &compact}) {
@@ -885,13 +889,13 @@ TEST(StoredDataRows, ACompactTableIsWhatATableOfItemsIs)
             same("sorted");
             EXPECT_EQ(fifth.row(), fifthItem.row());
         }
-    items.model->setSortRole(kUser);
-    compact.model->setSortRole(kUser);
+    itemModel->setSortRole(kUser);
+    records->setSortRole(kUser);
     items.model->sort(0);
     compact.model->sort(0);
     same("sorted by a role of its own");
 
-    for (QStandardItemModel *m : {items.model.get(), compact.model.get()}) {
+    for (QAbstractItemModel *m : {items.model.get(), compact.model.get()}) {
         m->setData(m->index(3, 1), QStringLiteral("edited"));
         m->setData(m->index(4, 0), QVariant(), Qt::BackgroundRole);
         m->setData(m->index(6, 2), QVariant(), Qt::DisplayRole);
@@ -903,9 +907,76 @@ TEST(StoredDataRows, ACompactTableIsWhatATableOfItemsIs)
     same("edited");
     EXPECT_EQ(compact.model->index(4, 1).data().toString(), "edited") << "moved down by the row put in above";
 
-    for (QStandardItemModel *m : {items.model.get(), compact.model.get()}) storeddata::clearRows(m);
+    // Columns taken off the end go with what the rows held there; put back, they are empty.
+    itemModel->setColumnCount(3);
+    records->setColumnCount(3);
+    same("narrowed");
+    itemModel->setColumnCount(4);
+    records->setColumnCount(4);
+    for (QAbstractItemModel *m : {items.model.get(), compact.model.get()})
+        m->setHeaderData(3, Qt::Horizontal, QStringLiteral("Value"));
+    same("widened again");
+
+    for (QAbstractItemModel *m : {items.model.get(), compact.model.get()}) storeddata::clearRows(m);
     same("emptied");
     EXPECT_EQ(compact.model->rowCount(), 0);
+}
+
+// Qt's own checks of a model, over the compact one through what the pages do to
+// it: reads in batches (a late row wider than the columns), rows put in one by
+// one, cells centred and edited, sorts, removals, headers, columns narrowed and
+// widened, and the table emptied, with a view over it throughout.
+TEST(StoredDataRows, ACompactTablePassesQtsModelChecks)
+{
+    static QStringList complaints;
+    complaints.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &c, const QString &m) {
+        if (c.category && QByteArray(c.category) == "qt.modeltest") complaints << m;
+    });
+    {
+        QTableView view;
+        storeddata::RecordModel *model = storeddata::addTable(&view, &view, {QStringLiteral("Id"), QStringLiteral("Text")});
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        {
+            storeddata::RowBatch batch(&view, model);
+            for (int r = 0; r < 150; ++r) {
+                QStringList cells{QString::number(1000 - r), QStringLiteral("row %1").arg(r)};
+                if (r == 120) cells << QStringLiteral("a third cell");
+                batch.append(cells, r % 3, {{0, Qt::UserRole, r}});
+                if (r % 40 == 39) batch.flush();
+            }
+            batch.flush();
+        }
+        EXPECT_EQ(model->rowCount(), 150);
+        EXPECT_EQ(model->columnCount(), 3);
+        storeddata::insertRow(model, 0, {QStringLiteral("7"), QStringLiteral("first")});
+        storeddata::insertRow(model, model->rowCount(), {QStringLiteral("8")});
+        storeddata::centreCells(model, 1, 2);
+        model->setData(model->index(2, 1), QStringLiteral("edited"));
+        model->setData(model->index(3, 0), QColor(Qt::red), Qt::ForegroundRole);
+        for (int column : {0, 1, 2})
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) model->sort(column, order);
+        model->setSortRole(Qt::UserRole);
+        model->sort(0);
+        view.selectRow(10);
+        EXPECT_TRUE(model->removeRows(5, 20));
+        EXPECT_TRUE(model->removeRow(0));
+        EXPECT_FALSE(model->removeRows(model->rowCount() - 1, 2)) << "past the end";
+        EXPECT_FALSE(model->insertRows(model->rowCount() + 1, 1)) << "past the end";
+        EXPECT_TRUE(model->insertRows(3, 2));
+        model->setHeaderData(2, Qt::Horizontal, QStringLiteral("More"));
+        model->setColumnCount(2);
+        model->setColumnCount(4);
+        EXPECT_FALSE(model->index(0, 2).data().isValid()) << "what the third column held went with it";
+        storeddata::clearRows(model);
+        EXPECT_EQ(model->rowCount(), 0);
+        storeddata::insertRow(model, 0, {QStringLiteral("9"), QStringLiteral("after emptying")});
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(StoredDataFiles, CsvFieldsThatNeedItAreQuoted)

@@ -172,7 +172,7 @@ TEST_P(Vn16Data, RowsPutInAcrossTimeSlicesAreTheRowsOfOneBatch)
 {
     const auto table = [this](const char *name) {
         std::vector<std::vector<std::pair<QString, int>>> rows;
-        QStandardItemModel *m = model(name);
+        QAbstractItemModel *m = model(name);
         for (int r = 0; r < m->rowCount(); ++r) {
             std::vector<std::pair<QString, int>> row;
             for (int c = 0; c < m->columnCount(); ++c)

@@ -233,7 +233,7 @@ TEST_F(Vn8Data, TheWholePageTakesNoInputWhileARecordIsRead)
     store([](orvsim::HandheldStore &s) { s.record_delay_ms = StoredDataFrame::kSliceMs + 20; });
     ASSERT_TRUE(open());
     std::vector<bool> pageEnabled, otherButtons;
-    QObject::connect(model("table_ident_records"), &QStandardItemModel::rowsInserted, [&] {
+    QObject::connect(model("table_ident_records"), &QAbstractItemModel::rowsInserted, [&] {
         pageEnabled.push_back(w("tab_data")->isEnabled());
         // Another kind's read pressed in the pause between records starts nothing.
         const size_t before = requestCount();

@@ -22,7 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -103,22 +103,22 @@ protected:
         ASSERT_NE(b, nullptr) << name;
         b->click();
     }
-    QStandardItemModel *model(const char *table) const
+    QAbstractItemModel *model(const char *table) const
     {
         auto *t = w<QTableView>(table);
-        return t ? qobject_cast<QStandardItemModel *>(t->model()) : nullptr;
+        return t ? t->model() : nullptr;
     }
     QStringList row(const char *table, int r) const
     {
         QStringList out;
-        QStandardItemModel *m = model(table);
+        QAbstractItemModel *m = model(table);
         for (int c = 0; m && c < m->columnCount(); ++c) out << m->index(r, c).data().toString();
         return out;
     }
     QStringList column(const char *table, int c) const
     {
         QStringList out;
-        QStandardItemModel *m = model(table);
+        QAbstractItemModel *m = model(table);
         for (int r = 0; m && r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
         return out;
     }

@@ -40,7 +40,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>

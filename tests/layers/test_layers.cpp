@@ -1,7 +1,8 @@
 // The folders keep their order (HACKING.md): a lower folder includes nothing of a
 // higher one, except the few includes of the one cycle that stands. The shared
 // family code lies in its subject folders, each with its namespace, and includes no
-// family's files.
+// family's files; a family's headers name the shared code by its namespace and
+// bring none of its names in under their own.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,43 @@ TEST(Layers, SharedFamilyCodeLiesInItsSubjectFolders)
     std::string list;
     for (const std::string &w : wrong) list += "\n  " + w;
     EXPECT_TRUE(wrong.empty()) << "shared family code out of its folders:" << list;
+}
+
+// A family's header brings no name of the shared folders in (a using-declaration,
+// an alias, a typedef or a using-directive): one type stays one name
+// (storeddata::Position), whichever family's code reads it.
+TEST(Layers, FamilyHeadersBringNoSharedNameIn)
+{
+    const fs::path instruments = fs::path(ORVANE_SOURCE_DIR) / "instruments";
+    ASSERT_TRUE(fs::is_directory(instruments));
+    std::vector<std::string> wrong;
+    int headers = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(instruments)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+        const fs::path rel = fs::relative(entry.path(), instruments);
+        if (*rel.begin() == "common") continue;
+        ++headers;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            const size_t at = line.find_first_not_of(" \t");
+            if (at == std::string::npos) continue;
+            const std::string text = line.substr(at);
+            const bool declares = text.rfind("using ", 0) == 0 || text.rfind("typedef ", 0) == 0 ||
+                                  (text.rfind("namespace ", 0) == 0 && text.find('=') != std::string::npos);
+            if (!declares) continue;
+            for (const std::string &folder : kCommonFolders) {
+                const bool names = text.find(folder + "::") != std::string::npos ||
+                                   text.find("= " + folder + ";") != std::string::npos ||
+                                   text == "using namespace " + folder + ";";
+                if (names) wrong.push_back("instruments/" + rel.generic_string() + ":" + std::to_string(n) + ": " + text);
+            }
+        }
+    }
+    EXPECT_GT(headers, 50);
+    std::string list;
+    for (const std::string &w : wrong) list += "\n  " + w;
+    EXPECT_TRUE(wrong.empty()) << "shared names brought into family headers:" << list;
 }
 
 } // namespace

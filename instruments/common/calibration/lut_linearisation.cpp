@@ -3,8 +3,8 @@
 #include "app/console.h"
 #include "device/p2_protocol.h"
 #include "deviceui/device_ui.h"
+#include "deviceui/window_sequence.h"
 #include "instruments/common/tabs/destructive_question.h"
-#include "instruments/common/storeddata/lost_line.h"
 #include "wizards/lin_wizard.h"
 
 #include <QMessageBox>
@@ -30,12 +30,12 @@ bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &s
     // Anything but a calibrated instrument asks, a cancelled stabilisation too.
     // Going on writes a new table over the erased one: Enter alone does not.
     const int stabilised = steps.stabilise();
-    if (!storeddata::sequenceGoesOn(p2, what, erased)) return true;
+    if (!sequenceGoesOn(p2, what, erased)) return true;
     if (stabilised != QDialog::Accepted &&
         !askDestructive(tab, QMessageBox::Warning, QString(),
                         QObject::tr("Stabilization was not succesfull. Continue with linearization?")))
         return true;
-    if (!storeddata::sequenceGoesOn(p2, what, erased)) return true;
+    if (!sequenceGoesOn(p2, what, erased)) return true;
 
     bool stabilise = false, test = false;
     {
@@ -43,16 +43,16 @@ bool runLutLinearisation(QWidget *tab, P2Protocol *p2, const LutLinearisation &s
         const int result = wizard->exec();
         stabilise = wizard->needsStabilization();
         test = wizard->needsTestResults();
-        if (!storeddata::sequenceGoesOn(p2, what, stabilise ? QString() : erased)) return true;
+        if (!sequenceGoesOn(p2, what, stabilise ? QString() : erased)) return true;
         if (result != QDialog::Accepted) return true;
     }
     if (stabilise) {
         steps.stabilise();
-        if (!storeddata::sequenceGoesOn(p2, what)) return true;
+        if (!sequenceGoesOn(p2, what)) return true;
     }
     if (!test) return true;
     steps.wizard(true)->exec();
-    storeddata::sequenceGoesOn(p2, what);
+    sequenceGoesOn(p2, what);
     return true;
 }
 

@@ -9,13 +9,13 @@
 #include "app/console.h"
 #include "app/string_utils.h"
 #include "deviceui/device_ui.h"
+#include "deviceui/window_sequence.h"
 #include "instruments/common/methods/common.h"
 #include "instruments/common/methods/file.h"
 #include "instruments/common/methods/roi.h"
 #include "instruments/common/methods/rows.h"
 #include "instruments/common/methods/spectrum_file.h"
 #include "instruments/common/methods/transfer.h"
-#include "instruments/common/storeddata/lost_line.h"
 #include "protocols/hh_protocol.h"
 #include "wizards/spec_widget.h"
 
@@ -486,10 +486,10 @@ void HandheldMethodEditor<R>::loadFromFile()
     methods::MethodFile file;
     if (!methods::openMethodFile(this, layout, file)) return;
     const QString what = tr("Load calibration");
-    if (!storeddata::sequenceGoesOn(m_protocol.get(), what)) return;
+    if (!sequenceGoesOn(m_protocol.get(), what)) return;
     Method m;
     if (!methods::validSlot(m_method_index) || !readMethod(m)) {
-        if (storeddata::sequenceGoesOn(m_protocol.get(), what))
+        if (sequenceGoesOn(m_protocol.get(), what))
             QMessageBox::critical(this, tr("Database error"), tr("Could not load method!"));
         return;
     }
@@ -510,7 +510,7 @@ void HandheldMethodEditor<R>::loadFromFile()
     }
     int status = 0;
     if (!m_protocol->saveCalibMethods(m, status)) {
-        if (storeddata::sequenceGoesOn(m_protocol.get(), what))
+        if (sequenceGoesOn(m_protocol.get(), what))
             QMessageBox::critical(this, tr("Database error"), tr("Could not save method!"));
         return;
     }

@@ -75,7 +75,7 @@ bool saveMethodFile(QWidget *parent, const QString &path, const MethodFileLayout
 bool openMethodFile(QWidget *parent, const MethodFileLayout &layout, MethodFile &file);
 // False when the operator cancelled or the line was lost.
 // Between the steps of a transfer (the file chosen, the method read and written)
-// the caller asks storeddata::sequenceGoesOn: once the instrument is gone the
+// the caller asks sequenceGoesOn (deviceui/window_sequence.h): once the instrument is gone the
 // transfer stops there with one line, and a failed step's box is not shown.
 bool uploadFileSpectra(QWidget *parent, const MethodFile &file, const UploadSpectrum &upload,
                        const std::function<bool()> &online, const std::function<int(int set)> &pauseMs = {},

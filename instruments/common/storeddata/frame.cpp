@@ -418,7 +418,7 @@ void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::fun
                                      const QString &question)
 {
     if (busy() || !table || !store_.remove) return;
-    auto *model = qobject_cast<QStandardItemModel *>(table->model());
+    QAbstractItemModel *model = table->model();
     if (!model) return;
     QList<int> rows = storeddata::selectedRows(table);
     if (rows.isEmpty()) return;
@@ -455,7 +455,7 @@ void StoredDataFrame::deleteAll(QTableView *table, int list, const std::function
         return;
     }
     if (table) {
-        if (auto *model = qobject_cast<QStandardItemModel *>(table->model())) storeddata::clearRows(model);
+        if (QAbstractItemModel *model = table->model()) storeddata::clearRows(model);
     }
     if (emptied) emptied();
 }
@@ -566,7 +566,7 @@ void StoredDataFrame::warn(const QString &text) { QMessageBox::warning(page_, tr
 
 void StoredDataFrame::critical(const QString &title, const QString &text) { QMessageBox::critical(page_, title, text); }
 
-void prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns)
+void prepareTable(QTableView *table, QAbstractItemModel *model, const QStringList &columns)
 {
     for (int i = 0; i < columns.size(); ++i) model->setHeaderData(i, Qt::Horizontal, columns[i], Qt::EditRole);
     // A page makes a model per read: the one it replaces (made by the same
@@ -584,7 +584,7 @@ void prepareTable(QTableView *table, QStandardItemModel *model, const QStringLis
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-int rowId(const QStandardItemModel *model, int row, bool *ok)
+int rowId(const QAbstractItemModel *model, int row, bool *ok)
 {
     *ok = false;
     if (!model || row < 0 || row >= model->rowCount()) return 0;
@@ -595,26 +595,34 @@ int rowId(const QStandardItemModel *model, int row, bool *ok)
     return int(uint32_t(v));
 }
 
-void insertRow(QStandardItemModel *model, int row, const QStringList &values)
+void insertRow(QAbstractItemModel *model, int row, const QStringList &values)
 {
-    if (auto *records = dynamic_cast<RecordModel *>(model)) {
+    if (auto *records = qobject_cast<RecordModel *>(model)) {
         records->insertTexts(row, values);
         return;
     }
-    QList<QStandardItem *> items;
-    items.reserve(std::max(values.size(), model->columnCount()));
-    for (const QString &v : values) items << new QStandardItem(v);
-    while (items.size() < model->columnCount()) items << new QStandardItem();
-    model->insertRow(row, items);
+    if (auto *items = qobject_cast<QStandardItemModel *>(model)) {
+        QList<QStandardItem *> cells;
+        cells.reserve(std::max(values.size(), items->columnCount()));
+        for (const QString &v : values) cells << new QStandardItem(v);
+        while (cells.size() < items->columnCount()) cells << new QStandardItem();
+        items->insertRow(row, cells);
+        return;
+    }
+    row = std::max(0, std::min(row, model->rowCount()));
+    if (values.size() > model->columnCount())
+        model->insertColumns(model->columnCount(), values.size() - model->columnCount());
+    if (!model->insertRow(row)) return;
+    for (int c = 0; c < values.size(); ++c) model->setData(model->index(row, c), values[c]);
 }
 
-void centreCells(QStandardItemModel *model, int row, int count)
+void centreCells(QAbstractItemModel *model, int row, int count)
 {
     for (int c = 0; c < count && c < model->columnCount(); ++c)
         model->setData(model->index(row, c), int(Qt::AlignCenter), Qt::TextAlignmentRole);
 }
 
-void clearRows(QStandardItemModel *model)
+void clearRows(QAbstractItemModel *model)
 {
     if (model->rowCount() > 0) model->removeRows(0, model->rowCount());
 }

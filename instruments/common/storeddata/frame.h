@@ -78,7 +78,7 @@
 #include <functional>
 
 class QProgressDialog;
-class QStandardItemModel;
+class QAbstractItemModel;
 namespace exports {
 class ExportFile;
 }
@@ -87,6 +87,8 @@ class QTableView;
 class QWidget;
 
 namespace storeddata {
+
+class RecordModel;
 
 class StoredDataFrame : public QObject {
     Q_OBJECT
@@ -278,15 +280,15 @@ private:
 
 // Headers, the model on the table, single selection of whole rows, columns fitted,
 // no editing.
-void prepareTable(QTableView *table, QStandardItemModel *model, const QStringList &columns);
+void prepareTable(QTableView *table, QAbstractItemModel *model, const QStringList &columns);
 // The record id in the first column of a row: a decimal text of a signed or
 // unsigned 32-bit value, carried as its 32 bits.
-int rowId(const QStandardItemModel *model, int row, bool *ok);
+int rowId(const QAbstractItemModel *model, int row, bool *ok);
 // One row of text cells at `row`.
-void insertRow(QStandardItemModel *model, int row, const QStringList &values);
+void insertRow(QAbstractItemModel *model, int row, const QStringList &values);
 // The first `count` cells of a row centred both ways.
-void centreCells(QStandardItemModel *model, int row, int count);
-void clearRows(QStandardItemModel *model);
+void centreCells(QAbstractItemModel *model, int row, int count);
+void clearRows(QAbstractItemModel *model);
 // Columns back to their header texts.
 void resetColumns(QTableView *table);
 // Widens the columns to fit the cells (and index widgets) of one row: after

@@ -26,7 +26,7 @@
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QString>
 #include <QTableView>
 
@@ -37,7 +37,7 @@ namespace storeddata {
 
 struct StoredList {
     int list = 0, kind = 0;
-    QStandardItemModel *model = nullptr;
+    QAbstractItemModel *model = nullptr;
     QTableView *table = nullptr;
     QList<QPushButton *> buttons; // disabled while the list is read
     QString what;                 // "survey records"

@@ -61,17 +61,6 @@ QString settleEnded(exports::ExportFile &file, int held, const QString &what, bo
     return text;
 }
 
-bool sequenceGoesOn(const Protocol *protocol, const QString &what, const QString &more)
-{
-    if (protocol && protocol->online()) return true;
-    QString line =
-        QCoreApplication::translate("StoredDataFrame", "%1 stopped: the connection to the instrument was lost.")
-            .arg(what);
-    if (!more.isEmpty()) line += QLatin1Char(' ') + more;
-    Console::log(DeviceUI::DEV_LOG, Console::escape(line));
-    return false;
-}
-
 void Silence::begin(const Protocol *line)
 {
     conn_ = line ? line->connId() : -1;

@@ -50,13 +50,6 @@ QString settleEnded(exports::ExportFile &file, int held, const QString &what, bo
 QString settleEnded(const QString &path, int held, const QString &what, const std::function<QString()> &write,
                     bool *failed = nullptr);
 
-// Whether a sequence of windows (a linearisation after its stabilisation, a pad
-// calibration, a transfer) may go on to its next step: once `protocol`'s line is
-// gone it stops there, with one line on "DEVICES":
-// "<what> stopped: the connection to the instrument was lost." and `more` after it.
-// A window of the sequence that the panel closed as the line went is such a step.
-bool sequenceGoesOn(const Protocol *protocol, const QString &what, const QString &more = QString());
-
 // A line that stays up but went silent (a serial adaptor whose cable was pulled,
 // a radio link out of range), as the line itself says it: each call of a run
 // tells whether the last command it sent went unanswered (a time-out) or was

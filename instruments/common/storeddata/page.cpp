@@ -48,7 +48,7 @@ void setButtons(const QList<QWidget *> &buttons, bool enabled)
     for (QWidget *b : buttons) b->setEnabled(enabled);
 }
 
-QPushButton *addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column,
+QPushButton *addPlayButton(QTableView *table, QAbstractItemModel *model, int row, int column,
                            const std::function<void()> &clicked)
 {
     auto *play = new QPushButton(tr("Play"));
@@ -270,6 +270,7 @@ bool lessThan(const QVariant &l, const QVariant &r)
 struct RecordModel::Stored {
     QString text;
     int look = 0;
+    int span = 0; // the columns the row had when it went in: its look covers those
     std::unique_ptr<QHash<quint64, QVariant>> roles; // (column, role): few rows have any
 
     bool cell(int column, QString *out) const
@@ -288,19 +289,25 @@ struct RecordModel::Stored {
     }
 };
 
-RecordModel::RecordModel(int columns, QObject *parent) : QStandardItemModel(0, columns, parent)
+RecordModel::RecordModel(int columns, QObject *parent)
+    : QAbstractTableModel(parent), headers_(static_cast<size_t>(std::max(0, columns)))
 {
     looks_.push_back({0, QVariant()});
-    // The base's clear() empties the table as well.
-    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rows_.clear(); });
 }
 
 RecordModel::~RecordModel() = default;
 
+bool RecordModel::valid(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && index.row() < int(rows_.size()) &&
+           index.column() < columnCount();
+}
+
 RecordModel::Stored RecordModel::pack(const Row &row)
 {
     Stored s;
-    const int centred = std::min(row.centred, std::max(int(row.cells.size()), columnCount()));
+    s.span = std::max(int(row.cells.size()), columnCount());
+    const int centred = std::min(row.centred, s.span);
     auto look = std::find_if(looks_.begin(), looks_.end(), [&](const Look &l) {
         return l.centred == centred && l.background == row.background;
     });
@@ -338,6 +345,7 @@ void RecordModel::appendRows(const QVector<Row> &rows)
     if (widest > columnCount()) setColumnCount(widest);
     const int first = int(rows_.size());
     beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
+    rows_.reserve(rows_.size() + size_t(rows.size()));
     for (const Row &r : rows) rows_.push_back(pack(r));
     endInsertRows();
 }
@@ -353,31 +361,55 @@ void RecordModel::insertTexts(int row, const QStringList &cells)
     endInsertRows();
 }
 
-QModelIndex RecordModel::index(int row, int column, const QModelIndex &parent) const
+void RecordModel::setColumnCount(int columns)
 {
-    if (parent.isValid() || row < 0 || column < 0 || row >= int(rows_.size()) || column >= columnCount())
-        return QModelIndex();
-    return createIndex(row, column);
+    columns = std::max(0, columns);
+    const int now = columnCount();
+    if (columns > now) {
+        beginInsertColumns(QModelIndex(), now, columns - 1);
+        headers_.resize(size_t(columns));
+        endInsertColumns();
+    } else if (columns < now) {
+        beginRemoveColumns(QModelIndex(), columns, now - 1);
+        headers_.resize(size_t(columns));
+        // What the rows held there goes with the columns.
+        for (Stored &r : rows_) cut(&r, columns);
+        endRemoveColumns();
+    }
 }
 
-QModelIndex RecordModel::parent(const QModelIndex &) const { return QModelIndex(); }
-
-QModelIndex RecordModel::sibling(int row, int column, const QModelIndex &) const { return index(row, column); }
+void RecordModel::cut(Stored *row, int columns)
+{
+    row->span = std::min(row->span, columns);
+    if (row->roles) {
+        for (auto it = row->roles->begin(); it != row->roles->end();)
+            it = int(it.key() >> 32) >= columns ? row->roles->erase(it) : std::next(it);
+    }
+    if (row->text.isEmpty() || row->text.at(0).unicode() <= columns) return;
+    Row kept;
+    for (int c = 0; c < columns; ++c) {
+        QString text;
+        row->cell(c, &text);
+        kept.cells << text;
+    }
+    kept.centred = looks_[size_t(row->look)].centred;
+    kept.background = looks_[size_t(row->look)].background;
+    Stored packed = pack(kept);
+    row->text = std::move(packed.text);
+    row->look = packed.look;
+}
 
 int RecordModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 int RecordModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : QStandardItemModel::columnCount(QModelIndex());
-}
-
-bool RecordModel::hasChildren(const QModelIndex &parent) const
-{
-    return !parent.isValid() && !rows_.empty() && columnCount() > 0;
+    return parent.isValid() ? 0 : int(headers_.size());
 }
 
 QVariant RecordModel::own(const Stored &row, int column, int role) const
 {
+    // (A column added after the row went in has nothing of the row's.)
+    if (column >= row.span) return QVariant();
     switch (role) {
     case Qt::DisplayRole: {
         QString text;
@@ -394,7 +426,7 @@ QVariant RecordModel::own(const Stored &row, int column, int role) const
 
 QVariant RecordModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.model() != this || index.row() >= int(rows_.size())) return QVariant();
+    if (!valid(index)) return QVariant();
     if (role == Qt::EditRole) role = Qt::DisplayRole;
     const Stored &row = rows_[size_t(index.row())];
     if (row.roles) {
@@ -406,7 +438,7 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
 
 bool RecordModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.model() != this || index.row() >= int(rows_.size())) return false;
+    if (!valid(index)) return false;
     if (role == Qt::EditRole) role = Qt::DisplayRole;
     const QVariant before = data(index, role);
     if (before.userType() == value.userType() && before == value) return true;
@@ -423,7 +455,7 @@ bool RecordModel::setData(const QModelIndex &index, const QVariant &value, int r
 QMap<int, QVariant> RecordModel::itemData(const QModelIndex &index) const
 {
     QMap<int, QVariant> out;
-    if (!index.isValid() || index.model() != this || index.row() >= int(rows_.size())) return out;
+    if (!valid(index)) return out;
     for (int role : {int(Qt::DisplayRole), int(Qt::TextAlignmentRole), int(Qt::BackgroundRole)}) {
         const QVariant v = data(index, role);
         if (v.isValid()) out.insert(role, v);
@@ -437,6 +469,7 @@ QMap<int, QVariant> RecordModel::itemData(const QModelIndex &index) const
 
 bool RecordModel::setItemData(const QModelIndex &index, const QMap<int, QVariant> &roles)
 {
+    if (!valid(index)) return false;
     bool ok = true;
     for (auto it = roles.constBegin(); it != roles.constEnd(); ++it) ok = setData(index, it.value(), it.key()) && ok;
     return ok;
@@ -444,23 +477,38 @@ bool RecordModel::setItemData(const QModelIndex &index, const QMap<int, QVariant
 
 Qt::ItemFlags RecordModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid()) return QStandardItemModel::flags(index);
-    // An item's own.
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
-           Qt::ItemIsDropEnabled;
+    // What an item has of its own.
+    const Qt::ItemFlags item = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+                               Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    return valid(index) ? item : Qt::ItemFlags();
 }
 
 QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    // (The base keeps a header item per row of its own, and it has none.)
-    if (orientation == Qt::Vertical) return QAbstractItemModel::headerData(section, orientation, role);
-    return QStandardItemModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical) return QAbstractTableModel::headerData(section, orientation, role);
+    if (section < 0 || section >= columnCount()) return QVariant();
+    const Header &h = headers_[size_t(section)];
+    if (!h.made) return QAbstractTableModel::headerData(section, orientation, role);
+    return h.roles.value(role == Qt::EditRole ? int(Qt::DisplayRole) : role);
 }
 
 bool RecordModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
-    if (orientation == Qt::Vertical) return false;
-    return QStandardItemModel::setHeaderData(section, orientation, value, role);
+    if (orientation == Qt::Vertical || section < 0 || section >= columnCount()) return false;
+    if (role == Qt::EditRole) role = Qt::DisplayRole;
+    Header &h = headers_[size_t(section)];
+    h.made = true;
+    auto it = h.roles.find(role);
+    if (it != h.roles.end() && it.value().userType() == value.userType() && it.value() == value) return true;
+    if (value.isValid())
+        h.roles.insert(role, value);
+    else if (it != h.roles.end())
+        h.roles.erase(it);
+    else
+        return true;
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 bool RecordModel::insertRows(int row, int count, const QModelIndex &parent)
@@ -488,7 +536,7 @@ void RecordModel::sort(int column, Qt::SortOrder order)
     const int n = int(rows_.size());
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<QVariant> keys(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) keys[size_t(r)] = data(index(r, column), sortRole());
+    for (int r = 0; r < n; ++r) keys[size_t(r)] = data(index(r, column), sortRole_);
     std::vector<int> sorted(static_cast<size_t>(n));
     std::iota(sorted.begin(), sorted.end(), 0);
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
@@ -513,8 +561,9 @@ void RecordModel::sort(int column, Qt::SortOrder order)
 
 // ---- RowBatch ----
 
-RowBatch::RowBatch(QTableView *table, QStandardItemModel *model)
-    : table_(table), model_(model), records_(dynamic_cast<RecordModel *>(model))
+RowBatch::RowBatch(QTableView *table, QAbstractItemModel *model)
+    : table_(table), model_(model), records_(qobject_cast<RecordModel *>(model)),
+      items_(qobject_cast<QStandardItemModel *>(model))
 {
     // Only a table that has the plain delegate gets the one that remembers, once:
     // it has no meta-object of its own, so it is told by its class.
@@ -547,25 +596,45 @@ void RowBatch::insertItems(int first)
     // The rows go in together and their cells are told changed together: a view
     // does its work for inserted rows (placing every index widget it has, among
     // others) and for changed cells once, not once a row or a cell.
-    model_->insertRows(first, rows_.size());
+    items_->insertRows(first, rows_.size());
     {
-        const QSignalBlocker quiet(model_);
+        const QSignalBlocker quiet(items_);
         for (int i = 0; i < rows_.size(); ++i) {
             const RecordModel::Row &row = rows_[i];
-            const int columns = std::max(int(row.cells.size()), model_->columnCount());
+            const int columns = std::max(int(row.cells.size()), items_->columnCount());
             for (int c = 0; c < columns; ++c) {
                 auto *item = new QStandardItem();
                 if (c < row.centred) item->setData(int(Qt::AlignCenter), Qt::TextAlignmentRole);
                 if (row.background.isValid()) item->setData(row.background, Qt::BackgroundRole);
                 if (c < row.cells.size()) item->setText(row.cells[c]);
-                model_->setItem(first + i, c, item);
+                items_->setItem(first + i, c, item);
             }
             for (const RecordModel::Role &r : row.roles)
-                if (QStandardItem *item = model_->item(first + i, r.column)) item->setData(r.value, r.role);
+                if (QStandardItem *item = items_->item(first + i, r.column)) item->setData(r.value, r.role);
         }
     }
-    const int last = model_->columnCount() - 1;
-    if (last >= 0) emit model_->dataChanged(model_->index(first, 0), model_->index(first + rows_.size() - 1, last));
+    const int last = items_->columnCount() - 1;
+    if (last >= 0) emit items_->dataChanged(items_->index(first, 0), items_->index(first + rows_.size() - 1, last));
+}
+
+// Into any other model: rows inserted, then their cells set one by one.
+void RowBatch::insertCells(int first)
+{
+    int widest = model_->columnCount();
+    for (const RecordModel::Row &row : rows_) widest = std::max(widest, int(row.cells.size()));
+    if (widest > model_->columnCount()) model_->insertColumns(model_->columnCount(), widest - model_->columnCount());
+    if (!model_->insertRows(first, rows_.size())) return;
+    const int columns = model_->columnCount();
+    for (int i = 0; i < rows_.size(); ++i) {
+        const RecordModel::Row &row = rows_[i];
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex cell = model_->index(first + i, c);
+            if (c < row.centred) model_->setData(cell, int(Qt::AlignCenter), Qt::TextAlignmentRole);
+            if (row.background.isValid()) model_->setData(cell, row.background, Qt::BackgroundRole);
+            if (c < row.cells.size()) model_->setData(cell, row.cells[c], Qt::DisplayRole);
+        }
+        for (const RecordModel::Role &r : row.roles) model_->setData(model_->index(first + i, r.column), r.value, r.role);
+    }
 }
 
 // The width sizeHintForIndex gives a cell: measured once per text of a column for
@@ -606,8 +675,10 @@ void RowBatch::flush()
     const int first = model_->rowCount();
     if (records_)
         records_->appendRows(rows_);
-    else
+    else if (items_)
         insertItems(first);
+    else
+        insertCells(first);
     LazyWidgets *lazy = nullptr;
     for (const auto &a : afters_) {
         if (!lazy) lazy = LazyWidgets::of(table_);
@@ -815,7 +886,7 @@ SpecPan *addPanel(QWidget *page, int channels, QLayout *host)
     return p;
 }
 
-QStandardItemModel *addTable(QObject *owner, QTableView *view, const QStringList &headers)
+RecordModel *addTable(QObject *owner, QTableView *view, const QStringList &headers)
 {
     auto *model = new RecordModel(headers.size(), owner);
     prepareTable(view, model, headers);
@@ -853,10 +924,10 @@ void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12
     pan->graph->showSpectrum(slot, g.get(), nullptr);
 }
 
-void clearPane(int *row, const QList<QStandardItemModel *> &tables, SpecPan *pan, const QList<int> &slotChannels)
+void clearPane(int *row, const QList<QAbstractItemModel *> &tables, SpecPan *pan, const QList<int> &slotChannels)
 {
     if (row) *row = -1;
-    for (QStandardItemModel *m : tables) clearRows(m);
+    for (QAbstractItemModel *m : tables) clearRows(m);
     if (!pan) return;
     for (int slot = 0; slot < slotChannels.size(); ++slot) emptySlot(pan, slot, slotChannels[slot]);
     pan->switchToLayer(0);
@@ -881,7 +952,7 @@ void showStabilisation(SpecPan *pan, const P12_stab_entry &e, const P12_expanded
     pan->switchToLayer(layer);
 }
 
-void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows)
+void fillTable(QAbstractItemModel *model, QTableView *table, const QList<QStringList> &rows)
 {
     clearRows(model);
     for (const QStringList &r : rows) insertRow(model, model->rowCount(), r);

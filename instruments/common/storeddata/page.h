@@ -24,7 +24,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -38,9 +38,11 @@ namespace exports {
 class BngConverter;
 }
 class QAbstractButton;
+class QAbstractItemModel;
 class QLayout;
 class QObject;
 class QPushButton;
+class QStandardItemModel;
 class QTableView;
 class QWidget;
 class SpecPan;
@@ -51,13 +53,16 @@ class SizeKeepingDelegate;
 
 // ---- Reading a list ----
 
-// A record table's model: to its views and callers a QStandardItemModel (its
-// headers and columns are the base's), whose rows are no items but held once
-// each, compactly: a row's texts in one string, its centred cells and background
-// shared with the rows alike, any other role it is given beside it. A list of
-// hundreds of thousands of records costs a few hundred bytes a row where an item
-// per cell costs kilobytes. item() and the other item calls find no rows of it.
-class RecordModel : public QStandardItemModel {
+// A record table's model: a table of text rows (its columns and their headers
+// its own), each row held once, compactly: its texts in one string, its centred
+// cells and background shared with the rows alike, any other role it is given
+// beside it. A list of hundreds of thousands of records costs a few hundred bytes
+// a row where an item per cell costs kilobytes. To a view it is what a table of
+// items with the same texts and roles is (the same data, flags and headers, and
+// the same order after a sort); a table whose cells must be items (an item's own
+// calls) is a QStandardItemModel instead.
+class RecordModel : public QAbstractTableModel {
+    Q_OBJECT
 public:
     explicit RecordModel(int columns, QObject *parent = nullptr);
     ~RecordModel() override;
@@ -76,41 +81,54 @@ public:
         QVariant background;
         QVector<Role> roles;
     };
-    // The rows after the others, in one insertion.
+    // The rows after the others, in one insertion; the columns widen to the
+    // widest row.
     void appendRows(const QVector<Row> &rows);
     // A row of texts at `row` (as storeddata::insertRow puts one in).
     void insertTexts(int row, const QStringList &cells);
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    using QStandardItemModel::parent;
-    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override;
+    // Columns added at the end (empty) or taken from it, with what the rows
+    // held there.
+    void setColumnCount(int columns);
+    // The role sort() orders by (the display text unless set).
+    int sortRole() const { return sortRole_; }
+    void setSortRole(int role) { sortRole_ = role; }
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QMap<int, QVariant> itemData(const QModelIndex &index) const override;
     bool setItemData(const QModelIndex &index, const QMap<int, QVariant> &roles) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Rows are numbered, as items without a header of their own are.
+    // Rows are numbered, as items without a header of their own are; the columns'
+    // headers are set.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
     bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    // A stable sort by sortRole(), as a table of items sorts.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     struct Stored;
+    struct Header {
+        bool made = false; // set once: an empty header then shows no number
+        QMap<int, QVariant> roles;
+    };
     Stored pack(const Row &row);
     QVariant own(const Stored &row, int column, int role) const;
+    bool valid(const QModelIndex &index) const;
+    void cut(Stored *row, int columns);
     std::vector<Stored> rows_;
+    std::vector<Header> headers_; // one a column
     struct Look {
         int centred;
         QVariant background;
     };
     std::vector<Look> looks_; // a few at most
+    int sortRole_ = Qt::DisplayRole;
 };
 
 // Rows read into a table, put in as one batch when events are let run during the
@@ -118,12 +136,13 @@ private:
 // held, the rows inserted, the columns widened to the widest of what the batch's
 // texts measured (each text of a column measured once), which gives the widths
 // fitting each row as it came would (fitRow). Into a RecordModel the rows go as
-// they are held; into any other model as items. A table with the plain item
+// they are held; into a QStandardItemModel as items; into another model through
+// its insertRows and setData. A table with the plain item
 // delegate gets one that remembers the sizes of the texts it measured. A row's
 // index widgets are made when the row comes near the rows in view.
 class RowBatch {
 public:
-    RowBatch(QTableView *table, QStandardItemModel *model);
+    RowBatch(QTableView *table, QAbstractItemModel *model);
     ~RowBatch();
     RowBatch(const RowBatch &) = delete;
     RowBatch &operator=(const RowBatch &) = delete;
@@ -144,9 +163,11 @@ private:
     };
     int widthOf(const QString &text, bool plain, int row, int column, Above *above);
     void insertItems(int first);
+    void insertCells(int first);
     QTableView *table_;
-    QStandardItemModel *model_;
+    QAbstractItemModel *model_;
     RecordModel *records_;                 // the model, when it is one
+    QStandardItemModel *items_;            // ... or when it is this
     QVector<RecordModel::Row> rows_;
     QVector<QPair<int, std::function<void(int)>>> afters_;  // by position in rows_
     QVector<QHash<QString, int>> widths_;  // per column: what a text measured
@@ -156,7 +177,7 @@ private:
 
 struct ReadPlan {
     StoredDataFrame::Run run;
-    QStandardItemModel *records = nullptr;
+    QAbstractItemModel *records = nullptr;
     QTableView *table = nullptr;
     QList<QWidget *> buttons; // read, delete, purge, save: disabled while it runs
     int noteColumn = -1;      // the column of the "Play" buttons
@@ -170,7 +191,7 @@ StoredDataFrame::Outcome readTable(StoredDataFrame *frame, const ReadPlan &plan,
                                    const std::function<void(int)> &play);
 void setButtons(const QList<QWidget *> &buttons, bool enabled);
 // A "Play" push button as the index widget of a cell.
-QPushButton *addPlayButton(QTableView *table, QStandardItemModel *model, int row, int column,
+QPushButton *addPlayButton(QTableView *table, QAbstractItemModel *model, int row, int column,
                            const std::function<void()> &clicked);
 
 // The delete and purge buttons of a list's table, each wired to the frame's
@@ -270,7 +291,7 @@ int wholeMetres(float altitude);
 // channels, counts on the y axis, the button column and the graph shown.
 SpecPan *addPanel(QWidget *page, int channels, QLayout *host);
 // A record or detail table's model (a RecordModel owned by `owner`) with these headers.
-QStandardItemModel *addTable(QObject *owner, QTableView *view, const QStringList &headers);
+RecordModel *addTable(QObject *owner, QTableView *view, const QStringList &headers);
 
 // A graph slot of `channels` channels from the first `valid` counts.
 void showCounts(SpecPan *pan, int slot, const uint32_t *counts, int valid, int channels, float fwhm);
@@ -283,13 +304,13 @@ void showBlock(SpecPan *pan, int slot, const P12_spectrum_data &times, const P12
 // Empties a kind's detail pane: forgets the row shown (-1), removes the rows of its
 // detail tables and empties graph slots 0, 1 ... of `slotChannels` channels each,
 // back on layer 0.
-void clearPane(int *row, const QList<QStandardItemModel *> &tables, SpecPan *pan, const QList<int> &slotChannels);
+void clearPane(int *row, const QList<QAbstractItemModel *> &tables, SpecPan *pan, const QList<int> &slotChannels);
 // A stabilisation in its panel: slot 0 the linear spectrum (1024 channels), slot 1
 // the compressed one (256), slot 2 the expanded spectrum (1500; empty without
 // one), each with its FWHM; the panel stays on its layer.
 void showStabilisation(SpecPan *pan, const P12_stab_entry &e, const P12_expanded_spectrum_data *expanded);
 // A detail table with these rows, its columns fitted.
-void fillTable(QStandardItemModel *model, QTableView *table, const QList<QStringList> &rows);
+void fillTable(QAbstractItemModel *model, QTableView *table, const QList<QStringList> &rows);
 
 } // namespace storeddata
 

@@ -4,7 +4,10 @@
 #include "instruments/common/live/screen.h"
 #include "spectrum/specpan.h"
 
+#include <QDebug>
 #include <QSplitter>
+
+#include <cstdio>
 
 using live::LiveLayers;
 using live::LiveScreenPage;
@@ -69,24 +72,49 @@ void HandheldTabFrame::addPageTabs(QWidget *storedData, LiveScreenPage *liveScre
     if (!liveScreen) return;
     ui->tab_widget->addTab(liveScreen, tr("Live screen"));
     if (screenFollows)
-        connect(ui->tab_widget, &QTabWidget::currentChanged, liveScreen, &LiveScreenPage::tabPageChanged);
+        holdConnections(
+            {connect(ui->tab_widget, &QTabWidget::currentChanged, liveScreen, &LiveScreenPage::tabPageChanged)});
 }
 
 void HandheldTabFrame::followPagesWithLayers()
 {
+    // (Not held: it goes with the layers, in their step.)
     if (m_layers && m_layers_switch_streams)
         connect(ui->tab_widget, &QTabWidget::currentChanged, m_layers, &LiveLayers::stopStreams);
 }
 
 void HandheldTabFrame::holdConnections(const QList<QMetaObject::Connection> &connections)
 {
-    m_connections = connections;
+    m_connections += connections;
 }
 
 void HandheldTabFrame::singleSpectrumData(std::shared_ptr<Spectrum> spectrum)
 {
     if (!m_graph || !m_layers || !spectrum) return;
     m_layers->show(LiveLayers::Single, *spectrum);
+}
+
+void HandheldTabFrame::totalData(std::shared_ptr<P12_total_data> total)
+{
+    if (!m_graph || !m_layers || !total) return;
+    m_layers->addTotals(total->counter1, total->counter2, total->counter3);
+}
+
+void HandheldTabFrame::pulseData(std::shared_ptr<P12_pulse_data> pulses)
+{
+    if (!m_graph || !m_layers || !pulses) return;
+    const int n = P12_pulse_count(*pulses);
+    m_layers->showPulses(QVector<int>(pulses->samples, pulses->samples + n));
+}
+
+void HandheldTabFrame::total20HzData(int value)
+{
+    if (m_twenty_hz == TwentyHzLine::DebugStream) {
+        qDebug() << "total 20Hz:" << value;
+        return;
+    }
+    std::printf("total 20Hz:%d\n", value);
+    std::fflush(stdout);
 }
 
 } // namespace tabs

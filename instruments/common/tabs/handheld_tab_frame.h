@@ -4,30 +4,40 @@
 // The frame the handheld gamma tabs (HZ-8, VN-8 Mk2, PL-2, VN-16 and VN-17) are
 // built in: the spectrum panel after the commands, its live layers, the
 // "Stored data" and "Live screen" pages, the protocol's live signals and the
-// order the tab goes in. A family keeps its commands, summary and records:
+// order the tab goes in. A family keeps its commands, summary and records, and
+// its own measurement slots:
 //
 //     ui->setupUi(this);
 //     ... the commands
 //     addLiveLayers(actions);
 //     addPages(m_data, &HZ8Data::tabSwitched, m_live_screen, true);
 //     finishForm(false);
-//     holdConnections({connect(p, &P12Protocol::spectrumData, this, &HZ8DeviceUI::singleSpectrumData), ...});
+//     followLiveSignals(p12.get(), TwentyHzLine::StandardOutput);
+//     holdConnections({connect(p, &P12Protocol::accumulatedSpectrumData, this,
+//                              &HZ8DeviceUI::accumulatedSpectrumData), ...});
 //
 //     HZ8DeviceUI::~HZ8DeviceUI() { tearDown(); }
 //
+// The live signals of a protocol of the HZ-8's kind (P12, P22) are the frame's:
+// single spectra, total counts and pulses go into the live layers, the 20 Hz
+// total into a diagnostic line. A tab whose protocol carries other records
+// (PL-2, VN-16, VN-17) connects its own and holds them.
+//
 // The tab goes in this order (tearDown, first in the family's destructor, while
 // devClass() still answers for the family):
-//   1. the protocol's live signals are cut, so nothing of the instrument reaches a
-//      tab going away (its line may just have dropped);
+//   1. the protocol's signals the tab holds and the pages' following of the page
+//      are cut, so nothing of the instrument reaches a tab going away (its line
+//      may just have dropped), and a page asks nothing of it;
 //   2. the split is stored, with the spectrum panel still one of its panes;
-//   3. the live layers go, so the panel's end switches no stream on an instrument
-//      that may be gone;
+//   3. the live layers go, so nothing that runs while the panel goes (a change of
+//      page or layer) switches a stream on an instrument that may be gone;
 //   4. the spectrum panel goes while the tab is still whole, not with the form.
 // The family's own members (the dialogs it holds) go after, then the form.
 
 #include "app/device_panel.h"
 #include "deviceui/p3base_device_ui.h"
 #include "instruments/common/live/layers.h"
+#include "protocols/p12_records.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -73,11 +83,31 @@ protected:
     void addPages(Data *storedData, void (Data::*entered)(int), live::LiveScreenPage *liveScreen, bool screenFollows)
     {
         addPageTabs(storedData, liveScreen, screenFollows);
-        if (entered) connect(ui->tab_widget, &QTabWidget::currentChanged, storedData, entered);
+        if (entered) holdConnections({connect(ui->tab_widget, &QTabWidget::currentChanged, storedData, entered)});
         followPagesWithLayers();
     }
 
-    // The protocol's live signals the tab follows; cut first when it goes.
+    // How the 20 Hz total is written: to the process's standard output (HZ-8) or
+    // to Qt's debug stream (VN-8 Mk2).
+    enum class TwentyHzLine { StandardOutput, DebugStream };
+    // The live signals of a protocol of the HZ-8's kind into the frame's slots:
+    // single spectra, total counts, pulses and the 20 Hz total. Held as
+    // holdConnections holds them.
+    template <class Protocol>
+    void followLiveSignals(Protocol *protocol, TwentyHzLine line)
+    {
+        if (!protocol) return;
+        m_twenty_hz = line;
+        holdConnections({
+            connect(protocol, &Protocol::spectrumData, this, &HandheldTabFrame::singleSpectrumData),
+            connect(protocol, &Protocol::totalData, this, &HandheldTabFrame::totalData),
+            connect(protocol, &Protocol::pulseData, this, &HandheldTabFrame::pulseData),
+            connect(protocol, &Protocol::total20HzData, this, &HandheldTabFrame::total20HzData),
+        });
+    }
+
+    // Connections of the protocol's signals to the tab (and others the tab
+    // follows), added to those held; cut first when it goes.
     void holdConnections(const QList<QMetaObject::Connection> &connections);
 
     // The steps above; the first call in each family's destructor.
@@ -86,6 +116,14 @@ protected:
 protected slots:
     // A spectrum of the single stream, in its layer.
     void singleSpectrumData(std::shared_ptr<Spectrum> spectrum);
+
+private slots:
+    // The three totals in front of the count series (P22's record is P12's).
+    void totalData(std::shared_ptr<P12_total_data> total);
+    // The record's samples, as many as it says it holds.
+    void pulseData(std::shared_ptr<P12_pulse_data> pulses);
+    // Shown nowhere: the diagnostic line "total 20Hz:" and the value.
+    void total20HzData(int value);
 
 private:
     void addPageTabs(QWidget *storedData, live::LiveScreenPage *liveScreen, bool screenFollows);
@@ -98,6 +136,7 @@ private:
     specGraphWidget *m_graph = nullptr;
     live::LiveLayers *m_layers = nullptr;
     bool m_layers_switch_streams = false;
+    TwentyHzLine m_twenty_hz = TwentyHzLine::StandardOutput;
     QList<QMetaObject::Connection> m_connections;
 };
 

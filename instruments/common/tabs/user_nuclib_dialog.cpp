@@ -5,7 +5,7 @@
 #include "app/string_utils.h"
 #include "deviceui/delayed_call.h"
 #include "deviceui/device_ui.h"
-#include "instruments/common/storeddata/lost_line.h"
+#include "deviceui/window_sequence.h"
 #include "spectrum/picked_file.h"
 #include "ui_user_nuclib_dialog.h"
 
@@ -179,7 +179,7 @@ void UserNuclibDialog::on_btn_upload_clicked()
     if (path.isEmpty()) return;
     storeDirOf(path);
     const QString what = QStringLiteral("User nuclide library upload");
-    if (!storeddata::sequenceGoesOn(m_adapter->line(), what)) return;
+    if (!sequenceGoesOn(m_adapter->line(), what)) return;
 
     QByteArray packed;
     QString why;
@@ -198,7 +198,7 @@ void UserNuclibDialog::on_btn_upload_clicked()
     const QString name = QInputDialog::getText(this, QStringLiteral("User nuclide library"),
                                                QStringLiteral("Input name for nuclide library"), QLineEdit::Normal,
                                                QStringLiteral("NoName"), &ok);
-    if (!storeddata::sequenceGoesOn(m_adapter->line(), what)) return;
+    if (!sequenceGoesOn(m_adapter->line(), what)) return;
     if (!ok || name.isEmpty()) {
         warn(QStringLiteral("Invalid nuclide library name!"));
         return;
@@ -206,7 +206,7 @@ void UserNuclibDialog::on_btn_upload_clicked()
 
     const QByteArray entry = tabs::entryFromFixed(fixed.data(), name);
     if (!m_adapter->upload(reinterpret_cast<const unsigned char *>(entry.constData())) &&
-        storeddata::sequenceGoesOn(m_adapter->line(), what))
+        sequenceGoesOn(m_adapter->line(), what))
         Console::log(DeviceUI::DEV_LOG,
                      QStringLiteral("User nuclide library %1 was not stored by the instrument!\n")
                          .arg(Console::escape(name)));
@@ -219,7 +219,7 @@ void UserNuclibDialog::on_btn_delete_clicked()
     if (id < 0) return;
     const bool deleted = m_adapter->remove(id);
     // The active library is cleared only on a line still there.
-    if (!storeddata::sequenceGoesOn(m_adapter->line(), QStringLiteral("User nuclide library deletion"))) return;
+    if (!sequenceGoesOn(m_adapter->line(), QStringLiteral("User nuclide library deletion"))) return;
     callAfter(kRefreshAfterDelete, this, [this] { fillTable(); });
     if (!deleted) {
         // The library is still there, and so stays the instrument's choice.
@@ -243,7 +243,7 @@ void UserNuclibDialog::on_btn_download_clicked()
     if (id < 0) return;
     std::vector<unsigned char> entry(size_t(UserNuclibAdapter::kEntrySize), 0);
     if (!m_adapter->readLibrary(id, entry.data())) {
-        if (storeddata::sequenceGoesOn(m_adapter->line(), QStringLiteral("User nuclide library download")))
+        if (sequenceGoesOn(m_adapter->line(), QStringLiteral("User nuclide library download")))
             warn(QStringLiteral("Could not download the user nuclide library!"));
         return;
     }
