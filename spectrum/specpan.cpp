@@ -29,7 +29,7 @@ SpecPan::SpecPan(QWidget *parent, int mode, int channels, QString label, bool va
     graph = new specGraphWidget(this, mode, channels, valueMode, dragEnabled);
 
     m_layers = new QComboBox(this);
-    // Narrower than its longest layer name when the tab needs the width beside it.
+    // Narrower than its longest layer name only on a panel narrower than that.
     m_layers->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_layers->setMinimumContentsLength(12);
     m_layers->hide();
@@ -52,11 +52,14 @@ SpecPan::SpecPan(QWidget *parent, int mode, int channels, QString label, bool va
         b->hide();
     }
 
-    m_grid->addWidget(m_layers, 1, 0);
-    m_grid->addWidget(m_layer_button1, 1, 1);
-    m_grid->addWidget(m_layer_button2, 1, 2);
-    m_grid->addWidget(graph, 2, 0, 1, 3);
-    m_grid->addWidget(m_scroll, 3, 0, 1, 3);
+    // The layer's buttons go under the selector, not beside it: the layer names
+    // are long and the panel is often the narrowest column of its tab. Their row
+    // takes no height while they are hidden.
+    m_grid->addWidget(m_layers, 1, 0, 1, 3);
+    m_grid->addWidget(m_layer_button1, 2, 1);
+    m_grid->addWidget(m_layer_button2, 2, 2);
+    m_grid->addWidget(graph, 3, 0, 1, 3);
+    m_grid->addWidget(m_scroll, 4, 0, 1, 3);
     m_grid->setColumnStretch(0, 10);
     m_grid->setHorizontalSpacing(0);
 

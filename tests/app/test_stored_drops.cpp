@@ -249,6 +249,15 @@ protected:
         return !timedOut;
     }
 
+    // The requests of the case's code the instrument got since the `from`-th.
+    int requestsSince(Session &s, size_t from)
+    {
+        int n = 0;
+        const std::vector<orvsim::Request> seen = s.sim.requests();
+        for (size_t i = from; i < seen.size(); ++i) n += seen[i].code == GetParam().code ? 1 : 0;
+        return n;
+    }
+
     // Runs a button to its end; the requests of the case's code it made.
     int complete(Session &s, const char *name, const QString &into = QString())
     {
@@ -258,15 +267,7 @@ protected:
         EXPECT_TRUE(press(
             b, [](bool returned, qint64) { return returned; }, 60000, into))
             << name << " did not end";
-        int n = 0;
-        const std::vector<orvsim::Request> seen = s.sim.requests();
-        std::map<int, int> codes;
-        for (size_t i = from; i < seen.size(); ++i) {
-            n += seen[i].code == GetParam().code ? 1 : 0;
-            ++codes[seen[i].code];
-        }
-        if (qEnvironmentVariableIsSet("ORVANE_DROPS_VERBOSE"))
-            for (const auto &c : codes) qDebug() << name << "code" << c.first << c.second;
+        const int n = requestsSince(s, from);
         if (const char *t = GetParam().select; *t && page(s)) {
             if (auto *table = page(s)->findChild<QTableView *>(QString::fromLatin1(t))) table->selectRow(0);
         }
@@ -300,10 +301,7 @@ protected:
         EXPECT_TRUE(press(
             b, [](bool returned, qint64) { return returned; }, 150000, into))
             << name << " did not end";
-        int unanswered = 0;
-        const std::vector<orvsim::Request> seen = s.sim.requests();
-        for (size_t i = from; i < seen.size(); ++i) unanswered += seen[i].code == GetParam().code ? 1 : 0;
-        return unanswered - skip;
+        return requestsSince(s, from) - skip;
     }
 
     // A complete read and export into the folder first: the requests of the

@@ -52,7 +52,8 @@ enum class End { Closed, LineDropped };
 void PrintTo(const FrameCase &c, std::ostream *os) { *os << c.model << " (type " << c.type << ")"; }
 void PrintTo(End e, std::ostream *os) { *os << (e == End::Closed ? "closed" : "line dropped"); }
 
-class HandheldFrame : public paneltest::PanelTest, public ::testing::WithParamInterface<std::tuple<FrameCase, End>> {
+// The registered tabs on a panel, with settings of the test's own.
+class FramePanelTest : public paneltest::PanelTest {
 protected:
     void SetUp() override
     {
@@ -65,7 +66,10 @@ protected:
         testsupport::clearSettings();
         paneltest::PanelTest::TearDown();
     }
+};
 
+class HandheldFrame : public FramePanelTest, public ::testing::WithParamInterface<std::tuple<FrameCase, End>> {
+protected:
     static HandheldTabFrame *frameOf(const paneltest::Session &s) { return qobject_cast<HandheldTabFrame *>(s.tab()); }
     static QSplitter *splitterOf(const paneltest::Session &s) { return frameOf(s)->form()->splitter; }
 };
@@ -174,20 +178,8 @@ protected:
     }
 };
 
-class HandheldTeardown : public paneltest::PanelTest, public ::testing::WithParamInterface<FrameCase> {
+class HandheldTeardown : public FramePanelTest, public ::testing::WithParamInterface<FrameCase> {
 protected:
-    void SetUp() override
-    {
-        paneltest::PanelTest::SetUp();
-        testsupport::clearSettings();
-        registerInstrumentTabs();
-    }
-    void TearDown() override
-    {
-        testsupport::clearSettings();
-        paneltest::PanelTest::TearDown();
-    }
-
     // Pushes the events and lets them run until the device has handed on every one
     // (events run inside the teardown as a wait inside it would run them).
     bool pushAndRun(orvsim::Simulator &sim, DeviceEvents &seen, const Events &events)

@@ -324,17 +324,28 @@ void expectTheReplyIs(int id, const std::vector<uint8_t> &f, int timeout_ms)
     EXPECT_EQ(std::vector<uint8_t>(copy, copy + f.size()), f);
 }
 
+// Slots armed for code 9007 on a line that is open, and its reply put in them as
+// the connection thread would: the reply's frame.
+struct ArmedSlots {
+    uint8_t reply[32], refusal[16], retry[16];
+};
+std::vector<uint8_t> armAndFill(int id, ArmedSlots &slots)
+{
+    EXPECT_EQ(comm_hook_response(id, 9007, slots.reply, sizeof slots.reply, 12290, slots.refusal,
+                                 sizeof slots.refusal, 12289, slots.retry, sizeof slots.retry),
+              0);
+    std::vector<uint8_t> f = frame(9007, 0, 0, {'C', '1'});
+    EXPECT_EQ(comm_fill_rsp_buff(id, 9007, f.data(), int(f.size())), 0);
+    return f;
+}
+
 TEST_F(CommTable, SlotFilledBeforeTheWaitReturnsAtOnce)
 {
     Recorder rec;
     int id = open(rec);
     ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
-    uint8_t reply[32], refusal[16], retry[16];
-    ASSERT_EQ(comm_hook_response(id, 9007, reply, sizeof reply, 12290, refusal, sizeof refusal, 12289, retry,
-                                 sizeof retry),
-              0);
-    std::vector<uint8_t> f = frame(9007, 0, 0, {'C', '1'});
-    EXPECT_EQ(comm_fill_rsp_buff(id, 9007, f.data(), int(f.size())), 0);
+    ArmedSlots slots;
+    std::vector<uint8_t> f = armAndFill(id, slots);
     EXPECT_EQ(comm_fill_rsp_buff(id, 4242, f.data(), int(f.size())), -1) << "no slot for that code";
     int lr, lf, lt;
     auto t0 = Clock::now();
@@ -357,12 +368,9 @@ TEST_F(CommTable, AReplyFilledBeforeTheLineEndedIsTakenByALateWait)
         Recorder rec;
         int id = open(rec);
         ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
-        uint8_t reply[32], refusal[16], retry[16];
-        ASSERT_EQ(comm_hook_response(id, 9007, reply, sizeof reply, 12290, refusal, sizeof refusal, 12289, retry,
-                                     sizeof retry),
-                  0);
-        std::vector<uint8_t> f = frame(9007, 0, 0, {'C', '1'});
-        ASSERT_EQ(comm_fill_rsp_buff(id, 9007, f.data(), int(f.size())), 0);
+        ArmedSlots slots;
+        std::vector<uint8_t> f = armAndFill(id, slots);
+        if (::testing::Test::HasFailure()) return;
         uint64_t one = 1;
         ASSERT_EQ(write(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
         ASSERT_TRUE(rec.waitKind(id, COMM_EV_CLOSED));

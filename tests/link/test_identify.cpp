@@ -24,6 +24,18 @@ std::string openLine(orvsim::Simulator &sim, Line line)
     return sim.ptyConnString();
 }
 
+// A line that never identifies is closed after seven idle periods of 200 ms from
+// its connection at t0, whatever it says meanwhile.
+void expectClosedUnidentified(Events &ev, Clock::time_point t0)
+{
+    ASSERT_TRUE(ev.waitClosed(5000));
+    const int64_t took = ev.closedAfterMs(t0);
+    EXPECT_GE(took, 1300);
+    EXPECT_LE(took, 2500);
+    EXPECT_EQ(ev.snapshot(&Events::connected), 0);
+    EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
+}
+
 class Identify : public LinkTest, public ::testing::WithParamInterface<Line> {};
 
 struct TypeCase {
@@ -100,12 +112,7 @@ TEST_P(Identify, SilentLineIsClosedAfterSevenIdlePeriods)
     Events ev;
     auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
-    ASSERT_TRUE(ev.waitClosed(5000));
-    const int64_t took = ev.closedAfterMs(t0);
-    EXPECT_GE(took, 1300);
-    EXPECT_LE(took, 2500);
-    EXPECT_EQ(ev.snapshot(&Events::connected), 0);
-    EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
+    expectClosedUnidentified(ev, t0);
     EXPECT_EQ(ev.snapshot(&Events::errors), 0);
 
     // P20 at 0 and 200 ms (bus address 1), P3, P1, P2; then nothing.
@@ -183,11 +190,7 @@ TEST_F(SlowLine, AQuickLineThatOnlyRefusesIsClosedAfterSevenIdlePeriods)
     Events ev;
     auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
-    ASSERT_TRUE(ev.waitClosed(5000));
-    const int64_t took = ev.closedAfterMs(t0);
-    EXPECT_GE(took, 1300);
-    EXPECT_LE(took, 2500);
-    EXPECT_EQ(ev.snapshot(&Events::connected), 0);
+    expectClosedUnidentified(ev, t0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Identify, ::testing::Values(Line::Tcp, Line::Pty),
