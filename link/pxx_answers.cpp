@@ -10,8 +10,12 @@
 namespace {
 
 // A line whose recent answers take this long (the middle one of them) has shown
-// itself slow; one whose quickest do, that no answer comes in less than half of that.
+// itself slow, and its waits are lengthened.
 const int kSlowLineMs = 20;
+// Only a line whose quickest answers take this long has shown that no answer comes
+// in less than half of that: a busy machine delays a quick line's answers by tens
+// of ms, and a quick answer must not then be taken for an earlier request's.
+const int kTooSoonLineMs = 100;
 // On a slow line a request waits this many round trips beyond its own time-out.
 const int kRoundTrips = 3;
 // A request written without waiting is expected to be answered within its wait, and
@@ -245,7 +249,7 @@ int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool
         // Still expected, or the waiting request cannot have caused it, or too soon
         // after its write to answer it: the earlier request's.
         if (!now_waiting || !may_own(*now_waiting) || overdue_at(e, rtt) > now ||
-            (a->rtt_least >= kSlowLineMs && since < a->rtt_least / 2)) {
+            (a->rtt_least >= kTooSoonLineMs && since < a->rtt_least / 2)) {
             add_sample(a, now - e.sent_ms, false);
             drop_before(a, i + 1);
             a->cond.notify_all();

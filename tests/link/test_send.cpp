@@ -409,6 +409,27 @@ TEST_P(Send, WaitsFollowTheLine)
     EXPECT_LT(took, 3000);
 }
 
+// A busy machine delays a quick line's answers by tens of ms for a while; the first
+// quick answer after a request that went unanswered is the waiting request's own.
+TEST_P(Send, AQuickAnswerAfterAnUnansweredRequestOnABusyMachineIsTheWaitingOnes)
+{
+    Bytes reply(64, 0xEE);
+    int len = -1;
+    sim_->setReplyDelay(50);
+    for (uint8_t tag = 1; tag < 7; ++tag) {
+        ASSERT_EQ(send({tag}, reply.data(), 64, &len, nullptr, nullptr, 1000), 0) << int(tag);
+        ASSERT_EQ(reply[0], tag);
+    }
+    sim_->setReplyDelay(0);
+    sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
+    EXPECT_EQ(send({7}, reply.data(), 64, &len, nullptr, nullptr, 200), 255);
+    for (uint8_t tag = 8; tag < 11; ++tag) {
+        reply.assign(64, 0xEE);
+        EXPECT_EQ(send({tag}, reply.data(), 64, &len, nullptr, nullptr, 1000), 0) << int(tag);
+        EXPECT_EQ(reply[0], tag);
+    }
+}
+
 TEST_P(Send, LineDroppedDuringALongWaitEndsItAtOnce)
 {
     sim_->addFault({orvsim::FaultKind::Drop, 1, kCmd, 0});
