@@ -34,8 +34,15 @@ bool Protocol::disconnectDevice()
 Protocol::Answers Protocol::answersOn(int connId)
 {
     Answers a;
-    a.lastUnanswered = PXX_last_cmd_unanswered(connId, &a.sent) != 0;
+    a.unansweredInRow = PXX_unanswered_in_row(connId, &a.sent);
+    a.lastUnanswered = a.unansweredInRow > 0;
     return a;
+}
+
+bool Protocol::askLine() const
+{
+    const int id = connId();
+    return id > 0 && PXX_ask_line(id) == 0;
 }
 
 bool Protocol::receiveData(QVariant &) { return false; }

@@ -73,14 +73,23 @@ public:
     bool disconnectDevice();
 
     // How the line answered the commands this thread sent on a connection: how many
-    // it sent, and whether the last of them went unanswered (a time-out, or a line
-    // that took no bytes) rather than answered with a reply, a refusal or a status.
-    // A call that failed tells so from whether `sent` moved and what the last said.
+    // it sent, and how many of the last ones in a row went unanswered (a time-out, or a
+    // line that took no bytes) rather than answered with a reply, a refusal or a
+    // status; the frame layer's exchanges that put the line back in step count as
+    // commands. A call that failed tells so from whether `sent` moved and what the
+    // last said. kSilentInRow in a row (a request and the exchange after it) is a
+    // silent line; one, followed by an answer, a failed command on a live line.
     struct Answers {
+        static const int kSilentInRow = PXX_SILENT_IN_ROW;
         unsigned sent = 0;
+        int unansweredInRow = 0;
         bool lastUnanswered = false;
+        bool silent() const { return unansweredInRow >= kSilentInRow; }
     };
     Answers answers() const { return answersOn(connId()); }
+    // Asks the line once whether it answers, with the frame layer's exchange that
+    // puts it back in step (PXX_ask_line): true when it answered. Counts in answers().
+    bool askLine() const;
     static Answers answersOn(int connId);
 
 public slots:

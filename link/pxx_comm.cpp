@@ -548,7 +548,7 @@ namespace {
 struct cmd_record {
     int conn;
     unsigned sent;
-    bool unanswered;
+    int unanswered; // in a row
 };
 const int kCmdRecords = 8;
 thread_local cmd_record t_cmds[kCmdRecords] = {};
@@ -561,6 +561,21 @@ cmd_record *cmd_record_of(int conn)
     return nullptr;
 }
 
+void note_cmd(int conn, int result)
+{
+    cmd_record *rec = cmd_record_of(conn);
+    if (!rec) {
+        rec = &t_cmds[t_next_cmd];
+        t_next_cmd = (t_next_cmd + 1) % kCmdRecords;
+        *rec = cmd_record{conn, 0, 0};
+    }
+    ++rec->sent;
+    if (result == PXX_RESULT_NO_REPLY || result == PXX_RESULT_WRITE_FAILED)
+        ++rec->unanswered;
+    else
+        rec->unanswered = 0;
+}
+
 } // namespace
 
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
@@ -570,22 +585,26 @@ int PXX_send_cmd(int conn, int code, int address, const void *payload, int paylo
     const int r = send_cmd(conn, code, address, payload, payload_len, reply, reply_size, reply_len, result_value,
                            status, timeout_ms, wait);
     if (!wait || conn <= 0) return r;
-    cmd_record *rec = cmd_record_of(conn);
-    if (!rec) {
-        rec = &t_cmds[t_next_cmd];
-        t_next_cmd = (t_next_cmd + 1) % kCmdRecords;
-        *rec = cmd_record{conn, 0, false};
-    }
-    ++rec->sent;
-    rec->unanswered = r == PXX_RESULT_NO_REPLY || r == PXX_RESULT_WRITE_FAILED;
+    note_cmd(conn, r);
     return r;
 }
 
-int PXX_last_cmd_unanswered(int conn, unsigned *sent)
+int PXX_unanswered_in_row(int conn, unsigned *sent)
 {
     const cmd_record *rec = conn > 0 ? cmd_record_of(conn) : nullptr;
     if (sent) *sent = rec ? rec->sent : 0;
-    return rec && rec->unanswered ? 1 : 0;
+    return rec ? rec->unanswered : 0;
+}
+
+int PXX_last_cmd_unanswered(int conn, unsigned *sent) { return PXX_unanswered_in_row(conn, sent) > 0 ? 1 : 0; }
+
+int PXX_ask_line(int conn)
+{
+    if (conn <= 0 || PXX_get_conn_state_id(conn) != COMM_STATE_CONNECTED) return -1;
+    // Provisional: the serial-number read every generation but the first two answers.
+    const int r = send_cmd(conn, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1000, 1);
+    note_cmd(conn, r);
+    return r == PXX_RESULT_NO_REPLY || r == PXX_RESULT_WRITE_FAILED ? PXX_RESULT_NO_REPLY : 0;
 }
 
 int PXX_hook_async_event(int conn, int code, PXX_async_handler handler)

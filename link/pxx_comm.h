@@ -72,25 +72,44 @@ int PXX_get_conn_state_id(int id);
 int PXX_wait_connected(int id, int timeout_ms);
 int PXX_idle_wait(int a, int b, int c);
 
-// One command. wait 0: writes the frame, returns 0 or -1. wait non-zero: 0 reply with
-// status 0 (its payload copied when reply is given: at most reply_size bytes, the count
-// in *reply_len), 1 refused / non-zero status / every try answered by a retry frame /
-// only an answer that could not be told from a late one of an earlier request came,
-// 255 no reply in time or the connection ended, -1 the write failed (also for a
-// connection that is not connected or a try count below 1). result_value and status
-// receive bytes 8-9 and 10 of the frame that ended the wait. The frame carries
-// timeout_ms; the wait is that on a quick line and a few of its round trips more on
-// one that has shown itself slow (see link/pxx_answers.h).
+// One command. wait 0: writes the frame, returns 0 or -1. wait non-zero: 0 its own
+// reply with status 0 (its payload copied when reply is given: at most reply_size
+// bytes, the count in *reply_len), 1 the instrument refused this request, answered it
+// with a non-zero status, or answered every try with a retry frame, 255 no answer of
+// its own came (in time, or before the connection ended, or the line could not be put
+// back in step first), -1 the write failed (also for a connection that is not
+// connected or a try count below 1). result_value and status receive bytes 8-9 and 10
+// of the frame that ended the wait. The frame carries timeout_ms; the wait is that,
+// lengthened by what a line that has shown itself slow adds (see link/pxx_answers.h).
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
                  int wait);
+// The wait of PXX_send_cmd: 0 writes only; PXX_WAIT waits for the answer;
+// PXX_WAIT_READ waits, for a read the instrument may be asked for again (a
+// parameter, status, list or file read; never a write, erase, start or commit): when
+// it goes unanswered and the exchange that puts the line back in step is answered,
+// it is asked once more with the wait the line now shows before its failure is told.
+#define PXX_NO_WAIT 0
+#define PXX_WAIT 1
+#define PXX_WAIT_READ 2
 // How the line answered the commands (those with a wait) this thread sent on `conn`
-// through PXX_send_cmd: *sent receives how many it sent so far (a caller tells a call
-// that sent nothing from one that did by its change); the result is 1 when the last of
-// them went unanswered (255: nothing in time or the line ended, or -1: it could not be
-// written), 0 when it was answered (a reply, a refusal, a status) or none was sent.
-// Each thread keeps its own record, of the last few connections it used.
+// through PXX_send_cmd, and the in-step exchanges it made before them: *sent
+// receives how many it sent so far (a caller tells a call that sent nothing from one
+// that did by its change); the result is how many of the last ones in a row went
+// unanswered (255: nothing of its own came, or -1: it could not be written), 0 when
+// the last was answered (a reply, a refusal, a status) or none was sent. One
+// unanswered command followed by an answered exchange is a failed command on a live
+// line; PXX_SILENT_IN_ROW in a row (a request and the exchange after it) is a silent
+// line. Each thread keeps its own record, of the last few connections it used.
+#define PXX_SILENT_IN_ROW 2
+int PXX_unanswered_in_row(int conn, unsigned *sent);
+// 1 when the last of those went unanswered, else 0 (PXX_unanswered_in_row > 0).
 int PXX_last_cmd_unanswered(int conn, unsigned *sent);
+// Asks the line once, with the exchange that puts it back in step (see
+// link/pxx_answers.h), whether or not it is out of step: 0 answered (the line is in
+// step afterwards), 255 unanswered, -1 for a connection that is not connected or
+// not identified. It counts for this thread as a command.
+int PXX_ask_line(int conn);
 // The commands this thread sends from now on tell their request tokens in *sink
 // (nullptr: nowhere) while they wait (see comm_tell_tokens).
 void PXX_tell_cmd_tokens(std::atomic<unsigned> *sink);
