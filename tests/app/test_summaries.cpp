@@ -1,15 +1,24 @@
-// Every tab's summaries keep up with the instrument.
+// Every tab's summaries keep up with the instrument and with the line.
 //
 // Column fits: a summary list fits its columns once for however many refreshes
 // came before the fit ran. For every registered tab, the summaries are refreshed
 // once and then a hundred times in a row; the queued fits each list runs after the
 // hundred are no more than after the one.
+//
+// A silent line: a handheld tab's summary refresh stops once the line went silent
+// (two commands in a row unanswered), keeps every value and row it showed, says so
+// on the console and gives the program back after two waits of the line; a read
+// that failed on a line that answers the next keeps only its own rows. Each
+// handheld family's summary, on a line that goes silent at its first read, half
+// way and at its last read, and on one that misses one read.
 #include "app/device_panel.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/p3base_device_ui.h"
+#include "instruments/common/tabs/handheld_summary.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/app/registered_types.h"
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_p3.h"
 
 #include <QEvent>
 #include <QHash>
@@ -121,5 +130,129 @@ TEST_P(SummaryFits, AHundredRefreshesInARowRunNoMoreFitsThanOne)
 
 INSTANTIATE_TEST_SUITE_P(Types, SummaryFits, ::testing::ValuesIn(testsupport::registeredTabTypes()),
                          [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
+
+// ---- A silent line ---------------------------------------------------------------------
+
+// The handheld families: HZ-8, PL-2, VN-16, VN-17, VN-8 Mk2, VN-20A, VN-19BG.
+const int kHandheldTypes[] = {12, 11, 15, 21, 23, 14, 20};
+
+enum class Goes { SilentAtTheFirstRead, SilentHalfWay, SilentAtTheLastRead, OneReadUnanswered };
+
+struct SilentCase {
+    int type;
+    Goes goes;
+};
+
+std::string caseName(const ::testing::TestParamInfo<SilentCase> &i)
+{
+    static const char *const names[] = {"SilentAtTheFirstRead", "SilentHalfWay", "SilentAtTheLastRead",
+                                        "OneReadUnanswered"};
+    return "type" + std::to_string(i.param.type) + "_" + names[int(i.param.goes)];
+}
+
+std::vector<SilentCase> silentCases()
+{
+    std::vector<SilentCase> out;
+    for (int type : kHandheldTypes)
+        for (Goes goes :
+             {Goes::SilentAtTheFirstRead, Goes::SilentHalfWay, Goes::SilentAtTheLastRead, Goes::OneReadUnanswered})
+            out.push_back({type, goes});
+    return out;
+}
+
+class SilentSummary : public paneltest::PanelTest, public ::testing::WithParamInterface<SilentCase> {
+protected:
+    std::vector<uint16_t> codesSince(const paneltest::Session &s, size_t from) const
+    {
+        std::vector<uint16_t> out;
+        const std::vector<orvsim::Request> all = s.sim.requests();
+        for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].code);
+        return out;
+    }
+    int told(const QString &text) { return consoleText().count(text); }
+};
+
+TEST_P(SilentSummary, KeepsWhatItShowedAndGivesTheProgramBackWithinTwoWaits)
+{
+    const SilentCase c = GetParam();
+    paneltest::Session s(c.type);
+    ASSERT_TRUE(paneltest::connectPanel(*s.panel, s.sim));
+    P3BaseDeviceUI *tab = baseTab(s);
+    ASSERT_NE(tab, nullptr);
+    QTreeWidget *list = tab->findChild<QTreeWidget *>(QStringLiteral("device_summary"));
+    ASSERT_NE(list, nullptr);
+    drain();
+
+    // The reads of a refresh on a line that answers.
+    size_t from = s.sim.requests().size();
+    refresh(tab);
+    const std::vector<uint16_t> reads = codesSince(s, from);
+    ASSERT_GE(reads.size(), 3u);
+    ASSERT_NE(std::find(reads.begin(), reads.end(), 8002), reads.end()) << "the summary reads the clock";
+    const Rows fresh = rowsOf(list);
+    ASSERT_NE(valueOf(fresh, "Time"), "<missing>");
+
+    // The instrument's clock moves on, and what the list shows is marked: a value
+    // read again is told from one kept.
+    s.sim.withInstrument([](orvsim::Instrument &in) { orvsim::p3State(in).clock = {{2031, 1, 2, 3, 4, 5}}; });
+    for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setText(1, "shown");
+    const Rows shown = rowsOf(list);
+
+    int answered = 0; // requests answered before the line goes silent
+    switch (c.goes) {
+    case Goes::SilentAtTheFirstRead: answered = 0; break;
+    case Goes::SilentHalfWay: answered = int(reads.size() / 2); break;
+    case Goes::SilentAtTheLastRead: answered = int(reads.size()) - 1; break;
+    case Goes::OneReadUnanswered: break;
+    }
+    // The clock's read unanswered, and once more if it is asked again after the
+    // line answered in between.
+    if (c.goes == Goes::OneReadUnanswered)
+        s.sim.addFault({orvsim::FaultKind::Silence, 2, 8002});
+    else
+        s.sim.addFault({orvsim::FaultKind::Silence, -1, -1, 0, answered});
+
+    // What the line had been asked when the program next ran an event.
+    const QString notRefreshed = tabs::SummaryRefresh::notRefreshedText();
+    const int toldBefore = told(notRefreshed);
+    from = s.sim.requests().size();
+    int askedWhenBack = -1;
+    QTimer::singleShot(0, [&] { askedWhenBack = int(s.sim.requests().size() - from); });
+    refresh(tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askedWhenBack >= 0; }, 5000)) << "no event ran after the refresh";
+    const Rows after = rowsOf(list);
+
+    if (c.goes == Goes::OneReadUnanswered) {
+        // A live line: the refresh went on to its last read; only the clock's row kept.
+        const std::vector<uint16_t> asked = codesSince(s, from);
+        size_t next = 0;
+        for (size_t i = 0; i < asked.size() && next < reads.size(); ++i)
+            if (asked[i] == reads[next]) ++next;
+        EXPECT_EQ(next, reads.size()) << "a read left out";
+        EXPECT_EQ(told(notRefreshed), toldBefore) << "a live line told as silent";
+        ASSERT_EQ(after.size(), shown.size());
+        for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].first, shown[i].first);
+        EXPECT_EQ(valueOf(after, "Time"), "shown");
+        EXPECT_NE(valueOf(after, "Model"), "shown") << "the rows of the reads that came are read again";
+    } else {
+        // Silent: every row and value as it was, once told; after the answered
+        // requests, one unanswered and one more (the next read, or the question to
+        // the line after the last) before the program runs again.
+        EXPECT_EQ(after, shown);
+        EXPECT_EQ(told(notRefreshed), toldBefore + 1) << consoleText().toStdString();
+        EXPECT_LE(askedWhenBack, answered + 2) << "waits on a silent line";
+        EXPECT_GE(askedWhenBack, answered + 1);
+    }
+
+    // The line back, a refresh shows what the instrument holds now.
+    s.sim.clearFaults();
+    refresh(tab);
+    const Rows back = rowsOf(list);
+    EXPECT_EQ(back.size(), fresh.size());
+    EXPECT_NE(valueOf(back, "Time"), "shown");
+    EXPECT_NE(valueOf(back, "Time"), valueOf(fresh, "Time")) << "the clock that moved on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Handheld, SilentSummary, ::testing::ValuesIn(silentCases()), caseName);
 
 } // namespace
