@@ -194,13 +194,8 @@ void HZ8DeviceUI::refreshSummary()
     if (!isFormBuilt() || !p12) return;
     // Every read is checked: a read that failed keeps what its rows show.
     tabs::SummaryRefresh refresh(p12.get());
-    auto params = tabs::zeroed<P12_params>();
-    const bool haveParams = refresh.read([&] { return tabs::readParams(p12.get(), params); });
-    QString serial, version;
-    const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
-    const bool haveVersion = refresh.read([&] { return tabs::readFirmwareVersion<P12_versions>(*p12, version); });
-    QDateTime time;
-    const bool haveTime = refresh.read([&] { return p3 && p3->getTime(time); });
+    const tabs::IdentityReads<P12_params, P12_versions> id(refresh, p12.get(), p3.get());
+    const P12_params &params = id.params;
     P12_calibration_method_name names;
     std::memset(&names, 0, sizeof names);
     int namesStatus = 0;
@@ -223,11 +218,12 @@ void HZ8DeviceUI::refreshSummary()
         method = hh::readText(names.names[active - 1], sizeof names.names[0]);
 
     tabs::SummaryRows rows;
+    const bool haveParams = id.haveParams;
     rows.add(tr("Model"), haveParams, modelWithSuffixes(devClass(), params), QString(), devClass());
     rows.add(tr("Detector"), haveParams, detectorName(P12_detector(params)));
-    rows.add(tr("Serial no."), haveSerial, serial.mid(4, 4));
-    rows.add(tr("FW version"), haveVersion, version);
-    rows.add(tr("Time"), haveTime, time.toString(Qt::TextDate));
+    rows.add(tr("Serial no."), id.haveSerial, id.serial.mid(4, 4));
+    rows.add(tr("FW version"), id.haveVersion, id.version);
+    rows.add(tr("Time"), id.haveTime, id.time.toString(Qt::TextDate));
     rows.add(tr("Stabilized"), haveStatus, P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No"));
     rows.add(tr("High voltage"), haveParams, QStringLiteral("%1 V").arg(tabs::generalNumber(params.gamma_hv)));
     rows.add(tr("Gain"), haveParams, tabs::generalNumber(params.gamma_gain));

@@ -129,7 +129,7 @@ void PL2DeviceUI::refreshSummary()
     const bool haveVersion =
         refresh.read([&] { return p11 && tabs::readFirmwareVersion<P11_versions>(*p11, version); });
     QDateTime time;
-    const bool haveTime = refresh.read([&] { return p3 && p3->getTime(time); });
+    const bool haveTime = refresh.read([&] { return tabs::readTime(p3.get(), time); });
 
     tabs::SummaryRows rows;
     rows.add(tr("Model"), true, devClass());

@@ -266,14 +266,9 @@ void VN16TabBase::refreshSummary()
     // Every read is checked: a read that failed keeps what its rows show, never
     // the zeros of a record that did not come.
     tabs::SummaryRefresh refresh(p3.get());
-    auto params = tabs::zeroed<P15_params>();
-    const bool haveParams = refresh.read([&] { return m_link->getParams(params); });
-    QString serial;
-    const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
-    auto versions = tabs::zeroed<P15_versions>();
-    const bool haveVersions = refresh.read([&] { return m_link->getVersions(versions); });
-    QDateTime time;
-    const bool haveTime = refresh.read([&] { return p3 && p3->getTime(time); });
+    const tabs::IdentityReads<P15_params, P15_versions> id(refresh, m_link.get(), p3.get());
+    const P15_params &params = id.params;
+    const bool haveParams = id.haveParams;
     auto names = tabs::zeroed<P15_calibration_method_name>();
     const bool haveNames = refresh.read([&] { return m_link->readMethodNames(names); });
     auto memory = tabs::zeroed<P15_memory_usage>();
@@ -285,12 +280,13 @@ void VN16TabBase::refreshSummary()
     // The method is known from the parameters alone unless it names a table entry.
     const int32_t active = at<int32_t>(params.data, 486);
     const bool haveMethod = haveParams && (active < 1 || active > P12_METHOD_NAMES || haveNames);
-    const QString timeText = time.toString(Qt::TextDate);
+    const bool haveTime = id.haveTime;
+    const QString timeText = id.time.toString(Qt::TextDate);
     tabs::SummaryRows rows;
     rows.add(tr("Model"), haveParams, modelText(devClass(), params), QString(), devClass());
     rows.add(tr("Detector"), haveParams, detectorName(detectorOf(params)));
-    rows.add(tr("Serial no."), haveSerial, serial.mid(4, 4));
-    rows.add(tr("FW version"), haveVersions, hh::readText(versions.text, sizeof versions.text));
+    rows.add(tr("Serial no."), id.haveSerial, id.serial.mid(4, 4));
+    rows.add(tr("FW version"), id.haveVersion, id.version);
     if (m_model == VN16) {
         rows.add(tr("Time"), haveTime, timeText);
         rows.add(tr("Stabilized"), haveStatus, yesNo(stabilised(status)));

@@ -92,7 +92,7 @@ void VN19BGDeviceUI::refreshSummary()
     const bool haveVersion =
         refresh.read([&] { return p25 && tabs::readFirmwareVersion<P25_versions>(*p25, version); });
     QDateTime time;
-    const bool haveTime = refresh.read([&] { return p3 && p3->getTime(time); });
+    const bool haveTime = refresh.read([&] { return tabs::readTime(p3.get(), time); });
     auto memory = tabs::zeroed<P25_memory_usage>();
     const bool haveMemory = refresh.read([&] { return p25 && p25->getMemoryUsage(memory); });
     auto records = [&](int stored, int capacity) {

@@ -136,7 +136,7 @@ void VN20ADeviceUI::refreshSummary()
     const bool haveVersion = refresh.read([&] { return tabs::readFirmwareVersion<P14_versions>(*p14, version); });
     const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
     QDateTime time;
-    const bool haveTime = refresh.read([&] { return p3 && p3->getTime(time); });
+    const bool haveTime = refresh.read([&] { return tabs::readTime(p3.get(), time); });
     auto status = tabs::zeroed<P14_status>();
     const bool haveStatus = refresh.read([&] { return p14->getStatus(status); });
 

@@ -150,13 +150,9 @@ void VN8MK2DeviceUI::refreshSummary()
     if (!isFormBuilt() || !p22) return;
     // Every read is checked: a read that failed keeps what its rows show.
     tabs::SummaryRefresh refresh(p22.get());
-    auto params = tabs::zeroed<P22_params>();
-    const bool haveParams = refresh.read([&] { return tabs::readParams(p22.get(), params); });
-    QString serial, version;
-    const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
-    const bool haveVersion = refresh.read([&] { return tabs::readFirmwareVersion<P22_versions>(*p22, version); });
-    QDateTime time;
-    const bool haveTime = refresh.read([&] { return p3 && p3->getTime(time); });
+    const tabs::IdentityReads<P22_params, P22_versions> id(refresh, p22.get(), p3.get());
+    const P22_params &params = id.params;
+    const bool haveParams = id.haveParams;
     auto memory = tabs::zeroed<P22_memory_usage>();
     const bool haveMemory = refresh.read([&] { return p22->getMemoryUsage(memory); });
     auto status = tabs::zeroed<P22_status>();
@@ -174,9 +170,9 @@ void VN8MK2DeviceUI::refreshSummary()
     rows.add(tr("Model"), haveParams, model, QString(), devClass());
     // The second detector stays in a column the list does not show.
     rows.add(tr("Detector"), haveParams, detectors.value(0), detectors.value(1));
-    rows.add(tr("Serial no."), haveSerial, serial.mid(4, 4));
-    rows.add(tr("FW version"), haveVersion, version);
-    rows.add(tr("Time"), haveTime, time.toString(Qt::TextDate));
+    rows.add(tr("Serial no."), id.haveSerial, id.serial.mid(4, 4));
+    rows.add(tr("FW version"), id.haveVersion, id.version);
+    rows.add(tr("Time"), id.haveTime, id.time.toString(Qt::TextDate));
     rows.add(tr("Stabilized"), haveStatus, P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No"));
     rows.add(tr("High voltage"), haveParams, QStringLiteral("%1 V").arg(tabs::generalNumber(P22_high_voltage(params))));
     rows.add(tr("Gain"), haveParams, tabs::generalNumber(P22_gain(params)));

@@ -85,6 +85,8 @@ bool readSerial(const P3Protocol *p3, QString &serial)
     return !serial.isEmpty();
 }
 
+bool readTime(const P3Protocol *p3, QDateTime &time) { return p3 && p3->getTime(time); }
+
 QString generalNumber(float value) { return QStringLiteral("%1").arg(double(value), 0, 'g', 6); }
 
 void addUsageRows(SummaryRows &rows, const P12_memory_usage *memory, Shown identify, Shown assay)

@@ -25,6 +25,7 @@
 #include "protocols/hh_protocol.h"
 #include "protocols/p12_records.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -135,6 +136,8 @@ QString firmwareVersion(const Protocol &protocol)
 // The serial number into `serial` (empty when it cannot be read, or there is no
 // protocol): whether it was read.
 bool readSerial(const P3Protocol *p3, QString &serial);
+// The instrument's clock into `time`: whether it was read.
+bool readTime(const P3Protocol *p3, QDateTime &time);
 
 // The instrument's parameter record into `params` (all zeros when it could not
 // be read, or there is no protocol): whether it was read.
@@ -164,6 +167,25 @@ Record zeroed()
     std::memset(static_cast<void *>(&r), 0, sizeof r);
     return r;
 }
+
+// The reads a spectrometer's summary begins with, in its order: the parameter
+// record, the serial number, the firmware version and the clock; each one's
+// value and whether it was read.
+template <class Params, class Versions>
+struct IdentityReads {
+    template <class Protocol>
+    IdentityReads(SummaryRefresh &refresh, Protocol *protocol, const P3Protocol *p3)
+    {
+        haveParams = refresh.read([&] { return readParams(protocol, params); });
+        haveSerial = refresh.read([&] { return readSerial(p3, serial); });
+        haveVersion = refresh.read([&] { return protocol && readFirmwareVersion<Versions>(*protocol, version); });
+        haveTime = refresh.read([&] { return readTime(p3, time); });
+    }
+    Params params = zeroed<Params>();
+    QString serial, version;
+    QDateTime time;
+    bool haveParams = false, haveSerial = false, haveVersion = false, haveTime = false;
+};
 
 } // namespace tabs
 
