@@ -2,7 +2,9 @@
 // every row is set to a value other than the instrument's, the page is saved to
 // a file through its Save button, a fresh page (the instrument's values again)
 // loads it through Load, and every row that a file carries shows what was saved,
-// to the precision the row shows.
+// to the precision the row shows. The same file cut inside its last line (an
+// interrupted copy, a full disk) is refused whole on every page: no row changes
+// and nothing goes to the instrument.
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_tree.h"
 #include "deviceui/simple_params_serializer.h"
@@ -15,8 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -273,6 +278,84 @@ TEST_P(ParamFiles, EveryRowComesBackAsSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ParamFiles, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<Page> &i) { return std::string(i.param.name); });
+
+// The file as a copy broken off inside its last line leaves it: without its line
+// end and the back half of the line.
+bool cutInsideTheLastLine(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = f.readAll();
+    f.close();
+    if (!bytes.endsWith('\n')) return false;
+    bytes.chop(1);
+    const int last = bytes.lastIndexOf('\n') + 1;
+    bytes.chop((bytes.size() - last) / 2);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+class CutParamFiles : public paneltest::PanelTest, public ::testing::WithParamInterface<Page> {
+protected:
+    void SetUp() override
+    {
+        paneltest::PanelTest::SetUp();
+        registerInstrumentTabs();
+    }
+};
+
+TEST_P(CutParamFiles, AFileCutInsideItsLastLineChangesNoRowAndSendsNothing)
+{
+    const Page &page = GetParam();
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString(dir.file("params.txt"));
+    {
+        familytest::Session s(page.type, Permissions::UBERGURU);
+        ASSERT_TRUE(s.open());
+        QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
+        ASSERT_NE(command, nullptr) << page.command;
+        bool opened = false;
+        const QStringList boxes = runPage(
+            command, file,
+            [&](ParamsDialog *d) {
+                // Values other than the instrument's, so that a load that went through would show.
+                for (const Row &r : savedRows(d)) changeRow(r.editor);
+                pressNamed(d, QStringLiteral("Save"));
+            },
+            &opened);
+        ASSERT_TRUE(opened) << "no parameter page";
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    }
+    ASSERT_TRUE(cutInsideTheLastLine(file)) << "the page's file does not end its last line";
+
+    familytest::Session s(page.type, Permissions::UBERGURU);
+    ASSERT_TRUE(s.open());
+    QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
+    ASSERT_NE(command, nullptr);
+    std::map<QString, QString> before, after;
+    int sent = -1;
+    bool opened = false;
+    const QStringList boxes = runPage(
+        command, file,
+        [&](ParamsDialog *d) {
+            for (const Row &r : savedRows(d)) before[r.path] = shown(r.editor);
+            const int from = s.sim.requestCount();
+            pressNamed(d, QStringLiteral("Load"));
+            sent = s.sim.requestCount() - from;
+            for (const Row &r : savedRows(d)) after[r.path] = shown(r.editor);
+        },
+        &opened);
+    ASSERT_TRUE(opened);
+    const QString told = QStringLiteral("Load parameters: The parameter file %1 could not be read.\nThe file %2 ends "
+                                        "inside a line: it was cut short; nothing was loaded.")
+                             .arg(QDir::toNativeSeparators(file), QFileInfo(file).fileName());
+    EXPECT_EQ(boxes, QStringList{told});
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(after, before) << "a row changed";
+    EXPECT_EQ(sent, 0) << "the load sent requests";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CutParamFiles, ::testing::ValuesIn(kPages),
                          [](const ::testing::TestParamInfo<Page> &i) { return std::string(i.param.name); });
 
 } // namespace
