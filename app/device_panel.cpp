@@ -211,16 +211,13 @@ private:
                 connect(w, &QObject::destroyed, this, [this, w] { m_windows.remove(w); });
             m_windows.insert(w, owner);
         }
-        if (owner->retired()) backOutLater(w, owner);
+        if (owner->retired()) backOutLater(w);
     }
 
-    // A window of a retired panel: it says nothing more about the instrument,
-    // except one that a window staying to tell its failure opens.
-    void backOutLater(QWidget *w, DevicePanel *owner) const
+    // A window a retired panel's tab still opens says nothing more about the
+    // instrument. Queued: the window's own loop is not running yet.
+    static void backOutLater(QWidget *w)
     {
-        QWidget *over = w->parentWidget() ? w->parentWidget()->window() : nullptr;
-        if (over && over->isVisible() && ownerOf(over) == owner) return;
-        // Queued: the window's own loop is not running yet.
         QTimer::singleShot(0, w, [w] { backOutOf(w); });
     }
 
