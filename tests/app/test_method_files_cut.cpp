@@ -9,12 +9,12 @@
 #include "tests/app/family_session.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim_vn16_methods.h"
+#include "tests/support/bad_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -66,20 +66,13 @@ QWidget *editorShown()
     return nullptr;
 }
 
-// The method's file with another name on its first line, cut inside its last line:
-// without its line end and the back half of the line.
+// The method's file with another name on its first line, cut inside its last line.
 bool renameAndCut(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = f.readAll();
-    f.close();
-    if (!bytes.endsWith('\n')) return false;
-    bytes = "Cut copy" + bytes.mid(bytes.indexOf('\n'));
-    bytes.chop(1);
-    const int last = bytes.lastIndexOf('\n') + 1;
-    bytes.chop((bytes.size() - last) / 2);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    const std::string bytes = testsupport::readFile(path.toStdString());
+    const size_t first = bytes.find('\n');
+    return first != std::string::npos && testsupport::writeFile(path.toStdString(), "Cut copy" + bytes.substr(first)) &&
+           testsupport::cutInsideTheLastLine(path.toStdString());
 }
 
 class CutMethodFiles : public paneltest::PanelTest, public ::testing::WithParamInterface<MethodFamily> {
@@ -124,7 +117,12 @@ TEST_P(CutMethodFiles, AreRefusedWithNoFieldChangedAndNothingSent)
         } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
             boxes << box->windowTitle() + ": " + box->text() +
                          (box->informativeText().isEmpty() ? QString() : "\n" + box->informativeText());
-            QTimer::singleShot(0, box, [box] { paneltest::backOut(box); });
+            QTimer::singleShot(0, box, [box, type] {
+                // ORVANE_GRAB_DIR=<folder>: each box as the operator sees it.
+                if (const QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR"); !grabs.isEmpty())
+                    box->grab().save(QStringLiteral("%1/method_box_type%2.png").arg(grabs).arg(type));
+                paneltest::backOut(box);
+            });
         } else if (auto *d = qobject_cast<QDialog *>(w)) {
             // The list first; each page of it comes in a dialog of its own, which
             // the sequence below works on.

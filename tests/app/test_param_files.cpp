@@ -11,6 +11,7 @@
 #include "instruments/register_tabs.h"
 #include "tests/app/family_session.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/support/bad_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractSpinBox>
@@ -19,7 +20,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -190,7 +190,13 @@ QStringList runPage(QAbstractButton *command, const QString &file, const std::fu
     const bool inTime = familytest::pressInLoop(command, [&](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             boxes << box->windowTitle() + ": " + box->text();
-            QTimer::singleShot(0, box, [box] { paneltest::backOut(box); });
+            QTimer::singleShot(0, box, [box] {
+                // ORVANE_GRAB_DIR=<folder>: each box as the operator sees it.
+                static int grabbed = 0;
+                if (const QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR"); !grabs.isEmpty())
+                    box->grab().save(QStringLiteral("%1/params_box%2.png").arg(grabs).arg(++grabbed));
+                paneltest::backOut(box);
+            });
         } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
             QTimer::singleShot(0, fd, [fd, file] { answerFile(fd, file); });
         } else if (auto *pd = qobject_cast<ParamsDialog *>(w); pd && !*opened) {
@@ -211,6 +217,32 @@ QStringList runPage(QAbstractButton *command, const QString &file, const std::fu
     return boxes;
 }
 
+// A fresh page with every row set to a value other than the instrument's, saved
+// to `file` through its Save button: what each row showed then, and its key path.
+void saveChangedPage(const Page &page, const QString &file, std::map<QString, QString> &saved,
+                     std::map<QString, QString> &keys)
+{
+    familytest::Session s(page.type, Permissions::UBERGURU);
+    ASSERT_TRUE(s.open());
+    QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
+    ASSERT_NE(command, nullptr) << page.command;
+    bool opened = false;
+    const QStringList boxes = runPage(
+        command, file,
+        [&](ParamsDialog *d) {
+            for (const Row &r : savedRows(d)) changeRow(r.editor);
+            // What the rows show once every change (and what follows from it) is made.
+            for (const Row &r : savedRows(d)) {
+                saved[r.path] = shown(r.editor);
+                keys[r.path] = r.key;
+            }
+            pressNamed(d, QStringLiteral("Save"));
+        },
+        &opened);
+    ASSERT_TRUE(opened) << "no parameter page";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
 class ParamFiles : public paneltest::PanelTest, public ::testing::WithParamInterface<Page> {
 protected:
     void SetUp() override
@@ -227,27 +259,7 @@ TEST_P(ParamFiles, EveryRowComesBackAsSaved)
     const QString file = QString::fromStdString(dir.file("params.txt"));
     std::map<QString, QString> saved; // row path -> what it showed when saved
     std::map<QString, QString> keys;  // row path -> key path
-    {
-        familytest::Session s(page.type, Permissions::UBERGURU);
-        ASSERT_TRUE(s.open());
-        QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
-        ASSERT_NE(command, nullptr) << page.command;
-        bool opened = false;
-        const QStringList boxes = runPage(
-            command, file,
-            [&](ParamsDialog *d) {
-                for (const Row &r : savedRows(d)) changeRow(r.editor);
-                // What the rows show once every change (and what follows from it) is made.
-                for (const Row &r : savedRows(d)) {
-                    saved[r.path] = shown(r.editor);
-                    keys[r.path] = r.key;
-                }
-                pressNamed(d, QStringLiteral("Save"));
-            },
-            &opened);
-        ASSERT_TRUE(opened) << "no parameter page";
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    }
+    saveChangedPage(page, file, saved, keys);
     ASSERT_FALSE(saved.empty());
     ASSERT_TRUE(QFileInfo::exists(file));
 
@@ -280,53 +292,18 @@ TEST_P(ParamFiles, EveryRowComesBackAsSaved)
 INSTANTIATE_TEST_SUITE_P(Pages, ParamFiles, ::testing::ValuesIn(kPages),
                          [](const ::testing::TestParamInfo<Page> &i) { return std::string(i.param.name); });
 
-// The file as a copy broken off inside its last line leaves it: without its line
-// end and the back half of the line.
-bool cutInsideTheLastLine(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = f.readAll();
-    f.close();
-    if (!bytes.endsWith('\n')) return false;
-    bytes.chop(1);
-    const int last = bytes.lastIndexOf('\n') + 1;
-    bytes.chop((bytes.size() - last) / 2);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-class CutParamFiles : public paneltest::PanelTest, public ::testing::WithParamInterface<Page> {
-protected:
-    void SetUp() override
-    {
-        paneltest::PanelTest::SetUp();
-        registerInstrumentTabs();
-    }
-};
+class CutParamFiles : public ParamFiles {};
 
 TEST_P(CutParamFiles, AFileCutInsideItsLastLineChangesNoRowAndSendsNothing)
 {
     const Page &page = GetParam();
     testsupport::TempDir dir;
     const QString file = QString::fromStdString(dir.file("params.txt"));
-    {
-        familytest::Session s(page.type, Permissions::UBERGURU);
-        ASSERT_TRUE(s.open());
-        QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
-        ASSERT_NE(command, nullptr) << page.command;
-        bool opened = false;
-        const QStringList boxes = runPage(
-            command, file,
-            [&](ParamsDialog *d) {
-                // Values other than the instrument's, so that a load that went through would show.
-                for (const Row &r : savedRows(d)) changeRow(r.editor);
-                pressNamed(d, QStringLiteral("Save"));
-            },
-            &opened);
-        ASSERT_TRUE(opened) << "no parameter page";
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    }
-    ASSERT_TRUE(cutInsideTheLastLine(file)) << "the page's file does not end its last line";
+    // Values other than the instrument's, so that a load that went through would show.
+    std::map<QString, QString> saved, keys;
+    saveChangedPage(page, file, saved, keys);
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(testsupport::cutInsideTheLastLine(file.toStdString())) << "the page's file does not end its last line";
 
     familytest::Session s(page.type, Permissions::UBERGURU);
     ASSERT_TRUE(s.open());

@@ -1,8 +1,9 @@
 #ifndef ORVANE_TESTS_SUPPORT_BAD_FILES_H
 #define ORVANE_TESTS_SUPPORT_BAD_FILES_H
 
-// What may stand in a folder the operator picked under a file's name, and a guard
-// that turns a call hanging on a named pipe into a failure.
+// What may stand in a folder the operator picked under a file's name, a file of
+// the program's own formats cut short, and a guard that turns a call hanging on a
+// named pipe into a failure.
 //
 //     testsupport::makeBadFile(testsupport::BadFile::Pipe, dir.file("stab.log"));
 //
@@ -45,6 +46,19 @@ inline const char *badFileName(BadFile b)
     case BadFile::Folder: return "a folder";
     }
     return "";
+}
+
+// The file at `path` as a copy broken off inside its last line leaves it (an
+// interrupted copy, a full disk): without its line end and the back half of the
+// line. False when the file did not end its last line.
+inline bool cutInsideTheLastLine(const std::string &path)
+{
+    std::string bytes = readFile(path);
+    if (bytes.empty() || bytes.back() != '\n') return false;
+    bytes.pop_back();
+    const size_t last = bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1;
+    bytes.resize(bytes.size() - (bytes.size() - last) / 2);
+    return writeFile(path, bytes);
 }
 
 // Makes it at `path`; false when it could not be made.
