@@ -29,8 +29,6 @@
 #include <memory>
 #include <vector>
 
-#include <glib.h>
-
 // ---- The generated form under another name ---------------------------------
 // The generated form class takes the name of the hand-written one in the header,
 // which other folders include without the generated header (a build matter, so
@@ -85,9 +83,14 @@ void backOutOf(QWidget *w);
 // Which panel each window belongs to. A window inside a panel, or parented to a
 // window of one, is that panel's; a window shown without such a parent belongs to
 // the panel whose code runs at that moment: the panel of the object that received
-// the event (a click, a timer, a queued call, a device event, a protocol's signal)
-// being handled at the loop depth where the window shows. Tabs then need no parent
-// for their windows.
+// the innermost event (a click, a timer, a queued call, a device event, a
+// protocol's signal) still being handled where the window shows. Tabs then need no
+// parent for their windows.
+//
+// Where a delivery stands is Qt's own count of this thread's event loops and event
+// deliveries, the one deleteLater goes by: every event dispatcher keeps it, and an
+// event that a bare processEvents (a progress dialog's setValue) or a pump delivers
+// inside a slot stands one level deeper than the slot's own.
 class WindowOwners : public QObject {
 public:
     static WindowOwners &instance()
@@ -131,27 +134,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show) {
-            if (watched->isWidgetType()) shown(static_cast<QWidget *>(watched));
-        } else if (startsCode(event->type())) {
-            const int d = depth();
-            forgetFrom(d);
-            if (DevicePanel *panel = ownerOf(watched)) m_running[d] = panel;
-        }
+        const bool window =
+            event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow();
+        if (!window && !startsCode(event->type())) return false;
+        DevicePanel *panel = window ? nullptr : ownerOf(watched);
+        // Somebody else's code with no panel's below it changes nothing.
+        if (!window && !panel && m_running.empty()) return false;
+        const int level = deliveryLevel();
+        // What was handled at this level or deeper has returned.
+        m_running.erase(m_running.lower_bound(level), m_running.end());
+        if (window)
+            shown(static_cast<QWidget *>(watched));
+        else
+            m_running[level] = panel; // none: somebody else's code, above any panel's below it
+        if (std::none_of(m_running.begin(), m_running.end(), [](const auto &r) { return !r.second.isNull(); }))
+            m_running.clear();
         return false;
     }
 
 private:
-    explicit WindowOwners(QObject *parent) : QObject(parent)
+    explicit WindowOwners(QObject *parent) : QObject(parent), m_probe(new QObject(this))
     {
         qApp->installEventFilter(this);
-        // A loop that starts an iteration runs nothing of a slot at the depth of
-        // that iteration's events; the code that called it keeps its owner.
-        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(thread())) {
-            s_glib = d->inherits("QEventDispatcherGlib");
-            connect(d, &QAbstractEventDispatcher::awake, this, [this] { forgetFrom(iterationDepth()); });
-            connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { forgetFrom(iterationDepth()); });
-        }
     }
 
     // The objects the panel's device drives, which hand its events to the tab.
@@ -165,16 +169,16 @@ private:
                            [o](const QPointer<QObject> &p) { return p == o; });
     }
 
-    // How deeply event handling nests where code runs now. Every event loop and
-    // pump is a level, and so is a bare processEvents (QProgressDialog::setValue
-    // runs one inside the slot): its events must not take the slot's owner. Only
-    // glib's main loop, through which Qt dispatches here, counts the bare ones;
-    // with another dispatcher they share the slot's depth.
-    static int depth() { return std::max(loopsAndPumps(), s_glib ? g_main_depth() : 0); }
-    // The depth of the events of an iteration that a loop, a pump or a bare
-    // processEvents starts now (the dispatcher's awake and aboutToBlock).
-    static int iterationDepth() { return std::max(loopsAndPumps(), s_glib ? g_main_depth() + 1 : 0); }
-    static int loopsAndPumps() { return QThread::currentThread()->loopLevel() + PXXWait::pumpDepth(); }
+    // The event loops running and the events being delivered on this thread, as a
+    // deferred delete posted now records them; the event is taken back at once.
+    int deliveryLevel() const
+    {
+        auto *probe = new QDeferredDeleteEvent();
+        QCoreApplication::postEvent(m_probe, probe);
+        const int level = probe->loopLevel();
+        QCoreApplication::removePostedEvents(m_probe, QEvent::DeferredDelete);
+        return level;
+    }
 
     // The events whose handling runs a tab's code.
     static bool startsCode(QEvent::Type t)
@@ -196,43 +200,37 @@ private:
         }
     }
 
-    void forgetFrom(int d) { m_running.erase(m_running.lower_bound(d), m_running.end()); }
-
+    // A window shown: the innermost code still running owns it (the levels above
+    // were let go of before).
     void shown(QWidget *w)
     {
-        if (!w->isWindow() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop) return;
+        if (w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop) return;
         DevicePanel *owner = ownerOf(w);
         if (!owner) {
             // The window that hosts panels is nobody's.
             if (w->findChild<DevicePanel *>()) return;
-            const auto running = m_running.find(depth());
-            if (running == m_running.end() || !running->second) return;
-            owner = running->second;
+            if (m_running.empty() || !m_running.rbegin()->second) return;
+            owner = m_running.rbegin()->second;
             if (!m_windows.contains(w))
                 connect(w, &QObject::destroyed, this, [this, w] { m_windows.remove(w); });
             m_windows.insert(w, owner);
         }
-        if (owner->retired()) backOutLater(w, owner);
+        if (owner->retired()) backOutLater(w);
     }
 
-    // A window of a retired panel: it says nothing more about the instrument,
-    // except one that a window staying to tell its failure opens.
-    void backOutLater(QWidget *w, DevicePanel *owner) const
+    // A window a retired panel's tab still opens says nothing more about the
+    // instrument. Queued: the window's own loop is not running yet.
+    static void backOutLater(QWidget *w)
     {
-        QWidget *over = w->parentWidget() ? w->parentWidget()->window() : nullptr;
-        if (over && over->isVisible() && ownerOf(over) == owner) return;
-        // Queued: the window's own loop is not running yet.
         QTimer::singleShot(0, w, [w] { backOutOf(w); });
     }
 
-    static bool s_glib;
+    QObject *m_probe;
     std::vector<DevicePanel *> m_panels;
     std::map<const DevicePanel *, std::vector<QPointer<QObject>>> m_protocols;
     QHash<const QWidget *, QPointer<DevicePanel>> m_windows;
     std::map<int, QPointer<DevicePanel>> m_running;
 };
-
-bool WindowOwners::s_glib = false;
 
 // The panel's own windows that hold a modal event loop (or may, once shown).
 std::vector<QWidget *> modalWindowsOf(const DevicePanel *panel, bool all = false)

@@ -217,6 +217,11 @@ void UploadFirmwareWizard::pageIdChanged(int index)
     setUploadButtons(true);
     const Outcome outcome = uploadFirmware();
     m_uploading = false;
+    // A lost line ends the wizard with its instrument, at whatever step it was.
+    if (outcome != Succeeded && m_protocol && !m_protocol->online()) {
+        endWithLostLine();
+        return;
+    }
     switch (outcome) {
     case Stopped: return;  // the wizard was closed meanwhile
     case Failed:
@@ -225,7 +230,18 @@ void UploadFirmwareWizard::pageIdChanged(int index)
         return;
     case Succeeded:
     case Declined: accept(); return;
+    case LineLost: return;
     }
+}
+
+// Told once, on the console; no box over a tab whose instrument is gone.
+void UploadFirmwareWizard::endWithLostLine()
+{
+    const QString text = QStringLiteral("Firmware install: FAILURE: the connection to the instrument was lost");
+    Console::log(DEV_LOG, text + QLatin1Char('\n'));
+    ui->progress_bar_upload->setValue(0);
+    ui->upload_label->setText(text);
+    if (isVisible()) QWizard::reject();
 }
 
 // Back, Next and Finish stay off on the upload page; Cancel only while it runs.
@@ -242,8 +258,11 @@ bool UploadFirmwareWizard::stopped() const { return m_stop_requested || !isVisib
 void UploadFirmwareWizard::reject()
 {
     // Cancel and Escape wait for the upload; closing the window stops it, but not
-    // a programming the instrument has begun.
-    if ((m_uploading && !m_stop_requested) || m_programming) return;
+    // a programming the instrument has begun. Once the line is gone nothing is
+    // left to wait for: the wizard goes with its instrument at any step.
+    const bool lineLost = m_protocol && !m_protocol->online();
+    if (!lineLost && ((m_uploading && !m_stop_requested) || m_programming)) return;
+    if (m_uploading) m_stop_requested = true;
     QWizard::reject();
 }
 
@@ -489,26 +508,18 @@ UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
     auto errorBox = [this](const QString &text) {
         QMessageBox::critical(this, QStringLiteral("Firmware upload error"), text);
     };
-    // An instrument that went away mid-way: its line, not the firmware, failed.
-    auto lineLost = [this, &errorBox] {
-        const QString text = QStringLiteral("Firmware install: FAILURE: the connection to the instrument was lost");
-        Console::log(DEV_LOG, text + QLatin1Char('\n'));
-        ui->progress_bar_upload->setValue(0);
-        ui->upload_label->setText(text);
-        pump();
-        errorBox(text);
-        return Failed;
-    };
-    // Failures before anything is written: the reason stays on the page.
-    auto refuse = [this, &errorBox, &lineLost](const QString &text) {
-        if (m_protocol && !m_protocol->online()) return lineLost();
+    // An instrument that went away mid-way: its line, not the firmware, failed
+    // (pageIdChanged tells it). Failures before anything is written: the reason
+    // stays on the page.
+    auto refuse = [this, &errorBox](const QString &text) {
+        if (m_protocol && !m_protocol->online()) return LineLost;
         Console::log(DEV_LOG, text + QLatin1Char('\n'));
         ui->upload_label->setText(text);
         errorBox(text);
         return Failed;
     };
-    auto transferFailed = [this, &errorBox, &lineLost] {
-        if (m_protocol && !m_protocol->online()) return lineLost();
+    auto transferFailed = [this, &errorBox] {
+        if (m_protocol && !m_protocol->online()) return LineLost;
         Console::log(DEV_LOG, QStringLiteral("Firmware upload: FAILED UPLOAD\n"));
         ui->progress_bar_upload->setValue(0);
         ui->upload_label->setText(tr("Error while writing firmware to device!"));
@@ -578,7 +589,7 @@ UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
     const auto answer = QMessageBox::question(this, QStringLiteral("Firmware uploaded."),
                                               QStringLiteral("Do you really want to install the new firmware?"),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-    if (answer != QMessageBox::Yes) return m_protocol->online() ? Declined : lineLost();
+    if (answer != QMessageBox::Yes) return m_protocol->online() ? Declined : LineLost;
 
     Console::log(DEV_LOG, QStringLiteral("Starting memory flashing process ...\n"));
     ui->upload_label->setText(QStringLiteral("Starting memory flashing process ..."));
@@ -588,7 +599,7 @@ UploadFirmwareWizard::Outcome UploadFirmwareWizard::uploadFirmware()
     std::fflush(stdout);
     const int result = programFirmware(isMFWEncrypted(header), header.raw_checksum);
     if (result != PXX_RESULT_OK) {
-        if (!m_protocol->online()) return lineLost();
+        if (!m_protocol->online()) return LineLost;
         if (result == PXX_RESULT_NO_REPLY) {
             const QString text = tr("Firmware install: FAILURE: the instrument stopped answering; it did not report "
                                     "the end of the programming within %1 s.")

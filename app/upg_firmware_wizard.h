@@ -49,7 +49,8 @@ private:
 // family's values and run it with exec(): Accepted when the upload went through
 // (or the operator chose not to program it), Rejected when it was cancelled or
 // failed. A failed upload stays on its page with the failure shown until the
-// operator closes the wizard.
+// operator closes the wizard; a lost line closes it at any step, as every window
+// of a lost instrument goes, the failure told once on the console.
 class UploadFirmwareWizard : public QWizard {
     Q_OBJECT
 public:
@@ -93,13 +94,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum Outcome { Succeeded, Declined, Failed, Stopped };
+    enum Outcome { Succeeded, Declined, Failed, Stopped, LineLost };
 
     void downloadInfoFirmwareFtp();
     bool decodeInfoFile(QByteArray *data);
     void downloadFirmwareFtp();
     void decodeFirmware();
     Outcome uploadFirmware();
+    // The upload's end when the instrument's line was lost: told, and the wizard closed.
+    void endWithLostLine();
     // The chosen container through the gate of picked files; `why` says why the
     // gate refused it (empty for a container that was read and did not pass).
     bool loadChosen(MFWHeader &header, QByteArray &buffer, QString *why = nullptr) const;

@@ -25,9 +25,6 @@ macro(orvane_find_dependencies)
     find_package(QuaZip-Qt5)
     find_package(PROJ)
     pkg_check_modules(VORBIS IMPORTED_TARGET vorbisfile ogg)
-    # Qt dispatches its events through glib's main loop, which knows how deeply
-    # event dispatching nests (app/device_panel.cpp).
-    pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
   endif()
   pkg_check_modules(LIBUSB IMPORTED_TARGET libusb-1.0)
   pkg_check_modules(LIBFTDI IMPORTED_TARGET libftdi1)

@@ -39,7 +39,7 @@ QString MapParamsSerializer::load(const QStringList &path, const QString &key, c
 void MapParamsSerializer::readFile(const QString &fileName, const std::function<void(QIODevice &)> &read)
 {
     QByteArray text;
-    if (readPickedFile(fileName, kMaxParamsFileBytes, QStringLiteral("a parameter file"), &text, &m_error) !=
+    if (readPickedText(fileName, kMaxParamsFileBytes, QStringLiteral("a parameter file"), &text, &m_error) !=
         PickedRead::Read)
         return;
     QBuffer f(&text);

@@ -44,8 +44,8 @@ public:
     const QHash<QString, QString> &values() const { return m_values; }
 
 protected:
-    // Hands the opened file to `read`; an unreadable one leaves the map as it is and
-    // says why in errorString().
+    // Hands the opened file to `read`; an unreadable one, or one cut inside its last
+    // line, leaves the map as it is and says why in errorString().
     void readFile(const QString &fileName, const std::function<void(QIODevice &)> &read);
     // Writes the file as a whole through `write`, or not at all.
     bool saveFile(const QString &fileName, const std::function<void(QIODevice &)> &write);

@@ -714,6 +714,23 @@ int comm_hook_response(int id, int reply_code, void *reply_buf, int reply_size, 
     return 0;
 }
 
+int comm_rearm_response(int id, int reply_code, void *reply_buf, int reply_size)
+{
+    hooked_request *h = hooked_entry(id);
+    if (!h) return -1;
+    const conn_ptr c = h->conn;
+    {
+        std::lock_guard<std::mutex> g(c->rsp_lock);
+        c->caller_fallback = false;
+        c->slots[0] = {static_cast<uint8_t *>(reply_buf), std::max(reply_size, 0), 0, 1, reply_code};
+        for (int i = 1; i < 3; ++i) {
+            c->slots[i].received = 0;
+            c->slots[i].waiting = 1;
+        }
+    }
+    return 0;
+}
+
 void comm_unhook_response(int id)
 {
     for (auto it = t_hooked.rbegin(); it != t_hooked.rend(); ++it) {

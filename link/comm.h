@@ -78,6 +78,10 @@ int comm_hook_response(int id, int reply_code, void *reply_buf, int reply_size, 
                        void *refusal_buf, int refusal_size, int retry_code, void *retry_buf,
                        int retry_size);
 void comm_unhook_response(int id);
+// The request this thread armed on `id` waits for another reply code now (the
+// refusal and retry slots emptied too), under the same transaction lock and token: a
+// give-up of that token still ends it. 0, or -1 when this thread armed none there.
+int comm_rearm_response(int id, int reply_code, void *reply_buf, int reply_size);
 int comm_fill_rsp_buff(int id, int code, const void *frame, int length);
 // The same, storing only the first `stored` bytes of the frame (its received length
 // is still `length`): for a caller that took the rest of it itself.

@@ -1,5 +1,6 @@
 #include "link/pdb_comm.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -37,6 +38,38 @@ int letter_rule(int conn, const PXX_frame *f, int *type, int my_type, char lette
 }
 
 } // namespace
+
+int PDB_in_step_reads(int device_type, PDB_read *reads, int most)
+{
+    // Each answers at once and changes nothing: the serial number, the version, a
+    // supply, model word or the clock.
+    static const PDB_read p1[] = {{PDB_CMD_P1_HV, 0}, {1001, 0}, {1115, 0}};
+    static const PDB_read p2[] = {{PDB_CMD_P2_VERSION, 0}, {1010, 0}, {1017, 0}};
+    static const PDB_read bus[] = {{PDB_CMD_SERIAL, 1}, {8001, 1}};
+    static const PDB_read common[] = {{PDB_CMD_SERIAL, 0}, {8001, 0}, {8008, 0}, {8002, 0}};
+    const PDB_read *from = common;
+    int n = 4;
+    switch (device_type) {
+    case PDB_TYPE_P1:
+        from = p1;
+        n = 3;
+        break;
+    case PDB_TYPE_P2:
+        from = p2;
+        n = 3;
+        break;
+    case PDB_TYPE_P23:
+    case PDB_TYPE_P21:
+        from = bus;
+        n = 2;
+        break;
+    default: break;
+    }
+    if (!reads || most <= 0) return 0;
+    n = std::min(n, most);
+    std::copy(from, from + n, reads);
+    return n;
+}
 
 int P1_probe(int conn) { return send_probe(conn, PDB_CMD_P1_HV, 0, 1000); }
 int P2_probe(int conn) { return send_probe(conn, PDB_CMD_P2_VERSION, 0, 1000); }

@@ -44,6 +44,15 @@
 #define PDB_CMD_P2_VERSION 1001   // reply 2001
 
 int PDB_probe(int conn, int attempt);
+
+// The harmless reads of a device type's generation that put a line back in step
+// (link/pxx_answers.h), its identification read first: code and bus address (0: the
+// header carries the time-out). Into `reads` (at most `most`); their count.
+struct PDB_read {
+    int code;
+    int address;
+};
+int PDB_in_step_reads(int device_type, PDB_read *reads, int most);
 int PDB_test_probe(int conn, const PXX_frame *frame, int *device_type, int attempt);
 
 int P1_probe(int conn);

@@ -2,96 +2,98 @@
 #define ORVANE_LINK_PXX_ANSWERS_H
 
 // The answers a connection's instrument still owes (inside the frame layer, one per
-// connection context): every request written, waited for or not, until its answer
-// came or it can no longer come. From them the frame layer learns the line's round
-// trip, on which every wait is lengthened once the line has shown itself slow, and
-// tells a reply that comes after its request gave up from the reply of the request
-// that waits now.
+// connection context), and the line's round trip.
 //
-// The link has no request numbers, so a reply is told apart by its code and by the
-// order in which the instrument answers (one request after the other): a reply,
-// refusal or retry frame belongs to the oldest request that may have caused it, and
-// a request whose reply code answers is done with every request written before it.
-// A frame that either a request that gave up or the one waiting now may own is the
-// earlier one's when it came too soon after the waiting request's write to answer
-// it, and the waiting request's when it came as that request's answers to its code
-// come. Otherwise it cannot be told apart and is dropped, while the waiting request
-// waits on: a second answer is its own; when none comes it fails (result 1, for the
-// line did answer), and since its answer may have been the dropped frame, it is owed
-// nothing afterwards.
+// A reply is its request's by the line's order, never by when it came. The
+// instrument answers one request after the other, and the frames carry no request
+// number (a chunk reply carries only its count), so a reply, refusal or retry frame
+// belongs to the oldest request owed that it can answer (a reply by its code, a
+// refusal or retry any), and every request written before that one is done with.
+//
+// While every request written has been answered, refused or retried, the line is in
+// step: nothing is owed but the request that waits now, and each frame is its. A
+// request whose wait ends unanswered (its time-out, or a give-up), or one written
+// without waiting, leaves the line out of step: its answer may still come, at any
+// later moment. Before the next request is written, the frame layer puts the line
+// back in step with one exchange whose answer cannot be mistaken: a harmless read of
+// the identified generation (its identification read is one) of a code that no owed
+// request has. Every frame that comes before that answer is an earlier request's and
+// is dropped; its answer puts the line in step and every owed request is done with.
+// When it goes unanswered, the request is not written and fails with 255. Traffic on
+// a line in step makes no such exchange.
+//
+// The line's round trip is learned from the exchanges that measure the line (the
+// identification probes and the in-step exchanges) and lowered by any answer that
+// came quicker, never raised by a command the instrument works on. On a quick line
+// every command waits what its command set gives; on one that has shown itself slow,
+// that and what the line adds.
 
 #include "link/pxx_comm.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 
 struct answer_entry {
     uint64_t id;
-    int reply_code;     // the request's code + 1000 (above 16 bits: nothing answers it)
-    int timeout_ms;     // the caller's wait
-    int64_t sent_ms;    // its last write
-    int64_t overdue_ms; // 0: expected until its wait on this line has passed; else the end of its wait
-    bool current;       // the request waiting now
-    bool closed;        // its wait ended: nothing more is handed to it
-    bool answered;
-    bool claimed; // a frame dropped as the waiting request's may have been its answer
+    int reply_code;  // the request's code + 1000 (above 16 bits: nothing answers it)
+    int timeout_ms;  // the caller's wait
+    int64_t sent_ms; // its last write
+    bool waiting;    // its requester waits for it now
+    bool answered;   // its answer reached its slots
+    bool measures;   // its answer measures the line: a probe or an in-step exchange
 };
 
 struct answers_state {
     // Taken after the connection's entry and reader locks (a requester reading its
     // reply, the connection thread), before its table slot and response locks.
     std::mutex lock;
-    std::condition_variable cond;
-    std::deque<answer_entry> pending; // in the order written
+    std::deque<answer_entry> owed; // in the order written
     uint64_t next_id = 1;
-    int64_t rtt[5] = {};
-    int rtt_count = 0, rtt_next = 0;
     std::atomic<int> rtt_ms{0};
-    int64_t exact[5] = {}; // those of waiting requests
-    int exact_count = 0, exact_next = 0;
-    int rtt_least = 0;   // the quickest of those: on a slow line no answer comes in less than half of it
-    bool untold = false; // a frame the waiting request may have owned was dropped
-    struct answer_time {
-        int reply_code, ms;
-    } answer_times[16] = {}; // how long the last answer to each recent code took
-    int answer_times_next = 0;
+    int dropped = 0; // frames of earlier requests dropped since the line was last in step
     bool ended = false;
 };
 
-#define ANSWER_NOBODYS 0 // no request may own the frame
+#define ANSWER_NOBODYS 0 // no request owed can have caused the frame
 #define ANSWER_DELIVER 1 // the waiting request's answer
-#define ANSWER_DROPPED 2 // an earlier request's, or not told apart
-#define ANSWER_UNTOLD 3
+#define ANSWER_DROPPED 2 // an earlier request's
 
-// The line's round trip in ms, from its last answers (0 before any).
+// The line's round trip in ms (0 until a measuring exchange was answered).
 int answers_line_rtt(answers_state *a);
-// How long a request with the caller's time-out waits on this line: the time-out
-// itself on a quick line, and a few round trips more once the line has shown itself slow.
+// How long a request with the caller's time-out waits on this line: the time-out on
+// a quick line, and that with what the line adds once it has shown itself slow.
 int answers_wait_ms(answers_state *a, int timeout_ms);
-// A request written without waiting for its answer; its id (0 when none is kept).
-uint64_t answers_unwaited(answers_state *a, int code, int timeout_ms);
+// True when the line's round trip makes waits longer.
+bool answers_line_slow(answers_state *a);
+// Nothing is owed: the next request's answer is the first frame that can answer it.
+bool answers_in_step(answers_state *a);
+// A request written without waiting for its answer (a probe measures the line); its
+// id (0 when none is kept).
+uint64_t answers_unwaited(answers_state *a, int code, int timeout_ms, bool measures);
+// Its write failed: nothing is owed for it.
 void answers_forget(answers_state *a, uint64_t id);
-// Before a waiting request is armed: waits while an earlier request written without
-// waiting may still be answered (its answers are expected, not late).
-void answers_wait_turn(answers_state *a);
-// The request that waits now (its slots armed); every write of it is told by answers_sent.
-uint64_t answers_begin(answers_state *a, int code, int timeout_ms);
+// The request that waits now (its slots armed); every write of it is told by
+// answers_sent. An in-step exchange measures the line.
+uint64_t answers_begin(answers_state *a, int code, int timeout_ms, bool measures);
 void answers_sent(answers_state *a, uint64_t id);
-// The request's wait ended: nothing more goes to it. ANSWER_DELIVER: its answer
-// reached its slots as the wait ended; ANSWER_UNTOLD: a frame that may have been its
-// answer or an earlier request's came, and was dropped; ANSWER_NOBODYS: nothing came.
+// The request's wait ended: nothing more goes to it. ANSWER_DELIVER when its answer
+// reached its slots as the wait ended, else ANSWER_NOBODYS (it stays owed).
 int answers_close(answers_state *a, uint64_t id);
-// The request is over; unanswered, its answer may still come.
+// The request is over; unanswered, it stays owed: its answer may still come.
 void answers_end(answers_state *a, uint64_t id);
+// The reply codes (code + 1000) of every request owed, for choosing an in-step
+// exchange none of them can be mistaken for; at most `most`, their count returned.
+int answers_owed_codes(answers_state *a, int *reply_codes, int most);
+// How many frames of earlier requests were dropped since the last call.
+int answers_take_dropped(answers_state *a);
 // Whose a complete frame is. With fill set, the waiting request's answer goes into
 // its slots (comm_fill_rsp_buff on conn) before anything else can end it.
 int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool fill);
 // Identification on a slow line: probes written within their wait may still be answered.
 bool answers_expected(answers_state *a);
-// The connection ended: nothing waits for a turn any more.
+// The connection ended.
 void answers_line_ended(answers_state *a);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "link/log.h"
 #include "link/net_broadcast.h"
+#include "link/pdb_comm.h"
 #include "link/pxx_answers.h"
 #include "link/utils.h"
 
@@ -34,6 +35,8 @@ struct hook_place {
 
 struct PXX_context {
     uint32_t mark = kContextMark;
+    // Tells this connection from an earlier one that had its id.
+    uint64_t serial = 0;
     std::atomic<int> identified{0};
     void *user = nullptr;
     PXX_parser parser{};
@@ -339,6 +342,8 @@ int PXX_connect(const char *conn_string, int *id, PXX_connected_fn connected,
     if (!conn_string || !*conn_string || !id) return -1;
     PXX_context *c = new (std::nothrow) PXX_context();
     if (!c) return -1;
+    static std::atomic<uint64_t> serials{0};
+    c->serial = ++serials;
     c->connected = connected;
     c->conn_error = conn_error;
     c->disconnected = disconnected;
@@ -426,20 +431,259 @@ void *PXX_context_user(PXX_context *ctx) { return ctx ? ctx->user : nullptr; }
 
 const char *PXX_context_open_error(PXX_context *ctx) { return ctx ? ctx->open_error : ""; }
 
+namespace {
+
+// What the line said to this thread's commands, per connection: the last few it used.
+struct cmd_record {
+    int conn;
+    uint64_t serial; // the connection's, so that a later one with its id starts afresh
+    unsigned sent;
+    int unanswered;  // in a row
+};
+const int kCmdRecords = 8;
+thread_local cmd_record t_cmds[kCmdRecords] = {};
+thread_local int t_next_cmd = 0;
+
+uint64_t serial_of(int conn)
+{
+    std::shared_ptr<void> ctx = context_of(conn);
+    return ctx ? as_pxx(ctx.get())->serial : 0;
+}
+
+// The record of the connection that has the id now (0: one that is gone, whichever it was).
+cmd_record *cmd_record_of(int conn, uint64_t serial)
+{
+    for (cmd_record &r : t_cmds) {
+        if (r.conn != conn) continue;
+        if (serial && r.serial != serial) r = cmd_record{conn, serial, 0, 0};
+        return &r;
+    }
+    return nullptr;
+}
+
+bool unanswered(int result) { return result == PXX_RESULT_NO_REPLY || result == PXX_RESULT_WRITE_FAILED; }
+
+// One command this thread wrote (or tried to), and what became of it.
+void note_cmd(int conn, uint64_t serial, int result)
+{
+    cmd_record *rec = cmd_record_of(conn, serial);
+    if (!rec) {
+        rec = &t_cmds[t_next_cmd];
+        t_next_cmd = (t_next_cmd + 1) % kCmdRecords;
+        *rec = cmd_record{conn, serial, 0, 0};
+    }
+    ++rec->sent;
+    if (unanswered(result))
+        ++rec->unanswered;
+    else
+        rec->unanswered = 0;
+}
+
+// As many owed requests as the answers keep.
+const int kMostOwedCodes = 256;
+// The in-step exchange waits the ordinary command time-out, and what the line adds.
+const int kInStepTimeoutMs = 1000;
+// A read that went unanswered is asked again only on a line this slow, whose wait it
+// outgrew: on a quick line its failure is the instrument's.
+const int kAskAgainLineMs = 100;
+// A request that finds the line out of step again after each exchange (requests
+// written without waiting, unanswered, meanwhile) gives up after this many.
+const int kInStepRounds = 3;
+
+// A frame of a request: its bytes, and where its answer goes.
+struct request_frame {
+    const uint8_t *bytes;
+    int size;
+    int code;
+    int timeout_ms;
+    void *reply;
+    int reply_size;
+    int *reply_len;
+    int *result_value;
+    int *status;
+};
+
+// The context of an identified connection, with its answers.
+struct line_view {
+    PXX_context *ctx = nullptr;
+    answers_state *answers = nullptr;
+    int tries = 1;
+    uint64_t serial() const { return ctx ? ctx->serial : 0; }
+};
+
+// One exchange on an armed connection: writes the request (again for each retry
+// frame, up to the try count) and takes its own answer. *written tells whether a
+// write was made; *waited how long the last try waited.
+int exchange(int conn, const line_view &line, const request_frame &rq, bool measures, bool *written, int *waited)
+{
+    answers_state *answers = line.answers;
+    // Ends before the slots are given back, so no answer reaches them afterwards.
+    struct request_guard {
+        answers_state *answers;
+        uint64_t id;
+        ~request_guard() { answers_end(answers, id); }
+    } request{answers, answers_begin(answers, rq.code, rq.timeout_ms, measures)};
+
+    auto header = [&](int slot) {
+        uint8_t h[PXX_HEADER_SIZE] = {0};
+        comm_read_slot(conn, slot, 0, h, PXX_HEADER_SIZE);
+        if (rq.result_value) *rq.result_value = utils_get_u16(h + 8);
+        if (rq.status) *rq.status = h[10];
+        return int(h[10]);
+    };
+    awaited_reply awaited{conn, rq.code + PXX_REPLY_OFFSET, static_cast<uint8_t *>(rq.reply), rq.reply_size, -1};
+    struct awaiting {
+        awaited_reply *was;
+        explicit awaiting(awaited_reply *a) : was(t_awaited) { t_awaited = a; }
+        ~awaiting() { t_awaited = was; }
+    } awaiting_now(&awaited);
+    for (int i = 1;; ++i) {
+        // The time-out the caller gave stays in the frame; the wait follows the line.
+        const int wait_ms = answers_wait_ms(answers, rq.timeout_ms);
+        *waited = wait_ms;
+        answers_sent(answers, request.id);
+        *written = true;
+        int r = comm_write(conn, rq.bytes, rq.size, nullptr, wait_ms);
+        if (r < 0) return r;
+        int len[3];
+        awaited.copied = -1;
+        int w = comm_wait_response(conn, &len[0], &len[1], &len[2], wait_ms);
+        // Its answer may have reached the slots as the wait ended.
+        if (w == -2 && answers_close(answers, request.id) == ANSWER_DELIVER)
+            w = comm_wait_response(conn, &len[0], &len[1], &len[2], 0);
+        if (w != 0) return PXX_RESULT_NO_REPLY;
+        if (len[COMM_SLOT_REPLY] > 0) {
+            int st = header(COMM_SLOT_REPLY);
+            if (st != 0) return PXX_RESULT_REFUSED;
+            int plen = len[COMM_SLOT_REPLY] - PXX_HEADER_SIZE - 1;
+            if (awaited.copied >= 0) {
+                if (rq.reply_len) *rq.reply_len = awaited.copied;
+            } else if (rq.reply && rq.reply_size > 0 && plen > 0) {
+                // A reply longer than the buffer gives its first reply_size bytes.
+                int n = comm_read_slot(conn, COMM_SLOT_REPLY, PXX_HEADER_SIZE, rq.reply,
+                                       std::min(plen, rq.reply_size));
+                if (rq.reply_len && n >= 0) *rq.reply_len = n;
+            }
+            return PXX_RESULT_OK;
+        }
+        if (len[COMM_SLOT_REFUSAL] > 0) {
+            header(COMM_SLOT_REFUSAL);
+            return PXX_RESULT_REFUSED;
+        }
+        if (len[COMM_SLOT_RETRY] > 0) {
+            if (header(COMM_SLOT_RETRY) != 0) return PXX_RESULT_REFUSED;
+            if (i < line.tries) continue;
+            return PXX_RESULT_REFUSED;  // asked to retry more often than allowed
+        }
+        return PXX_RESULT_NO_REPLY;
+    }
+}
+
+// Arms the slots for a reply of `code` (the transaction lock held until the guard goes).
+struct armed_slots {
+    int conn;
+    bool on = false;
+    std::unique_ptr<uint8_t[]> slots;
+    uint8_t *rsp = nullptr, *ref = nullptr, *rty = nullptr;
+    explicit armed_slots(int id) : conn(id) {}
+    bool arm(int code)
+    {
+        // The reply slot holds any frame the parser can deliver, so nothing is cut.
+        if (!slots) slots.reset(new (std::nothrow) uint8_t[PXX_FRAME_BUF + kRefusalSlotSize + kRetrySlotSize]);
+        if (!slots) return false;
+        rsp = slots.get();
+        ref = rsp + PXX_FRAME_BUF;
+        rty = ref + kRefusalSlotSize;
+        on = comm_hook_response(conn, code + PXX_REPLY_OFFSET, rsp, PXX_FRAME_BUF, PXX_CODE_REFUSAL, ref,
+                                kRefusalSlotSize, PXX_CODE_RETRY, rty, kRetrySlotSize) == 0;
+        return on;
+    }
+    // The same transaction (its lock and token) waits for a reply of another code.
+    void rearm(int code)
+    {
+        if (on) comm_rearm_response(conn, code + PXX_REPLY_OFFSET, rsp, PXX_FRAME_BUF);
+    }
+    void disarm()
+    {
+        if (on) comm_unhook_response(conn);
+        on = false;
+    }
+    ~armed_slots() { disarm(); }
+};
+
+// Which of the generation's harmless reads to put the line in step with: one that no
+// owed request can be taken for (and, if it can be helped, not the code of the
+// request that waits to go next). When every one is owed (the line was silent through
+// several exchanges), the one whose first owed request came last: an answer of its
+// code is that request's, by order, and done with everything before it, so the next
+// exchange finds more of them free. Nothing owed is ever let go unanswered.
+PDB_read in_step_read(const line_view &line, int next_code)
+{
+    PDB_read reads[4];
+    const int n = PDB_in_step_reads(line.ctx->device_type, reads, 4);
+    int owed[kMostOwedCodes];
+    const int k = answers_owed_codes(line.answers, owed, kMostOwedCodes);
+    auto first_owed = [&](const PDB_read &r) {
+        return int(std::find(owed, owed + k, r.code + PXX_REPLY_OFFSET) - owed);
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < n; ++i)
+            if (first_owed(reads[i]) == k && (pass == 1 || reads[i].code != next_code)) return reads[i];
+    int best = 0;
+    for (int i = 1; i < n; ++i)
+        if (first_owed(reads[i]) > first_owed(reads[best])) best = i;
+    return reads[best];
+}
+
+// Puts the line back in step, or asks it whether it answers: one exchange, in the
+// transaction the caller armed, with a harmless read whose answer cannot be
+// mistaken; the slots then wait for `next_code` again (0: none). 0 answered, 255
+// unanswered, -1 not written. Counts for this thread.
+int put_in_step(int conn, const line_view &line, armed_slots &armed, int next_code)
+{
+    const PDB_read read = in_step_read(line, next_code);
+    armed.rearm(read.code);
+    uint8_t frame[PXX_HEADER_SIZE + 1];
+    PXX_build_frame(frame, int(sizeof frame), read.code, read.address ? read.address : kInStepTimeoutMs, nullptr, 0);
+    const request_frame rq{frame, int(sizeof frame), read.code, kInStepTimeoutMs, nullptr, 0, nullptr, nullptr, nullptr};
+    line_view once = line;
+    once.tries = 1;
+    bool written = false;
+    int waited = 0;
+    int r = exchange(conn, once, rq, true, &written, &waited);
+    if (next_code) armed.rearm(next_code);
+    // A refusal or a retry frame is as much an answer as a reply.
+    if (r == PXX_RESULT_REFUSED) r = PXX_RESULT_OK;
+    note_cmd(conn, line.serial(), r);
+    const int dropped = answers_take_dropped(line.answers);
+    if (r == PXX_RESULT_OK && dropped > 0)
+        log_write("COMM", "%d:Line back in step, %d answer%s of earlier requests dropped\n", conn, dropped,
+                  dropped == 1 ? "" : "s");
+    return r;
+}
+
+line_view view_of(const std::shared_ptr<void> &ctx)
+{
+    line_view v;
+    if (PXX_context *c = ctx ? as_pxx(ctx.get()) : nullptr) {
+        v.ctx = c;
+        v.answers = &c->answers;
+        v.tries = c->num_try.load();
+    }
+    return v;
+}
+
+} // namespace
+
 static int send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                     int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
                     int wait)
 {
     if (conn <= 0 || payload_len < 0 || payload_len > PXX_MAX_PAYLOAD || (payload_len > 0 && !payload))
         return -1;
-    int tries = 1;
     // Held for the whole request: its answers are looked for in it.
     std::shared_ptr<void> ctx = context_of(conn);
-    answers_state *answers = nullptr;
-    if (ctx) {
-        tries = as_pxx(ctx.get())->num_try.load();
-        answers = &as_pxx(ctx.get())->answers;
-    }
+    const line_view line = view_of(ctx);
     int frame_size = PXX_HEADER_SIZE + payload_len + 1;
     uint8_t small[256];
     std::unique_ptr<uint8_t[]> big;
@@ -451,147 +695,65 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
     }
     PXX_build_frame(frame, frame_size, code, address ? address : timeout_ms, payload, payload_len);
     if (!wait) {
-        if (tries <= 0) return -1;
-        // Nobody waits for its answer, but it may still come.
-        const uint64_t owed = answers_unwaited(answers, code, timeout_ms);
+        if (line.tries <= 0) return -1;
+        // Nobody waits for its answer, but it may still come; a probe's tells the line.
+        const bool probe = line.ctx && !line.ctx->identified.load();
+        const uint64_t owed = answers_unwaited(line.answers, code, timeout_ms, probe);
         const int r = comm_write(conn, frame, frame_size, nullptr, timeout_ms);
-        if (r != 0) answers_forget(answers, owed);
+        if (r != 0) answers_forget(line.answers, owed);
         return r;
     }
-
-    // The reply slot holds any frame the parser can deliver, so nothing is cut.
-    std::unique_ptr<uint8_t[]> slots(new (std::nothrow) uint8_t[PXX_FRAME_BUF + kRefusalSlotSize + kRetrySlotSize]);
-    if (!slots) return -1;
-    uint8_t *rsp = slots.get(), *ref = rsp + PXX_FRAME_BUF, *rty = ref + kRefusalSlotSize;
-    if (tries > 0) answers_wait_turn(answers);
-    bool hooked = comm_hook_response(conn, code + PXX_REPLY_OFFSET, rsp, PXX_FRAME_BUF,
-                                     PXX_CODE_REFUSAL, ref, kRefusalSlotSize, PXX_CODE_RETRY, rty,
-                                     kRetrySlotSize) == 0;
-    struct unhook_guard {
-        int id;
-        bool on;
-        ~unhook_guard()
-        {
-            if (on) comm_unhook_response(id);
-        }
-    } guard{conn, hooked};
-    if (tries <= 0) return -1;
-    // Ends before the slots are given back, so no answer reaches them afterwards.
-    struct request_guard {
-        answers_state *answers;
-        uint64_t id;
-        ~request_guard() { answers_end(answers, id); }
-    } request{answers, hooked ? answers_begin(answers, code, timeout_ms) : 0};
-
-    auto header = [&](int slot) {
-        uint8_t h[PXX_HEADER_SIZE] = {0};
-        comm_read_slot(conn, slot, 0, h, PXX_HEADER_SIZE);
-        if (result_value) *result_value = utils_get_u16(h + 8);
-        if (status) *status = h[10];
-        return int(h[10]);
-    };
-    awaited_reply awaited{conn, code + PXX_REPLY_OFFSET, static_cast<uint8_t *>(reply), reply_size, -1};
-    struct awaiting {
-        awaited_reply *was;
-        explicit awaiting(awaited_reply *a) : was(t_awaited) { t_awaited = a; }
-        ~awaiting() { t_awaited = was; }
-    } awaiting_now(&awaited);
-    for (int i = 1;; ++i) {
-        // The time-out the caller gave stays in the frame; the wait follows the line.
-        const int wait_ms = answers_wait_ms(answers, timeout_ms);
-        answers_sent(answers, request.id);
-        int r = comm_write(conn, frame, frame_size, nullptr, wait_ms);
-        if (r < 0) return r;
-        int len[3];
-        awaited.copied = -1;
-        int w = comm_wait_response(conn, &len[0], &len[1], &len[2], wait_ms);
-        if (w == -2) {
-            // Its answer may have come as the wait ended, or not be told from a late one.
-            const int late = answers_close(answers, request.id);
-            if (late == ANSWER_UNTOLD) {
-                log_write("COMM", "%d:Reply to %d not told from a late one, dropped\n", conn, code);
-                return PXX_RESULT_REFUSED;
-            }
-            if (late == ANSWER_DELIVER) w = comm_wait_response(conn, &len[0], &len[1], &len[2], 0);
-        }
-        if (w != 0) return PXX_RESULT_NO_REPLY;
-        if (len[COMM_SLOT_REPLY] > 0) {
-            int st = header(COMM_SLOT_REPLY);
-            if (st != 0) return PXX_RESULT_REFUSED;
-            int plen = len[COMM_SLOT_REPLY] - PXX_HEADER_SIZE - 1;
-            if (awaited.copied >= 0) {
-                if (reply_len) *reply_len = awaited.copied;
-            } else if (reply && reply_size > 0 && plen > 0) {
-                // A reply longer than the buffer gives its first reply_size bytes.
-                int n = comm_read_slot(conn, COMM_SLOT_REPLY, PXX_HEADER_SIZE, reply,
-                                       std::min(plen, reply_size));
-                if (reply_len && n >= 0) *reply_len = n;
-            }
-            return PXX_RESULT_OK;
-        }
-        if (len[COMM_SLOT_REFUSAL] > 0) {
-            header(COMM_SLOT_REFUSAL);
-            return PXX_RESULT_REFUSED;
-        }
-        if (len[COMM_SLOT_RETRY] > 0) {
-            if (header(COMM_SLOT_RETRY) != 0) return PXX_RESULT_REFUSED;
-            if (i < tries) continue;
-            return PXX_RESULT_REFUSED;  // asked to retry more often than allowed
-        }
-        return PXX_RESULT_NO_REPLY;
+    if (line.tries <= 0) {
+        note_cmd(conn, line.serial(), PXX_RESULT_WRITE_FAILED);
+        return -1;
     }
-}
-
-namespace {
-
-// What the line said to this thread's commands, per connection: the last few it used.
-struct cmd_record {
-    int conn;
-    unsigned sent;
-    int unanswered; // in a row
-};
-const int kCmdRecords = 8;
-thread_local cmd_record t_cmds[kCmdRecords] = {};
-thread_local int t_next_cmd = 0;
-
-cmd_record *cmd_record_of(int conn)
-{
-    for (cmd_record &r : t_cmds)
-        if (r.conn == conn) return &r;
-    return nullptr;
-}
-
-void note_cmd(int conn, int result)
-{
-    cmd_record *rec = cmd_record_of(conn);
-    if (!rec) {
-        rec = &t_cmds[t_next_cmd];
-        t_next_cmd = (t_next_cmd + 1) % kCmdRecords;
-        *rec = cmd_record{conn, 0, 0};
+    const request_frame rq{frame, frame_size, code, timeout_ms, reply, reply_size, reply_len, result_value, status};
+    const bool identified = line.ctx && line.ctx->identified.load();
+    // One transaction for the whole call: no other requester's request comes between
+    // the exchange that puts the line in step and this request.
+    armed_slots armed(conn);
+    if (!armed.arm(code)) {
+        // Not connected: the write says so.
+        const int r = comm_write(conn, frame, frame_size, nullptr, timeout_ms);
+        const int result = r < 0 ? r : PXX_RESULT_NO_REPLY;
+        note_cmd(conn, line.serial(), result);
+        return result;
     }
-    ++rec->sent;
-    if (result == PXX_RESULT_NO_REPLY || result == PXX_RESULT_WRITE_FAILED)
-        ++rec->unanswered;
-    else
-        rec->unanswered = 0;
+    // No answer of another request can come in this one's place.
+    for (int round = 0; identified && !answers_in_step(line.answers); ++round) {
+        // Requests written without waiting keep it out of step.
+        if (round == kInStepRounds) return PXX_RESULT_NO_REPLY;
+        const int s = put_in_step(conn, line, armed, code);
+        if (s != PXX_RESULT_OK) return s == PXX_RESULT_WRITE_FAILED ? s : PXX_RESULT_NO_REPLY;
+    }
+    bool written = false;
+    int waited = 0;
+    int result = exchange(conn, line, rq, false, &written, &waited);
+    note_cmd(conn, line.serial(), result);
+    // A read on a line that turned slow: the exchange after it learns the line's
+    // round trip, and it is asked once more with the wait the line now shows.
+    if (result != PXX_RESULT_NO_REPLY || wait != PXX_WAIT_READ || !written || !identified) return result;
+    const int before = waited;
+    if (put_in_step(conn, line, armed, code) != PXX_RESULT_OK) return result;
+    if (answers_line_rtt(line.answers) < kAskAgainLineMs || answers_wait_ms(line.answers, timeout_ms) <= before)
+        return result;
+    result = exchange(conn, line, rq, false, &written, &waited);
+    note_cmd(conn, line.serial(), result);
+    return result;
 }
-
-} // namespace
 
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
                  int reply_size, int *reply_len, int *result_value, int *status, int timeout_ms,
                  int wait)
 {
-    const int r = send_cmd(conn, code, address, payload, payload_len, reply, reply_size, reply_len, result_value,
-                           status, timeout_ms, wait);
-    if (!wait || conn <= 0) return r;
-    note_cmd(conn, r);
-    return r;
+    return send_cmd(conn, code, address, payload, payload_len, reply, reply_size, reply_len, result_value, status,
+                    timeout_ms, wait);
 }
+
 
 int PXX_unanswered_in_row(int conn, unsigned *sent)
 {
-    const cmd_record *rec = conn > 0 ? cmd_record_of(conn) : nullptr;
+    const cmd_record *rec = conn > 0 ? cmd_record_of(conn, serial_of(conn)) : nullptr;
     if (sent) *sent = rec ? rec->sent : 0;
     return rec ? rec->unanswered : 0;
 }
@@ -600,11 +762,14 @@ int PXX_last_cmd_unanswered(int conn, unsigned *sent) { return PXX_unanswered_in
 
 int PXX_ask_line(int conn)
 {
-    if (conn <= 0 || PXX_get_conn_state_id(conn) != COMM_STATE_CONNECTED) return -1;
-    // Provisional: the serial-number read every generation but the first two answers.
-    const int r = send_cmd(conn, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1000, 1);
-    note_cmd(conn, r);
-    return r == PXX_RESULT_NO_REPLY || r == PXX_RESULT_WRITE_FAILED ? PXX_RESULT_NO_REPLY : 0;
+    if (conn <= 0) return -1;
+    std::shared_ptr<void> ctx = context_of(conn);
+    const line_view line = view_of(ctx);
+    if (!line.ctx || !line.ctx->identified.load()) return -1;
+    armed_slots armed(conn);
+    if (!armed.arm(0)) return -1;
+    const int r = put_in_step(conn, line, armed, 0);
+    return r == PXX_RESULT_OK ? 0 : r == PXX_RESULT_WRITE_FAILED ? -1 : PXX_RESULT_NO_REPLY;
 }
 
 int PXX_hook_async_event(int conn, int code, PXX_async_handler handler)

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qtmultimedia5-dev libqt5svg5-dev libglib2.0-dev
+  qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qtmultimedia5-dev libqt5svg5-dev
   libqt5multimedia5-plugins qt5-style-plugins qt5-image-formats-plugins
   libqcustomplot-dev libquazip1-qt5-dev libproj-dev
   libvorbis-dev libogg-dev libusb-1.0-0-dev libftdi1-dev libbluetooth-dev libudev-dev libsystemd-dev

@@ -1,6 +1,7 @@
 #include "spectrum/concentration_serializer.h"
 
-#include <QFile>
+#include "spectrum/picked_file.h"
+
 #include <QSaveFile>
 
 #include <cstring>
@@ -66,12 +67,12 @@ bool saveConcLutFile(const QString &path, const P6_conc_lut &lut)
     return file.commit();
 }
 
-bool loadConcLutFile(const QString &path, P6_conc_lut *lut)
+bool loadConcLutFile(const QString &path, P6_conc_lut *lut, QString *error)
 {
-    QFile file(path);
-    if (!lut || !file.open(QIODevice::ReadOnly)) return false;
-    // One byte more than a table tells a longer file from a table.
-    const QByteArray bytes = file.read(CONC_LUT_SIZE + 1);
+    if (!lut) return false;
+    QByteArray bytes;
+    if (readPickedFile(path, CONC_LUT_SIZE, QStringLiteral("a concentration table"), &bytes, error) != PickedRead::Read)
+        return false;
     if (!concLutCheck(bytes.constData(), static_cast<size_t>(bytes.size()))) return false;
     memcpy(lut, bytes.constData(), CONC_LUT_SIZE);
     return true;

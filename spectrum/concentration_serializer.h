@@ -29,8 +29,9 @@ bool concLutCheck(const P6_conc_lut &lut);
 // Writes a table file (QSaveFile, no partial file on failure); false when it
 // could not be written.
 bool saveConcLutFile(const QString &path, const P6_conc_lut &lut);
-// Reads a table file; false (and lut untouched) unless the file is exactly one
-// table that passes its check.
-bool loadConcLutFile(const QString &path, P6_conc_lut *lut);
+// Reads a table file through the gate of picked files (spectrum/picked_file.h);
+// false (and lut untouched) unless the file is exactly one table that passes its
+// check. *error, when given, holds the gate's reason for a file it refused.
+bool loadConcLutFile(const QString &path, P6_conc_lut *lut, QString *error = nullptr);
 
 #endif

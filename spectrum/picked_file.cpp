@@ -39,12 +39,25 @@ QString pickedFileTooLarge(const QString &what, qint64 maxBytes)
     return QStringLiteral("This is not %1: the file is larger than %2 kB.").arg(what).arg((maxBytes + 1023) / 1024);
 }
 
+QString pickedFileCutShort(const QString &path)
+{
+    return QStringLiteral("The file %1 ends inside a line: it was cut short; nothing was loaded.")
+        .arg(QFileInfo(path).fileName());
+}
+
 QString pickedLineTooLong(const QString &what, int line, qint64 maxLine)
 {
     return QStringLiteral("This is not %1: line %2 is longer than %3 bytes.").arg(what).arg(line).arg(maxLine);
 }
 
-PickedRead openPickedFile(const QString &path, qint64 maxBytes, const QString &what, QFile &file, QString *error)
+namespace {
+
+// Opens `path` with the system's `flags` into `file` as `mode`, never waiting: what
+// is not a regular file is refused unopened, and one larger than `maxBytes` (when
+// not below 0) too; both judged again on what was opened. A missing file is the
+// system's reason, unless `flags` create it.
+PickedRead openJudged(const QString &path, int flags, QIODevice::OpenMode mode, qint64 maxBytes, const QString &what,
+                      QFile &file, QString *error)
 {
     if (file.isOpen()) file.close();
     const auto fail = [&](PickedRead why, const QString &message) {
@@ -53,18 +66,20 @@ PickedRead openPickedFile(const QString &path, qint64 maxBytes, const QString &w
     };
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty()) return fail(PickedRead::Unopened, systemReason(ENOENT));
-    // Judged before the open: opening a named pipe waits for its writer, and opening
-    // a device may act on it.
+    // Judged before the open: opening a named pipe waits for its other end, and
+    // opening a device may act on it.
     struct stat before {};
-    if (::stat(name.constData(), &before) != 0) return fail(PickedRead::Unopened, systemReason(errno));
-    if (const QString kind = kindOf(before.st_mode); !kind.isEmpty())
-        return fail(PickedRead::NotAFile, notAFile(what, path, kind));
-    if (maxBytes >= 0 && before.st_size > maxBytes)
-        return fail(PickedRead::TooLarge, pickedFileTooLarge(what, maxBytes));
+    if (::stat(name.constData(), &before) == 0) {
+        if (const QString kind = kindOf(before.st_mode); !kind.isEmpty())
+            return fail(PickedRead::NotAFile, notAFile(what, path, kind));
+        if (maxBytes >= 0 && before.st_size > maxBytes)
+            return fail(PickedRead::TooLarge, pickedFileTooLarge(what, maxBytes));
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        return fail(PickedRead::Unopened, systemReason(errno));
+    }
 
-    // Without waiting, whatever took the name's place meanwhile; judged again on
-    // what was opened.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Without waiting, whatever took the name's place meanwhile.
+    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return fail(PickedRead::Unopened, systemReason(errno));
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
@@ -80,15 +95,44 @@ PickedRead openPickedFile(const QString &path, qint64 maxBytes, const QString &w
         ::close(fd);
         return fail(PickedRead::TooLarge, pickedFileTooLarge(what, maxBytes));
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     file.setFileName(path);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(PickedRead::Unopened, file.errorString());
     }
     if (error) error->clear();
     return PickedRead::Read;
+}
+
+// The one rule of the cut file: its last byte ends no line.
+bool endsInsideLine(char last) { return last != '\n'; }
+
+} // namespace
+
+PickedRead openPickedFile(const QString &path, qint64 maxBytes, const QString &what, QFile &file, QString *error)
+{
+    return openJudged(path, O_RDONLY, QIODevice::ReadOnly, maxBytes, what, file, error);
+}
+
+PickedRead openPickedAppend(const QString &path, qint64 maxBytes, const QString &what, QFile &file, QString *error)
+{
+    return openJudged(path, O_WRONLY | O_APPEND | O_CREAT, QIODevice::WriteOnly | QIODevice::Append, maxBytes, what,
+                      file, error);
+}
+
+PickedRead openPickedText(const QString &path, qint64 maxBytes, const QString &what, QFile &file, QString *error)
+{
+    const PickedRead opened = openPickedFile(path, maxBytes, what, file, error);
+    if (opened != PickedRead::Read || file.size() == 0) return opened;
+    char last = 0;
+    const bool read = file.seek(file.size() - 1) && file.getChar(&last) && file.seek(0);
+    if (read && !endsInsideLine(last)) return PickedRead::Read;
+    const QString why = read ? pickedFileCutShort(path) : file.errorString();
+    file.close();
+    if (error) *error = why;
+    return read ? PickedRead::CutShort : PickedRead::Unopened;
 }
 
 PickedRead readPickedFile(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text, QString *error)
@@ -120,6 +164,15 @@ PickedRead readPickedHead(const QString &path, qint64 maxBytes, const QString &w
     text->clear();
     if (error) *error = file.errorString();
     return PickedRead::Unopened;
+}
+
+PickedRead readPickedText(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text, QString *error)
+{
+    const PickedRead read = readPickedFile(path, maxBytes, what, text, error);
+    if (read != PickedRead::Read || text->isEmpty() || !endsInsideLine(text->back())) return read;
+    text->clear();
+    if (error) *error = pickedFileCutShort(path);
+    return PickedRead::CutShort;
 }
 
 void tellPickedRefusal(QWidget *parent, const QString &title, const QString &text, const QString &reason, bool critical)

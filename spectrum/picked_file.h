@@ -28,6 +28,7 @@ enum class PickedRead {
     Unopened, // it could not be opened or read
     NotAFile, // a folder, a named pipe, a socket or a device: never opened
     TooLarge, // it is larger than its format can be
+    CutShort, // a file of the program's own text formats whose last line has no end
 };
 
 // Opens the file at `path` for reading into `file`, never waiting: Read when it is
@@ -42,6 +43,20 @@ PickedRead openPickedFile(const QString &path, qint64 maxBytes, const QString &w
 // grows while it is read is refused once it passes `maxBytes`.
 PickedRead readPickedFile(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text, QString *error);
 
+// The program's own text formats end every line they write: a file of them whose
+// last line has no end was cut short (an interrupted copy, a full disk), and its
+// cut line would read as a value. These read as openPickedFile and
+// readPickedFile do and refuse such a file (CutShort, with the text of
+// pickedFileCutShort); an empty file is no cut one.
+PickedRead openPickedText(const QString &path, qint64 maxBytes, const QString &what, QFile &file, QString *error);
+PickedRead readPickedText(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text, QString *error);
+
+// Opens the file at `path` for appending into `file`, never waiting, as
+// openPickedFile judges a file for reading: a missing file is created, what is not
+// a regular file is refused unopened (NotAFile) and a file larger than `maxBytes`
+// (any size when it is below 0) too (TooLarge).
+PickedRead openPickedAppend(const QString &path, qint64 maxBytes, const QString &what, QFile &file, QString *error);
+
 // Reads no more than the first `maxBytes` bytes of the file at `path` into `text`,
 // whatever its size, for a format that takes only its start (a nuclide library);
 // what is not a regular file is refused as by openPickedFile.
@@ -50,6 +65,9 @@ PickedRead readPickedHead(const QString &path, qint64 maxBytes, const QString &w
 // The text the gate tells for a file larger than `maxBytes`:
 // "This is not <what>: the file is larger than <n> kB."
 QString pickedFileTooLarge(const QString &what, qint64 maxBytes);
+// The text for a file cut short:
+// "The file <name> ends inside a line: it was cut short; nothing was loaded."
+QString pickedFileCutShort(const QString &path);
 // The text for a line past its bound:
 // "This is not <what>: line <line> is longer than <maxLine> bytes."
 QString pickedLineTooLong(const QString &what, int line, qint64 maxLine);

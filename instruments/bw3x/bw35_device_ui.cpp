@@ -15,6 +15,7 @@
 #include "instruments/common/params/model_revision.h"
 #include "instruments/common/params/p2_params_view.h"
 #include "spectrum/dose_utils.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/specpan.h"
 #include "wizards/histogram_dialog.h"
@@ -178,12 +179,16 @@ void BW35DeviceUI::appendSpectrum(const Spectrum &s)
 {
     const QString path = spectraFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // The log folder lies in the operator's data folder: the file goes through the gate.
+    QFile f;
+    QString why;
+    if (openPickedAppend(path, -1, tr("a live spectra file"), f, &why) != PickedRead::Read) {
         // Once, not once a second.
         if (!m_spectra_file_failed)
-            Console::log(DEV_LOG, Console::escape(tr("Could not write the live spectra to %1: %2")
-                                                      .arg(QDir::toNativeSeparators(path), f.errorString())));
+            Console::log(
+                DEV_LOG,
+                Console::escape(
+                    tr("Could not write the live spectra to %1: %2").arg(QDir::toNativeSeparators(path), why)));
         m_spectra_file_failed = true;
         return;
     }

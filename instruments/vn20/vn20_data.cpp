@@ -10,13 +10,16 @@
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/common/storeddata/lost_line.h"
 #include "instruments/vn20/vn20_files.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/specpan.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -26,7 +29,6 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableWidget>
-#include <QTextStream>
 
 #include <algorithm>
 #include <climits>
@@ -82,20 +84,33 @@ QDateTime timestampOf(const P10_stab_log_entry &e)
     return QDateTime(QDate(e.year, e.month, e.day), QTime(e.hour, e.minute, e.second), Qt::LocalTime);
 }
 
-// Ids already in a stab.log: the first field of each line.
-QSet<quint32> idsIn(const QString &path)
+// A stab.log line: the Id, the time and 17 more fields, well below this.
+const qint64 kStabLogLineBytes = 512;
+
+QString stabLogWhat() { return QCoreApplication::translate("VN20Data", "a stabilization log"); }
+
+// Ids already in a stab.log: the first field of each line. The log is in a folder
+// the operator picked, so it is read through the gate, no longer than the most
+// entries an instrument keeps; a missing log holds none. False with *why when it
+// cannot be read.
+bool idsIn(const QString &path, QSet<quint32> &ids, QString *why)
 {
-    QSet<quint32> ids;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return ids;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
+    ids.clear();
+    if (!QFileInfo::exists(path)) return true;
+    QFile f;
+    if (openPickedText(path, qint64(kMaxEntries) * kStabLogLineBytes, stabLogWhat(), f, why) != PickedRead::Read)
+        return false;
+    QString line;
+    for (int number = 1;; ++number) {
+        switch (readBoundedLine(f, line, kStabLogLineBytes)) {
+        case LineRead::End: return true;
+        case LineRead::Overlong: *why = pickedLineTooLong(stabLogWhat(), number, kStabLogLineBytes); return false;
+        case LineRead::Line: break;
+        }
         bool ok = false;
         const quint32 id = line.section(QLatin1Char(' '), 0, 0).toUInt(&ok);
         if (ok) ids.insert(id);
     }
-    return ids;
 }
 
 } // namespace
@@ -444,10 +459,12 @@ void VN20Data::saveStabLog()
 bool VN20Data::saveStabLog(int from, int to, const QString &dir, bool)
 {
     const QString logPath = dir + QStringLiteral("/stab.log");
-    const QSet<quint32> logged = idsIn(logPath);
-    QFile log(logPath);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        Console::log(kDevices, tr("Cannot write %1: %2\n").arg(Console::escape(logPath), log.errorString()));
+    QSet<quint32> logged;
+    QString why;
+    QFile log;
+    if (!idsIn(logPath, logged, &why) || openPickedAppend(logPath, qint64(kMaxEntries) * kStabLogLineBytes,
+                                                          stabLogWhat(), log, &why) != PickedRead::Read) {
+        Console::log(kDevices, tr("Cannot write %1: %2\n").arg(Console::escape(logPath), Console::escape(why)));
         return false;
     }
     from = std::max(from, 0);

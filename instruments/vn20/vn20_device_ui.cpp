@@ -59,6 +59,8 @@ const int kLinChannels = 512;
 const int kRawChannels = 1024;
 const int kDistribution = 1024;
 const int kMaxIndex = 999999;
+// A meas.log line: the index, the time and the assay's results, well below this.
+const qint64 kMeasLogLineBytes = 512;
 const int kDefaultMeasureTime = 120;
 const float kPeakSearchFwhm = 8.0f;
 const float kLinFileFwhm = 11.0f;
@@ -552,19 +554,23 @@ void VN20DeviceUI::saveAssay(const QString &dir)
             Console::log(kDevices, tr("FAILED to save %1: %2\n").arg(Console::escape(f.name), Console::escape(error)));
     }
     const QString logName = dir + QStringLiteral("/meas.log");
-    QFile log(logName);
     const QByteArray line =
         (QStringLiteral("%1 %2 %3\n")
              .arg(m_file_index)
              .arg(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MM/dd/yyyy hh:mm:ss")),
                   m_results ? m_results->assay_results() : QString()))
             .toUtf8();
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) && log.write(line) == line.size() &&
-        log.flush())
+    // The data folder is the operator's: the log goes through the gate, no larger
+    // than a line for every index.
+    QFile log;
+    QString why;
+    const bool opened = openPickedAppend(logName, qint64(kMaxIndex) * kMeasLogLineBytes, tr("a measurement log"), log,
+                                         &why) == PickedRead::Read;
+    if (opened && log.write(line) == line.size() && log.flush())
         Console::log(kDevices, Console::escape(logName) + tr(" saved\n"));
     else
-        Console::log(kDevices,
-                     tr("FAILED to save %1: %2\n").arg(Console::escape(logName), Console::escape(log.errorString())));
+        Console::log(kDevices, tr("FAILED to save %1: %2\n")
+                                   .arg(Console::escape(logName), Console::escape(opened ? log.errorString() : why)));
     ++m_file_index;
     writeSettings2();
 }

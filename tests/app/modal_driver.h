@@ -42,6 +42,8 @@ public:
     // When set, sees each file dialog first; returning true leaves the dialog to
     // it (it answers it itself, now or later).
     std::function<bool(QFileDialog *)> takeFileDialog;
+    // The same for each message box: returning true leaves the box to it, unanswered and unkept.
+    std::function<bool(QMessageBox *)> takeBox;
     QList<BoxSeen> boxes;
     QStringList dialogs;  // window titles of the other dialogs answered
     QStringList fileFilters;  // the name filters the last file dialog offered
@@ -63,6 +65,7 @@ private:
         if (!w || w == last_) return;
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             last_ = w;
+            if (takeBox && takeBox(box)) return;
             answerBox(box, answers, QMessageBox::Ok, boxes);
         } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
             last_ = w;

@@ -14,6 +14,7 @@
 #include "tests/app/tab_commands.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -70,7 +71,10 @@ inline QAbstractButton *inItsState(int type, DeviceUI *tab, const Command &c,
 {
     const StateCommand *s = stateCommand(type, c.name());
     if (!s) return nullptr;
+    // A press runs events: a command that took the line down takes the tab with it.
+    const QPointer<DeviceUI> alive(tab);
     for (const QString &name : s->backBy) {
+        if (!alive) return nullptr;
         QWidget *where = placeOf(tab, c);
         if (!where) return nullptr;
         for (QAbstractButton *b : visibleButtons(where)) {
@@ -78,6 +82,7 @@ inline QAbstractButton *inItsState(int type, DeviceUI *tab, const Command &c,
             press(b);
             break;
         }
+        if (!alive) return nullptr;
         if (QAbstractButton *again = find(tab, c)) return again;
     }
     return nullptr;
@@ -90,10 +95,14 @@ inline QAbstractButton *onItsPageAgain(DeviceUI *tab, const Command &c)
 {
     QWidget *where = placeOf(tab, c);
     if (!where) return nullptr;
-    for (QAbstractButton *b : where->findChildren<QAbstractButton *>()) {
-        if (b->objectName() != c.objectName || b->text() != c.text || b->isVisible()) continue;
+    // The wait runs events, in which a tab whose line went is deleted.
+    const QPointer<DeviceUI> alive(tab);
+    for (const QPointer<QAbstractButton> b : where->findChildren<QAbstractButton *>()) {
+        if (!alive) return nullptr;
+        if (!b || b->objectName() != c.objectName || b->text() != c.text || b->isVisible()) continue;
         reveal(b, tab);
         QTest::qWait(30);
+        if (!alive) return nullptr;
         if (QAbstractButton *again = find(tab, c)) return again;
     }
     return nullptr;

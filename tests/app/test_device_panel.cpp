@@ -10,6 +10,7 @@
 #include "tests/sim/sim_vn20.h"
 #include "tests/support/form_members.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QEventLoop>
@@ -299,8 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StaticBox> &i) { return std::string(i.param.name); });
 
 // A box without a parent that a tab's slot opens, however the event that runs the
-// slot reached it, is the panel's: the lost line backs out of it at once. The
-// instrument is a VN-20, whose protocol re-emits what its status worker read.
+// slot reached it, is the panel's: the lost line backs out of it at once. One that
+// somebody else's code opens while the slot runs events is not: it stays. The
+// instrument is a VN-20, whose protocol re-emits what its status worker read. The
+// table runs on glib's event dispatcher and, as a ctest entry of its own, on Qt's.
 enum class Path {
     Click,               // the operator's click on a button of the tab
     QueuedCall,          // a call the tab queued for itself
@@ -308,6 +311,7 @@ enum class Path {
     ProtocolSignal,      // the protocol's signal of a status the worker read
     SignalAsLineCloses,  // the same signal, delivered once the device let go of its protocols
     AfterNestedEvents,   // after a progress dialog's setValue ran events of others
+    OthersInsideTheSlot, // somebody else's, from a queued call a progress dialog's setValue runs
 };
 
 struct OpenedFrom {
@@ -320,6 +324,9 @@ class BoxesWithoutParent : public paneltest::PanelTest, public ::testing::WithPa
 TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
 {
     const OpenedFrom &row = GetParam();
+    const bool glib = QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib");
+    RecordProperty("dispatcher", glib ? "glib" : "Qt's own");
+    ASSERT_NE(glib, qEnvironmentVariableIsSet("QT_NO_GLIB")) << "not the dispatcher this run is for";
     orvsim::Simulator sim(orvsim::configForType(9));
     sim.withInstrument([](orvsim::Instrument &in) { orvsim::installVn20(in); });
     auto *panel = new DevicePanel();
@@ -348,6 +355,9 @@ TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
     QObject::connect(command, &QPushButton::clicked, tab, ask);
     QObject::connect(p10.get(), &P10Protocol::statusChanged, tab, ask);
     QObject outsider; // somebody else's object, no panel's
+    // Somebody else's box; the test answers it once the panel retired.
+    int othersAnswer = -1;
+    const QString othersText = QStringLiteral("Somebody else's box");
 
     bool dropped = false;
     auto drop = [&] {
@@ -370,8 +380,25 @@ TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
         break;
     }
     case Path::AfterNestedEvents:
+    case Path::OthersInsideTheSlot:
         QObject::disconnect(command, &QPushButton::clicked, tab, nullptr);
         QObject::connect(command, &QPushButton::clicked, tab, [&, tab] {
+            if (row.path == Path::OthersInsideTheSlot) {
+                opened = true;
+                QMetaObject::invokeMethod(
+                    &outsider,
+                    [&] {
+                        othersAnswer = QMessageBox::question(nullptr, QStringLiteral("Box"), othersText,
+                                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+                    },
+                    Qt::QueuedConnection);
+                QProgressDialog progress(QStringLiteral("Reading"), QStringLiteral("Cancel"), 0, 2, tab);
+                progress.setWindowModality(Qt::WindowModal);
+                progress.setMinimumDuration(0);
+                progress.setValue(1); // runs the queued call, whose box waits for its answer
+                progress.reset();
+                return;
+            }
             constexpr int kSteps = 5;
             QProgressDialog progress(QStringLiteral("Reading"), QStringLiteral("Cancel"), 0, kSteps + 1, tab);
             progress.setWindowModality(Qt::WindowModal);
@@ -395,11 +422,21 @@ TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (row.path == Path::OthersInsideTheSlot) {
+            if (othersAnswer != -1) {
+                loop.quit();
+            } else if (box && box->text() == othersText) {
+                // Retiring closes the panel's windows at once: this one stays.
+                if (!dropped) drop();
+                if (alive && alive->retired()) box->button(QMessageBox::Yes)->click();
+            }
+            return;
+        }
         if (answer != -1) {
             loop.quit();
             return;
         }
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (box && box->text() == text) drop();
     });
     poll.start(5);
@@ -410,18 +447,22 @@ TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
     EXPECT_TRUE(opened) << "the slot never ran";
     EXPECT_TRUE(dropped);
     EXPECT_EQ(protocolsReleased, row.path == Path::SignalAsLineCloses);
-    EXPECT_EQ(answer, int(QMessageBox::No)) << "the box stayed after the line dropped";
+    if (row.path == Path::OthersInsideTheSlot)
+        EXPECT_EQ(othersAnswer, int(QMessageBox::Yes)) << "the panel closed somebody else's box";
+    else
+        EXPECT_EQ(answer, int(QMessageBox::No)) << "the box stayed after the line dropped";
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000)) << "the retired panel stayed";
     delete alive.data();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OpenedFrom, BoxesWithoutParent,
-    ::testing::Values(OpenedFrom{"Click", Path::Click}, OpenedFrom{"QueuedCall", Path::QueuedCall},
-                      OpenedFrom{"DelayedCall", Path::DelayedCall}, OpenedFrom{"ProtocolSignal", Path::ProtocolSignal},
-                      OpenedFrom{"SignalAsLineCloses", Path::SignalAsLineCloses},
-                      OpenedFrom{"AfterNestedEvents", Path::AfterNestedEvents}),
-    [](const ::testing::TestParamInfo<OpenedFrom> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(OpenedFrom, BoxesWithoutParent,
+                         ::testing::Values(OpenedFrom{"Click", Path::Click}, OpenedFrom{"QueuedCall", Path::QueuedCall},
+                                           OpenedFrom{"DelayedCall", Path::DelayedCall},
+                                           OpenedFrom{"ProtocolSignal", Path::ProtocolSignal},
+                                           OpenedFrom{"SignalAsLineCloses", Path::SignalAsLineCloses},
+                                           OpenedFrom{"AfterNestedEvents", Path::AfterNestedEvents},
+                                           OpenedFrom{"OthersInsideTheSlot", Path::OthersInsideTheSlot}),
+                         [](const ::testing::TestParamInfo<OpenedFrom> &i) { return std::string(i.param.name); });
 
 // The hand-written form takes its members from the generated one (the macro in
 // device_panel.cpp): each is the form's object of its own name, and

@@ -177,9 +177,9 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
             return;
         }
         // Nothing is answered for a moment: the shell closes the windows of a lost
-        // instrument by itself. A firmware wizard stays to tell its failure.
+        // instrument by itself, a firmware wizard's too.
         if (droppedAt.elapsed() < kQuietMs) return;
-        if (!out.stayed && !qobject_cast<UploadFirmwareWizard *>(first.data())) {
+        if (!out.stayed) {
             out.stayed = true;
             for (QWidget *w : visibleWindows())
                 if (!before.contains(w) && w != &s.host) out.open << describe(w);
@@ -366,26 +366,68 @@ protected:
     testsupport::ModalDriver modal;
 };
 
-TEST_F(PanelFirmware, ALineLostMidUploadEndsTheWizardAsAFailure)
+// Where the line drops in a firmware upload.
+enum class FirmwareDrop {
+    AtTheQuestion, // while "Do you really want to install the new firmware?" waits
+    MidUpload,     // at the sixth page written
+    AtItsEnd,      // when the programming command goes out
+};
+
+struct FirmwareDropCase {
+    const char *name;
+    FirmwareDrop drop;
+};
+
+class PanelFirmwareDrops : public PanelFirmware, public ::testing::WithParamInterface<FirmwareDropCase> {};
+
+// The wizard goes with its instrument at every step of the upload, as every window
+// of a lost instrument does: no box tells the failure over the dead tab, the
+// console tells it once, and the end of the line once.
+TEST_P(PanelFirmwareDrops, TheWizardGoesWithItsInstrumentAndTheFailureIsToldOnce)
 {
+    const FirmwareDrop drop = GetParam().drop;
     Session s(12);
     ASSERT_TRUE(connectPanel(*s.panel, s.sim));
     QTest::qWait(200);
     const QString path = container(40);
-    s.sim.addFault({orvsim::FaultKind::Drop, 1, 8102, 0, 5}); // the sixth page
-    QString label;
-    upload(s, path, [&](UploadFirmwareWizard *w) {
-        if (w->uploadRunning() || !modal.texts().size()) return;
-        label = w->findChild<QLabel *>(QStringLiteral("upload_label"))->text();
-        QTimer::singleShot(0, w, [w] { w->reject(); });
-    });
-    const QString failure = QStringLiteral("Firmware install: FAILURE: the connection to the instrument was lost");
+    const QString question = QStringLiteral("Do you really want to install the new firmware?");
+    bool asked = false;
+    switch (drop) {
+    case FirmwareDrop::AtTheQuestion:
+        modal.takeBox = [&](QMessageBox *box) {
+            if (box->text() != question) return false;
+            asked = true;
+            s.sim.dropLine(); // the question is left to the panel
+            return true;
+        };
+        break;
+    case FirmwareDrop::MidUpload: s.sim.addFault({orvsim::FaultKind::Drop, 1, 8102, 0, 5}); break;
+    case FirmwareDrop::AtItsEnd:
+        modal.answers = {QMessageBox::Yes};
+        s.sim.addFault({orvsim::FaultKind::Drop, 1, 8103});
+        break;
+    }
+    const QSet<QWidget *> before = visibleWindows();
+    QStringList left; // windows of the lost instrument still open once its panel went
+    upload(s, path, [](UploadFirmwareWizard *) {});
+    for (QWidget *w : visibleWindows())
+        if (!before.contains(w) && w != &s.host) left << describe(w);
     EXPECT_TRUE(s.panel.isNull());
-    EXPECT_EQ(label, failure);
-    EXPECT_EQ(modal.texts(), QStringList{failure});
-    EXPECT_THAT(consoleText().toStdString(), ::testing::HasSubstr(failure.toStdString()));
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+    const QString failure = QStringLiteral("Firmware install: FAILURE: the connection to the instrument was lost");
+    EXPECT_FALSE(modal.texts().contains(failure)) << "a box told the failure over the lost tab";
+    EXPECT_EQ(consoleText().count(failure), 1) << consoleText().toStdString();
     EXPECT_EQ(ended(), 1);
+    EXPECT_EQ(s.sim.requestCount(8103), drop == FirmwareDrop::AtItsEnd ? 1 : 0) << "programmed";
+    if (drop == FirmwareDrop::AtTheQuestion) EXPECT_TRUE(asked);
+    if (drop == FirmwareDrop::MidUpload) EXPECT_EQ(s.sim.requestCount(8102), 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, PanelFirmwareDrops,
+                         ::testing::Values(FirmwareDropCase{"AtTheQuestion", FirmwareDrop::AtTheQuestion},
+                                           FirmwareDropCase{"MidUpload", FirmwareDrop::MidUpload},
+                                           FirmwareDropCase{"AtItsEnd", FirmwareDrop::AtItsEnd}),
+                         [](const ::testing::TestParamInfo<FirmwareDropCase> &i) { return std::string(i.param.name); });
 
 TEST_F(PanelFirmware, TheRestartAfterASuccessfulUploadClosesTheTab)
 {

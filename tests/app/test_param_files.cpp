@@ -2,21 +2,26 @@
 // every row is set to a value other than the instrument's, the page is saved to
 // a file through its Save button, a fresh page (the instrument's values again)
 // loads it through Load, and every row that a file carries shows what was saved,
-// to the precision the row shows.
+// to the precision the row shows. The same file cut inside its last line (an
+// interrupted copy, a full disk) is refused whole on every page: no row changes
+// and nothing goes to the instrument.
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_tree.h"
 #include "deviceui/simple_params_serializer.h"
 #include "instruments/register_tabs.h"
 #include "tests/app/family_session.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/support/bad_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -185,7 +190,13 @@ QStringList runPage(QAbstractButton *command, const QString &file, const std::fu
     const bool inTime = familytest::pressInLoop(command, [&](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             boxes << box->windowTitle() + ": " + box->text();
-            QTimer::singleShot(0, box, [box] { paneltest::backOut(box); });
+            QTimer::singleShot(0, box, [box] {
+                // ORVANE_GRAB_DIR=<folder>: each box as the operator sees it.
+                static int grabbed = 0;
+                if (const QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR"); !grabs.isEmpty())
+                    box->grab().save(QStringLiteral("%1/params_box%2.png").arg(grabs).arg(++grabbed));
+                paneltest::backOut(box);
+            });
         } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
             QTimer::singleShot(0, fd, [fd, file] { answerFile(fd, file); });
         } else if (auto *pd = qobject_cast<ParamsDialog *>(w); pd && !*opened) {
@@ -206,6 +217,32 @@ QStringList runPage(QAbstractButton *command, const QString &file, const std::fu
     return boxes;
 }
 
+// A fresh page with every row set to a value other than the instrument's, saved
+// to `file` through its Save button: what each row showed then, and its key path.
+void saveChangedPage(const Page &page, const QString &file, std::map<QString, QString> &saved,
+                     std::map<QString, QString> &keys)
+{
+    familytest::Session s(page.type, Permissions::UBERGURU);
+    ASSERT_TRUE(s.open());
+    QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
+    ASSERT_NE(command, nullptr) << page.command;
+    bool opened = false;
+    const QStringList boxes = runPage(
+        command, file,
+        [&](ParamsDialog *d) {
+            for (const Row &r : savedRows(d)) changeRow(r.editor);
+            // What the rows show once every change (and what follows from it) is made.
+            for (const Row &r : savedRows(d)) {
+                saved[r.path] = shown(r.editor);
+                keys[r.path] = r.key;
+            }
+            pressNamed(d, QStringLiteral("Save"));
+        },
+        &opened);
+    ASSERT_TRUE(opened) << "no parameter page";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
 class ParamFiles : public paneltest::PanelTest, public ::testing::WithParamInterface<Page> {
 protected:
     void SetUp() override
@@ -222,27 +259,7 @@ TEST_P(ParamFiles, EveryRowComesBackAsSaved)
     const QString file = QString::fromStdString(dir.file("params.txt"));
     std::map<QString, QString> saved; // row path -> what it showed when saved
     std::map<QString, QString> keys;  // row path -> key path
-    {
-        familytest::Session s(page.type, Permissions::UBERGURU);
-        ASSERT_TRUE(s.open());
-        QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
-        ASSERT_NE(command, nullptr) << page.command;
-        bool opened = false;
-        const QStringList boxes = runPage(
-            command, file,
-            [&](ParamsDialog *d) {
-                for (const Row &r : savedRows(d)) changeRow(r.editor);
-                // What the rows show once every change (and what follows from it) is made.
-                for (const Row &r : savedRows(d)) {
-                    saved[r.path] = shown(r.editor);
-                    keys[r.path] = r.key;
-                }
-                pressNamed(d, QStringLiteral("Save"));
-            },
-            &opened);
-        ASSERT_TRUE(opened) << "no parameter page";
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    }
+    saveChangedPage(page, file, saved, keys);
     ASSERT_FALSE(saved.empty());
     ASSERT_TRUE(QFileInfo::exists(file));
 
@@ -273,6 +290,49 @@ TEST_P(ParamFiles, EveryRowComesBackAsSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ParamFiles, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<Page> &i) { return std::string(i.param.name); });
+
+class CutParamFiles : public ParamFiles {};
+
+TEST_P(CutParamFiles, AFileCutInsideItsLastLineChangesNoRowAndSendsNothing)
+{
+    const Page &page = GetParam();
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString(dir.file("params.txt"));
+    // Values other than the instrument's, so that a load that went through would show.
+    std::map<QString, QString> saved, keys;
+    saveChangedPage(page, file, saved, keys);
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(testsupport::cutInsideTheLastLine(file.toStdString())) << "the page's file does not end its last line";
+
+    familytest::Session s(page.type, Permissions::UBERGURU);
+    ASSERT_TRUE(s.open());
+    QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
+    ASSERT_NE(command, nullptr);
+    std::map<QString, QString> before, after;
+    int sent = -1;
+    bool opened = false;
+    const QStringList boxes = runPage(
+        command, file,
+        [&](ParamsDialog *d) {
+            for (const Row &r : savedRows(d)) before[r.path] = shown(r.editor);
+            const int from = s.sim.requestCount();
+            pressNamed(d, QStringLiteral("Load"));
+            sent = s.sim.requestCount() - from;
+            for (const Row &r : savedRows(d)) after[r.path] = shown(r.editor);
+        },
+        &opened);
+    ASSERT_TRUE(opened);
+    const QString told = QStringLiteral("Load parameters: The parameter file %1 could not be read.\nThe file %2 ends "
+                                        "inside a line: it was cut short; nothing was loaded.")
+                             .arg(QDir::toNativeSeparators(file), QFileInfo(file).fileName());
+    EXPECT_EQ(boxes, QStringList{told});
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(after, before) << "a row changed";
+    EXPECT_EQ(sent, 0) << "the load sent requests";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CutParamFiles, ::testing::ValuesIn(kPages),
                          [](const ::testing::TestParamInfo<Page> &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -7,6 +7,9 @@
 // is, why it does not take it, in bounded memory and with nothing sent to the
 // instrument, and the console must go on answering. A command that asks for a
 // file to open first, or a wizard's Load, that is missing from the table fails it.
+// Every command is opened: one a tab shows only in some states
+// (tests/app/state_commands.h) in its state, and any other that cannot be found
+// again fails the table.
 #include "app/device_panel.h"
 #include "app/permissions.h"
 #include "device/p3_comm.h"
@@ -16,6 +19,7 @@
 #include "tests/app/family_session.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/app/registered_types.h"
+#include "tests/app/state_commands.h"
 #include "tests/app/tab_commands.h"
 #include "tests/sim/sim_p4_entries.h"
 #include "tests/sim/sim_vn16_methods.h"
@@ -195,6 +199,15 @@ QString commandKey(DeviceUI *tab, QAbstractButton *b)
         }
     }
     return tabcommands::placeOf(b, tab);
+}
+
+// A command pressed to bring the tab back to a state (a Stop), its windows backed out of.
+void pressBack(QAbstractButton *back) { tabcommands::pressAndBackOut(back, 30000, nullptr); }
+
+// The command as the walk found it: shown on the tab, on its page again or in its state.
+QAbstractButton *again(int type, DeviceUI *tab, const Command &c)
+{
+    return tabcommands::findInItsState(type, tab, c, pressBack);
 }
 
 QAbstractButton *commandOf(DeviceUI *tab, const QString &key)
@@ -685,12 +698,17 @@ TEST_P(PickedFiles, EveryFileDialogTellsAWrongFileAtOnceAndSendsNothing)
     // The walk: every command whose first window asks for a file, or is a wizard with Loads.
     const QList<Command> all = tabcommands::everyCommand(s->tab());
     std::set<std::pair<QString, QString>> found;
+    int opened = 0;
     for (const Command &c : all) {
         if (!s->panel || s->panel->status() != DevicePanel::CONNECTED) {
             ASSERT_TRUE(fresh());
         }
-        QAbstractButton *button = tabcommands::find(s->tab(), c);
-        if (!button) continue; // a command some states of the tab show
+        QAbstractButton *button = again(type, s->tab(), c);
+        if (!button) {
+            ADD_FAILURE() << "type " << type << ": \"" << c.name().toStdString() << "\" not found again";
+            continue;
+        }
+        ++opened;
         const QString key = commandKey(s->tab(), button);
         const First first = firstWindow(button);
         for (const QString &steps : first.steps) found.insert({key, steps});
@@ -698,6 +716,8 @@ TEST_P(PickedFiles, EveryFileDialogTellsAWrongFileAtOnceAndSendsNothing)
             std::cout << "type " << type << " \"" << key.toStdString() << "\": " << first.window.toStdString() << " ["
                       << first.steps.join("|").toStdString() << "]" << std::endl;
     }
+    EXPECT_EQ(opened, all.size()) << "commands the walk did not open";
+    RecordProperty("commands", opened);
     for (const auto &[command, steps] : found)
         EXPECT_TRUE(inTable(type, command, steps))
             << "type " << type << ": \"" << command.toStdString() << "\" (" << steps.toStdString()
@@ -714,7 +734,7 @@ TEST_P(PickedFiles, EveryFileDialogTellsAWrongFileAtOnceAndSendsNothing)
     EXPECT_GE(answered, 0) << "the instrument does not answer before any file";
     BadFiles files;
     Watchdog dog(files);
-    int rows = 0;
+    int rows = 0, dialogs = 0;
     for (const Row &row : kRows) {
         if (row.type != type) continue;
         ++rows;
@@ -731,6 +751,7 @@ TEST_P(PickedFiles, EveryFileDialogTellsAWrongFileAtOnceAndSendsNothing)
             const RowRun run = runRow(*s, *pane, files, dog, command, QString::fromLatin1(row.steps), bad);
             EXPECT_TRUE(run.problems.isEmpty()) << run.problems.join("; ").toStdString();
             ASSERT_FALSE(run.files.empty()) << "no file dialog was answered";
+            dialogs += int(run.files.size());
             for (const Told &t : run.files) {
                 if (qEnvironmentVariableIsSet("ORVANE_PICKED_VERBOSE"))
                     std::cout << "  told in " << t.ms << " ms (" << t.moreKb
@@ -751,6 +772,8 @@ TEST_P(PickedFiles, EveryFileDialogTellsAWrongFileAtOnceAndSendsNothing)
         }
     }
     RecordProperty("rows", rows);
+    // The file dialogs that were given a bad file, each of the three a dialog of its own.
+    RecordProperty("dialogs", dialogs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, PickedFiles, ::testing::ValuesIn(testsupport::registeredTabTypes()),

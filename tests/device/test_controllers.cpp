@@ -302,6 +302,15 @@ TEST_F(ControllersTest, ClimateController)
     P21_hmi_ac_status_t ac;
     P21_ctrl_mode_override_t ov;
     std::memset(&ov, 0x13, sizeof ov);
+    // The reads that went unanswered left the line out of step: asking it puts it back
+    // (the serial number of the node at bus address 1), and each call below is then one
+    // request.
+    const size_t before = sim.requests().size();
+    ASSERT_EQ(PXX_ask_line(p21.connId()), 0);
+    const auto asked = since(sim, before);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].code, 8007);
+    EXPECT_EQ(asked[0].param, 1);
     const std::vector<Case> cases = {
         {"setParamsCond", [&] { return p21.setParamsCond(0x40, pc); }, 8216, 0x40, 144},
         {"getParamsCond", [&] { return p21.getParamsCond(0x40, pc); }, 8206, 0x40, 0},

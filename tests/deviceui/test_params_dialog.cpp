@@ -259,16 +259,22 @@ TEST_F(ParamsDialogTest, AFileWithNoneOfThePagesValuesSaysSoAndChangesNothing)
     buildPage(d);
     const std::string saved = dir.file("saved.txt");
     ASSERT_TRUE(d.saveToFile(q(saved)));
-    // A small wrong file: a text without a line end, and one with lines of no key of the page.
+    // A small wrong file: a text without a line end (cut short, as a parameter file
+    // would be), and one with lines of no key of the page.
     ASSERT_TRUE(testsupport::writeFile(dir.file("blob.txt"), std::string(200 * 1024, 'x')));
     ASSERT_TRUE(testsupport::writeFile(dir.file("notes.txt"), "shopping = milk\nParams.unknown_key = 3\n"));
-    for (const char *name : {"blob.txt", "notes.txt"}) {
+    const struct {
+        const char *name;
+        const char *says;
+    } wrong[] = {{"blob.txt", "The file blob.txt ends inside a line: it was cut short; nothing was loaded."},
+                 {"notes.txt", "holds none of the values of this page; nothing was loaded."}};
+    for (const auto &w : wrong) {
+        const char *name = w.name;
         SCOPED_TRACE(name);
         QString shown;
         answerMessageBox(&shown);
         EXPECT_FALSE(d.loadFromFile(q(dir.file(name))));
-        EXPECT_TRUE(shown.contains("holds none of the values of this page; nothing was loaded."))
-            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(w.says))) << shown.toStdString();
         ASSERT_TRUE(d.saveToFile(q(dir.file("after.txt"))));
         EXPECT_EQ(testsupport::readFile(dir.file("after.txt")), testsupport::readFile(saved));
     }

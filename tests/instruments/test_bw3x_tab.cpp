@@ -15,12 +15,14 @@
 #include "tests/app/box_answerer.h"
 #include "tests/app/modal_driver.h"
 #include "tests/instruments/handheld_tab_fixture.h"
+#include "tests/support/bad_files.h"
 #include "tests/support/temp_dir.h"
 #include "wizards/histogram_dialog.h"
 
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -292,6 +294,32 @@ TEST_F(Bw3xTab, SpectraFileOnlyWhenThePreferenceReadsOne)
     pushSpectrum(1000, 1000, 5);
     ASSERT_TRUE(waitSamples(n + 4));
     EXPECT_EQ(consoleText().count("Could not write the live spectra"), 1);
+    QSettings().remove("BW-3x preferences");
+    QSettings().remove("Application/DataDir");
+}
+
+// The spectra file lies in the operator's data folder: a named pipe under its name
+// is refused before it is opened, and the live spectra go on.
+TEST_F(Bw3xTab, ASpectraFileThatIsAPipeIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    QSettings().setValue("Application/DataDir", QString::fromStdString(dir.path()));
+    QSettings().setValue("BW-3x preferences/save_spect1s", 1);
+    ASSERT_TRUE(open());
+    const QString file = tab->spectraFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    ASSERT_TRUE(testsupport::makeBadFile(testsupport::BadFile::Pipe, file.toStdString()));
+    const unsigned long long n = tab->accumulator().samples();
+    {
+        testsupport::StallGuard guard({file.toStdString()});
+        pushSpectrum(1000, 1000, 5);
+        pushSpectrum(1000, 1000, 5);
+        ASSERT_TRUE(waitSamples(n + 2));
+        EXPECT_FALSE(guard.stalled()) << "the console waited on the spectra file";
+    }
+    const QString text = consoleText();
+    EXPECT_EQ(text.count("Could not write the live spectra"), 1);
+    EXPECT_TRUE(text.contains("is a named pipe")) << text.toStdString();
     QSettings().remove("BW-3x preferences");
     QSettings().remove("Application/DataDir");
 }

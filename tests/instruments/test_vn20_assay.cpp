@@ -9,12 +9,14 @@
 #include "spectrum/specpan.h"
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn20_fixture.h"
+#include "tests/support/bad_files.h"
 #include "tests/support/progress_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -184,6 +186,54 @@ TEST_F(Vn20Assay, AFolderThatCannotBeMadeIsToldAndNothingIsAsked)
         << devices().join("\n").toStdString();
     EXPECT_EQ(tab->fileIndex(), 1);
 }
+
+// The assay's meas.log is appended in the operator's data folder: whatever stands
+// there under its name is judged before it is opened. A named pipe, a disk image or
+// a folder is refused at once and told; the spectra are saved, the index moves on.
+class Vn20AssayLog : public Vn20Assay, public ::testing::WithParamInterface<testsupport::BadFile> {};
+
+TEST_P(Vn20AssayLog, AMeasLogThatIsNoLogIsRefusedAtOnce)
+{
+    const testsupport::BadFile bad = GetParam();
+    setDataDir(QString::fromStdString(dir.path()));
+    const std::string logPath = dir.file("meas.log");
+    ASSERT_TRUE(testsupport::makeBadFile(bad, logPath));
+    const QFileInfo before(QString::fromStdString(logPath));
+    setMeasureTime(1);
+    open();
+    ModalDriver modal;
+    modal.inputs = {"3"};
+    {
+        testsupport::StallGuard guard(bad == testsupport::BadFile::Pipe ? std::vector<std::string>{logPath}
+                                                                        : std::vector<std::string>{});
+        tab->startMeasure();
+        seconds(1);
+        EXPECT_FALSE(guard.stalled()) << "the console waited on the meas.log";
+    }
+    EXPECT_FALSE(tab->assayRunning());
+    const QString says = bad == testsupport::BadFile::Pipe    ? "is a named pipe"
+                         : bad == testsupport::BadFile::Image ? "is larger than"
+                                                              : "is a folder";
+    const QStringList lines = devices();
+    const QString told = lines.filter("FAILED to save " + QString::fromStdString(logPath) + ": ").value(0);
+    EXPECT_TRUE(told.contains(says)) << lines.join("\n").toStdString();
+    EXPECT_FALSE(lines.contains(QString::fromStdString(logPath) + " saved"));
+    EXPECT_TRUE(lines.contains(QString::fromStdString(dir.file("lin512_000000003.spc")) + " saved"));
+    EXPECT_TRUE(lines.contains(QString::fromStdString(dir.file("raw1024_000000003.spc")) + " saved"));
+    const QFileInfo after(QString::fromStdString(logPath));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(tab->fileIndex(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Vn20AssayLog,
+                         ::testing::Values(testsupport::BadFile::Pipe, testsupport::BadFile::Image,
+                                           testsupport::BadFile::Folder),
+                         [](const ::testing::TestParamInfo<testsupport::BadFile> &i) {
+                             return std::string(i.param == testsupport::BadFile::Pipe    ? "Fifo"
+                                                : i.param == testsupport::BadFile::Image ? "Sparse1GB"
+                                                                                         : "Folder");
+                         });
 
 TEST_F(Vn20Assay, AFileThatCannotBeWrittenIsToldAndTheIndexMovesOn)
 {

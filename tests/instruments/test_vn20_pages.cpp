@@ -12,14 +12,17 @@
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn20_fixture.h"
 #include "tests/sim/sim_p3.h"
+#include "tests/support/bad_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
@@ -397,6 +400,68 @@ TEST_F(Vn20LogPage, CellsColoursAndTheSavedLogAndSpectra)
     EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), folder);
     EXPECT_FALSE(page()->saveStabLog(0, 3, folder + "/missing/sub", true));
 }
+
+// "Save stab log" reads the Ids of the chosen folder's stab.log and appends to it:
+// whatever stands there under that name is judged before it is opened. A named
+// pipe, a disk image, a folder, a log cut inside its last line or one with an
+// overlong line is refused at once with its reason, and nothing is written.
+struct BadLogCase {
+    const char *name;
+    std::function<bool(const std::string &)> make;
+    const char *says;
+    bool pipe = false;
+};
+
+class Vn20LogSaveRefused : public Vn20LogPage, public ::testing::WithParamInterface<BadLogCase> {};
+
+TEST_P(Vn20LogSaveRefused, AtOnceWithItsReasonAndNothingWritten)
+{
+    const BadLogCase &c = GetParam();
+    open();
+    page()->addStabEntry(entryOf(logEntry(7)));
+    const QString folder = QString::fromStdString(dir.path());
+    const std::string logPath = dir.file("stab.log");
+    ASSERT_TRUE(c.make(logPath));
+    const QFileInfo before(QString::fromStdString(logPath));
+    ModalDriver modal;
+    modal.files = {folder};
+    {
+        testsupport::StallGuard guard(c.pipe ? std::vector<std::string>{logPath} : std::vector<std::string>{});
+        page()->findChild<QPushButton *>("save_btn")->click();
+        EXPECT_FALSE(guard.stalled()) << "the console waited on the stab.log";
+    }
+    const QStringList lines = log->lines("DEVICES");
+    EXPECT_TRUE(lines.contains("Stabilization log save: FAILURE")) << log->all().toStdString();
+    const QString told = lines.filter("Cannot write").value(0);
+    EXPECT_TRUE(told.contains(QString::fromStdString(logPath))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String(c.says))) << told.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "/stab_0007.spc")) << "a spectrum was written";
+    const QFileInfo after(QString::fromStdString(logPath));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.isDir(), before.isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, Vn20LogSaveRefused,
+    ::testing::Values(
+        BadLogCase{"Fifo", [](const std::string &p) { return testsupport::makeBadFile(testsupport::BadFile::Pipe, p); },
+                   "is a named pipe", true},
+        BadLogCase{"Sparse1GB",
+                   [](const std::string &p) { return testsupport::makeBadFile(testsupport::BadFile::Image, p); },
+                   "is larger than"},
+        BadLogCase{"Folder",
+                   [](const std::string &p) { return testsupport::makeBadFile(testsupport::BadFile::Folder, p); },
+                   "is a folder"},
+        BadLogCase{"CutInsideItsLastLine",
+                   [](const std::string &p) {
+                       return testsupport::writeFile(p, "3 2024 5 7 8 9 5 812 812 8100 8100 -12 -12 \"OK\" \"Cs\" "
+                                                        "\"Cs\" 111 110 23.5\n5 2024 5");
+                   },
+                   "ends inside a line: it was cut short"},
+        BadLogCase{"OverlongLine",
+                   [](const std::string &p) { return testsupport::writeFile(p, "3 " + std::string(600, '1') + "\n"); },
+                   "line 1 is longer than 512 bytes"}),
+    [](const ::testing::TestParamInfo<BadLogCase> &i) { return std::string(i.param.name); });
 
 // A read that got no entry (every one refused) is told as a failure, and Save then
 // writes no empty stab.log and tells no success.

@@ -1,7 +1,8 @@
 // What the frame layer keeps of how the line answered a thread's commands
-// (PXX_last_cmd_unanswered): a time-out and a line that is gone are unanswered;
-// a reply, a refusal, a non-zero status and a short reply are answers, whatever
-// they took. Each thread keeps its own record per connection.
+// (PXX_unanswered_in_row): a time-out and a line that is gone are unanswered; a
+// reply, a refusal, a non-zero status and a short reply are answers, whatever they
+// took; the exchange that puts the line back in step after an unanswered command
+// counts as a command. Each thread keeps its own record per connection.
 
 #include "tests/link/link_fixture.h"
 #include "tests/sim/sim.h"
@@ -37,12 +38,15 @@ struct Line {
         int len = 0;
         return PXX_send_cmd(id, kCmd, 0, nullptr, 0, reply, sizeof reply, &len, nullptr, nullptr, timeout, wait);
     }
-    // Whether the last command went unanswered, and the commands this thread
+    // How many commands in a row went unanswered, and the commands this thread
     // sent since `from` (an id the library gave out before goes on counting).
-    std::pair<bool, unsigned> last(unsigned from = 0) const
+    std::pair<int, unsigned> last(unsigned from = 0) const
     {
         unsigned sent = 0;
-        const bool unanswered = PXX_last_cmd_unanswered(id, &sent) != 0;
+        const int unanswered = PXX_unanswered_in_row(id, &sent);
+        unsigned also = 0;
+        EXPECT_EQ(PXX_last_cmd_unanswered(id, &also), unanswered > 0 ? 1 : 0);
+        EXPECT_EQ(also, sent);
         return {unanswered, sent - from};
     }
     unsigned sentSoFar() const { return last().second; }
@@ -59,21 +63,24 @@ TEST_F(LastCommand, EachAnswerAndEachTimeOutIsWhatTheLineSaid)
     Line line;
     ASSERT_GT(line.id, 0);
     const unsigned from = line.sentSoFar();
+    // After an unanswered command the next one is preceded by the exchange that puts
+    // the line back in step, which is answered here: two commands sent.
     const struct {
         const char *what;
         orvsim::FaultKind kind;
         int value;
         int result;
-        bool unanswered;
+        int in_row;
+        unsigned sent;
     } cases[] = {
-        {"a reply", orvsim::FaultKind::Oversize, 0, PXX_RESULT_OK, false},
-        {"a time-out", orvsim::FaultKind::Silence, 0, PXX_RESULT_NO_REPLY, true},
-        {"a refusal", orvsim::FaultKind::Refuse, 0, PXX_RESULT_REFUSED, false},
-        {"a time-out again", orvsim::FaultKind::Silence, 0, PXX_RESULT_NO_REPLY, true},
-        {"a non-zero status", orvsim::FaultKind::Status, 3, PXX_RESULT_REFUSED, false},
-        {"a reply late but in time", orvsim::FaultKind::Delay, 0, PXX_RESULT_OK, false},
-        {"a short reply", orvsim::FaultKind::Short, 0, PXX_RESULT_OK, false},
-        {"every try a retry", orvsim::FaultKind::Retry, 0, PXX_RESULT_REFUSED, false},
+        {"a reply", orvsim::FaultKind::Oversize, 0, PXX_RESULT_OK, 0, 1},
+        {"a time-out", orvsim::FaultKind::Silence, 0, PXX_RESULT_NO_REPLY, 1, 1},
+        {"a refusal", orvsim::FaultKind::Refuse, 0, PXX_RESULT_REFUSED, 0, 2},
+        {"a time-out again", orvsim::FaultKind::Silence, 0, PXX_RESULT_NO_REPLY, 1, 1},
+        {"a non-zero status", orvsim::FaultKind::Status, 3, PXX_RESULT_REFUSED, 0, 2},
+        {"a reply late but in time", orvsim::FaultKind::Delay, 0, PXX_RESULT_OK, 0, 1},
+        {"a short reply", orvsim::FaultKind::Short, 0, PXX_RESULT_OK, 0, 1},
+        {"every try a retry", orvsim::FaultKind::Retry, 0, PXX_RESULT_REFUSED, 0, 1},
     };
     unsigned sent = 0;
     for (const auto &c : cases) {
@@ -82,17 +89,49 @@ TEST_F(LastCommand, EachAnswerAndEachTimeOutIsWhatTheLineSaid)
         f.pause_ms = 150;
         line.sim.addFault(f);
         EXPECT_EQ(line.send(), c.result);
-        EXPECT_EQ(line.last(from), std::make_pair(c.unanswered, ++sent));
+        sent += c.sent;
+        EXPECT_EQ(line.last(from), std::make_pair(c.in_row, sent));
     }
     // A command that waits for nothing says nothing of the line.
     line.sim.addFault({orvsim::FaultKind::Silence, 1, kCmd});
     EXPECT_EQ(line.send(1), PXX_RESULT_NO_REPLY);
     EXPECT_EQ(line.send(0), 0);
-    EXPECT_EQ(line.last(from), std::make_pair(true, sent + 1));
+    EXPECT_EQ(line.last(from), std::make_pair(1, sent + 1));
     // Nor does a connection id that was never one.
     unsigned none = 7;
-    EXPECT_EQ(PXX_last_cmd_unanswered(0, &none), 0);
+    EXPECT_EQ(PXX_unanswered_in_row(0, &none), 0);
     EXPECT_EQ(none, 0u);
+}
+
+// Two in a row: a command unanswered, then the exchange after it. The command that
+// found the line silent is not sent; an answered exchange ends the row, and so
+// does asking the line once it answers again.
+TEST_F(LastCommand, SilenceIsTwoUnansweredInARowTheExchangeIncluded)
+{
+    Line line;
+    ASSERT_GT(line.id, 0);
+    const unsigned from = line.sentSoFar();
+    line.sim.addFault({orvsim::FaultKind::Silence, 3, -1});
+    EXPECT_EQ(line.send(), PXX_RESULT_NO_REPLY);
+    EXPECT_EQ(line.last(from), std::make_pair(1, 1u));
+    const int asked = line.sim.requestCount(kCmd);
+    EXPECT_EQ(line.send(), PXX_RESULT_NO_REPLY);
+    EXPECT_EQ(line.last(from), std::make_pair(2, 2u)) << "the exchange went unanswered";
+    EXPECT_EQ(PXX_ask_line(line.id), PXX_RESULT_NO_REPLY);
+    EXPECT_EQ(line.last(from), std::make_pair(3, 3u));
+    EXPECT_EQ(line.sim.requestCount(kCmd), asked) << "a command on a silent line is not sent";
+    // The line answers again.
+    EXPECT_EQ(PXX_ask_line(line.id), 0);
+    EXPECT_EQ(line.last(from), std::make_pair(0, 4u));
+    EXPECT_EQ(line.send(), PXX_RESULT_OK);
+    EXPECT_EQ(line.last(from), std::make_pair(0, 5u)) << "the line was in step: nothing before it";
+    // One unanswered, then an answered exchange: a live line.
+    line.sim.addFault({orvsim::FaultKind::Silence, 1, kCmd});
+    EXPECT_EQ(line.send(), PXX_RESULT_NO_REPLY);
+    EXPECT_EQ(line.last(from), std::make_pair(1, 6u));
+    EXPECT_EQ(PXX_ask_line(line.id), 0);
+    EXPECT_EQ(line.last(from), std::make_pair(0, 7u));
+    EXPECT_EQ(PXX_ask_line(-1), -1);
 }
 
 TEST_F(LastCommand, ALineThatEndedLeavesItsCommandUnanswered)
@@ -101,14 +140,14 @@ TEST_F(LastCommand, ALineThatEndedLeavesItsCommandUnanswered)
     ASSERT_GT(line.id, 0);
     const unsigned from = line.sentSoFar();
     ASSERT_EQ(line.send(), PXX_RESULT_OK);
-    EXPECT_EQ(line.last(from), std::make_pair(false, 1u));
+    EXPECT_EQ(line.last(from), std::make_pair(0, 1u));
     line.sim.addFault({orvsim::FaultKind::Drop, 1, kCmd});
     EXPECT_NE(line.send(), PXX_RESULT_OK);
-    EXPECT_EQ(line.last(from), std::make_pair(true, 2u));
+    EXPECT_EQ(line.last(from), std::make_pair(1, 2u));
     // Written to a line that is gone.
     ASSERT_TRUE(line.ev.waitClosed());
     EXPECT_EQ(line.send(), PXX_RESULT_WRITE_FAILED);
-    EXPECT_EQ(line.last(from), std::make_pair(true, 3u));
+    EXPECT_EQ(line.last(from), std::make_pair(2, 3u));
 }
 
 TEST_F(LastCommand, EachThreadAndEachConnectionKeepsItsOwn)
@@ -121,18 +160,18 @@ TEST_F(LastCommand, EachThreadAndEachConnectionKeepsItsOwn)
     ASSERT_EQ(a.send(), PXX_RESULT_OK);
     b.sim.addFault({orvsim::FaultKind::Silence, 1, kCmd});
     ASSERT_EQ(b.send(), PXX_RESULT_NO_REPLY);
-    EXPECT_EQ(a.last(fromA), std::make_pair(false, 1u));
-    EXPECT_EQ(b.last(fromB), std::make_pair(true, 1u));
+    EXPECT_EQ(a.last(fromA), std::make_pair(0, 1u));
+    EXPECT_EQ(b.last(fromB), std::make_pair(1, 1u));
     // Another thread's time-out on the same connection is its own.
     a.sim.addFault({orvsim::FaultKind::Silence, 1, kCmd});
-    std::pair<bool, unsigned> there;
+    std::pair<int, unsigned> there;
     std::thread other([&] {
         a.send();
         there = a.last();
     });
     other.join();
-    EXPECT_EQ(there, std::make_pair(true, 1u)) << "a thread of its own starts from nothing";
-    EXPECT_EQ(a.last(fromA), std::make_pair(false, 1u));
+    EXPECT_EQ(there, std::make_pair(1, 1u)) << "a thread of its own starts from nothing";
+    EXPECT_EQ(a.last(fromA), std::make_pair(0, 1u));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -115,11 +117,11 @@ TEST_F(Stress, EveryReplyComesFromItsOwnLine)
     });
     auto line = [&](int k) {
         const uint8_t tag = uint8_t(0xA0 + k);
-        auto request = [&](int id, uint8_t r, uint8_t n) {
+        auto request = [&](int id, uint8_t r, uint8_t n, int timeout) {
             const uint8_t req[3] = {uint8_t(k), r, n};
             uint8_t rep[8] = {0};
             int len = 0;
-            if (PXX_send_cmd(id, 8100, 0, req, 3, rep, sizeof rep, &len, nullptr, nullptr, 500, 1) != 0) return;
+            if (PXX_send_cmd(id, 8100, 0, req, 3, rep, sizeof rep, &len, nullptr, nullptr, timeout, 1) != 0) return;
             if (len == 4 && rep[0] == tag && std::memcmp(rep + 1, req, 3) == 0)
                 ++good;
             else
@@ -133,7 +135,8 @@ TEST_F(Stress, EveryReplyComesFromItsOwnLine)
                 continue;
             }
             ++opened;
-            request(id, 9, 0);
+            // Answered on any machine: each opened line counts one good reply.
+            request(id, 9, 0, 30000);
             // Long enough for the connection thread to watch the line again, so the
             // next requester alone takes it over just as the close comes.
             std::this_thread::sleep_for(std::chrono::milliseconds(12));
@@ -152,7 +155,7 @@ TEST_F(Stress, EveryReplyComesFromItsOwnLine)
                     const auto start = Clock::now() + std::chrono::microseconds((round * 37 + k * 13) % 400);
                     while (Clock::now() < start) {
                     }
-                    for (uint8_t n = 1; !closed.load(); ++n) request(id, uint8_t(r), n);
+                    for (uint8_t n = 1; !closed.load(); ++n) request(id, uint8_t(r), n, 500);
                 });
             }
             threads.emplace_back([&] {
@@ -188,7 +191,12 @@ TEST_F(Stress, GivingUpBesideRepliesAndTheCloseEndsOnlyTheWait)
     ASSERT_GT(sim.listenTcp(), 0);
     sim.setHandler(8101, [](orvsim::Instrument &, const orvsim::Request &r) { return orvsim::Reply::ok(r.payload); });
     std::atomic<int> wrong{0}, good{0}, givenUp{0}, odd{0}, otherGood{0}, otherGivenUp{0}, otherWrong{0};
-    for (int round = 0; round < 30; ++round) {
+    // At least 30 rounds, and on until a give-up met a waiting request and both
+    // requesters were answered: a busy machine takes more; only the rounds are bounded.
+    const int kRounds = 30, kMostRounds = 600;
+    for (int round = 0;
+         round < kRounds || (round < kMostRounds && (givenUp.load() == 0 || good.load() == 0 || otherGood.load() == 0));
+         ++round) {
         Events ev;
         const int id = connectTo(sim.tcpConnString(), ev);
         ASSERT_GT(id, 0);
@@ -278,7 +286,13 @@ TEST_F(Stress, ACallbackEndingTheLineFromARequestersReadBesideADisconnect)
     RawPeer peer;
     RefusingLine line;
     std::atomic<int> hung{0}, answered{0};
-    for (int round = 0; round < 40; ++round) {
+    // Until the interleaving came often enough: the refusal of a caller's read beside
+    // the disconnect. A busy machine takes more rounds for it; only the attempts are
+    // bounded.
+    const int kRounds = 40, kWanted = 3, kMostRounds = 2000;
+    int round = 0;
+    for (; round < kRounds || (round < kMostRounds && (line.refused.load() < kWanted || answered.load() == 0));
+         ++round) {
         int id = 0;
         const std::string conn = peer.connString();
         ASSERT_EQ(comm_connect(&id, conn.c_str(), RefusingLine::callback, 256, 200, &line), 0);
@@ -297,9 +311,9 @@ TEST_F(Stress, ACallbackEndingTheLineFromARequestersReadBesideADisconnect)
                 if (comm_hook_response(id, 1, a, 16, 2, b, 16, 3, c, 16) != 0) break;
                 const uint8_t ping[4] = {uint8_t(round), uint8_t(n), 0, 1};
                 int la = 0, lb = 0, lc = 0, r = -1;
-                const auto t0 = Clock::now();
-                if (comm_write(id, ping, 4, nullptr, 1000) == 0) r = comm_wait_response(id, &la, &lb, &lc, 2000);
-                if (msSince(t0) > 1500) ++hung;
+                // A wait that outlived the line's end ends by its own minute.
+                if (comm_write(id, ping, 4, nullptr, 1000) == 0) r = comm_wait_response(id, &la, &lb, &lc, 60000);
+                if (r == -2) ++hung;
                 comm_unhook_response(id);
                 if (r == 0 && la > 0) ++answered;
                 if (r != 0) break;
@@ -313,8 +327,119 @@ TEST_F(Stress, ACallbackEndingTheLineFromARequestersReadBesideADisconnect)
         peer.closeLine();
     }
     EXPECT_EQ(hung.load(), 0) << "a wait outlived the line's end";
-    EXPECT_GT(line.refused.load(), 0) << "no caller read was refused";
+    EXPECT_GE(line.refused.load(), kWanted) << "no caller read was refused in " << round << " rounds";
     EXPECT_GT(answered.load(), 0);
+}
+
+// Several lines, each with requesters on threads (one of them given up on by token
+// at any moment), delays that change between quick, busy, slow and near the
+// time-out, and lines closed and opened again: every request gets its own reply,
+// the refusal the instrument gave it, or nothing; never another's. Each request
+// carries its line, thread and number; the instrument refuses every seventh.
+// ORVANE_ADVERSARIAL_SECONDS runs it longer (the suite's run takes a few seconds).
+TEST_F(Stress, EveryRequestGetsItsOwnAnswerWhateverTheLineDoes)
+{
+    const char *env = std::getenv("ORVANE_ADVERSARIAL_SECONDS");
+    const int seconds = env && std::atoi(env) > 0 ? std::atoi(env) : 3;
+    const int lines = env && std::atoi(env) > 0 ? 6 : 3;
+    const int kCodes[2] = {8100, 8101};
+    auto refused = [](const uint8_t *req) { return (req[2] | req[3] << 8) % 7 == 0; };
+    std::vector<std::unique_ptr<orvsim::Simulator>> sims;
+    for (int k = 0; k < lines; ++k) {
+        sims.emplace_back(new orvsim::Simulator(orvsim::configForType(k % 2 ? 12 : 15)));
+        for (int code : kCodes)
+            sims.back()->setHandler(uint16_t(code), [refused, code](orvsim::Instrument &, const orvsim::Request &r) {
+                if (r.payload.size() == 4 && refused(r.payload.data())) return orvsim::Reply::refuse();
+                orvsim::Bytes b = r.payload;
+                b.push_back(uint8_t(code & 0xFF));
+                return orvsim::Reply::ok(b);
+            });
+        ASSERT_GT(sims.back()->listenTcp(), 0);
+    }
+    struct Tally {
+        std::atomic<long> asked{0}, own{0}, refusals{0}, nothing{0}, wrongReply{0}, wrongRefusal{0}, lost{0};
+    } tally;
+    std::atomic<bool> stop{false};
+    auto one = [&](int k) {
+        orvsim::Simulator &sim = *sims[size_t(k)];
+        std::atomic<int> id{-1};
+        std::atomic<unsigned> token{0};
+        auto requester = [&](int t) {
+            if (t == 0) PXX_tell_cmd_tokens(&token);
+            for (uint16_t n = 1; !stop.load(); ++n) {
+                const int line = id.load();
+                if (line <= 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                const int code = kCodes[n % 2];
+                const uint8_t req[4] = {uint8_t(k), uint8_t(t), uint8_t(n), uint8_t(n >> 8)};
+                uint8_t rep[16] = {0};
+                int len = -1;
+                const int r = PXX_send_cmd(line, code, 0, req, 4, rep, sizeof rep, &len, nullptr, nullptr, 300,
+                                           n % 3 ? PXX_WAIT : PXX_WAIT_READ);
+                ++tally.asked;
+                if (r == 0) {
+                    const bool mine = len == 5 && std::equal(req, req + 4, rep) && rep[4] == uint8_t(code & 0xFF) &&
+                                      !refused(req);
+                    ++(mine ? tally.own : tally.wrongReply);
+                    if (!mine)
+                        std::fprintf(stderr, "line %d thread %d request %d (%d) took %d bytes of %d/%d/%d\n", k, t, n, code, len,
+                                    rep[0], rep[1], rep[2] | rep[3] << 8);
+                } else if (r == 1) {
+                    ++(refused(req) ? tally.refusals : tally.wrongRefusal);
+                    if (!refused(req))
+                        std::fprintf(stderr, "line %d thread %d request %d (%d, %s) took a refusal\n", k, t, n, code,
+                                    n % 3 ? "wait" : "read");
+                } else if (r == 255) {
+                    ++tally.nothing;
+                } else {
+                    ++tally.lost; // the line was closed
+                }
+            }
+            if (t == 0) PXX_tell_cmd_tokens(nullptr);
+        };
+        std::thread a(requester, 0), b(requester, 1);
+        std::thread giver([&] {
+            for (int i = 0; !stop.load(); ++i) {
+                if (id.load() > 0) PXX_give_up_cmd(id.load(), token.load());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 + (i * 37 + k * 11) % 200));
+            }
+        });
+        // The weather: quick, busy, slow and near the time-out, and a line that drops.
+        for (int turn = 0; !stop.load(); ++turn) {
+            Events ev;
+            const int opened = connectTo(sim.tcpConnString(), ev);
+            if (opened <= 0 || !ev.waitConnected(10000)) {
+                if (opened > 0) PXX_disconnect(opened);
+                continue;
+            }
+            id = opened;
+            for (int w = 0; w < 6 && !stop.load(); ++w) {
+                const int kind = (turn * 5 + w * 3 + k) % 5;
+                sim.setReplyDelay(kind == 1 ? 40 : kind == 3 ? 290 + (w * 7) % 25 : 0);
+                sim.setLineDelay(kind == 2 ? 150 : 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(env ? 2500 : 300));
+            }
+            id = -1;
+            PXX_disconnect(opened);
+        }
+        a.join();
+        b.join();
+        giver.join();
+    };
+    std::vector<std::thread> all;
+    for (int k = 0; k < lines; ++k) all.emplace_back(one, k);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (auto &t : all) t.join();
+    std::printf("%d lines, %d s: %ld requests: %ld own replies, %ld refusals given, %ld unanswered, %ld on a closed "
+                "line; %ld another's reply, %ld another's refusal\n",
+                lines, seconds, tally.asked.load(), tally.own.load(), tally.refusals.load(), tally.nothing.load(),
+                tally.lost.load(), tally.wrongReply.load(), tally.wrongRefusal.load());
+    EXPECT_EQ(tally.wrongReply.load(), 0) << "a request took another request's reply";
+    EXPECT_EQ(tally.wrongRefusal.load(), 0) << "a request took another request's refusal";
+    EXPECT_GT(tally.own.load(), 0);
 }
 
 TEST_F(Stress, RepeatedOpenCloseOnAPty)

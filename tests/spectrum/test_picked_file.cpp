@@ -1,7 +1,8 @@
 // A file the operator picks may be anything: a disk image, a file without a line
 // end, a named pipe, a socket, a device. What is not a regular file is refused
-// without being opened, a file larger than its format can be before it is read,
-// and a line past its bound as soon as the bound is passed.
+// without being opened, for reading and for appending, a file larger than its
+// format can be before it is read, a line past its bound as soon as the bound is
+// passed, and a file of the program's own text formats cut inside its last line.
 #include "spectrum/picked_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,14 +33,16 @@ struct Refusal {
     bool opened;
 };
 
+using Opener = PickedRead (*)(const QString &, qint64, const QString &, QFile &, QString *);
+
 // Opens through the gate on a thread of its own, so that a gate that waits fails
 // here instead of hanging the test; `unblock` then frees it.
-Refusal openWithin(const QString &path, const std::function<void()> &unblock)
+Refusal openWithin(const QString &path, const std::function<void()> &unblock, Opener open = openPickedFile)
 {
-    auto done = std::async(std::launch::async, [path] {
+    auto done = std::async(std::launch::async, [path, open] {
         QFile file;
         QString error;
-        const PickedRead r = openPickedFile(path, 4096, QStringLiteral("a spectrum file"), file, &error);
+        const PickedRead r = open(path, 4096, QStringLiteral("a spectrum file"), file, &error);
         return Refusal{r, error, file.isOpen()};
     });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
@@ -66,10 +69,13 @@ TEST(PickedFile, WhatIsNotARegularFileIsRefusedWithoutWaitingAndSaysWhatItIs)
     const std::string linked = dir.file("link.spc");
     ASSERT_EQ(::symlink(fifo.c_str(), linked.c_str()), 0);
 
-    // A writer opening the pipe is what would free a reader waiting in its open.
+    // A writer opening the pipe is what would free a reader waiting in its open, and
+    // a reader a writer.
     const auto freePipe = [&] {
-        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (w >= 0) ::close(w);
+        for (const int mode : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+            const int fd = ::open(fifo.c_str(), mode);
+            if (fd >= 0) ::close(fd);
+        }
     };
     const struct {
         std::string path;
@@ -85,14 +91,20 @@ TEST(PickedFile, WhatIsNotARegularFileIsRefusedWithoutWaitingAndSaysWhatItIs)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        const Refusal r = openWithin(q(c.path), freePipe);
-        EXPECT_EQ(r.result, PickedRead::NotAFile);
-        EXPECT_EQ(r.error, c.text);
-        EXPECT_FALSE(r.opened);
+        for (const Opener open : {Opener(openPickedFile), Opener(openPickedText), Opener(openPickedAppend)}) {
+            const Refusal r = openWithin(q(c.path), freePipe, open);
+            EXPECT_EQ(r.result, PickedRead::NotAFile);
+            EXPECT_EQ(r.error, c.text);
+            EXPECT_FALSE(r.opened);
+        }
 
         QByteArray text = "left over";
         QString error;
         EXPECT_EQ(readPickedFile(q(c.path), 4096, "a spectrum file", &text, &error), PickedRead::NotAFile);
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_EQ(error, c.text);
+        text = "left over";
+        EXPECT_EQ(readPickedText(q(c.path), 4096, "a spectrum file", &text, &error), PickedRead::NotAFile);
         EXPECT_TRUE(text.isEmpty());
         EXPECT_EQ(error, c.text);
         text = "left over";
@@ -138,6 +150,83 @@ TEST(PickedFile, ALargeFileIsRefusedBeforeItIsReadAndAFileAtTheBoundIsReadWhole)
     EXPECT_EQ(text.size(), 1000);
     EXPECT_EQ(readPickedFile(q(past), 1000, "a spectrum file", &text, &error), PickedRead::TooLarge);
     EXPECT_EQ(error, "This is not a spectrum file: the file is larger than 1 kB.");
+}
+
+// A file is appended only when it is a regular file no larger than its format
+// can be: a missing one is made, what it held stays, and a larger one is refused
+// before anything is written.
+TEST(PickedFile, AnAppendMakesAMissingFileKeepsWhatItHeldAndRefusesALargerOne)
+{
+    testsupport::TempDir dir;
+    const QString log = q(dir.file("meas.log"));
+    QFile file;
+    QString error = "left over";
+    ASSERT_EQ(openPickedAppend(log, 100, "a measurement log", file, &error), PickedRead::Read);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(file.write("first\n"), 6);
+    file.close();
+    ASSERT_EQ(openPickedAppend(log, 100, "a measurement log", file, &error), PickedRead::Read);
+    EXPECT_EQ(file.write("second\n"), 7);
+    file.close();
+    EXPECT_EQ(testsupport::readFile(log.toStdString()), "first\nsecond\n");
+
+    const std::string image = dir.file("image.log");
+    ASSERT_TRUE(testsupport::writeSparseFile(image, 1LL << 30));
+    EXPECT_EQ(openPickedAppend(q(image), 100, "a measurement log", file, &error), PickedRead::TooLarge);
+    EXPECT_EQ(error, "This is not a measurement log: the file is larger than 1 kB.");
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(QFileInfo(q(image)).size(), 1LL << 30);
+    // Without a bound any size takes more.
+    ASSERT_EQ(openPickedAppend(q(image), -1, "a measurement log", file, &error), PickedRead::Read);
+    EXPECT_EQ(file.write("x\n"), 2);
+    file.close();
+    EXPECT_EQ(QFileInfo(q(image)).size(), (1LL << 30) + 2);
+    // A folder that is not there makes no file.
+    EXPECT_EQ(openPickedAppend(q(dir.file("missing/meas.log")), 100, "a measurement log", file, &error),
+              PickedRead::Unopened);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// The program's own text formats end every line: a file whose last line has no end
+// was cut short and reads as nothing, whichever way it is read.
+TEST(PickedFile, AFileOfOurOwnFormatsCutInsideItsLastLineIsRefused)
+{
+    testsupport::TempDir dir;
+    const struct {
+        const char *name;
+        std::string bytes;
+        PickedRead result;
+    } cases[] = {
+        {"ended", "MCA_params.HV = 700\n", PickedRead::Read},
+        {"ended with CRLF", "a = 1\r\nb = 2\r\n", PickedRead::Read},
+        {"empty", "", PickedRead::Read},
+        {"cut in its value", "MCA_params.HV = 7", PickedRead::CutShort},
+        {"cut before its end", "a = 1\nb = 2", PickedRead::CutShort},
+        {"cut after its CR", "a = 1\r", PickedRead::CutShort},
+    };
+    const QString path = q(dir.file("params.txt"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(path.toStdString(), c.bytes));
+        const QString cut = "The file params.txt ends inside a line: it was cut short; nothing was loaded.";
+        QByteArray text = "left over";
+        QString error;
+        EXPECT_EQ(readPickedText(path, 4096, "a parameter file", &text, &error), c.result);
+        EXPECT_EQ(text, c.result == PickedRead::Read ? QByteArray::fromStdString(c.bytes) : QByteArray());
+        EXPECT_EQ(error, c.result == PickedRead::Read ? QString() : cut);
+        QFile file;
+        EXPECT_EQ(openPickedText(path, 4096, "a parameter file", file, &error), c.result);
+        EXPECT_EQ(file.isOpen(), c.result == PickedRead::Read);
+        EXPECT_EQ(error, c.result == PickedRead::Read ? QString() : cut);
+        if (file.isOpen()) {
+            EXPECT_EQ(file.pos(), 0);
+            EXPECT_EQ(file.readAll(), QByteArray::fromStdString(c.bytes));
+        }
+        // The gate's other readers take the file as it is.
+        EXPECT_EQ(readPickedFile(path, 4096, "a parameter file", &text, &error), PickedRead::Read);
+    }
+    EXPECT_EQ(pickedFileCutShort("/any/where/m.txt"),
+              "The file m.txt ends inside a line: it was cut short; nothing was loaded.");
 }
 
 TEST(PickedFile, AMissingFileSaysWhy)

@@ -1,6 +1,7 @@
 #include "spectrum/concentration_serializer.h"
 #include "spectrum/stabilization_log_serializer.h"
 #include "tests/spectrum/qstring_print.h"
+#include "tests/support/bad_files.h"
 #include "tests/support/temp_dir.h"
 
 #include <QBuffer>
@@ -217,6 +218,22 @@ TEST(ConcentrationTable, StreamsAndFiles)
         EXPECT_EQ(memcmp(&untouched, &good, 116), 0) << c.name;
     }
     EXPECT_FALSE(loadConcLutFile(QString::fromStdString(dir.file("missing.dat")), &loaded));
+    // A picked table goes through the gate: what is no regular file is refused unopened.
+    const std::string pipe = dir.file("pipe.dat");
+    ASSERT_TRUE(testsupport::makeBadFile(testsupport::BadFile::Pipe, pipe));
+    const struct {
+        std::string path;
+        const char *says;
+    } refused[] = {{pipe, "is a named pipe"}, {"/dev/zero", "is a device"}, {dir.path(), "is a folder"}};
+    for (const auto &r : refused) {
+        testsupport::StallGuard guard({pipe});
+        P6_conc_lut untouched = good;
+        QString why;
+        EXPECT_FALSE(loadConcLutFile(QString::fromStdString(r.path), &untouched, &why)) << r.path;
+        EXPECT_FALSE(guard.stalled()) << r.path;
+        EXPECT_TRUE(why.contains(QLatin1String(r.says))) << why.toStdString();
+        EXPECT_EQ(memcmp(&untouched, &good, 116), 0) << r.path;
+    }
     EXPECT_FALSE(saveConcLutFile(QString::fromStdString(dir.file("no/dir/x.dat")), good));
 }
 

@@ -272,7 +272,7 @@ bool readMethodFile(QIODevice &in, const MethodFileLayout &layout, MethodFile &o
 bool readMethodFile(const QString &path, const MethodFileLayout &layout, MethodFile &out, QString *error)
 {
     QFile file;
-    if (openPickedFile(path, layout.maxFileBytes(), what(), file, error) != PickedRead::Read) return false;
+    if (openPickedText(path, layout.maxFileBytes(), what(), file, error) != PickedRead::Read) return false;
     return readMethodFile(file, layout, out, error);
 }
 

@@ -38,7 +38,8 @@
 // gives false and *error names the first line that is wrong. The file goes through
 // the gate of picked files (spectrum/picked_file.h): what is not a regular file,
 // or is larger than the layout's lines can be (maxFileBytes), is refused before
-// it is read, and a line past its bound (kMaxMethodTextLineBytes for the names,
+// it is read, a file whose last line has no end was cut short and is refused too,
+// and a line past its bound (kMaxMethodTextLineBytes for the names,
 // kMaxNumberLineBytes for the rest) as soon as it is met.
 //
 //     methods::MethodFileLayout layout;            // the HZ-8's numbers by default

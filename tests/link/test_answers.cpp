@@ -1,0 +1,258 @@
+// Whose a frame is, by the line's order alone (link/pxx_answers.h): the answers a
+// connection is owed, the frames that come, and who takes each; the line's round
+// trip from the exchanges that measure it.
+
+#include "link/pxx_answers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const int A = 8100, B = 8101, C = 8102;
+
+enum class Kind { Closed, Waiting, Unwaited };
+struct Owed {
+    int code;
+    Kind kind;
+};
+struct Arrival {
+    int frame_code; // a reply code, PXX_CODE_REFUSAL or PXX_CODE_RETRY
+    int route;
+};
+struct Scene {
+    const char *what;
+    std::vector<Owed> owed; // in the order written
+    std::vector<Arrival> frames;
+    bool in_step_after; // once every request ended
+};
+
+PXX_frame header(int code)
+{
+    PXX_frame f{};
+    f.code = uint16_t(code);
+    f.length = 1;
+    return f;
+}
+
+int route(answers_state &a, int code)
+{
+    PXX_frame f = header(code);
+    return answers_route(&a, 0, &f, PXX_HEADER_SIZE + 1, false);
+}
+
+const int kDeliver = ANSWER_DELIVER, kDropped = ANSWER_DROPPED, kNobodys = ANSWER_NOBODYS;
+
+TEST(AnswersByOrder, EachFrameIsTheOldestOwedRequestsItCanAnswer)
+{
+    const Scene scenes[] = {
+        {"in step: the waiting request's reply", {{A, Kind::Waiting}}, {{A + 1000, kDeliver}}, true},
+        {"a late reply of the same code before the waiting one's",
+         {{A, Kind::Closed}, {A, Kind::Waiting}},
+         {{A + 1000, kDropped}, {A + 1000, kDeliver}},
+         true},
+        {"a late reply of another code",
+         {{A, Kind::Closed}, {B, Kind::Waiting}},
+         {{A + 1000, kDropped}, {B + 1000, kDeliver}},
+         true},
+        {"a late refusal is the oldest owed request's",
+         {{A, Kind::Closed}, {B, Kind::Waiting}},
+         {{PXX_CODE_REFUSAL, kDropped}, {PXX_CODE_REFUSAL, kDeliver}},
+         true},
+        {"a late retry frame too",
+         {{A, Kind::Closed}, {B, Kind::Waiting}},
+         {{PXX_CODE_RETRY, kDropped}, {B + 1000, kDeliver}},
+         true},
+        {"the waiting request's reply is done with every request before it",
+         {{A, Kind::Closed}, {B, Kind::Closed}, {C, Kind::Waiting}},
+         {{C + 1000, kDeliver}, {A + 1000, kNobodys}, {B + 1000, kNobodys}},
+         true},
+        {"frames before it belong to the earlier ones in turn",
+         {{A, Kind::Closed}, {A, Kind::Closed}, {A, Kind::Waiting}},
+         {{A + 1000, kDropped}, {A + 1000, kDropped}, {A + 1000, kDeliver}},
+         true},
+        {"an answer to a request written without waiting",
+         {{A, Kind::Unwaited}, {B, Kind::Waiting}},
+         {{A + 1000, kDropped}, {B + 1000, kDeliver}},
+         true},
+        {"a code nobody is owed", {{A, Kind::Waiting}}, {{C + 1000, kNobodys}, {A + 1000, kDeliver}}, true},
+        {"an answered request takes no second frame",
+         {{A, Kind::Waiting}},
+         {{A + 1000, kDeliver}, {A + 1000, kNobodys}, {PXX_CODE_REFUSAL, kNobodys}},
+         true},
+        {"an unanswered request stays owed", {{A, Kind::Waiting}}, {}, false},
+        {"a frame for the earlier one leaves the waiting one owed",
+         {{A, Kind::Closed}, {B, Kind::Waiting}},
+         {{A + 1000, kDropped}},
+         false},
+        {"nothing owed: nothing is anybody's", {}, {{A + 1000, kNobodys}, {PXX_CODE_REFUSAL, kNobodys}}, true},
+    };
+    for (const Scene &s : scenes) {
+        SCOPED_TRACE(s.what);
+        answers_state a;
+        std::vector<uint64_t> waiting;
+        for (const Owed &o : s.owed) {
+            if (o.kind == Kind::Unwaited) {
+                answers_unwaited(&a, o.code, 1000, false);
+                continue;
+            }
+            const uint64_t id = answers_begin(&a, o.code, 1000, false);
+            answers_sent(&a, id);
+            if (o.kind == Kind::Closed) {
+                EXPECT_EQ(answers_close(&a, id), ANSWER_NOBODYS);
+                answers_end(&a, id);
+            } else {
+                waiting.push_back(id);
+            }
+        }
+        EXPECT_EQ(answers_in_step(&a), s.owed.empty());
+        for (size_t i = 0; i < s.frames.size(); ++i)
+            EXPECT_EQ(route(a, s.frames[i].frame_code), s.frames[i].route) << "frame " << i;
+        for (uint64_t id : waiting) {
+            answers_close(&a, id);
+            answers_end(&a, id);
+        }
+        EXPECT_EQ(answers_in_step(&a), s.in_step_after);
+    }
+}
+
+// The wait ends as the reply is routed: whichever comes first decides, and a reply
+// that reached the slots first is the request's.
+TEST(AnswersByOrder, AReplyRoutedAsTheWaitEndsIsTheRequestsOrLate)
+{
+    answers_state a;
+    uint64_t id = answers_begin(&a, A, 300, false);
+    answers_sent(&a, id);
+    EXPECT_EQ(route(a, A + 1000), kDeliver);
+    EXPECT_EQ(answers_close(&a, id), ANSWER_DELIVER) << "it reached the slots before the wait ended";
+    answers_end(&a, id);
+    EXPECT_TRUE(answers_in_step(&a));
+
+    id = answers_begin(&a, A, 300, false);
+    answers_sent(&a, id);
+    EXPECT_EQ(answers_close(&a, id), ANSWER_NOBODYS);
+    EXPECT_EQ(route(a, A + 1000), kDropped) << "after the wait ended it is late";
+    answers_end(&a, id);
+    EXPECT_TRUE(answers_in_step(&a)) << "the late reply came: nothing is owed";
+}
+
+// A retry frame answers the request it asks to be sent again; the request is owed
+// again once it is.
+TEST(AnswersByOrder, ARetryFrameAndTheRequestSentAgain)
+{
+    answers_state a;
+    const uint64_t id = answers_begin(&a, A, 300, false);
+    answers_sent(&a, id);
+    EXPECT_EQ(route(a, PXX_CODE_RETRY), kDeliver);
+    EXPECT_EQ(route(a, A + 1000), kNobodys) << "nothing is owed until it is sent again";
+    answers_sent(&a, id);
+    EXPECT_EQ(route(a, A + 1000), kDeliver);
+    answers_end(&a, id);
+    EXPECT_TRUE(answers_in_step(&a));
+}
+
+// An exchange of a code still owed (the line was silent through an exchange of each)
+// is answered only once every earlier request of its code is done with: whether the
+// earlier answers were late or lost, no frame goes to it before its own can.
+TEST(AnswersByOrder, AnExchangeOfAnOwedCodeIsAnsweredOnlyAfterTheEarlierOnes)
+{
+    auto owe = [](answers_state &a, int code) {
+        const uint64_t id = answers_begin(&a, code, 300, false);
+        answers_sent(&a, id);
+        answers_close(&a, id);
+        answers_end(&a, id);
+    };
+    {
+        SCOPED_TRACE("the earlier answers late");
+        answers_state a;
+        owe(a, A);
+        owe(a, B);
+        owe(a, C);
+        int codes[8] = {0};
+        ASSERT_EQ(answers_owed_codes(&a, codes, 8), 3);
+        EXPECT_EQ(codes[0], A + 1000);
+        EXPECT_EQ(codes[2], C + 1000);
+        const uint64_t s = answers_begin(&a, C, 1000, true);
+        answers_sent(&a, s);
+        EXPECT_EQ(route(a, A + 1000), kDropped);
+        EXPECT_EQ(route(a, B + 1000), kDropped);
+        EXPECT_EQ(route(a, C + 1000), kDropped) << "the earlier one's";
+        EXPECT_EQ(route(a, C + 1000), kDeliver);
+        answers_end(&a, s);
+        EXPECT_TRUE(answers_in_step(&a));
+    }
+    {
+        SCOPED_TRACE("the earlier answer of its code lost");
+        answers_state a;
+        owe(a, A);
+        owe(a, C);
+        const uint64_t s = answers_begin(&a, C, 1000, true);
+        answers_sent(&a, s);
+        EXPECT_EQ(route(a, A + 1000), kDropped);
+        EXPECT_EQ(route(a, C + 1000), kDropped) << "taken for the earlier one";
+        EXPECT_EQ(answers_close(&a, s), ANSWER_NOBODYS) << "it goes unanswered rather than take a frame not its own";
+        answers_end(&a, s);
+        EXPECT_FALSE(answers_in_step(&a));
+        // An exchange of another code is done with it.
+        const uint64_t t = answers_begin(&a, B, 1000, true);
+        answers_sent(&a, t);
+        EXPECT_EQ(route(a, B + 1000), kDeliver);
+        answers_end(&a, t);
+        EXPECT_TRUE(answers_in_step(&a));
+    }
+    {
+        SCOPED_TRACE("another code's answer before it: its earlier one was lost");
+        answers_state a;
+        owe(a, C);
+        owe(a, A);
+        const uint64_t s = answers_begin(&a, C, 1000, true);
+        answers_sent(&a, s);
+        EXPECT_EQ(route(a, A + 1000), kDropped) << "the C before it is done with";
+        EXPECT_EQ(route(a, C + 1000), kDeliver);
+        answers_end(&a, s);
+        EXPECT_TRUE(answers_in_step(&a));
+    }
+}
+
+// Only an exchange that measures the line (a probe, an in-step exchange) sets its
+// round trip; an answer the instrument worked on never raises it, a quicker one
+// lowers it.
+TEST(AnswersByOrder, TheRoundTripComesFromExchangesThatMeasureTheLine)
+{
+    answers_state a;
+    EXPECT_EQ(answers_line_rtt(&a), 0);
+    auto answered = [&](bool measures, int after_ms) {
+        const uint64_t id = answers_begin(&a, A, 5000, measures);
+        answers_sent(&a, id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+        EXPECT_EQ(route(a, A + 1000), kDeliver);
+        answers_end(&a, id);
+    };
+    answered(false, 60);
+    EXPECT_EQ(answers_line_rtt(&a), 0) << "a command the instrument worked on";
+    EXPECT_FALSE(answers_line_slow(&a));
+    EXPECT_EQ(answers_wait_ms(&a, 100), 100);
+
+    answered(true, 60);
+    const int measured = answers_line_rtt(&a);
+    EXPECT_GE(measured, 60);
+    EXPECT_TRUE(answers_line_slow(&a));
+    EXPECT_EQ(answers_wait_ms(&a, 100), 100 + 2 * measured) << "the wait and what the line adds";
+
+    answered(false, measured + 100);
+    EXPECT_EQ(answers_line_rtt(&a), measured) << "a slower command says nothing of the line";
+    answered(false, 0);
+    EXPECT_LT(answers_line_rtt(&a), measured) << "a quicker answer shows the line is quicker";
+
+    // A probe's answer measures too, though nobody waited for it.
+    answers_unwaited(&a, B, 100, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(route(a, B + 1000), kDropped);
+    EXPECT_GE(answers_line_rtt(&a), 40);
+}
+
+} // namespace
