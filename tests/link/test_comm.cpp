@@ -403,37 +403,56 @@ TEST_F(CommTable, AReplyFilledBeforeTheLineEndedIsTakenByALateWait)
     }
 }
 
-// A requester that comes to wait only after the close (descheduled between arming and
+// A requester on a thread of its own arms the slots and waits for a reply while end()
+// ends the line; returned() runs as its wait returns. Its wait is longer than anything
+// in the test waits for it, so one woken only by its time-out comes too late.
+struct EndedWait {
+    int result = -1;
+    int64_t took = 0;
+};
+template <class End, class Returned>
+EndedWait waitWhileTheLineEnds(int id, End end, Returned returned)
+{
+    EndedWait w;
+    std::atomic<bool> armed{false};
+    std::thread requester([&] {
+        uint8_t a[16], b[16], c[16];
+        if (comm_hook_response(id, 9007, a, 16, 12290, b, 16, 12289, c, 16) != 0) {
+            w.result = 99;
+            armed = true;
+            return;
+        }
+        armed = true;
+        int la, lb, lc;
+        auto t0 = Clock::now();
+        w.result = comm_wait_response(id, &la, &lb, &lc, 2 * kStallMs);
+        w.took = msSince(t0);
+        returned();
+        comm_unhook_response(id);
+    });
+    EXPECT_TRUE(eventually([&] { return armed.load(); }, kStallMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block in the wait
+    end();
+    requester.join();
+    return w;
+}
+
+// A requester that comes to wait only after the end (descheduled between arming and
 // waiting) finds the line gone (-1): the attempt is made again until one was waiting.
 const int kWaitAttempts = 20;
 
 TEST_F(CommTable, CloseWakesAWaitingRequesterAtOnce)
 {
-    int result = -1;
-    int64_t took = 0;
-    for (int attempt = 0; attempt < kWaitAttempts && result == -1; ++attempt) {
+    EndedWait w;
+    for (int attempt = 0; attempt < kWaitAttempts && w.result == -1; ++attempt) {
         Recorder rec;
         int id = open(rec);
         ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
-        std::atomic<bool> armed{false};
-        std::thread requester([&] {
-            uint8_t a[16], b[16], c[16];
-            ASSERT_EQ(comm_hook_response(id, 9007, a, 16, 12290, b, 16, 12289, c, 16), 0);
-            armed = true;
-            int la, lb, lc;
-            auto t0 = Clock::now();
-            result = comm_wait_response(id, &la, &lb, &lc, 2 * kStallMs);
-            took = msSince(t0);
-            comm_unhook_response(id);
-        });
-        ASSERT_TRUE(eventually([&] { return armed.load(); }, kStallMs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block in the wait
-        EXPECT_EQ(comm_disconnect(id), 0);
-        requester.join();
+        w = waitWhileTheLineEnds(id, [&] { EXPECT_EQ(comm_disconnect(id), 0); }, [] {});
     }
-    EXPECT_EQ(result, -3);
+    EXPECT_EQ(w.result, -3);
     // A wait that ran out on a line closed meanwhile gives -3 as well: only its length tells.
-    EXPECT_LT(took, kStallMs);
+    EXPECT_LT(w.took, kStallMs);
 }
 
 // The requester must be awake before the closed report runs: that report may wait for
@@ -457,40 +476,29 @@ struct WakeOrder {
 
 TEST_F(CommTable, WaitingRequesterIsWokenBeforeTheClosedReport)
 {
-    int result = -1;
-    for (int attempt = 0; attempt < kWaitAttempts && result == -1; ++attempt) {
+    EndedWait w;
+    for (int attempt = 0; attempt < kWaitAttempts && w.result == -1; ++attempt) {
         WakeOrder order;
         int id = 0;
         ASSERT_EQ(comm_connect_with(&id, &kFake, nullptr, WakeOrder::callback, 64, 200, &order), 0);
         ASSERT_TRUE(eventually([&] { return comm_get_state(id) == COMM_STATE_CONNECTED; }, kStallMs));
-        std::atomic<bool> armed{false};
-        std::thread requester([&] {
-            uint8_t a[16], b[16], c[16];
-            ASSERT_EQ(comm_hook_response(id, 9007, a, 16, 12290, b, 16, 12289, c, 16), 0);
-            armed = true;
-            int la, lb, lc;
-            // Longer than the report waits for it: woken only by its own time-out, the
-            // requester would come after the report.
-            result = comm_wait_response(id, &la, &lb, &lc, 2 * kStallMs);
-            {
-                std::lock_guard<std::mutex> g(order.m);
-                order.returned = true;
-            }
-            order.cv.notify_all();
-            comm_unhook_response(id);
-        });
-        ASSERT_TRUE(eventually([&] { return armed.load(); }, kStallMs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block in the wait
         uint64_t one = 1;
-        ASSERT_EQ(write(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
-        requester.join();
+        w = waitWhileTheLineEnds(
+            id, [&] { EXPECT_EQ(write(g_drop_fd, &one, sizeof one), ssize_t(sizeof one)); },
+            [&] {
+                {
+                    std::lock_guard<std::mutex> g(order.m);
+                    order.returned = true;
+                }
+                order.cv.notify_all();
+            });
         comm_disconnect(id);  // the closed report has run when this returns
         ASSERT_EQ(read(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
-        if (result == -3) {
+        if (w.result == -3) {
             EXPECT_TRUE(order.seen_before_closed);
         }
     }
-    EXPECT_EQ(result, -3) << "a requester was waiting when the line ended";
+    EXPECT_EQ(w.result, -3) << "a requester was waiting when the line ended";
 }
 
 // The line is given what is left of one deadline, write after write, until nothing
