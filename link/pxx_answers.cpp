@@ -100,12 +100,12 @@ void answers_sent(answers_state *a, uint64_t id)
 
 int answers_close(answers_state *a, uint64_t id)
 {
-    if (!a || !id) return ANSWER_NOBODYS;
+    if (!a || !id) return ANSWER_NOT_OWED;
     std::lock_guard<std::mutex> g(a->lock);
     answer_entry *e = find(a, id);
-    if (!e) return ANSWER_NOBODYS;
+    if (!e) return ANSWER_NOT_OWED;
     e->waiting = false;
-    return e->answered ? ANSWER_DELIVER : ANSWER_NOBODYS;
+    return e->answered ? ANSWER_WAITING : ANSWER_NOT_OWED;
 }
 
 void answers_end(answers_state *a, uint64_t id)
@@ -141,13 +141,13 @@ int answers_take_dropped(answers_state *a)
 
 int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool fill)
 {
-    if (!a || !f) return ANSWER_NOBODYS;
+    if (!a || !f) return ANSWER_NOT_OWED;
     const int code = f->code;
     const bool any = code == PXX_CODE_RETRY || code == PXX_CODE_REFUSAL;
     std::lock_guard<std::mutex> g(a->lock);
     size_t i = 0;
     while (i < a->owed.size() && (a->owed[i].answered || !(any || a->owed[i].reply_code == code))) ++i;
-    if (i == a->owed.size()) return ANSWER_NOBODYS;
+    if (i == a->owed.size()) return ANSWER_NOT_OWED;
     const int64_t now = utils_now_ms();
     answer_entry &e = a->owed[i];
     const int took = clamp_ms(now - e.sent_ms);
@@ -163,11 +163,11 @@ int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool
         a->owed.erase(a->owed.begin(), a->owed.begin() + long(i));
         // Into the slots while this request still holds them.
         if (fill) comm_fill_rsp_buff(conn, code, f, size);
-        return ANSWER_DELIVER;
+        return ANSWER_WAITING;
     }
     a->owed.erase(a->owed.begin(), a->owed.begin() + long(i) + 1);
     ++a->dropped;
-    return ANSWER_DROPPED;
+    return ANSWER_EARLIER;
 }
 
 bool answers_expected(answers_state *a)

@@ -56,9 +56,9 @@ struct answers_state {
     bool ended = false;
 };
 
-#define ANSWER_NOBODYS 0 // no request owed can have caused the frame
-#define ANSWER_DELIVER 1 // the waiting request's answer
-#define ANSWER_DROPPED 2 // an earlier request's
+#define ANSWER_NOT_OWED 0 // no request owed can have caused the frame
+#define ANSWER_WAITING 1 // the waiting request's answer
+#define ANSWER_EARLIER 2 // an earlier request's
 
 // The line's round trip in ms (0 until a measuring exchange was answered).
 int answers_line_rtt(answers_state *a);
@@ -78,8 +78,8 @@ void answers_forget(answers_state *a, uint64_t id);
 // answers_sent. An in-step exchange measures the line.
 uint64_t answers_begin(answers_state *a, int code, int timeout_ms, bool measures);
 void answers_sent(answers_state *a, uint64_t id);
-// The request's wait ended: nothing more goes to it. ANSWER_DELIVER when its answer
-// reached its slots as the wait ended, else ANSWER_NOBODYS (it stays owed).
+// The request's wait ended: nothing more goes to it. ANSWER_WAITING when its answer
+// reached its slots as the wait ended, else ANSWER_NOT_OWED (it stays owed).
 int answers_close(answers_state *a, uint64_t id);
 // The request is over; unanswered, it stays owed: its answer may still come.
 void answers_end(answers_state *a, uint64_t id);

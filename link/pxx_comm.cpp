@@ -130,7 +130,7 @@ void handle_caller_frame(int id, PXX_context *c, const PXX_frame *f, int size)
 {
     if (f->code != PXX_CODE_DISCOVERY_ANSWER && c->identified.load() && !hooked(c, f->code)) {
         // This thread's request is the one waiting: its slots stay armed meanwhile.
-        if (answers_route(&c->answers, id, f, size, false) != ANSWER_DELIVER) return;
+        if (answers_route(&c->answers, id, f, size, false) != ANSWER_WAITING) return;
         awaited_reply *a = t_awaited;
         const int plen = size - PXX_HEADER_SIZE - 1;
         if (a && a->conn == id && a->code == f->code && f->status == 0 && plen > 0 && a->buf && a->size > 0) {
@@ -549,7 +549,7 @@ int exchange(int conn, const line_view &line, const request_frame &rq, bool meas
         awaited.copied = -1;
         int w = comm_wait_response(conn, &len[0], &len[1], &len[2], wait_ms);
         // Its answer may have reached the slots as the wait ended.
-        if (w == -2 && answers_close(answers, request.id) == ANSWER_DELIVER)
+        if (w == -2 && answers_close(answers, request.id) == ANSWER_WAITING)
             w = comm_wait_response(conn, &len[0], &len[1], &len[2], 0);
         if (w != 0) return PXX_RESULT_NO_REPLY;
         if (len[COMM_SLOT_REPLY] > 0) {

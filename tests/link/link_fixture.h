@@ -27,6 +27,10 @@ namespace linktest {
 
 using Clock = std::chrono::steady_clock;
 
+// The time-out of a wait that something the product does ends at once: only a stall
+// reaches it, so what ended the wait is told by its outcome, never by its length.
+const int kStallMs = 30000;
+
 inline int64_t msSince(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -38,7 +42,6 @@ struct Events {
     std::condition_variable cv;
     int connected = 0, errors = 0, disconnected = 0;
     int type = -1;
-    Clock::time_point connected_at, closed_at;
 
     static int onConnected(int, PXX_context *, int type, void *user)
     {
@@ -46,7 +49,6 @@ struct Events {
         std::lock_guard<std::mutex> g(e->m);
         ++e->connected;
         e->type = type;
-        e->connected_at = Clock::now();
         e->cv.notify_all();
         return 0;
     }
@@ -55,7 +57,6 @@ struct Events {
         auto *e = static_cast<Events *>(user);
         std::lock_guard<std::mutex> g(e->m);
         ++e->errors;
-        e->closed_at = Clock::now();
         e->cv.notify_all();
         return 0;
     }
@@ -64,7 +65,6 @@ struct Events {
         auto *e = static_cast<Events *>(user);
         std::lock_guard<std::mutex> g(e->m);
         ++e->disconnected;
-        e->closed_at = Clock::now();
         e->cv.notify_all();
         return 0;
     }
@@ -83,12 +83,6 @@ struct Events {
     {
         std::lock_guard<std::mutex> g(m);
         return this->*field;
-    }
-    // How long after t the connection closed.
-    int64_t closedAfterMs(Clock::time_point t)
-    {
-        std::lock_guard<std::mutex> g(m);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(closed_at - t).count();
     }
 };
 

@@ -3,6 +3,8 @@
 // trip from the exchanges that measure it.
 
 #include "link/pxx_answers.h"
+#include "tests/link/link_fixture.h"
+#include "tests/sim/sim.h"
 
 #include <gtest/gtest.h>
 
@@ -45,51 +47,51 @@ int route(answers_state &a, int code)
     return answers_route(&a, 0, &f, PXX_HEADER_SIZE + 1, false);
 }
 
-const int kDeliver = ANSWER_DELIVER, kDropped = ANSWER_DROPPED, kNobodys = ANSWER_NOBODYS;
+const int kWaiting = ANSWER_WAITING, kEarlier = ANSWER_EARLIER, kNotOwed = ANSWER_NOT_OWED;
 
 TEST(AnswersByOrder, EachFrameIsTheOldestOwedRequestsItCanAnswer)
 {
     const Scene scenes[] = {
-        {"in step: the waiting request's reply", {{A, Kind::Waiting}}, {{A + 1000, kDeliver}}, true},
+        {"in step: the waiting request's reply", {{A, Kind::Waiting}}, {{A + 1000, kWaiting}}, true},
         {"a late reply of the same code before the waiting one's",
          {{A, Kind::Closed}, {A, Kind::Waiting}},
-         {{A + 1000, kDropped}, {A + 1000, kDeliver}},
+         {{A + 1000, kEarlier}, {A + 1000, kWaiting}},
          true},
         {"a late reply of another code",
          {{A, Kind::Closed}, {B, Kind::Waiting}},
-         {{A + 1000, kDropped}, {B + 1000, kDeliver}},
+         {{A + 1000, kEarlier}, {B + 1000, kWaiting}},
          true},
         {"a late refusal is the oldest owed request's",
          {{A, Kind::Closed}, {B, Kind::Waiting}},
-         {{PXX_CODE_REFUSAL, kDropped}, {PXX_CODE_REFUSAL, kDeliver}},
+         {{PXX_CODE_REFUSAL, kEarlier}, {PXX_CODE_REFUSAL, kWaiting}},
          true},
         {"a late retry frame too",
          {{A, Kind::Closed}, {B, Kind::Waiting}},
-         {{PXX_CODE_RETRY, kDropped}, {B + 1000, kDeliver}},
+         {{PXX_CODE_RETRY, kEarlier}, {B + 1000, kWaiting}},
          true},
         {"the waiting request's reply is done with every request before it",
          {{A, Kind::Closed}, {B, Kind::Closed}, {C, Kind::Waiting}},
-         {{C + 1000, kDeliver}, {A + 1000, kNobodys}, {B + 1000, kNobodys}},
+         {{C + 1000, kWaiting}, {A + 1000, kNotOwed}, {B + 1000, kNotOwed}},
          true},
         {"frames before it belong to the earlier ones in turn",
          {{A, Kind::Closed}, {A, Kind::Closed}, {A, Kind::Waiting}},
-         {{A + 1000, kDropped}, {A + 1000, kDropped}, {A + 1000, kDeliver}},
+         {{A + 1000, kEarlier}, {A + 1000, kEarlier}, {A + 1000, kWaiting}},
          true},
         {"an answer to a request written without waiting",
          {{A, Kind::Unwaited}, {B, Kind::Waiting}},
-         {{A + 1000, kDropped}, {B + 1000, kDeliver}},
+         {{A + 1000, kEarlier}, {B + 1000, kWaiting}},
          true},
-        {"a code nobody is owed", {{A, Kind::Waiting}}, {{C + 1000, kNobodys}, {A + 1000, kDeliver}}, true},
+        {"a code nobody is owed", {{A, Kind::Waiting}}, {{C + 1000, kNotOwed}, {A + 1000, kWaiting}}, true},
         {"an answered request takes no second frame",
          {{A, Kind::Waiting}},
-         {{A + 1000, kDeliver}, {A + 1000, kNobodys}, {PXX_CODE_REFUSAL, kNobodys}},
+         {{A + 1000, kWaiting}, {A + 1000, kNotOwed}, {PXX_CODE_REFUSAL, kNotOwed}},
          true},
         {"an unanswered request stays owed", {{A, Kind::Waiting}}, {}, false},
         {"a frame for the earlier one leaves the waiting one owed",
          {{A, Kind::Closed}, {B, Kind::Waiting}},
-         {{A + 1000, kDropped}},
+         {{A + 1000, kEarlier}},
          false},
-        {"nothing owed: nothing is anybody's", {}, {{A + 1000, kNobodys}, {PXX_CODE_REFUSAL, kNobodys}}, true},
+        {"nothing owed: nothing is anybody's", {}, {{A + 1000, kNotOwed}, {PXX_CODE_REFUSAL, kNotOwed}}, true},
     };
     for (const Scene &s : scenes) {
         SCOPED_TRACE(s.what);
@@ -103,7 +105,7 @@ TEST(AnswersByOrder, EachFrameIsTheOldestOwedRequestsItCanAnswer)
             const uint64_t id = answers_begin(&a, o.code, 1000, false);
             answers_sent(&a, id);
             if (o.kind == Kind::Closed) {
-                EXPECT_EQ(answers_close(&a, id), ANSWER_NOBODYS);
+                EXPECT_EQ(answers_close(&a, id), ANSWER_NOT_OWED);
                 answers_end(&a, id);
             } else {
                 waiting.push_back(id);
@@ -127,15 +129,15 @@ TEST(AnswersByOrder, AReplyRoutedAsTheWaitEndsIsTheRequestsOrLate)
     answers_state a;
     uint64_t id = answers_begin(&a, A, 300, false);
     answers_sent(&a, id);
-    EXPECT_EQ(route(a, A + 1000), kDeliver);
-    EXPECT_EQ(answers_close(&a, id), ANSWER_DELIVER) << "it reached the slots before the wait ended";
+    EXPECT_EQ(route(a, A + 1000), kWaiting);
+    EXPECT_EQ(answers_close(&a, id), ANSWER_WAITING) << "it reached the slots before the wait ended";
     answers_end(&a, id);
     EXPECT_TRUE(answers_in_step(&a));
 
     id = answers_begin(&a, A, 300, false);
     answers_sent(&a, id);
-    EXPECT_EQ(answers_close(&a, id), ANSWER_NOBODYS);
-    EXPECT_EQ(route(a, A + 1000), kDropped) << "after the wait ended it is late";
+    EXPECT_EQ(answers_close(&a, id), ANSWER_NOT_OWED);
+    EXPECT_EQ(route(a, A + 1000), kEarlier) << "after the wait ended it is late";
     answers_end(&a, id);
     EXPECT_TRUE(answers_in_step(&a)) << "the late reply came: nothing is owed";
 }
@@ -147,10 +149,10 @@ TEST(AnswersByOrder, ARetryFrameAndTheRequestSentAgain)
     answers_state a;
     const uint64_t id = answers_begin(&a, A, 300, false);
     answers_sent(&a, id);
-    EXPECT_EQ(route(a, PXX_CODE_RETRY), kDeliver);
-    EXPECT_EQ(route(a, A + 1000), kNobodys) << "nothing is owed until it is sent again";
+    EXPECT_EQ(route(a, PXX_CODE_RETRY), kWaiting);
+    EXPECT_EQ(route(a, A + 1000), kNotOwed) << "nothing is owed until it is sent again";
     answers_sent(&a, id);
-    EXPECT_EQ(route(a, A + 1000), kDeliver);
+    EXPECT_EQ(route(a, A + 1000), kWaiting);
     answers_end(&a, id);
     EXPECT_TRUE(answers_in_step(&a));
 }
@@ -178,10 +180,10 @@ TEST(AnswersByOrder, AnExchangeOfAnOwedCodeIsAnsweredOnlyAfterTheEarlierOnes)
         EXPECT_EQ(codes[2], C + 1000);
         const uint64_t s = answers_begin(&a, C, 1000, true);
         answers_sent(&a, s);
-        EXPECT_EQ(route(a, A + 1000), kDropped);
-        EXPECT_EQ(route(a, B + 1000), kDropped);
-        EXPECT_EQ(route(a, C + 1000), kDropped) << "the earlier one's";
-        EXPECT_EQ(route(a, C + 1000), kDeliver);
+        EXPECT_EQ(route(a, A + 1000), kEarlier);
+        EXPECT_EQ(route(a, B + 1000), kEarlier);
+        EXPECT_EQ(route(a, C + 1000), kEarlier) << "the earlier one's";
+        EXPECT_EQ(route(a, C + 1000), kWaiting);
         answers_end(&a, s);
         EXPECT_TRUE(answers_in_step(&a));
     }
@@ -192,15 +194,15 @@ TEST(AnswersByOrder, AnExchangeOfAnOwedCodeIsAnsweredOnlyAfterTheEarlierOnes)
         owe(a, C);
         const uint64_t s = answers_begin(&a, C, 1000, true);
         answers_sent(&a, s);
-        EXPECT_EQ(route(a, A + 1000), kDropped);
-        EXPECT_EQ(route(a, C + 1000), kDropped) << "taken for the earlier one";
-        EXPECT_EQ(answers_close(&a, s), ANSWER_NOBODYS) << "it goes unanswered rather than take a frame not its own";
+        EXPECT_EQ(route(a, A + 1000), kEarlier);
+        EXPECT_EQ(route(a, C + 1000), kEarlier) << "taken for the earlier one";
+        EXPECT_EQ(answers_close(&a, s), ANSWER_NOT_OWED) << "it goes unanswered rather than take a frame not its own";
         answers_end(&a, s);
         EXPECT_FALSE(answers_in_step(&a));
         // An exchange of another code is done with it.
         const uint64_t t = answers_begin(&a, B, 1000, true);
         answers_sent(&a, t);
-        EXPECT_EQ(route(a, B + 1000), kDeliver);
+        EXPECT_EQ(route(a, B + 1000), kWaiting);
         answers_end(&a, t);
         EXPECT_TRUE(answers_in_step(&a));
     }
@@ -211,8 +213,8 @@ TEST(AnswersByOrder, AnExchangeOfAnOwedCodeIsAnsweredOnlyAfterTheEarlierOnes)
         owe(a, A);
         const uint64_t s = answers_begin(&a, C, 1000, true);
         answers_sent(&a, s);
-        EXPECT_EQ(route(a, A + 1000), kDropped) << "the C before it is done with";
-        EXPECT_EQ(route(a, C + 1000), kDeliver);
+        EXPECT_EQ(route(a, A + 1000), kEarlier) << "the C before it is done with";
+        EXPECT_EQ(route(a, C + 1000), kWaiting);
         answers_end(&a, s);
         EXPECT_TRUE(answers_in_step(&a));
     }
@@ -229,7 +231,7 @@ TEST(AnswersByOrder, TheRoundTripComesFromExchangesThatMeasureTheLine)
         const uint64_t id = answers_begin(&a, A, 5000, measures);
         answers_sent(&a, id);
         std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
-        EXPECT_EQ(route(a, A + 1000), kDeliver);
+        EXPECT_EQ(route(a, A + 1000), kWaiting);
         answers_end(&a, id);
     };
     answered(false, 60);
@@ -251,8 +253,54 @@ TEST(AnswersByOrder, TheRoundTripComesFromExchangesThatMeasureTheLine)
     // A probe's answer measures too, though nobody waited for it.
     answers_unwaited(&a, B, 100, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    EXPECT_EQ(route(a, B + 1000), kDropped);
+    EXPECT_EQ(route(a, B + 1000), kEarlier);
     EXPECT_GE(answers_line_rtt(&a), 40);
+}
+
+// End to end, for every device type: after a request that goes unanswered, the line
+// is put back in step by a read of the instrument's own generation, which the
+// instrument answers; the next request is then written and gets its own reply.
+class InStep : public linktest::LinkTest {};
+
+TEST_F(InStep, EveryGenerationsLineIsPutBackInStepByAReadItAnswers)
+{
+    const int kCmd = 8190;
+    const struct {
+        int type;
+        int read, address;
+    } types[] = {
+        {1, 1109, 0},  {2, 1001, 0},  {3, 8007, 0},  {4, 8007, 0},  {5, 8007, 0},  {6, 8007, 0},
+        {8, 8007, 0},  {9, 8007, 0},  {10, 8007, 0}, {11, 8007, 0}, {12, 8007, 0}, {13, 8007, 0},
+        {14, 8007, 0}, {15, 8007, 0}, {16, 8007, 0}, {17, 8007, 0}, {18, 8007, 0}, {20, 8007, 0},
+        {21, 8007, 0}, {22, 8007, 1}, {23, 8007, 0}, {72, 8007, 0},
+    };
+    for (const auto &t : types) {
+        SCOPED_TRACE("type " + std::to_string(t.type));
+        orvsim::Simulator sim(orvsim::configForType(t.type));
+        sim.setHandler(kCmd, [](orvsim::Instrument &, const orvsim::Request &r) { return orvsim::Reply::ok(r.payload); });
+        ASSERT_GT(sim.listenTcp(), 0);
+        linktest::Events ev;
+        linktest::Conn link(linktest::connectTo(sim.tcpConnString(), ev));
+        ASSERT_TRUE(ev.waitConnected());
+        ASSERT_EQ(ev.snapshot(&linktest::Events::type), t.type);
+        PXX_set_cmd_num_try(link.id, 1);
+        uint8_t one = 1, two = 2, got = 0;
+        int len = 0;
+        // Whatever the identification left owed is done with first.
+        ASSERT_EQ(PXX_ask_line(link.id), 0);
+        sim.addFault({orvsim::FaultKind::Silence, 1, kCmd});
+        EXPECT_EQ(PXX_send_cmd(link.id, kCmd, 0, &one, 1, &got, 1, &len, nullptr, nullptr, 300, PXX_WAIT), 255);
+        const size_t before = sim.requests().size();
+        EXPECT_EQ(PXX_send_cmd(link.id, kCmd, 0, &two, 1, &got, 1, &len, nullptr, nullptr, 2000, PXX_WAIT), 0);
+        EXPECT_EQ(got, 2);
+        const std::vector<orvsim::Request> seen = sim.requests();
+        ASSERT_EQ(seen.size(), before + 2);
+        EXPECT_EQ(seen[before].code, t.read) << "the generation's read";
+        EXPECT_EQ(seen[before].param, t.address ? t.address : 1000);
+        EXPECT_EQ(seen[before + 1].code, kCmd);
+        unsigned sent = 0;
+        EXPECT_EQ(PXX_unanswered_in_row(link.id, &sent), 0);
+    }
 }
 
 } // namespace

@@ -61,12 +61,12 @@ struct Reports {
         self->all.push_back({std::vector<comm_bt_inquiry_result_t>(r, r + count), done});
         self->cv.notify_all();
     }
-    bool waitDone(int ms = 5000)
+    bool waitDone(int ms = kStallMs)
     {
         std::unique_lock<std::mutex> g(m);
         return cv.wait_for(g, std::chrono::milliseconds(ms), [&] { return !all.empty() && all.back().done; });
     }
-    bool waitReports(size_t n, int ms = 5000)
+    bool waitReports(size_t n, int ms = kStallMs)
     {
         std::unique_lock<std::mutex> g(m);
         return cv.wait_for(g, std::chrono::milliseconds(ms), [&] { return all.size() >= n; });
@@ -213,9 +213,11 @@ TEST_F(Bluetooth, ASecondInquiryIsRefusedAndCancelEndsTheFirst)
     ASSERT_EQ(PXX_comm_bt_discover(Reports::onResults, &reports), 0);
     ASSERT_TRUE(reports.waitReports(1));
     EXPECT_EQ(PXX_comm_bt_discover(Reports::onResults, &second), -2);
+    // An inquiry that ran out ends the same way (the controller told to stop, one
+    // report of its end): only a stall's length against its limit tells.
     auto start = Clock::now();
     PXX_comm_bt_discover_cancel();
-    EXPECT_LT(msSince(start), 1000);
+    EXPECT_LT(msSince(start), BT_MS_INQUIRY_LIMIT_MS / 2);
     EXPECT_EQ(reports.doneCount(), 1);
     EXPECT_TRUE(second.get().empty());
     EXPECT_EQ(Fake::get().sent().back().ocf, 0x0002);  // the controller was told to stop
@@ -330,13 +332,15 @@ TEST_F(Bluetooth, DisconnectEndsAConnectInProgress)
 {
     Fake::get().target(kInstrument, fakebt::Target::Hang);
     Events ev;
+    LogCapture log;
     int id = connectTo("BLTH/00:11:22:33:44:55/1/9305/60000/16769104/X", ev, false);
     ASSERT_GT(id, 0);
-    ASSERT_TRUE(eventually([&] { return Fake::get().connected().size() == 1; }));
-    auto start = Clock::now();
+    ASSERT_TRUE(eventually([&] { return Fake::get().connected().size() == 1; }, kStallMs));
     EXPECT_EQ(PXX_disconnect(id), 0);
-    EXPECT_LT(msSince(start), 1000);
     EXPECT_EQ(ev.snapshot(&Events::errors), 1);
+    // Ended by the stop, not by its 60 s time-out.
+    EXPECT_TRUE(log.contains("NetBT socket connection error '00:11:22:33:44:55': stopped")) << log.joined();
+    EXPECT_FALSE(log.contains("NetBT socket connection timeout")) << log.joined();
 }
 
 TEST(BluetoothAgent, AnswersOnlyTheDeviceBeingConnected)

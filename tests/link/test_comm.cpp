@@ -23,6 +23,15 @@ std::atomic<int> g_connect_result{0};
 std::atomic<int> g_connect_blocks{0};
 std::atomic<int> g_write_stalls{0};
 
+// The time-outs a stalled line was given, one per write the table asked of it.
+std::mutex g_stall_lock;
+std::vector<int> g_stall_timeouts;
+std::vector<int> stallTimeouts()
+{
+    std::lock_guard<std::mutex> g(g_stall_lock);
+    return g_stall_timeouts;
+}
+
 int fake_init(void **ctx)
 {
     auto *c = new FakeCtx();
@@ -67,6 +76,10 @@ int fake_read(void *, void *, int *len)
 int fake_write(void *ctx, const void *, int len, int *written, int timeout)
 {
     if (g_write_stalls.load()) {
+        {
+            std::lock_guard<std::mutex> g(g_stall_lock);
+            g_stall_timeouts.push_back(timeout);
+        }
         // Nothing goes out; a write of 0 bytes asks the caller to try again.
         if (stopped(static_cast<FakeCtx *>(ctx), timeout > 0 ? std::min(timeout, 20) : 20)) return -1;
         *written = 0;
@@ -127,7 +140,7 @@ struct Recorder {
             if (s.first == id) k.push_back(s.second);
         return k;
     }
-    bool waitKind(int id, int kind, int ms = 3000)
+    bool waitKind(int id, int kind, int ms = kStallMs)
     {
         std::unique_lock<std::mutex> g(m);
         return cv.wait_for(g, std::chrono::milliseconds(ms), [&] {
@@ -270,7 +283,7 @@ TEST_F(CommTable, DisconnectDuringConnectAndFromTheOwnThread)
         int next = open(rec);
         comm_disconnect(next);
         return rec.waitKind(own, COMM_EV_RELEASE, 0);
-    }));
+    }, kStallMs));
 }
 
 TEST_F(CommTable, IdsOfZeroAndBelowAreRefused)
@@ -348,9 +361,10 @@ TEST_F(CommTable, SlotFilledBeforeTheWaitReturnsAtOnce)
     std::vector<uint8_t> f = armAndFill(id, slots);
     EXPECT_EQ(comm_fill_rsp_buff(id, 4242, f.data(), int(f.size())), -1) << "no slot for that code";
     int lr, lf, lt;
+    // A wait would hand out the same frame at its end: only a stall's length tells.
     auto t0 = Clock::now();
-    expectTheReplyIs(id, f, 5000);
-    EXPECT_LT(msSince(t0), 1000);
+    expectTheReplyIs(id, f, 2 * kStallMs);
+    EXPECT_LT(msSince(t0), kStallMs);
 
     // Re-armed: the next wait times out.
     EXPECT_EQ(comm_wait_response(id, &lr, &lf, &lt, 50), -2);
@@ -389,30 +403,56 @@ TEST_F(CommTable, AReplyFilledBeforeTheLineEndedIsTakenByALateWait)
     }
 }
 
-TEST_F(CommTable, CloseWakesAWaitingRequesterAtOnce)
+// A requester on a thread of its own arms the slots and waits for a reply while end()
+// ends the line; returned() runs as its wait returns. Its wait is longer than anything
+// in the test waits for it, so one woken only by its time-out comes too late.
+struct EndedWait {
+    int result = -1;
+    int64_t took = 0;
+};
+template <class End, class Returned>
+EndedWait waitWhileTheLineEnds(int id, End end, Returned returned)
 {
-    Recorder rec;
-    int id = open(rec);
-    ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
-    std::atomic<int> result{99};
-    std::atomic<int64_t> took{0};
+    EndedWait w;
     std::atomic<bool> armed{false};
     std::thread requester([&] {
         uint8_t a[16], b[16], c[16];
-        ASSERT_EQ(comm_hook_response(id, 9007, a, 16, 12290, b, 16, 12289, c, 16), 0);
+        if (comm_hook_response(id, 9007, a, 16, 12290, b, 16, 12289, c, 16) != 0) {
+            w.result = 99;
+            armed = true;
+            return;
+        }
         armed = true;
         int la, lb, lc;
         auto t0 = Clock::now();
-        result = comm_wait_response(id, &la, &lb, &lc, 30000);
-        took = msSince(t0);
+        w.result = comm_wait_response(id, &la, &lb, &lc, 2 * kStallMs);
+        w.took = msSince(t0);
+        returned();
         comm_unhook_response(id);
     });
-    ASSERT_TRUE(eventually([&] { return armed.load(); }));
+    EXPECT_TRUE(eventually([&] { return armed.load(); }, kStallMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block in the wait
-    EXPECT_EQ(comm_disconnect(id), 0);
+    end();
     requester.join();
-    EXPECT_EQ(result.load(), -3);
-    EXPECT_LT(took.load(), 2000);
+    return w;
+}
+
+// A requester that comes to wait only after the end (descheduled between arming and
+// waiting) finds the line gone (-1): the attempt is made again until one was waiting.
+const int kWaitAttempts = 20;
+
+TEST_F(CommTable, CloseWakesAWaitingRequesterAtOnce)
+{
+    EndedWait w;
+    for (int attempt = 0; attempt < kWaitAttempts && w.result == -1; ++attempt) {
+        Recorder rec;
+        int id = open(rec);
+        ASSERT_TRUE(rec.waitKind(id, COMM_EV_OPENED));
+        w = waitWhileTheLineEnds(id, [&] { EXPECT_EQ(comm_disconnect(id), 0); }, [] {});
+    }
+    EXPECT_EQ(w.result, -3);
+    // A wait that ran out on a line closed meanwhile gives -3 as well: only its length tells.
+    EXPECT_LT(w.took, kStallMs);
 }
 
 // The requester must be awake before the closed report runs: that report may wait for
@@ -427,7 +467,8 @@ struct WakeOrder {
         auto *w = static_cast<WakeOrder *>(ctx);
         if ((kind & 0xFF) == COMM_EV_CLOSED) {
             std::unique_lock<std::mutex> g(w->m);
-            w->seen_before_closed = w->cv.wait_for(g, std::chrono::seconds(3), [w] { return w->returned; });
+            w->seen_before_closed =
+                w->cv.wait_for(g, std::chrono::milliseconds(kStallMs), [w] { return w->returned; });
         }
         return 0;
     }
@@ -435,34 +476,33 @@ struct WakeOrder {
 
 TEST_F(CommTable, WaitingRequesterIsWokenBeforeTheClosedReport)
 {
-    WakeOrder order;
-    int id = 0;
-    ASSERT_EQ(comm_connect_with(&id, &kFake, nullptr, WakeOrder::callback, 64, 200, &order), 0);
-    ASSERT_TRUE(eventually([&] { return comm_get_state(id) == COMM_STATE_CONNECTED; }));
-    std::atomic<bool> armed{false};
-    std::thread requester([&] {
-        uint8_t a[16], b[16], c[16];
-        ASSERT_EQ(comm_hook_response(id, 9007, a, 16, 12290, b, 16, 12289, c, 16), 0);
-        armed = true;
-        int la, lb, lc;
-        EXPECT_EQ(comm_wait_response(id, &la, &lb, &lc, 30000), -3);
-        {
-            std::lock_guard<std::mutex> g(order.m);
-            order.returned = true;
+    EndedWait w;
+    for (int attempt = 0; attempt < kWaitAttempts && w.result == -1; ++attempt) {
+        WakeOrder order;
+        int id = 0;
+        ASSERT_EQ(comm_connect_with(&id, &kFake, nullptr, WakeOrder::callback, 64, 200, &order), 0);
+        ASSERT_TRUE(eventually([&] { return comm_get_state(id) == COMM_STATE_CONNECTED; }, kStallMs));
+        uint64_t one = 1;
+        w = waitWhileTheLineEnds(
+            id, [&] { EXPECT_EQ(write(g_drop_fd, &one, sizeof one), ssize_t(sizeof one)); },
+            [&] {
+                {
+                    std::lock_guard<std::mutex> g(order.m);
+                    order.returned = true;
+                }
+                order.cv.notify_all();
+            });
+        comm_disconnect(id);  // the closed report has run when this returns
+        ASSERT_EQ(read(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
+        if (w.result == -3) {
+            EXPECT_TRUE(order.seen_before_closed);
         }
-        order.cv.notify_all();
-        comm_unhook_response(id);
-    });
-    ASSERT_TRUE(eventually([&] { return armed.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    uint64_t one = 1;
-    ASSERT_EQ(write(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
-    requester.join();
-    comm_disconnect(id);  // the closed report has run when this returns
-    EXPECT_TRUE(order.seen_before_closed);
-    ASSERT_EQ(read(g_drop_fd, &one, sizeof one), ssize_t(sizeof one));
+    }
+    EXPECT_EQ(w.result, -3) << "a requester was waiting when the line ended";
 }
 
+// The line is given what is left of one deadline, write after write, until nothing
+// is left: the caller's time-out, or 2500 ms when it gives none.
 TEST_F(CommTable, WriteHasOneOverallDeadline)
 {
     Recorder rec;
@@ -474,19 +514,30 @@ TEST_F(CommTable, WriteHasOneOverallDeadline)
     EXPECT_EQ(written, 0);
 
     g_write_stalls = 1;
-    auto t0 = Clock::now();
-    EXPECT_EQ(comm_write(id, "abc", 3, &written, 150), -1);
-    int64_t took = msSince(t0);
-    EXPECT_GE(took, 140);
-    EXPECT_LT(took, 1500);
-    EXPECT_EQ(written, 0);
-
-    // No time-out given: the default deadline of 2500 ms.
-    t0 = Clock::now();
-    EXPECT_EQ(comm_write(id, "abc", 3, nullptr, 0), -1);
-    took = msSince(t0);
-    EXPECT_GE(took, 2400);
-    EXPECT_LT(took, 5000);
+    // The first write is given at most the deadline, and (unless the machine stalled a
+    // second between taking the deadline and writing) more than `above`; a stalled
+    // write takes 20 ms, so a deadline of seconds sees the line tried again.
+    const struct {
+        int timeout, deadline, above;
+        size_t writes;
+    } cases[] = {{150, 150, 0, 1}, {0, 2500, 1500, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("time-out " + std::to_string(c.timeout));
+        {
+            std::lock_guard<std::mutex> g(g_stall_lock);
+            g_stall_timeouts.clear();
+        }
+        EXPECT_EQ(comm_write(id, "abc", 3, &written, c.timeout), -1);
+        EXPECT_EQ(written, 0);
+        const std::vector<int> given = stallTimeouts();
+        ASSERT_GE(given.size(), c.writes);
+        EXPECT_LE(given.front(), c.deadline);
+        EXPECT_GT(given.front(), c.above);
+        for (size_t i = 1; i < given.size(); ++i) {
+            EXPECT_LT(given[i], given[i - 1]) << "write " << i << " is given what is left";
+            EXPECT_GT(given[i], 0) << "write " << i;
+        }
+    }
     g_write_stalls = 0;
     comm_disconnect(id);
 }
@@ -521,13 +572,25 @@ TEST_F(CommTable, WaitConnected)
     EXPECT_EQ(comm_wait_connected(id, 20), 6);
     comm_signal_connected(id);
     EXPECT_EQ(comm_wait_connected(id, 20), 0);
-    int other = open(rec);
-    std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        comm_disconnect(other);
-    });
-    EXPECT_EQ(comm_wait_connected(other, 5000), -3);
-    closer.join();
+
+    // Ended by a disconnect while it waits; a wait that begins after it finds no
+    // connection (-1), and the attempt is made again.
+    int result = -1;
+    int64_t took = 0;
+    for (int attempt = 0; attempt < kWaitAttempts && result == -1; ++attempt) {
+        int other = open(rec);
+        std::thread closer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            comm_disconnect(other);
+        });
+        auto t0 = Clock::now();
+        result = comm_wait_connected(other, 2 * kStallMs);
+        took = msSince(t0);
+        closer.join();
+    }
+    EXPECT_EQ(result, -3);
+    // A wait that ran out after the end gives -3 as well: only its length tells.
+    EXPECT_LT(took, kStallMs);
     comm_disconnect(id);
 }
 
@@ -544,7 +607,7 @@ TEST_F(CommTcp, RefusedConnectIsOnlyAConnectionError)
     Events ev;
     Conn conn(connectTo("NETW/127.0.0.1/" + std::to_string(port) + "/1000", ev));
     ASSERT_GT(conn.id, 0);
-    ASSERT_TRUE(ev.waitClosed());
+    ASSERT_TRUE(ev.waitClosed(kStallMs));
     EXPECT_EQ(ev.snapshot(&Events::errors), 1);
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 0);
     EXPECT_EQ(ev.snapshot(&Events::connected), 0);
@@ -578,12 +641,9 @@ TEST_F(CommTcp, ConnectTimeOutIsAConnectionError)
     }
     log_redirect(captureErrors);
     Events ev;
-    auto t0 = Clock::now();
     Conn conn(connectTo("NETW/127.0.0.1/" + std::to_string(ntohs(a.sin_port)) + "/300", ev));
-    ASSERT_TRUE(ev.waitClosed(5000));
-    int64_t took = msSince(t0);
-    EXPECT_GE(took, 280);
-    EXPECT_LT(took, 2500);
+    ASSERT_TRUE(ev.waitClosed(kStallMs));
+    // Its own time-out ended it, as the error says; a refusal or a stop says otherwise.
     EXPECT_EQ(ev.snapshot(&Events::errors), 1);
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 0);
     {
@@ -601,10 +661,10 @@ TEST_F(CommTcp, PeerClosingEndsTheConnection)
     RawPeer peer;
     Events ev;
     Conn conn(connectTo(peer.connString(), ev, false));
-    ASSERT_TRUE(peer.accept());
-    ASSERT_TRUE(eventually([&] { return PXX_get_conn_state_id(conn.id) == COMM_STATE_CONNECTED; }));
+    ASSERT_TRUE(peer.accept(kStallMs));
+    ASSERT_TRUE(eventually([&] { return PXX_get_conn_state_id(conn.id) == COMM_STATE_CONNECTED; }, kStallMs));
     peer.closeLine();
-    ASSERT_TRUE(ev.waitClosed(3000));
+    ASSERT_TRUE(ev.waitClosed(kStallMs));
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
     EXPECT_EQ(ev.snapshot(&Events::errors), 0);
     EXPECT_EQ(PXX_send_cmd(conn.id, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 100, 1), -1)

@@ -36,7 +36,8 @@ protected:
     {
         id = connectTo(conn, ev, false);
         if (id <= 0) return false;
-        eventually([&] { return PXX_get_conn_state_id(id) == COMM_STATE_CONNECTED || ev.snapshot(&Events::errors); });
+        eventually([&] { return PXX_get_conn_state_id(id) == COMM_STATE_CONNECTED || ev.snapshot(&Events::errors); },
+                   kStallMs);
         return PXX_get_conn_state_id(id) == COMM_STATE_CONNECTED;
     }
     // The calls after the open.
@@ -173,21 +174,21 @@ TEST_F(Ftdi, PulledOutMidTransferClosesOnce)
     bool seen = false;
     Clock::time_point pulled;
     std::thread pull([&] {
-        seen = sim.waitForRequests(1, 8001, 10000);
+        seen = sim.waitForRequests(1, 8001, kStallMs);
         pulled = Clock::now();
         d->removed = true;
     });
-    int r = PXX_send_cmd(link.id, 8001, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 5000, 1);
+    int r = PXX_send_cmd(link.id, 8001, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 2 * kStallMs, 1);
     const Clock::time_point answered = Clock::now();
     pull.join();
     EXPECT_EQ(r, PXX_RESULT_NO_REPLY);
     ASSERT_TRUE(seen);
-    // Woken by the close, not by the time-out.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered - pulled).count(), 2500);
-    ASSERT_TRUE(ev.waitClosed());
+    // Woken by the close, not by the time-out: both give 255, only a stall's length tells.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered - pulled).count(), kStallMs);
+    ASSERT_TRUE(ev.waitClosed(kStallMs));
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
     EXPECT_EQ(ev.snapshot(&Events::errors), 0);
-    EXPECT_TRUE(eventually([&] { return PXX_get_conn_state_id(link.id) == 0; }));
+    EXPECT_TRUE(eventually([&] { return PXX_get_conn_state_id(link.id) == 0; }, kStallMs));
     EXPECT_EQ(PXX_send_cmd(link.id, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 500, 1), -1);
 }
 
@@ -209,15 +210,31 @@ TEST_F(Ftdi, FailedWriteFailsTheCommand)
     EXPECT_EQ(written, 3);
 }
 
+// The converter has no arrival event, so its wait polls the device; a stop ends it
+// as its result word says, not its time-out. The connection's idle wait is one of
+// them: a disconnect returns with the closed report given.
 TEST_F(Ftdi, DisconnectEndsAnIdleWaitPromptly)
 {
     Fake::get().add("x", "FTI");
+    void *ctx = nullptr;
+    ASSERT_EQ(usbftdi_init(&ctx), 0);
+    ASSERT_EQ(usbftdi_set_params(ctx, 1, "FTI", 0, 8, 1, 0, 0), 0);
+    ASSERT_EQ(usbftdi_connect(ctx), 0);
+    usbftdi_waitset(ctx, COMM_WAIT_READ);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it wait
+        usbftdi_disconnect(ctx);
+    });
+    EXPECT_EQ(usbftdi_waitfor(&ctx, 1, 2 * kStallMs), 0);
+    stopper.join();
+    int extra = -1;
+    EXPECT_EQ(usbftdi_waitget(ctx, 0xFF, &extra), COMM_WAIT_STOP);
+    usbftdi_free(&ctx);
+
     Events ev;
     int id;
     ASSERT_TRUE(open("USBF/FTI", ev, id));
-    auto start = Clock::now();
     EXPECT_EQ(PXX_disconnect(id), 0);
-    EXPECT_LT(msSince(start), 500);
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
 }
 
@@ -341,7 +358,7 @@ TEST_F(Ftdi, EepromNeedsAnOpenConverterConnection)
     Events ev;
     Conn link(connectTo(peer.connString(), ev, false));
     ASSERT_TRUE(peer.accept());
-    ASSERT_TRUE(eventually([&] { return PXX_get_conn_state_id(link.id) == COMM_STATE_CONNECTED; }));
+    ASSERT_TRUE(eventually([&] { return PXX_get_conn_state_id(link.id) == COMM_STATE_CONNECTED; }, kStallMs));
     EXPECT_EQ(comm_ftdi_read_eeprom(link.id, buf, 128), -1);
 
     PXX_shut();

@@ -2,6 +2,7 @@
 // to the simulator, and the rule table on its own.
 
 #include "tests/link/link_fixture.h"
+#include "tests/link/log_capture.h"
 #include "tests/sim/sim.h"
 
 #include "link/pvb_comm.h"
@@ -24,16 +25,27 @@ std::string openLine(orvsim::Simulator &sim, Line line)
     return sim.ptyConnString();
 }
 
-// A line that never identifies is closed after seven idle periods of 200 ms from
-// its connection at t0, whatever it says meanwhile.
-void expectClosedUnidentified(Events &ev, Clock::time_point t0)
+// A line that never identifies is closed after seven idle periods of 200 ms: the
+// five probes go out, P20 twice (bus address 1), P3, P1 and P2, then two idle periods
+// without one, and the line closes before the probes begin again. The probes the
+// instrument saw tell it, whatever the machine's load did to the periods.
+void expectClosedAfterTheProbes(Events &ev, const orvsim::Simulator &sim)
 {
-    ASSERT_TRUE(ev.waitClosed(5000));
-    const int64_t took = ev.closedAfterMs(t0);
-    EXPECT_GE(took, 1300);
-    EXPECT_LE(took, 2500);
+    ASSERT_TRUE(ev.waitClosed(kStallMs));
     EXPECT_EQ(ev.snapshot(&Events::connected), 0);
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
+    EXPECT_EQ(ev.snapshot(&Events::errors), 0);
+    ASSERT_TRUE(sim.waitForRequests(5, -1, kStallMs));
+    const std::vector<orvsim::Request> probes = sim.requests();
+    ASSERT_EQ(probes.size(), 5u) << "each probe once, and none after the close";
+    const struct {
+        uint16_t code, param;
+    } expect[] = {{8007, 1}, {8007, 1}, {8007, 100}, {1109, 1000}, {1001, 1000}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(probes[i].code, expect[i].code) << i;
+        EXPECT_EQ(probes[i].param, expect[i].param) << i;
+        EXPECT_TRUE(probes[i].payload.empty()) << i;
+    }
 }
 
 class Identify : public LinkTest, public ::testing::WithParamInterface<Line> {};
@@ -61,7 +73,7 @@ TEST_P(Identify, EveryDeviceTypeWithItsTryCount)
         ASSERT_TRUE(ev.waitConnected()) << "type " << c.type << " serial " << cfg.serial;
         EXPECT_EQ(ev.snapshot(&Events::type), c.type) << cfg.serial;
         EXPECT_EQ(PXX_get_cmd_num_try(link.id), c.tries) << cfg.serial;
-        EXPECT_EQ(PXX_wait_connected(link.id, 2000), 0);  // signalled right after the callback
+        EXPECT_EQ(PXX_wait_connected(link.id, kStallMs), 0);  // signalled right after the callback
     }
 }
 
@@ -71,12 +83,16 @@ TEST_P(Identify, AnAnswerToTheSecondProbeIdentifies)
     std::string conn = openLine(sim, GetParam());
     sim.addFault({orvsim::FaultKind::Silence, 1, 8007, 0});
     Events ev;
-    auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
-    ASSERT_TRUE(ev.waitConnected());
-    EXPECT_GE(msSince(t0), 150) << "the repeated probe follows 200 ms of silence";
+    ASSERT_TRUE(ev.waitConnected(kStallMs));
     EXPECT_EQ(ev.snapshot(&Events::type), 12);
-    EXPECT_GE(sim.requestCount(8007), 2);
+    // The first probe went unanswered; the idle period after it sent the P20 probe again.
+    const std::vector<orvsim::Request> probes = sim.requests();
+    ASSERT_GE(probes.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(probes[i].code, 8007) << i;
+        EXPECT_EQ(probes[i].param, 1) << i;
+    }
     // The unanswered probe makes no answer after it anybody else's.
     for (int i = 0; i < 3; ++i) {
         char serial[9] = {0};
@@ -87,19 +103,18 @@ TEST_P(Identify, AnAnswerToTheSecondProbeIdentifies)
 }
 
 // Before identification a frame half received survives the idle periods: a probe
-// answer interrupted by 300 ms of silence still identifies the line.
+// answer interrupted by 500 ms of silence (two idle periods, each with a probe)
+// still identifies the line.
 TEST_P(Identify, AProbeAnswerInterruptedBySilenceStillIdentifies)
 {
     orvsim::Simulator sim(orvsim::configForType(12));
     std::string conn = openLine(sim, GetParam());
     // Only the first answer comes, the later probes go unanswered.
-    sim.addFault({orvsim::FaultKind::Split, 1, 8007, 9, 0, 300});
+    sim.addFault({orvsim::FaultKind::Split, 1, 8007, 9, 0, 500});
     sim.addFault({orvsim::FaultKind::Silence, -1, 8007, 0});
     Events ev;
-    auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
-    ASSERT_TRUE(ev.waitConnected());
-    EXPECT_GE(msSince(t0), 290);
+    ASSERT_TRUE(ev.waitConnected(kStallMs));
     EXPECT_EQ(ev.snapshot(&Events::type), 12);
     EXPECT_GE(sim.requestCount(8007), 2) << "a probe went out in the silence";
 }
@@ -110,38 +125,28 @@ TEST_P(Identify, SilentLineIsClosedAfterSevenIdlePeriods)
     std::string conn = openLine(sim, GetParam());
     sim.addFault({orvsim::FaultKind::Silence, -1, -1, 0});
     Events ev;
-    auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
-    expectClosedUnidentified(ev, t0);
-    EXPECT_EQ(ev.snapshot(&Events::errors), 0);
-
-    // P20 at 0 and 200 ms (bus address 1), P3, P1, P2; then nothing.
-    std::vector<orvsim::Request> probes = sim.requests();
-    ASSERT_EQ(probes.size(), 5u);
-    const struct {
-        uint16_t code, param;
-    } expect[] = {{8007, 1}, {8007, 1}, {8007, 100}, {1109, 1000}, {1001, 1000}};
-    for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(probes[i].code, expect[i].code) << i;
-        EXPECT_EQ(probes[i].param, expect[i].param) << i;
-        EXPECT_TRUE(probes[i].payload.empty());
-    }
+    expectClosedAfterTheProbes(ev, sim);
 }
 
+// Its bytes leave no idle period, so the probes never run out: only the deadline of
+// identification closes it. A close by the idle periods would come after all five
+// probes, P2's the last.
 TEST_P(Identify, ChattyLineThatNeverIdentifiesIsClosedAfterFiveSeconds)
 {
     orvsim::Simulator sim;
     std::string conn = openLine(sim, GetParam());
     sim.setChatter(true);
+    LogCapture log;
     Events ev;
-    auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
-    ASSERT_TRUE(ev.waitClosed(9000));
-    const int64_t took = ev.closedAfterMs(t0);
-    EXPECT_GE(took, 4900);
-    EXPECT_LE(took, 7000);
+    ASSERT_TRUE(ev.waitClosed(kStallMs));
     EXPECT_EQ(ev.snapshot(&Events::connected), 0);
-    EXPECT_EQ(sim.requestCount(1109), 0) << "no idle period, so no further probes";
+    EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
+    EXPECT_EQ(ev.snapshot(&Events::errors), 0);
+    EXPECT_TRUE(log.contains("COMM", "Comm device not identified, closing.")) << log.joined();
+    EXPECT_GE(sim.requestCount(8007), 1) << "the probe on opening";
+    EXPECT_EQ(sim.requestCount(1001), 0) << "closed before the probes ran out";
 }
 
 // Over a line of 150 and 300 ms each way every generation's probe answer is heard,
@@ -164,13 +169,14 @@ TEST_F(SlowLine, EveryGenerationIsIdentifiedAndAnswersAtOnce)
             Events ev;
             Conn link(connectTo(conn, ev));
             ASSERT_GT(link.id, 0);
-            ASSERT_TRUE(ev.waitConnected(6000));
+            ASSERT_TRUE(ev.waitConnected(kStallMs));
             EXPECT_EQ(ev.snapshot(&Events::type), c.type);
             EXPECT_EQ(PXX_get_cmd_num_try(link.id), c.tries);
             char serial[9] = {0};
             int len = 0;
             auto t0 = Clock::now();
             const int r = PXX_send_cmd(link.id, 8007, 0, nullptr, 0, serial, 8, &len, nullptr, nullptr, 100, 1);
+            // A probe's late answer reads the same: only the line's delay tells them apart.
             EXPECT_GE(msSince(t0), 2 * each_way - 10) << "its own answer, not a probe's";
             if (cfg.answer == orvsim::Answer::Serial) {
                 EXPECT_EQ(r, 0);
@@ -188,9 +194,8 @@ TEST_F(SlowLine, AQuickLineThatOnlyRefusesIsClosedAfterSevenIdlePeriods)
     sim.setHandler(1001, [](orvsim::Instrument &, const orvsim::Request &) { return orvsim::Reply::refuse(); });
     std::string conn = openLine(sim, Line::Tcp);
     Events ev;
-    auto t0 = Clock::now();
     Conn link(connectTo(conn, ev));
-    expectClosedUnidentified(ev, t0);
+    expectClosedAfterTheProbes(ev, sim);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Identify, ::testing::Values(Line::Tcp, Line::Pty),

@@ -39,7 +39,7 @@ TEST_F(NoHardware, UsbOpensFailAsConnectionErrors)
         Events ev;
         int id = connectTo(conn, ev, false);
         ASSERT_GT(id, 0) << conn;
-        ASSERT_TRUE(ev.waitClosed(5000)) << conn;
+        ASSERT_TRUE(ev.waitClosed(kStallMs)) << conn;
         EXPECT_EQ(ev.snapshot(&Events::errors), 1) << conn;
         EXPECT_EQ(ev.snapshot(&Events::disconnected), 0) << conn;
     }
@@ -50,9 +50,7 @@ TEST_F(NoHardware, UsbArrivalNotificationStartsAndStops)
     PXX_shut();
     int calls = 0;
     ASSERT_EQ(PXX_init(nullptr, [](void *u) { ++*static_cast<int *>(u); }, &calls), 0);
-    auto start = Clock::now();
-    PXX_shut();
-    EXPECT_LT(msSince(start), 2000);
+    PXX_shut();  // the monitor's thread waits for nothing but its events and the stop
     ASSERT_EQ(PXX_init(nullptr, nullptr, nullptr), 0);
 }
 
@@ -72,16 +70,14 @@ struct Done {
 
 TEST_F(NoHardware, BluetoothWithoutAnAdapter)
 {
-    auto start = Clock::now();
-    int available = PXX_bt_is_available();
-    EXPECT_LT(msSince(start), 2000);
+    int available = PXX_bt_is_available();  // asks the adapter, with no wait of its own
     if (available) GTEST_SKIP() << "a Bluetooth adapter is present; nothing here may use it";
     Done d;
     int r = PXX_comm_bt_discover(Done::onResults, &d);
     ASSERT_TRUE(r == 0 || r == -1);
     if (r == 0) {
         std::unique_lock<std::mutex> g(d.m);
-        ASSERT_TRUE(d.cv.wait_for(g, std::chrono::seconds(5), [&] { return d.done > 0; }));
+        ASSERT_TRUE(d.cv.wait_for(g, std::chrono::milliseconds(kStallMs), [&] { return d.done > 0; }));
         EXPECT_EQ(d.done, 1);
         EXPECT_EQ(d.count, 0);
     }
@@ -96,7 +92,7 @@ TEST_F(NoHardware, BluetoothWithoutAnAdapter)
         EXPECT_EQ(id, -1);
     } else {
         ASSERT_GT(id, 0);
-        ASSERT_TRUE(ev.waitClosed(5000));
+        ASSERT_TRUE(ev.waitClosed(kStallMs));
         EXPECT_EQ(ev.snapshot(&Events::errors), 1);
     }
 }

@@ -330,7 +330,7 @@ TEST_P(Send, ADelayedReplyIsTakenWithinTheTimeOut)
     EXPECT_EQ(len, 17);
     EXPECT_EQ(replies.load(), 1);
 
-    // Later than the time-out: nothing; the reply that comes after is nobody's.
+    // Later than the time-out: nothing; the reply that comes after is no later request's.
     sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 600});
     EXPECT_EQ(send({2}, reply.data(), 64, &len, nullptr, nullptr, 300), 255);
     for (int i = 0; i < 300 && replies.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <termios.h>
+#include <thread>
 
 using namespace linktest;
 
@@ -45,7 +46,9 @@ protected:
     {
         id = connectTo(conn, ev, false);
         if (id <= 0) return false;
-        return eventually([&] { return PXX_get_conn_state_id(id) == COMM_STATE_CONNECTED || ev.snapshot(&Events::errors); });
+        return eventually(
+            [&] { return PXX_get_conn_state_id(id) == COMM_STATE_CONNECTED || ev.snapshot(&Events::errors); },
+            kStallMs);
     }
 };
 
@@ -148,7 +151,7 @@ TEST_F(Serial, BytesCrossTheLineUnchanged)
         ssize_t n = read(pty.master, buf, sizeof buf);
         if (n > 0) got.insert(got.end(), buf, buf + n);
         return got.size() >= 20;
-    }));
+    }, kStallMs));
     EXPECT_EQ(got, frame(8100, 100, 0, std::vector<uint8_t>(payload, payload + 7)));
 }
 
@@ -158,22 +161,44 @@ TEST_F(Serial, DevicesThatCannotBeOpenedAreConnectionErrors)
         Events ev;
         Conn link(connectTo(std::string("USRT/(") + path + ")/9600/8/1/0/0", ev));
         ASSERT_GT(link.id, 0) << path;
-        ASSERT_TRUE(ev.waitClosed(3000)) << path;
+        ASSERT_TRUE(ev.waitClosed(kStallMs)) << path;
         EXPECT_EQ(ev.snapshot(&Events::errors), 1) << path;
         EXPECT_EQ(ev.snapshot(&Events::disconnected), 0) << path;
     }
 }
 
+// A stop ends the transport's wait, not its time-out; the connection's idle wait is
+// one of them, so a disconnect returns with the closed report given. The other end
+// going away closes the line.
 TEST_F(Serial, DisconnectEndsTheWaitAndHangUpClosesTheLine)
 {
+    {
+        Pty pty;
+        void *ctx = nullptr;
+        ASSERT_EQ(serial_init(&ctx), 0);
+        ASSERT_EQ(serial_set_params(ctx, 1, pty.path.c_str(), 115200, 8, 1, 0, 0), 0);
+        ASSERT_EQ(serial_connect(ctx), 0);
+        serial_waitset(ctx, COMM_WAIT_READ);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it wait
+            serial_disconnect(ctx);
+        });
+        auto t0 = Clock::now();
+        EXPECT_EQ(serial_waitfor(&ctx, 1, 2 * kStallMs), 0);
+        const int64_t took = msSince(t0);
+        stopper.join();
+        int extra = -1;
+        EXPECT_EQ(serial_waitget(ctx, 0xFF, &extra), COMM_WAIT_STOP);
+        // A wait that ran out with the stop asked reads the same: only a stall's length tells.
+        EXPECT_LT(took, kStallMs);
+        serial_free(&ctx);
+    }
     {
         Pty pty;
         Events ev;
         int id;
         ASSERT_TRUE(open("USRT/(" + pty.path + ")/115200/8/1/0/0", ev, id));
-        auto t0 = Clock::now();
         EXPECT_EQ(PXX_disconnect(id), 0);
-        EXPECT_LT(msSince(t0), 1000);
         EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
     }
     Pty pty;
@@ -183,7 +208,7 @@ TEST_F(Serial, DisconnectEndsTheWaitAndHangUpClosesTheLine)
     Conn link(id);
     close(pty.master);  // the other end goes away
     pty.master = -1;
-    ASSERT_TRUE(ev.waitClosed(3000));
+    ASSERT_TRUE(ev.waitClosed(kStallMs));
     EXPECT_EQ(ev.snapshot(&Events::disconnected), 1);
 }
 
