@@ -101,8 +101,12 @@ function(orvane_test name)
   # List-valued test properties do not survive test discovery in this CMake, so the
   # environment the tests need is set by the test support code itself.
   get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  # Listing a sanitized test's cases takes seconds on a busy machine; one that ran out
+  # of this time would leave its cases out of the run.
+  set(discovery_timeout 120)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT ${discovery_timeout}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label})
   if(T_FOREIGN_LOCALE)
@@ -111,6 +115,7 @@ function(orvane_test name)
     endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT ${discovery_timeout}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       TEST_FILTER "${T_FOREIGN_LOCALE}"
       EXTRA_ARGS --orvane-foreign-locale

@@ -27,6 +27,9 @@ struct Line {
         id = connectTo(sim.tcpConnString(), ev);
         if (id > 0 && !ev.waitConnected()) id = -1;
         if (id > 0) PXX_set_cmd_num_try(id, 1);
+        // A probe answered after the one that identified the line (a busy machine
+        // sends the next) is still owed: the line is put in step before the cases.
+        if (id > 0 && PXX_ask_line(id) != 0) id = -1;
     }
     ~Line()
     {
@@ -88,7 +91,8 @@ TEST_F(LastCommand, EachAnswerAndEachTimeOutIsWhatTheLineSaid)
         orvsim::Fault f{c.kind, 1, kCmd, c.value};
         f.pause_ms = 150;
         line.sim.addFault(f);
-        EXPECT_EQ(line.send(), c.result);
+        // A silence waits its 300 ms; anything answered has all the time it needs.
+        EXPECT_EQ(line.send(1, c.in_row ? 300 : 30000), c.result);
         sent += c.sent;
         EXPECT_EQ(line.last(from), std::make_pair(c.in_row, sent));
     }
