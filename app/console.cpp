@@ -74,6 +74,7 @@ void ConsoleHelper::canAutoScroll(int new_value)
 
 void ConsoleHelper::scrollToBottom()
 {
+    m_scroll_pending = false;
     if (!m_pane) return;
     QScrollBar *bar = m_pane->verticalScrollBar();
     if (m_auto_scroll && bar->value() != bar->maximum()) bar->setValue(bar->maximum());
@@ -108,7 +109,17 @@ void Console::create(QTextEdit *edit)
     QObject::connect(edit, &QObject::destroyed, &h, &app_detail::ConsoleHelper::consoleWinDestroyed,
                      Qt::UniqueConnection);
     QObject::connect(&h, &app_detail::ConsoleHelper::appendText, &h, &app_detail::ConsoleHelper::appendAtEnd, queued);
-    QObject::connect(edit, &QTextEdit::textChanged, &h, &app_detail::ConsoleHelper::scrollToBottom, queued);
+    // One scroll waits at a time, however many lines a burst added before it ran
+    // (made anew, as a functor cannot be a unique connection).
+    QObject::disconnect(edit, &QTextEdit::textChanged, &h, nullptr);
+    QObject::connect(
+        edit, &QTextEdit::textChanged, &h,
+        [&h] {
+            if (h.m_scroll_pending) return;
+            h.m_scroll_pending = true;
+            QMetaObject::invokeMethod(&h, &app_detail::ConsoleHelper::scrollToBottom, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     QObject::connect(edit->verticalScrollBar(), &QScrollBar::sliderMoved, &h,
                      &app_detail::ConsoleHelper::canAutoScroll, Qt::UniqueConnection);
     {

@@ -18,6 +18,7 @@ public:
     void emitAppendText(const QString &text) { emit appendText(text); }
 
     bool m_auto_scroll = true;
+    bool m_scroll_pending = false; // a scroll to the end is queued
     QPointer<QTextEdit> m_pane;
 
 signals:

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 // ---- The generated form under another name ---------------------------------
@@ -419,9 +420,24 @@ void keepColumnsInView(QTreeWidget *list)
     };
     // When a refresh sized the columns to their texts, and once rows or values
     // changed and the list laid them out (not on a reset: the list's own end
-    // resets its model).
+    // resets its model). One fit waits at a time, however many rows and values a
+    // burst of records changed before it ran: the next event never queues behind
+    // a fit per change.
     QObject::connect(list->header(), &QHeaderView::sectionResized, list, fit);
-    auto later = [list, fit] { QMetaObject::invokeMethod(list, fit, Qt::QueuedConnection); };
+    auto *fitter = new QObject(list);
+    fitter->setObjectName(QStringLiteral("summary_fit"));
+    auto pending = std::make_shared<bool>(false);
+    auto later = [fitter, fit, pending] {
+        if (*pending) return;
+        *pending = true;
+        QMetaObject::invokeMethod(
+            fitter,
+            [fit, pending] {
+                *pending = false;
+                fit();
+            },
+            Qt::QueuedConnection);
+    };
     QAbstractItemModel *model = list->model();
     QObject::connect(model, &QAbstractItemModel::rowsInserted, list, later);
     QObject::connect(model, &QAbstractItemModel::dataChanged, list, later);

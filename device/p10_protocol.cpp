@@ -8,8 +8,11 @@
 namespace {
 
 const int kWait = 1;
-const unsigned kSpectrumChunk = 1024;
+// As large as the instrument reads at once: over a radio line every chunk costs
+// a round trip.
+const unsigned kSpectrumChunk = P8_READ_CHUNK_MAX;
 const int kSpectrumTimeout = 1000;
+const int kSpectrumKinds[] = {P10Protocol::SpecSecLin, P10Protocol::SpecSecRaw, P10Protocol::SpecStab};
 
 void registerTypes()
 {
@@ -24,8 +27,8 @@ void registerTypes()
 namespace device_detail {
 
 P10AsyncHandler::P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex,
-                                 std::shared_ptr<std::atomic<bool>> asked)
-    : m_conn(connId), m_mutex(std::move(mutex)), m_asked(std::move(asked))
+                                 std::shared_ptr<std::atomic<bool>> asked, std::shared_ptr<std::atomic<int>> needed)
+    : m_conn(connId), m_mutex(std::move(mutex)), m_asked(std::move(asked)), m_needed(std::move(needed))
 {
     std::memset(&m_status, 0, sizeof m_status);
     std::lock_guard<std::recursive_mutex> g(*m_mutex);
@@ -45,9 +48,15 @@ void P10AsyncHandler::readStatus()
         if (P10_read_status(m_conn, &status, kWait) != 0) return;
     }
     if (status.spect_cnt > m_status.spect_cnt) {
-        if (auto s = readSpectrum(P10Protocol::SpecSecLin)) emit spectrumSecLin(s);
-        if (auto s = readSpectrum(P10Protocol::SpecSecRaw)) emit spectrumSecRaw(s);
-        if (auto s = readSpectrum(P10Protocol::SpecStab)) emit spectrumStab(s);
+        const int needed = m_needed ? m_needed->load() : P10Protocol::kAllSpectra;
+        for (bool first : {true, false}) {
+            for (int kind : kSpectrumKinds) {
+                if (((needed & kind) != 0) != first) continue;
+                // A second announced meanwhile: the line is slower than the seconds.
+                if (!first && m_asked && m_asked->load()) break;
+                if (auto s = readSpectrum(kind)) emitSpectrum(kind, s);
+            }
+        }
     }
     if (status.stab_log_cnt > m_status.stab_log_cnt) {
         std::lock_guard<std::recursive_mutex> g(*m_mutex);
@@ -80,6 +89,16 @@ void P10AsyncHandler::stabLogRead(uint32_t index, uint32_t base)
         entry.id = id;
     }
     emit stabLogEntry(entry);
+}
+
+void P10AsyncHandler::emitSpectrum(int kind, const std::shared_ptr<Spectrum> &s)
+{
+    if (kind == P10Protocol::SpecSecLin)
+        emit spectrumSecLin(s);
+    else if (kind == P10Protocol::SpecSecRaw)
+        emit spectrumSecRaw(s);
+    else
+        emit spectrumStab(s);
 }
 
 std::shared_ptr<Spectrum> P10AsyncHandler::readSpectrum(int kind)
@@ -119,7 +138,7 @@ void P10Protocol::bind(int connId, QThread *thread)
 {
     P8Protocol::bind(connId, thread);
     if (!thread) return;
-    auto *worker = new device_detail::P10AsyncHandler(connId, sharedMutex(), m_status_asked);
+    auto *worker = new device_detail::P10AsyncHandler(connId, sharedMutex(), m_status_asked, m_needed);
     worker->moveToThread(thread);
     // Destroyed with the device's thread object.
     worker->setParent(thread);
@@ -147,6 +166,8 @@ void P10Protocol::unbind()
     P8Protocol::unbind();
     m_worker = nullptr;
 }
+
+void P10Protocol::setSpectraNeeded(int kinds) { m_needed->store(kinds & kAllSpectra); }
 
 bool P10Protocol::receiveData(QVariant &data)
 {

@@ -25,14 +25,19 @@ class P10AsyncHandler : public QObject {
     Q_OBJECT
 public:
     // Reads "run/status" once as the status last published (all zero when that fails).
-    // `asked` is set while a pass is asked for and has not begun.
-    P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex, std::shared_ptr<std::atomic<bool>> asked);
+    // `asked` is set while a pass is asked for and has not begun; `needed` holds
+    // the spectrum kinds the open measurement needs (P10Protocol::setSpectraNeeded).
+    P10AsyncHandler(int connId, std::shared_ptr<std::recursive_mutex> mutex, std::shared_ptr<std::atomic<bool>> asked,
+                    std::shared_ptr<std::atomic<int>> needed = nullptr);
     ~P10AsyncHandler() override;
 
 public slots:
     // One pass: the status, then the spectra when the spectrum counter grew, the
     // newest log entry when the log counter grew, and the status itself when its
-    // counter grew.
+    // counter grew. The spectra the open measurement needs come first; the others
+    // only while the line keeps up with the seconds (no newer status was
+    // announced during the pass), so a slow line takes the needed one of as many
+    // seconds as it can.
     void readStatus();
     // Log entry (index, base), unless the instrument is busy with its log.
     void stabLogRead(uint32_t index, uint32_t base);
@@ -47,11 +52,13 @@ signals:
 
 private:
     std::shared_ptr<Spectrum> readSpectrum(int kind);
+    void emitSpectrum(int kind, const std::shared_ptr<Spectrum> &spectrum);
 
     int m_conn;
     P10_status m_status;
     std::shared_ptr<std::recursive_mutex> m_mutex;
     std::shared_ptr<std::atomic<bool>> m_asked;
+    std::shared_ptr<std::atomic<int>> m_needed;
 };
 
 } // namespace device_detail
@@ -86,6 +93,13 @@ public:
     // Hooks event 9405; with a thread, creates the worker there.
     void bind(int connId, QThread *thread) override;
     void unbind() override;
+
+    // The spectra (kinds SpecSecLin, SpecSecRaw, SpecStab) the open measurement
+    // needs from each pass: read first, and read whatever the line's pace. The
+    // others are read only while the line keeps up. All three by default.
+    void setSpectraNeeded(int kinds);
+    int spectraNeeded() const { return m_needed->load(); }
+    static constexpr int kAllSpectra = SpecSecLin | SpecSecRaw | SpecStab;
 
     bool getParams(P10_params &params) const;
     bool setParams(const P10_params &params) const;
@@ -132,6 +146,7 @@ private:
     // A pass asked for and not begun takes in every later announcement: on a line
     // slower than the announcements, passes do not pile up behind each other.
     std::shared_ptr<std::atomic<bool>> m_status_asked = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> m_needed = std::make_shared<std::atomic<int>>(kAllSpectra);
 };
 
 #endif

@@ -2,9 +2,9 @@
 # Installs what is missing, builds and runs every test: the whole tree under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the link library again under
 # ThreadSanitizer, and the fuzz targets over their corpora, side by side.
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
-./scripts/deps.sh
+./scripts/deps.sh || exit 1
 
 jobs=$(nproc)
 # Most of the suite waits on an instrument's time-out or a line's delay, not on a
@@ -17,18 +17,31 @@ fuzz_jobs=${ORVANE_FUZZ_JOBS:-$jobs}
 # would triple the size of the build.
 small_debug=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
-echo "== ASan/UBSan build and tests"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=ON "${small_debug[@]}" >/dev/null
-cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --output-on-failure -j"$test_jobs" --timeout 300
-# The benchmark only has to run here; its figures come from a Release build (bench/).
-build/test/bench/bench_link --benchmark_min_time=0.01 >/dev/null
+# Each step runs whatever the ones before it gave; the command fails at the end,
+# naming every step that failed.
+failed_steps=()
 
-echo "== ThreadSanitizer build and link-library tests"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_ONLY=link "${small_debug[@]}" >/dev/null
-cmake --build build/tsan -j"$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build/tsan --output-on-failure -j"$jobs" --timeout 300
+asan_step() {
+  echo "== ASan/UBSan build and tests"
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=ON "${small_debug[@]}" >/dev/null &&
+    cmake --build build/test -j"$jobs" || return 1
+  local result=0
+  ctest --test-dir build/test --output-on-failure -j"$test_jobs" --timeout 300 || result=1
+  # The benchmark only has to run here; its figures come from a Release build (bench/).
+  build/test/bench/bench_link --benchmark_min_time=0.01 >/dev/null || result=1
+  return "$result"
+}
+
+tsan_step() {
+  echo "== ThreadSanitizer build and link-library tests"
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_ONLY=link "${small_debug[@]}" >/dev/null &&
+    cmake --build build/tsan -j"$jobs" &&
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+      ctest --test-dir build/tsan --output-on-failure -j"$jobs" --timeout 300
+}
+
+asan_step || failed_steps+=("ASan/UBSan build and tests")
+tsan_step || failed_steps+=("ThreadSanitizer build and link-library tests")
 
 # One fuzz target for its time over a copy of its corpus; what it says goes to
 # $2/<target>.ok, or, with the inputs that broke it, to $2/<target>.failed.
@@ -52,13 +65,15 @@ fuzz_one() {
   rm -rf "$work" "$log"
 }
 
-if command -v clang++ >/dev/null 2>&1; then
+fuzz_step() {
+  command -v clang++ >/dev/null 2>&1 || return 0
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null
+    -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null || return 1
+  local fuzzers
   mapfile -t fuzzers < <(grep -v '^$' build/fuzz/fuzzers.txt || true)
   if [ ${#fuzzers[@]} -gt 0 ]; then
-    cmake --build build/fuzz -j"$jobs" --target "${fuzzers[@]}"
+    cmake --build build/fuzz -j"$jobs" --target "${fuzzers[@]}" || return 1
     # The step takes about as long as the targets one after the other for
     # ORVANE_FUZZ_SECONDS each would; run side by side, one per core, each gets
     # that time times the number of targets per round, so the slow ones (a few
@@ -84,7 +99,16 @@ if command -v clang++ >/dev/null 2>&1; then
       fi
     done
     rm -rf "$results"
-    [ "$failed" -eq 0 ] || exit 1
+    [ "$failed" -eq 0 ] || return 1
   fi
+  return 0
+}
+
+fuzz_step || failed_steps+=("fuzz targets")
+
+if [ ${#failed_steps[@]} -gt 0 ]; then
+  echo "== FAILED:"
+  printf '   %s\n' "${failed_steps[@]}"
+  exit 1
 fi
 echo "== All tests passed"

@@ -192,51 +192,45 @@ void HZ8DeviceUI::updateDeviceName() { m_model = modelName(readParams()); }
 void HZ8DeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p12) return;
-    // Every read is checked: the rows of a read that failed stay without values.
-    bool haveParams = false;
-    const P12_params params = readParams(&haveParams);
-    const QString serial = p3 ? p3->getSerial() : QString();
-    const QString version = firmwareVersion(*p12);
-    QDateTime time;
-    const bool haveTime = p3 && p3->getTime(time);
+    // Every read is checked: a read that failed keeps what its rows show.
+    tabs::SummaryRefresh refresh(p12.get());
+    const tabs::IdentityReads<P12_params, P12_versions> id(refresh, p12.get(), p3.get());
+    const P12_params &params = id.params;
     P12_calibration_method_name names;
     std::memset(&names, 0, sizeof names);
     int namesStatus = 0;
-    const bool haveNames = p12->getCalibrationMethodNames(names, namesStatus);
+    const bool haveNames = refresh.read([&] { return p12->getCalibrationMethodNames(names, namesStatus); });
     P12_memory_usage memory;
     std::memset(&memory, 0, sizeof memory);
-    const bool haveMemory = p12->getMemoryUsage(memory);
+    const bool haveMemory = refresh.read([&] { return p12->getMemoryUsage(memory); });
     P12_status status;
     std::memset(&status, 0, sizeof status);
-    const bool haveStatus = p12->getStatus(status);
+    const bool haveStatus = refresh.read([&] { return p12->getStatus(status); });
     if (haveStatus) updateBgStatus(status.bg_stab);
 
-    const bool identification = haveParams && P12_has_identification(params);
+    // The method is known from the parameters alone unless it names a table entry.
+    const uint32_t active = params.active_meas_method;
+    const bool named = active >= 1 && active <= P12_METHOD_NAMES;
     QString method;
-    if (haveParams) {
-        const uint32_t active = params.active_meas_method;
-        if (active == 0)
-            method = QStringLiteral("None");
-        else if (haveNames && active <= P12_METHOD_NAMES)
-            method = hh::readText(names.names[active - 1], sizeof names.names[0]);
-    }
+    if (active == 0)
+        method = QStringLiteral("None");
+    else if (named)
+        method = hh::readText(names.names[active - 1], sizeof names.names[0]);
 
-    QTreeWidget *list = ui->device_summary;
-    list->clear();
-    addSummaryRow(list, tr("Model"), haveParams ? modelWithSuffixes(devClass(), params) : devClass());
-    addSummaryRow(list, tr("Detector"), haveParams ? detectorName(P12_detector(params)) : QString());
-    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
-    addSummaryRow(list, tr("FW version"), version);
-    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
-    addSummaryRow(list, tr("Stabilized"),
-                  haveStatus ? (P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
-    addSummaryRow(list, tr("High voltage"),
-                  haveParams ? QStringLiteral("%1 V").arg(tabs::generalNumber(params.gamma_hv)) : QString());
-    addSummaryRow(list, tr("Gain"), haveParams ? tabs::generalNumber(params.gamma_gain) : QString());
-    addSummaryRow(list, tr("Method"), method);
-    tabs::addUsageRows(list, haveMemory ? &memory : nullptr, identification, true);
-    resizeSummaryColumns(list);
-    fitSummaryWidth(list);
+    tabs::SummaryRows rows;
+    const bool haveParams = id.haveParams;
+    rows.add(tr("Model"), haveParams, modelWithSuffixes(devClass(), params), QString(), devClass());
+    rows.add(tr("Detector"), haveParams, detectorName(P12_detector(params)));
+    rows.add(tr("Serial no."), id.haveSerial, id.serial.mid(4, 4));
+    rows.add(tr("FW version"), id.haveVersion, id.version);
+    rows.add(tr("Time"), id.haveTime, id.time.toString(Qt::TextDate));
+    rows.add(tr("Stabilized"), haveStatus, P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    rows.add(tr("High voltage"), haveParams, QStringLiteral("%1 V").arg(tabs::generalNumber(params.gamma_hv)));
+    rows.add(tr("Gain"), haveParams, tabs::generalNumber(params.gamma_gain));
+    rows.add(tr("Method"), haveParams && (!named || haveNames), method);
+    tabs::addUsageRows(rows, haveMemory ? &memory : nullptr, tabs::shownIf(haveParams, P12_has_identification(params)),
+                       tabs::Shown::Yes);
+    refresh.show(ui->device_summary, rows);
 }
 
 void HZ8DeviceUI::statusData(std::shared_ptr<P12_status> status)

@@ -122,19 +122,21 @@ void PL2DeviceUI::resetProgress()
 void PL2DeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
-    const QString serial = p3 ? p3->getSerial() : QString();
-    const QString version = p11 ? firmwareVersion(*p11) : QString();
+    // A read that failed keeps what its row shows.
+    tabs::SummaryRefresh refresh(p3.get());
+    QString serial, version;
+    const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
+    const bool haveVersion =
+        refresh.read([&] { return p11 && tabs::readFirmwareVersion<P11_versions>(*p11, version); });
     QDateTime time;
-    const bool haveTime = p3 && p3->getTime(time) && time.isValid();
+    const bool haveTime = refresh.read([&] { return tabs::readTime(p3.get(), time); });
 
-    QTreeWidget *list = ui->device_summary;
-    list->clear();
-    addSummaryRow(list, tr("Model"), devClass());
-    addSummaryRow(list, tr("Serial no."), serial.mid(3, 5));
-    addSummaryRow(list, tr("FW version"), version);
-    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
-    resizeSummaryColumns(list);
-    fitSummaryWidth(list);
+    tabs::SummaryRows rows;
+    rows.add(tr("Model"), true, devClass());
+    rows.add(tr("Serial no."), haveSerial, serial.mid(3, 5));
+    rows.add(tr("FW version"), haveVersion, version);
+    rows.add(tr("Time"), haveTime, time.isValid() ? time.toString(Qt::TextDate) : QString());
+    refresh.show(ui->device_summary, rows);
 }
 
 void PL2DeviceUI::refreshSpectrumSummary(std::shared_ptr<Spectrum>) {}

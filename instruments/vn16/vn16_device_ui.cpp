@@ -263,59 +263,58 @@ void VN16TabBase::enable(std::initializer_list<Button> buttons, bool on)
 void VN16TabBase::refreshSummary()
 {
     if (!isFormBuilt()) return;
-    // Records start zeroed, so a read that failed shows zeros, never stale bytes.
-    P15_params params;
-    m_link->getParams(params);
-    const QString serial = p3 ? p3->getSerial() : QString();
-    P15_versions versions;
-    m_link->getVersions(versions);
-    QDateTime time;
-    const bool haveTime = p3 && p3->getTime(time);
-    P15_calibration_method_name names;
-    m_link->readMethodNames(names);
-    P15_memory_usage memory;
-    std::memset(&memory, 0, sizeof memory);
-    if (m_model == VN16) m_link->getMemoryUsage(memory);
-    P15_status_data status;
-    m_link->getStatus(status);
-    if (m_model == VN16) updateBgStab(int(u32(status, 102)));
+    // Every read is checked: a read that failed keeps what its rows show, never
+    // the zeros of a record that did not come.
+    tabs::SummaryRefresh refresh(p3.get());
+    const tabs::IdentityReads<P15_params, P15_versions> id(refresh, m_link.get(), p3.get());
+    const P15_params &params = id.params;
+    const bool haveParams = id.haveParams;
+    auto names = tabs::zeroed<P15_calibration_method_name>();
+    const bool haveNames = refresh.read([&] { return m_link->readMethodNames(names); });
+    auto memory = tabs::zeroed<P15_memory_usage>();
+    const bool haveMemory = m_model == VN16 && refresh.read([&] { return m_link->getMemoryUsage(memory); });
+    auto status = tabs::zeroed<P15_status_data>();
+    const bool haveStatus = refresh.read([&] { return m_link->getStatus(status); });
+    if (m_model == VN16 && haveStatus) updateBgStab(int(u32(status, 102)));
 
-    const QString timeText = haveTime ? time.toString(Qt::TextDate) : QString();
-    QTreeWidget *list = ui->device_summary;
-    list->clear();
-    addSummaryRow(list, tr("Model"), modelText(devClass(), params));
-    addSummaryRow(list, tr("Detector"), detectorName(detectorOf(params)));
-    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
-    addSummaryRow(list, tr("FW version"), hh::readText(versions.text, sizeof versions.text));
+    // The method is known from the parameters alone unless it names a table entry.
+    const int32_t active = at<int32_t>(params.data, 486);
+    const bool haveMethod = haveParams && (active < 1 || active > P12_METHOD_NAMES || haveNames);
+    const bool haveTime = id.haveTime;
+    const QString timeText = id.time.toString(Qt::TextDate);
+    tabs::SummaryRows rows;
+    rows.add(tr("Model"), haveParams, modelText(devClass(), params), QString(), devClass());
+    rows.add(tr("Detector"), haveParams, detectorName(detectorOf(params)));
+    rows.add(tr("Serial no."), id.haveSerial, id.serial.mid(4, 4));
+    rows.add(tr("FW version"), id.haveVersion, id.version);
     if (m_model == VN16) {
-        addSummaryRow(list, tr("Time"), timeText);
-        addSummaryRow(list, tr("Stabilized"), yesNo(stabilised(status)));
+        rows.add(tr("Time"), haveTime, timeText);
+        rows.add(tr("Stabilized"), haveStatus, yesNo(stabilised(status)));
         const float hv = f32(params, 162), gain = f32(params, 166);
-        addSummaryRow(list, tr("HV "),
-                      hv == 0.0f ? QStringLiteral("n/a") : QStringLiteral("%1 V").arg(tabs::generalNumber(hv)));
-        addSummaryRow(list, tr("Gain "), gain == 0.0f ? QStringLiteral("n/a") : tabs::generalNumber(gain));
-        addSummaryRow(list, tr("Method"), methodText(params, names));
-        addSummaryRow(list, tr("Assay"), usage(memory, 5));
-        addSummaryRow(list, tr("Identify"), usage(memory, 0));
-        addSummaryRow(list, tr("Survey"), usage(memory, 1));
-        addSummaryRow(list, tr("Stabilization"), usage(memory, 2));
-        addSummaryRow(list, tr("Logs"), usage(memory, 4));
+        rows.add(tr("HV "), haveParams,
+                 hv == 0.0f ? QStringLiteral("n/a") : QStringLiteral("%1 V").arg(tabs::generalNumber(hv)));
+        rows.add(tr("Gain "), haveParams, gain == 0.0f ? QStringLiteral("n/a") : tabs::generalNumber(gain));
+        rows.add(tr("Method"), haveMethod, methodText(params, names));
+        rows.add(tr("Assay"), haveMemory, usage(memory, 5));
+        rows.add(tr("Identify"), haveMemory, usage(memory, 0));
+        rows.add(tr("Survey"), haveMemory, usage(memory, 1));
+        rows.add(tr("Stabilization"), haveMemory, usage(memory, 2));
+        rows.add(tr("Logs"), haveMemory, usage(memory, 4));
     } else {
-        addSummaryRow(list, tr("Logging energy"), loggingText(u32(params, 24)));
-        addSummaryRow(list, tr("GPS ts valid"), QString::number(u32(status, 158)));
-        addSummaryRow(list, tr("GPS timestamp"), QString::number(u32(status, 162)));
-        addSummaryRow(list, tr("GPS status"), gpsText(u32(status, 24)));
-        addSummaryRow(list, tr("Time"), timeText);
-        addSummaryRow(list, tr("Stabilized"), yesNo(stabilised(status)));
-        addSummaryRow(list, tr("High voltage"), QStringLiteral("%1 V").arg(tabs::generalNumber(f32(params, 162))));
-        addSummaryRow(list, tr("Gain"), tabs::generalNumber(f32(params, 166)));
-        addSummaryRow(list, tr("Method"), methodText(params, names));
-        addSummaryRow(list, tr("Battery gauge"), QStringLiteral("%1%").arg(u32(status, 12)));
-        addSummaryRow(list, tr("Battery charging"), yesNo(u32(status, 16) != 0));
-        addSummaryRow(list, tr("Battery dc plugin"), yesNo(u32(status, 20) != 0));
+        rows.add(tr("Logging energy"), haveParams, loggingText(u32(params, 24)));
+        rows.add(tr("GPS ts valid"), haveStatus, QString::number(u32(status, 158)));
+        rows.add(tr("GPS timestamp"), haveStatus, QString::number(u32(status, 162)));
+        rows.add(tr("GPS status"), haveStatus, gpsText(u32(status, 24)));
+        rows.add(tr("Time"), haveTime, timeText);
+        rows.add(tr("Stabilized"), haveStatus, yesNo(stabilised(status)));
+        rows.add(tr("High voltage"), haveParams, QStringLiteral("%1 V").arg(tabs::generalNumber(f32(params, 162))));
+        rows.add(tr("Gain"), haveParams, tabs::generalNumber(f32(params, 166)));
+        rows.add(tr("Method"), haveMethod, methodText(params, names));
+        rows.add(tr("Battery gauge"), haveStatus, QStringLiteral("%1%").arg(u32(status, 12)));
+        rows.add(tr("Battery charging"), haveStatus, yesNo(u32(status, 16) != 0));
+        rows.add(tr("Battery dc plugin"), haveStatus, yesNo(u32(status, 20) != 0));
     }
-    resizeSummaryColumns(list);
-    fitSummaryWidth(list);
+    refresh.show(ui->device_summary, rows);
 }
 
 void VN16TabBase::setRow(const QString &label, const QString &value)

@@ -85,28 +85,29 @@ void VN19BGDeviceUI::createUI(DevicePanel &panel)
 void VN19BGDeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
-    const QString serial = p3 ? p3->getSerial() : QString();
-    const QString version = p25 ? tabs::firmwareVersion<P25_versions>(*p25) : QString();
+    // A read that failed keeps what its row shows.
+    tabs::SummaryRefresh refresh(p3.get());
+    QString serial, version;
+    const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
+    const bool haveVersion =
+        refresh.read([&] { return p25 && tabs::readFirmwareVersion<P25_versions>(*p25, version); });
     QDateTime time;
-    const bool haveTime = p3 && p3->getTime(time) && time.isValid();
-    P25_memory_usage memory;
-    std::memset(&memory, 0, sizeof memory);
-    const bool haveMemory = p25 && p25->getMemoryUsage(memory);
+    const bool haveTime = refresh.read([&] { return tabs::readTime(p3.get(), time); });
+    auto memory = tabs::zeroed<P25_memory_usage>();
+    const bool haveMemory = refresh.read([&] { return p25 && p25->getMemoryUsage(memory); });
     auto records = [&](int stored, int capacity) {
-        return haveMemory ? QStringLiteral("%1/%2").arg(memory.words[stored]).arg(memory.words[capacity]) : QString();
+        return QStringLiteral("%1/%2").arg(memory.words[stored]).arg(memory.words[capacity]);
     };
 
-    QTreeWidget *list = ui->device_summary;
-    list->clear();
-    addSummaryRow(list, tr("Model"), devClass());
-    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
-    addSummaryRow(list, tr("FW version"), version);
-    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
-    addSummaryRow(list, tr("Survey rec."), records(10, 0));
-    addSummaryRow(list, tr("Stab rec."), records(11, 1));
-    addSummaryRow(list, tr("Log rec."), records(12, 2));
-    resizeSummaryColumns(list);
-    fitSummaryWidth(list);
+    tabs::SummaryRows rows;
+    rows.add(tr("Model"), true, devClass());
+    rows.add(tr("Serial no."), haveSerial, serial.mid(4, 4));
+    rows.add(tr("FW version"), haveVersion, version);
+    rows.add(tr("Time"), haveTime, time.isValid() ? time.toString(Qt::TextDate) : QString());
+    rows.add(tr("Survey rec."), haveMemory, records(10, 0));
+    rows.add(tr("Stab rec."), haveMemory, records(11, 1));
+    rows.add(tr("Log rec."), haveMemory, records(12, 2));
+    refresh.show(ui->device_summary, rows);
 }
 
 // ---- Live spectra ----------------------------------------------------------------------

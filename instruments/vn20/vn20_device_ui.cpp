@@ -400,13 +400,26 @@ void VN20DeviceUI::assaySpectrum(const Spectrum &s)
     m_graph->setFwhm(acc.accumulated().fwhmCs137(), singleSlot);
     if (preference("Measure peaks", 0) == 1 && m_panel->currentLayerId() == sumSlot) showMeasurePeaks(sumSlot);
     if (!lin) return;
+    // The instrument numbers its seconds: one the line was too slow to bring still
+    // counts towards the measure time. A number that does not grow (a file's
+    // spectrum, a restarted instrument) is one second.
+    const unsigned long long sequence = s.sequenceNumber();
+    unsigned long long seconds = 1;
+    if (m_assay_seconds > 0 && sequence > m_last_sequence) seconds = sequence - m_last_sequence;
+    m_last_sequence = sequence;
     QProgressBar *bar = ui->meas_progress;
-    bar->setValue(bar->value() + 1);
+    const long long left = bar->maximum() != 0 ? bar->maximum() - bar->value() : LLONG_MAX;
+    seconds = std::min<unsigned long long>(seconds, static_cast<unsigned long long>(std::max(left, 1LL)));
+    m_assay_seconds += seconds;
+    ++m_assay_taken;
+    bar->setValue(int(std::min<long long>(bar->value() + static_cast<long long>(seconds), INT_MAX)));
     if (bar->maximum() != 0 && bar->value() == bar->maximum()) stopMeasure();
 }
 
 void VN20DeviceUI::surveySpectrum(const Spectrum &s)
 {
+    // The seconds of a survey are none of the assay's, whose progress stands still.
+    if (m_assay && s.size() == kLinChannels) m_last_sequence = s.sequenceNumber();
     LiveAccumulator &acc = s.size() == kLinChannels ? m_lin : m_raw;
     acc.addSpectrum(s);
     m_lin.addSeriesValue(static_cast<long long>(std::min<unsigned long long>(s.totalCount(), LLONG_MAX)));
@@ -453,6 +466,11 @@ void VN20DeviceUI::startMeasure()
     m_simulated = false;
     m_lin.reset();
     m_raw.reset();
+    m_assay_seconds = 0;
+    m_assay_taken = 0;
+    m_last_sequence = 0;
+    // Each pass of a slow line brings the assay's LIN second before anything else.
+    if (p10) p10->setSpectraNeeded(P10Protocol::SpecSecLin);
     m_graph->clearData(specGraphWidget::PEAKS | specGraphWidget::OVERLAYS);
     ui->meas_progress->setRange(0, seconds);
     ui->meas_progress->setValue(0);
@@ -465,12 +483,17 @@ void VN20DeviceUI::stopMeasure()
 {
     if (!isFormBuilt()) return;
     if (p10) p10->setStab(P10Protocol::StabOn);
+    if (p10) p10->setSpectraNeeded(P10Protocol::kAllSpectra);
     m_assay = false;
     ui->meas_progress->setRange(0, 1);
     ui->meas_progress->setValue(0);
     ui->meas_progress->setFormat(QString());
     m_assay_button->setText(tr("Start Assay"));
     Console::log(kDevices, tr("Assay stopped.\n"));
+    if (m_assay_taken < m_assay_seconds)
+        Console::log(kDevices, tr("The line is too slow for every second: %1 of %2 seconds were taken.\n")
+                                   .arg(m_assay_taken)
+                                   .arg(m_assay_seconds));
 
     QString dir = QSettings().value(QStringLiteral("Application/DataDir")).toString();
     resolveEnv(dir);

@@ -130,27 +130,23 @@ void VN20ADeviceUI::createUI(DevicePanel &)
 void VN20ADeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p14) return;
-    // A read that failed leaves its row without a value.
-    const QString version = tabs::firmwareVersion<P14_versions>(*p14);
-    const QString serial = p3 ? p3->getSerial() : QString();
+    // A read that failed keeps what its row shows.
+    tabs::SummaryRefresh refresh(p14.get());
+    QString version, serial;
+    const bool haveVersion = refresh.read([&] { return tabs::readFirmwareVersion<P14_versions>(*p14, version); });
+    const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
     QDateTime time;
-    const bool haveTime = p3 && p3->getTime(time) && time.isValid();
-    P14_status status;
-    std::memset(&status, 0, sizeof status);
-    const bool haveStatus = p14->getStatus(status);
+    const bool haveTime = refresh.read([&] { return tabs::readTime(p3.get(), time); });
+    auto status = tabs::zeroed<P14_status>();
+    const bool haveStatus = refresh.read([&] { return p14->getStatus(status); });
 
-    QTreeWidget *list = ui->device_summary;
-    list->clear();
-    addSummaryRow(list, tr("Model"), devClass());
-    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
-    addSummaryRow(list, tr("FW version"), version);
-    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
-    addSummaryRow(list, tr("Stabilized"),
-                  haveStatus ? (P14_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
-    resizeSummaryColumns(list);
-    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < list->columnCount(); ++c) width += list->columnWidth(c);
-    list->setMinimumWidth(width);
+    tabs::SummaryRows rows;
+    rows.add(tr("Model"), true, devClass());
+    rows.add(tr("Serial no."), haveSerial, serial.mid(4, 4));
+    rows.add(tr("FW version"), haveVersion, version);
+    rows.add(tr("Time"), haveTime, time.isValid() ? time.toString(Qt::TextDate) : QString());
+    rows.add(tr("Stabilized"), haveStatus, P14_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    refresh.show(ui->device_summary, rows);
 }
 
 // ---- Live data -----------------------------------------------------------------------------

@@ -148,19 +148,15 @@ void VN8MK2DeviceUI::devName()
 void VN8MK2DeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p22) return;
-    // Every read is checked: the rows of a read that failed stay without values.
-    bool haveParams = false;
-    const P22_params params = readParams(&haveParams);
-    const QString serial = p3 ? p3->getSerial() : QString();
-    const QString version = tabs::firmwareVersion<P22_versions>(*p22);
-    QDateTime time;
-    const bool haveTime = p3 && p3->getTime(time);
-    P22_memory_usage memory;
-    std::memset(&memory, 0, sizeof memory);
-    const bool haveMemory = p22->getMemoryUsage(memory);
-    P22_status status;
-    std::memset(&status, 0, sizeof status);
-    const bool haveStatus = p22->getStatus(status);
+    // Every read is checked: a read that failed keeps what its rows show.
+    tabs::SummaryRefresh refresh(p22.get());
+    const tabs::IdentityReads<P22_params, P22_versions> id(refresh, p22.get(), p3.get());
+    const P22_params &params = id.params;
+    const bool haveParams = id.haveParams;
+    auto memory = tabs::zeroed<P22_memory_usage>();
+    const bool haveMemory = refresh.read([&] { return p22->getMemoryUsage(memory); });
+    auto status = tabs::zeroed<P22_status>();
+    const bool haveStatus = refresh.read([&] { return p22->getStatus(status); });
 
     const uint32_t options = P22_options(params);
     QString model = devClass() + QLatin1Char(' ');
@@ -170,24 +166,20 @@ void VN8MK2DeviceUI::refreshSummary()
     if (options & P22_OPTION_NAI) detectors << QStringLiteral("NaI (2x2)");
     if (options & P22_OPTION_BGO) detectors << QStringLiteral("BGO (2x2)");
 
-    QTreeWidget *list = ui->device_summary;
-    list->clear();
-    addSummaryRow(list, tr("Model"), haveParams ? model : devClass());
-    QTreeWidgetItem *detector = addSummaryRow(list, tr("Detector"), detectors.value(0));
+    tabs::SummaryRows rows;
+    rows.add(tr("Model"), haveParams, model, QString(), devClass());
     // The second detector stays in a column the list does not show.
-    if (detectors.size() > 1) detector->setText(2, detectors.at(1));
-    addSummaryRow(list, tr("Serial no."), serial.mid(4, 4));
-    addSummaryRow(list, tr("FW version"), version);
-    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
-    addSummaryRow(list, tr("Stabilized"),
-                  haveStatus ? (P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
-    addSummaryRow(list, tr("High voltage"),
-                  haveParams ? QStringLiteral("%1 V").arg(tabs::generalNumber(P22_high_voltage(params))) : QString());
-    addSummaryRow(list, tr("Gain"), haveParams ? tabs::generalNumber(P22_gain(params)) : QString());
-    tabs::addUsageRows(list, haveMemory ? &memory : nullptr, (options & P22_OPTION_IDENTIFY) != 0,
-                       (options & P22_OPTION_ASSAY) != 0);
-    resizeSummaryColumns(list);
-    fitSummaryWidth(list);
+    rows.add(tr("Detector"), haveParams, detectors.value(0), detectors.value(1));
+    rows.add(tr("Serial no."), id.haveSerial, id.serial.mid(4, 4));
+    rows.add(tr("FW version"), id.haveVersion, id.version);
+    rows.add(tr("Time"), id.haveTime, id.time.toString(Qt::TextDate));
+    rows.add(tr("Stabilized"), haveStatus, P12_is_stabilised(status) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    rows.add(tr("High voltage"), haveParams, QStringLiteral("%1 V").arg(tabs::generalNumber(P22_high_voltage(params))));
+    rows.add(tr("Gain"), haveParams, tabs::generalNumber(P22_gain(params)));
+    tabs::addUsageRows(rows, haveMemory ? &memory : nullptr,
+                       tabs::shownIf(haveParams, (options & P22_OPTION_IDENTIFY) != 0),
+                       tabs::shownIf(haveParams, (options & P22_OPTION_ASSAY) != 0));
+    refresh.show(ui->device_summary, rows);
 }
 
 // ---- Live data -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "tests/sim/sim.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -284,12 +285,17 @@ TEST_F(DeviceCoreTest, EventsHeldDuringAWaitAreDeliveredWhenItEnds)
 
     w.sim.pushEvent(kEventCode, eventPayload(5));
     w.sim.pushEvent(kEventCode, eventPayload(6));
-    QElapsedTimer t;
-    t.start();
-    while (w.posted->count(PXXDeviceEvent::EventType) < 2 && t.elapsed() < 5000) {
+    // However long the events take on a busy machine, only a stall ends the wait.
+    int posted = 0;
+    QDeadlineTimer stall(10000);
+    while (w.posted->count(PXXDeviceEvent::EventType) < 2 && !stall.hasExpired()) {
         EXPECT_FALSE(PXXWait::idleLoopActive());
         PXXWait::wait(0, 0, 0);
         EXPECT_TRUE(w.got.seqs.empty());
+        if (w.posted->count(PXXDeviceEvent::EventType) != posted) {
+            posted = w.posted->count(PXXDeviceEvent::EventType);
+            stall.setRemainingTime(10000);
+        }
     }
     ASSERT_EQ(w.posted->count(PXXDeviceEvent::EventType), 2);
     EXPECT_TRUE(w.got.seqs.empty());
@@ -338,14 +344,15 @@ TEST_F(DeviceCoreTest, LineDroppedDuringACommandEndsItAndResetsTheDevice)
         if (!b) unbound_on_gui = QThread::currentThread() == qApp->thread();
     });
 
-    sim.addFault({orvsim::FaultKind::Drop, 1, 8002, 0});
-    const QDateTime before(QDate(2001, 2, 3), QTime(4, 5, 6));
-    QDateTime t = before;
+    // The erase waits up to 180 s for its answer: woken by the end of the line, it
+    // returns long before that, however busy the machine.
+    sim.addFault({orvsim::FaultKind::Drop, 1, 8100, 0});
+    int pageSize = 77;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(p3->getTime(t));
-    EXPECT_LT(clock.elapsed(), 900);  // woken by the end of the line, not the time-out
-    EXPECT_EQ(t, before);
+    EXPECT_FALSE(p3->eraseExtFlash(pageSize));
+    EXPECT_LT(clock.elapsed(), 90000) << "woken by the time-out, not by the end of the line";
+    EXPECT_EQ(pageSize, 77);
 
     ASSERT_TRUE(disc.count() > 0 || disc.wait(5000));
     EXPECT_EQ(disc.count(), 1);

@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -247,13 +246,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty() && pendingClears().size() == 2; }, 3000));
         for (QTimer *t : pendingClears()) fire(t);
 
-        // The real timer: the highlight lasts its 200 ms.
+        // The real timer: the highlight waits for its 200 ms clear, which ends it
+        // by itself (what the machine's clock did meanwhile is no matter of the pad).
         pad->setEchoInterval(live::LiveKeyPad::kEchoMs);
-        QElapsedTimer clock;
         ASSERT_TRUE(keyEcho(108, {"Down" + lime}));
-        clock.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty(); }, 3000));
-        EXPECT_GE(clock.elapsed(), 150);
+        clears = pendingClears();
+        ASSERT_EQ(clears.size(), 1u);
+        EXPECT_EQ(clears[0]->interval(), live::LiveKeyPad::kEchoMs);
+        EXPECT_TRUE(clears[0]->isSingleShot());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lit().isEmpty(); }, 10000));
     }
 };
 

@@ -141,6 +141,13 @@ protected:
         return rows;
     }
     Rows summary() const { return rowsOf(tab->form()->device_summary); }
+    // Every value the summary shows becomes `text`: what a refresh keeps is told
+    // from what it read again.
+    void markSummary(const QString &text) const
+    {
+        QTreeWidget *list = tab->form()->device_summary;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setText(1, text);
+    }
     QString summaryValue(const QString &label) const
     {
         for (const auto &r : summary())

@@ -13,6 +13,7 @@
 #include "tests/sim/sim_hz8.h"
 #include "tests/sim/sim_pl2.h"
 #include "tests/sim/sim_vn16_records.h"
+#include "tests/support/progress_wait.h"
 #include "tests/support/qt_test_env.h"
 
 #include "app/device_panel.h"
@@ -20,7 +21,7 @@
 #include "device/pxx_device.h"
 #include "instruments/register_tabs.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSettings>
 #include <QSplitter>
@@ -186,10 +187,18 @@ protected:
     {
         const int before = seen.count;
         for (const auto &e : events) sim.pushEvent(e.first, e.second);
-        QElapsedTimer clock;
-        clock.start();
-        while (seen.count < before + int(events.size()) && clock.elapsed() < 3000)
+        // However long the events take to run, only a stall ends the wait.
+        long long last = seen.count;
+        QDeadlineTimer stall(testsupport::kStallMs);
+        while (seen.count < before + int(events.size())) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (seen.count != last) {
+                last = seen.count;
+                stall.setRemainingTime(testsupport::kStallMs);
+            } else if (stall.hasExpired()) {
+                break;
+            }
+        }
         return seen.count >= before + int(events.size());
     }
 };

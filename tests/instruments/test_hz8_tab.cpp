@@ -196,17 +196,17 @@ TEST_F(Hz8Tab, SummaryNumbersInTheGeneralFormat)
     EXPECT_EQ(summaryValue("High voltage"), "400 V");
 }
 
-TEST_F(Hz8Tab, RefreshReadsInOrderAndAFailedReadLeavesItsRowsEmpty)
+TEST_F(Hz8Tab, RefreshReadsInOrderAndAFailedReadKeepsWhatItsRowsShowed)
 {
     ASSERT_TRUE(open([](Instrument &in) { orvsim::installHz8(in); }));
     const Rows all = fullSummary("HZ-8SNI", "NaI S (2x2)", "Soil KUTh", true);
-    const auto without = [&](std::initializer_list<const char *> labels, bool dropIdent = false) {
+    // The rows of the failed read keep what they showed (the mark), the others read
+    // again; without the parameters no list row goes or comes.
+    const auto kept = [&](std::initializer_list<const char *> labels) {
         Rows rows;
         for (auto r : all) {
-            if (dropIdent && r.first == "Identify rec.") continue;
             for (const char *l : labels)
-                if (r.first == l) r.second.clear();
-            if (dropIdent && r.first == "Model") r.second = "HZ-8";
+                if (r.first == l) r.second = "shown";
             rows.push_back(r);
         }
         return rows;
@@ -215,17 +215,18 @@ TEST_F(Hz8Tab, RefreshReadsInOrderAndAFailedReadLeavesItsRowsEmpty)
         int code;
         Rows rows;
     } cases[] = {
-        {8201, without({"Detector", "High voltage", "Gain", "Method"}, true)},
-        {8007, without({"Serial no."})},
-        {8001, without({"FW version"})},
-        {8002, without({"Time"})},
-        {8345, without({"Method"})},
-        {8319, without({"Identify rec.", "Assay rec.", "Survey rec.", "Stab rec.", "Log rec.", "Alarm rec."})},
-        {8203, without({"Stabilized"})},
+        {8201, kept({"Model", "Detector", "High voltage", "Gain", "Method"})},
+        {8007, kept({"Serial no."})},
+        {8001, kept({"FW version"})},
+        {8002, kept({"Time"})},
+        {8345, kept({"Method"})},
+        {8319, kept({"Identify rec.", "Assay rec.", "Survey rec.", "Stab rec.", "Log rec.", "Alarm rec."})},
+        {8203, kept({"Stabilized"})},
     };
     const std::vector<int> order = {8201, 8007, 8001, 8002, 8345, 8319, 8203};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
+        markSummary("shown");
         sim->addFault({orvsim::FaultKind::Refuse, 1, c.code});
         const size_t from = mark();
         click(tab->form()->refresh_button);
@@ -233,9 +234,10 @@ TEST_F(Hz8Tab, RefreshReadsInOrderAndAFailedReadLeavesItsRowsEmpty)
         EXPECT_EQ(summary(), c.rows);
     }
     // A method read answered with a non-zero status fails like a refusal.
+    markSummary("shown");
     sim->addFault({orvsim::FaultKind::Status, 1, 8345, 3});
     click(tab->form()->refresh_button);
-    EXPECT_EQ(summaryValue("Method"), "");
+    EXPECT_EQ(summaryValue("Method"), "shown");
     click(tab->form()->refresh_button);
     EXPECT_EQ(summary(), all);
 }

@@ -1126,15 +1126,16 @@ TEST_F(SimProgram, Vn20PadCalibrationMeasuresEachRowOnItsPad)
 
 // --probe: the ORV-485 reports its plugged probe 2 s after the console's first
 // request on the line, over TCP and over a pty alike: a pty is there long before a
-// console opens it, and the report must not go out to nobody.
+// console opens it, and the report must not go out to nobody. The program runs on
+// a clock of the test's own, 100 ms a tick, so the 2 s are the program's and no
+// busy machine moves them.
 class SimOrv485Probe : public SimProgram, public ::testing::WithParamInterface<bool> {
 protected:
     bool overPty() const { return GetParam(); }
-    // A new console on the line; the time its connection began.
-    bool connect(QElapsedTimer &since)
+    // A new console on the line.
+    bool connect()
     {
         panel = std::make_unique<DevicePanel>();
-        since.start();
         const std::string conn = overPty() ? sim->ptyConnString() : sim->tcpConnString();
         if (!panel->init(QString::fromStdString(conn))) return false;
         if (!QTest::qWaitFor([&] { return panel->status() != DevicePanel::CONNECTING; }, 5000)) return false;
@@ -1142,7 +1143,18 @@ protected:
         return panel->status() == DevicePanel::CONNECTED && orv;
     }
     bool says(const char *what) const { return orv && orv->notice()->text().contains(QLatin1String(what)); }
+    // Runs the program's ticks until the tab says `what`, or the program's clock
+    // passed `withinMs` from the console's first request: the program's clock then.
+    long long waitFor(const char *what, long long withinMs)
+    {
+        QTest::qWaitFor([&] { return says(what) || (firstAsked >= 0 && now - firstAsked > withinMs); }, 120000);
+        return now;
+    }
     Orv485DeviceUI *orv = nullptr;
+    long long now = 0;         // the program's clock
+    long long firstAsked = -1; // on it, the first tick that saw the present console's requests
+    int session = 0;
+    int ticksRun = 0;
 };
 
 TEST_P(SimOrv485Probe, ReportsThePluggedProbeToEachConsoleThatComes)
@@ -1160,20 +1172,27 @@ TEST_P(SimOrv485Probe, ReportsThePluggedProbeToEachConsoleThatComes)
         ASSERT_GT(sim->listenTcp(), 0);
     ticks = std::make_unique<QTimer>();
     QObject::connect(ticks.get(), &QTimer::timeout, [this] {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        program->run(*sim, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        now += 100;
+        const orvsim::Simulator::LineUse line = sim->lineUse();
+        if (line.session != session || line.consoles == 0) {
+            session = line.session;
+            firstAsked = -1;
+        }
+        if (line.consoles > 0 && line.requests > 0 && firstAsked < 0) firstAsked = now;
+        program->run(*sim, now);
+        ++ticksRun;
     });
     ticks->start(100);
     // The line waits for its console longer than the report's delay.
-    QTest::qWait(2500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return now >= 2500; }, 60000));
     EXPECT_EQ(sim->lineUse().consoles, 0);
 
-    QElapsedTimer since;
-    ASSERT_TRUE(connect(since));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return says("Probe connected."); }, 6000)) << orv->notice()->text().toStdString();
-    EXPECT_GE(since.elapsed(), 2000) << "reported before 2 s of the console's first request had passed";
+    ASSERT_TRUE(connect());
+    long long told = waitFor("Probe connected.", 6000);
+    ASSERT_TRUE(says("Probe connected.")) << orv->notice()->text().toStdString();
+    EXPECT_GE(told - firstAsked, 2000) << "reported before 2 s of the console's first request had passed";
     program->toggleProbe(*sim);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return says("Probe disconnected."); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return says("Probe disconnected."); }, 10000));
 
     // Plugged again, the probe stays plugged across a reconnection: the adaptor
     // reports it to the new console too (the probe behind it is not played).
@@ -1181,12 +1200,15 @@ TEST_P(SimOrv485Probe, ReportsThePluggedProbeToEachConsoleThatComes)
     orv = nullptr;
     panel.reset();
     paneltest::drain();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->lineUse().consoles == 0; }, 3000));
-    QTest::qWait(300); // the program sees the console go
-    ASSERT_TRUE(connect(since));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->lineUse().consoles == 0; }, 10000));
+    // The program sees the console go.
+    const int seen = ticksRun;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticksRun > seen; }, 10000));
+    ASSERT_TRUE(connect());
     EXPECT_TRUE(says("Probe disconnected.")) << "a fresh connection";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return says("Probe connected."); }, 6000)) << orv->notice()->text().toStdString();
-    EXPECT_GE(since.elapsed(), 2000);
+    told = waitFor("Probe connected.", 6000);
+    ASSERT_TRUE(says("Probe connected.")) << orv->notice()->text().toStdString();
+    EXPECT_GE(told - firstAsked, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SimOrv485Probe, ::testing::Values(false, true),

@@ -81,16 +81,24 @@ TEST_F(Vn19bgTab, TheSummaryShowsTheRecordWordsOfTheThreeLogs)
     EXPECT_EQ(labels,
               (QStringList{"Model", "Serial no.", "FW version", "Time", "Survey rec.", "Stab rec.", "Log rec."}));
 
-    // Refused queries leave their cells empty.
+    // Refused queries keep what their cells showed; the others show what they read.
+    sim->withInstrument([](orvsim::Instrument &in) {
+        orvsim::HandheldState &h = orvsim::handheldState(in);
+        h.records[8221] = vn19bg::versions("VN19BG 2.00");
+        h.records[8222] = vn19bg::memoryUsage({1000, 2000, 3000, 7, 8, 9, 10, 11, 12, 13, 99, 98, 97});
+    });
     sim->addFault({FaultKind::Refuse, 1, 8221});
     sim->addFault({FaultKind::Refuse, 1, 8222});
     const size_t from = mark();
     click(tab->form()->refresh_button);
     EXPECT_EQ(requestsSince(from, 8222).size(), 1u);
-    EXPECT_EQ(summaryValue("FW version"), "");
-    EXPECT_EQ(summaryValue("Survey rec."), "");
-    EXPECT_EQ(summaryValue("Log rec."), "");
+    EXPECT_EQ(summaryValue("FW version"), "VN19BG 1.07");
+    EXPECT_EQ(summaryValue("Survey rec."), "12/1000");
+    EXPECT_EQ(summaryValue("Log rec."), "56/3000");
     EXPECT_EQ(summaryValue("Serial no."), "4567");
+    click(tab->form()->refresh_button);
+    EXPECT_EQ(summaryValue("FW version"), "VN19BG 2.00");
+    EXPECT_EQ(summaryValue("Survey rec."), "99/1000");
 }
 
 TEST_F(Vn19bgTab, ASpectraEventFillsTheFiveSlotsAndAShortOneChangesNothing)

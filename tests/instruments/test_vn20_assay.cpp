@@ -2,6 +2,7 @@
 // to end through the tab on a simulated running VN-20: the seconds summed, the
 // files and log line written when an assay ends, and the failures told.
 
+#include "device/p8_comm.h"
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_tree.h"
 #include "instruments/vn20/vn20_measure_results.h"
@@ -9,6 +10,7 @@
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn20_fixture.h"
 #include "tests/support/bad_files.h"
+#include "tests/support/progress_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <QBuffer>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextStream>
 #include <QTreeWidgetItem>
@@ -24,7 +27,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace vn20test;
 using testsupport::ModalDriver;
@@ -96,6 +102,7 @@ TEST_F(Vn20Assay, StopsAfterItsLinSecondsAndSavesBothSumsAndTheLogLine)
     EXPECT_TRUE(devices().contains(root + "/lin512_000000005.spc saved"));
     EXPECT_TRUE(devices().contains(root + "/raw1024_000000005.spc saved"));
     EXPECT_TRUE(devices().contains(root + "/meas.log saved"));
+    EXPECT_TRUE(devices().filter("too slow").isEmpty()) << "every second came over the cable";
     EXPECT_EQ(QSettings().value("VN-20 preferences/Spectrum index").toInt(), 6);
 
     // A second assay holds its own seconds only.
@@ -248,6 +255,79 @@ TEST_F(Vn20Assay, AFileThatCannotBeWrittenIsToldAndTheIndexMovesOn)
     })) << lines.join("\n").toStdString();
     EXPECT_TRUE(devices().contains(QString::fromStdString(dir.file("raw1024_000000001.spc")) + " saved"));
     EXPECT_EQ(tab->fileIndex(), 2);
+}
+
+// Over a radio line of 300 ms each way a pass of the status worker takes several
+// round trips while the instrument goes on second by second: each pass reads the
+// assay's LIN second first, in one chunk, and the rest only while the line keeps
+// up. The assay ends after its measure time of the instrument's seconds, holds the
+// seconds it took, and says how many it could take.
+TEST_F(Vn20Assay, OverASlowLineItEndsOnTimeAndTellsOfTheSecondsItMissed)
+{
+    qputenv("VN20_TEST_ROOT", QByteArray::fromStdString(dir.path()));
+    setDataDir("%VN20_TEST_ROOT%/data");
+    const int measureTime = 20;
+    setMeasureTime(measureTime);
+    open();
+    const auto opens = [&](const char *name) {
+        int n = 0;
+        for (const orvsim::Request &r : sim->requests())
+            if (r.code == P8_CMD_FILE_OP && orvsim::le::get32(r.payload, 0) == P8_OP_OPEN_READ &&
+                std::string(reinterpret_cast<const char *>(&r.payload[4])).substr(0, 21) == name)
+                ++n;
+        return n;
+    };
+    sim->setLineDelay(300);
+    ModalDriver modal;
+    modal.inputs = {"7"};
+    click(button("Start assay"));
+    ASSERT_TRUE(tab->assayRunning());
+    const size_t from = sim->requests().size();
+    const int linBefore = opens("run/spec/sec512"), rawBefore = opens("run/spec/sec1024");
+
+    // The instrument's seconds go on by themselves, twice as fast as the clock's.
+    std::atomic<bool> stop{false};
+    std::thread instrument([&] {
+        while (!stop) {
+            orvsim::stepVn20(*sim);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    QProgressBar *bar = tab->form()->meas_progress;
+    const bool ended =
+        testsupport::waitWhileMoving([&] { return !tab->assayRunning(); }, [&] { return bar->value(); }, 60000);
+    stop = true;
+    instrument.join();
+    ASSERT_TRUE(ended) << "the assay stood at " << bar->value() << " s";
+
+    const QRegularExpression told(
+        "^The line is too slow for every second: ([0-9]+) of ([0-9]+) seconds were taken\\.$");
+    QRegularExpressionMatch m;
+    for (const QString &line : devices())
+        if (told.match(line).hasMatch()) m = told.match(line);
+    ASSERT_TRUE(m.hasMatch()) << devices().join('\n').toStdString();
+    const unsigned taken = m.captured(1).toUInt();
+    RecordProperty("seconds_taken", int(taken));
+    EXPECT_EQ(m.captured(2).toInt(), measureTime);
+    EXPECT_GE(taken, 1u);
+    EXPECT_LT(taken, unsigned(measureTime));
+    // What it says it took is what the sum and its file hold.
+    EXPECT_EQ(tab->linAccumulator().samples(), taken);
+    const QStringList linFile = linesOf(data("lin512_000000007.spc"));
+    ASSERT_EQ(linFile.size(), 515);
+    EXPECT_EQ(linFile[0], QString::number(taken * 990000u));
+    EXPECT_EQ(QSettings().value("VN-20 preferences/Spectrum index").toInt(), 8);
+
+    // Every spectrum in one chunk; the LIN second of every pass, the others not.
+    int chunks = 0, fileOpens = 0;
+    const std::vector<orvsim::Request> all = sim->requests();
+    for (size_t i = from; i < all.size(); ++i) {
+        if (all[i].code == P8_CMD_READ_CHUNK) ++chunks;
+        if (all[i].code == P8_CMD_FILE_OP && orvsim::le::get32(all[i].payload, 0) == P8_OP_OPEN_READ) ++fileOpens;
+    }
+    EXPECT_LE(chunks, fileOpens) << "a file read in more than one chunk";
+    EXPECT_GE(opens("run/spec/sec512") - linBefore, int(taken));
+    EXPECT_LT(opens("run/spec/sec1024") - rawBefore, opens("run/spec/sec512") - linBefore);
 }
 
 TEST_F(Vn20Assay, MeasureTimeZeroRunsUntilStopped)

@@ -91,19 +91,26 @@ TEST_F(Vn20aTab, FactoryBuildsTheTabWithItsCommandsSummaryLayersAndStoredData)
     EXPECT_EQ(tab->spectrumPanel()->currentLayerId(), 0);
 }
 
-TEST_F(Vn20aTab, SummaryFollowsTheStatusAndLeavesAFailedReadEmpty)
+TEST_F(Vn20aTab, SummaryFollowsTheStatusAndAFailedReadKeepsItsValue)
 {
     ASSERT_TRUE(open());
     handheld([](orvsim::HandheldState &h) { h.records[8203] = orvsim::vn20aStatus(false); });
     click(tab->form()->refresh_button);
     EXPECT_EQ(summaryValue("Stabilized"), "No");
+    const QString version = summaryValue("FW version");
+    EXPECT_FALSE(version.isEmpty());
 
+    // A refusal and one read unanswered on a line that answers the next: failed
+    // reads, which keep what their rows showed, not a silent line.
+    handheld([](orvsim::HandheldState &h) { h.records[8203] = orvsim::vn20aStatus(true); });
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8203});
     sim->addFault({orvsim::FaultKind::Silence, 1, 8001});
     click(tab->form()->refresh_button);
-    EXPECT_EQ(summaryValue("Stabilized"), "");
-    EXPECT_EQ(summaryValue("FW version"), "");
+    EXPECT_EQ(summaryValue("Stabilized"), "No");
+    EXPECT_EQ(summaryValue("FW version"), version);
     EXPECT_EQ(summaryValue("Serial no."), "2345");
+    click(tab->form()->refresh_button);
+    EXPECT_EQ(summaryValue("Stabilized"), "Yes");
 }
 
 TEST_F(Vn20aTab, AnAccumulationIsStoppedOnceWhenItCompletes)

@@ -9,6 +9,7 @@
 #include "spectrum/specpan.h"
 #include "tests/sim/sim_p3.h"
 #include "tests/sim/sim_p9.h"
+#include "tests/support/progress_wait.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -33,18 +34,19 @@ protected:
         c.serial = serial;
         return openTab(c, setup);
     }
-    // Pushes records and waits until the tab received them all.
     // Sends the records and waits until each has reached the tab; `streamed` is
     // how many records the simulated analyser streams first (stepP9), so no
-    // record is still on its way when this returns.
+    // record is still on its way when this returns. However long a burst takes on
+    // a busy machine, the wait fails only when no record came for a while.
     void push(const std::vector<Bytes> &records, int streamed = 0)
     {
-        int seen = 0;
+        long long seen = 0;
         QMetaObject::Connection c = QObject::connect(tab->p9Protocol().get(), &P9Protocol::spectrumData,
                                                      [&](std::shared_ptr<P9_mca_spect>) { ++seen; });
         for (int i = 0; i < streamed; ++i) orvsim::stepP9(*sim);
         for (const Bytes &r : records) sim->pushEvent(8601, r);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return seen >= streamed + int(records.size()); }, 20000));
+        EXPECT_TRUE(testsupport::waitWhileMoving([&] { return seen; }, streamed + (long long)records.size()))
+            << seen << " of " << streamed + records.size() << " records reached the tab";
         QObject::disconnect(c);
     }
     QPushButton *cell(int row, int column) const
@@ -162,6 +164,52 @@ TEST_F(Vn3Tab, FortyMinutesOfOneSecondRecordsKeepTheirSums)
     click(cell(3, 0));
     push({orvsim::p9SpectrumEvent(1, 0, 0, 0)});
     EXPECT_EQ(spectrumValue("Dead time"), "");
+}
+
+// A burst of records (a buffer read on connecting, a reconnect) leaves no work of
+// the summaries queued ahead of the next event: the instrument sends one more as
+// soon as the burst's last record was taken, and until it is shown each summary
+// list runs at most its one pending column fit, and nothing queued per record.
+TEST_F(Vn3Tab, AnEventAfterABurstOfRecordsWaitsBehindNoQueuedWork)
+{
+    ASSERT_TRUE(open());
+    click(cell(3, 0));
+    struct QueuedCalls : QObject {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::MetaCall) {
+                ++all;
+                if (watched->objectName() == QLatin1String("summary_fit")) ++fits;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+        int all = 0, fits = 0;
+    } calls;
+    qApp->installEventFilter(&calls);
+    const int burst = 2500;
+    long long seen = 0;
+    int fitsAtBurstEnd = -1, allAtBurstEnd = -1, fitsAtEvent = -1, allAtEvent = -1;
+    QMetaObject::Connection c =
+        QObject::connect(tab->p9Protocol().get(), &P9Protocol::spectrumData, [&](std::shared_ptr<P9_mca_spect>) {
+            if (++seen == burst) {
+                fitsAtBurstEnd = calls.fits;
+                allAtBurstEnd = calls.all;
+                sim->pushEvent(8601, orvsim::p9SpectrumEvent(7, 990000, 1000000, 0));
+            } else if (seen == burst + 1) {
+                fitsAtEvent = calls.fits;
+                allAtEvent = calls.all;
+            }
+        });
+    for (int i = 0; i < burst; ++i) sim->pushEvent(8601, orvsim::p9SpectrumEvent(100, 985000, 1000000, 0));
+    EXPECT_TRUE(testsupport::waitWhileMoving([&] { return seen; }, burst + 1)) << seen << " records came";
+    QObject::disconnect(c);
+    qApp->removeEventFilter(&calls);
+    ASSERT_GE(fitsAtEvent, 0);
+    EXPECT_LE(fitsAtEvent - fitsAtBurstEnd, 2) << "fits ahead of the event";
+    // The lists' own layout may still queue a call or two; nothing for each record.
+    EXPECT_LT(allAtEvent - allAtBurstEnd, 20) << "queued calls ahead of the event";
+    // The event is shown with the burst's sums.
+    EXPECT_EQ(spectrumValue("Total count"), QString::number(burst * 100 + 7));
 }
 
 TEST_F(Vn3Tab, HistogramListsRecordsWithTheWindowClosed)

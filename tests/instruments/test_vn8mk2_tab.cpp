@@ -212,18 +212,17 @@ TEST_F(Vn8Tab, SummaryNumbersInTheGeneralFormatAndTheSerialsMiddle)
     EXPECT_EQ(summaryValue("Identify rec."), "12/500");
 }
 
-TEST_F(Vn8Tab, RefreshReadsInOrderAndAFailedReadLeavesItsRowsEmpty)
+TEST_F(Vn8Tab, RefreshReadsInOrderAndAFailedReadKeepsWhatItsRowsShowed)
 {
     ASSERT_TRUE(openWith(Vn8Setup()));
     const Rows all = summaryOf("VN-8 Mk2 G", "NaI (2x2)", true, true);
-    const auto without = [&](std::initializer_list<const char *> labels, bool params = false) {
+    // The rows of the failed read keep what they showed (the mark), the others read
+    // again; without the option word no list row goes or comes.
+    const auto kept = [&](std::initializer_list<const char *> labels) {
         Rows rows;
         for (auto r : all) {
-            // Without the option word neither list row is offered.
-            if (params && (r.first == "Identify rec." || r.first == "Assay rec.")) continue;
             for (const char *l : labels)
-                if (r.first == l) r.second.clear();
-            if (params && r.first == "Model") r.second = "VN-8 Mk2";
+                if (r.first == l) r.second = "shown";
             rows.push_back(r);
         }
         return rows;
@@ -232,16 +231,17 @@ TEST_F(Vn8Tab, RefreshReadsInOrderAndAFailedReadLeavesItsRowsEmpty)
         int code;
         Rows rows;
     } cases[] = {
-        {8201, without({"Detector", "High voltage", "Gain"}, true)},
-        {8007, without({"Serial no."})},
-        {8001, without({"FW version"})},
-        {8002, without({"Time"})},
-        {8319, without({"Identify rec.", "Assay rec.", "Survey rec.", "Stab rec.", "Log rec.", "Alarm rec."})},
-        {8203, without({"Stabilized"})},
+        {8201, kept({"Model", "Detector", "High voltage", "Gain"})},
+        {8007, kept({"Serial no."})},
+        {8001, kept({"FW version"})},
+        {8002, kept({"Time"})},
+        {8319, kept({"Identify rec.", "Assay rec.", "Survey rec.", "Stab rec.", "Log rec.", "Alarm rec."})},
+        {8203, kept({"Stabilized"})},
     };
     const std::vector<int> order = {8201, 8007, 8001, 8002, 8319, 8203};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
+        markSummary("shown");
         sim->addFault({orvsim::FaultKind::Refuse, 1, c.code});
         const size_t from = mark();
         click(tab->form()->refresh_button);

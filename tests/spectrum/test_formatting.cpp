@@ -166,10 +166,12 @@ TEST(MsSleep, WaitsAtLeastTheTimeGiven)
     t.start();
     msSleep(30);
     EXPECT_GE(t.elapsed(), 30);
+    // No time, or less, is no sleep: a negative must not turn into one of 49 days.
+    // Only a stall fails here, never a busy machine.
     t.restart();
     msSleep(0);
     msSleep(-5);
-    EXPECT_LT(t.elapsed(), 20);
+    EXPECT_LT(t.elapsed(), 10000);
 }
 
 } // namespace

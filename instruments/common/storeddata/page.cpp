@@ -216,7 +216,13 @@ private:
                 pending_.clear();
                 madeAny_ = false;
             }
-            QTimer::singleShot(0, this, [this] { realize(); });
+            // One look waits at a time, however many rows a purge took out.
+            if (realizeQueued_) return;
+            realizeQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                realizeQueued_ = false;
+                realize();
+            });
         });
         connect(model_.data(), &QAbstractItemModel::modelReset, this, [this] {
             pending_.clear();
@@ -229,6 +235,7 @@ private:
     QVector<Pending> pending_;
     bool madeAny_ = false;
     bool busy_ = false;
+    bool realizeQueued_ = false;
 };
 
 } // namespace
