@@ -1,8 +1,13 @@
 // The log exports: every log is read again from the instrument, newest first.
 // A log file is written whole or not at all: it appears under its name only
-// once the last record is in it, so a cancelled or failed export leaves none.
-// One the line ended keeps an earlier log of its name, or where none is writes
-// what arrived and says so.
+// once the run has ended, so a cancelled export, or one whose file could not be
+// written, leaves none. On a live line the log holds every entry that arrived
+// and replaces an earlier log of its name; an entry the instrument refused, or
+// left unanswered while the line went on answering, is left out and counted in
+// the end's "could not be read whole and were not exported" line. One the line
+// ended (dropped, or silent) keeps an earlier log of its name, or where none is
+// writes what arrived and says so. The spectrum files of the entries that
+// arrived are written as they come, each named by its entry's id.
 
 #include "instruments/bw3x/bw35_data.h"
 

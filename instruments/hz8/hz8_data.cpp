@@ -1028,17 +1028,17 @@ void HZ8Data::coreDetailedView(int row)
     showCoreSeries(depth, series);
 }
 
-bool HZ8Data::saveCorePdf(const QString &path, const QString &title, QString *error)
+bool HZ8Data::saveCorePdf(WholeFile &pdf, const QString &path, const QString &title, QString *error)
 {
     // Written under a hidden name of its own first, so that a failure leaves no
     // part of a plot; made by WholeFile, it gets the mode of the CSVs beside it.
-    WholeFile pdf(path);
     if (!pdf.open()) {
         *error = tr("Could not write the file %1: %2").arg(QDir::toNativeSeparators(path), pdf.errorString());
         return false;
     }
     pdf.close();
-    if (!ui->graph_core->saveToPdf(pdf.fileName(), title) || !pdf.commit()) {
+    if (!ui->graph_core->saveToPdf(pdf.fileName(), title)) {
+        pdf.cancel();
         *error = tr("Could not write the file %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
@@ -1070,21 +1070,19 @@ void HZ8Data::on_btn_save_cores_clicked()
         if (ids.isEmpty()) return StoredDataFrame::Next;
         if (!m_frame->fetch(P12_KIND_CORE, id, m_core.get())) return StoredDataFrame::Failed;
         const P12_core_info_entry header = *m_core;
-        exports::ExportFile csv;
+        auto csv = std::make_unique<exports::ExportFile>();
         const QString csvPath = target.folder + QStringLiteral("core_log_id_%1.csv").arg(header.id);
-        if (!csv.open(csvPath)) return m_frame->stop(csv.error());
-        csv << hz8records::coreCsvHead(header, ids.size(), m_frame->delimiter());
+        if (!csv->open(csvPath)) return m_frame->stop(csv->error());
+        *csv << hz8records::coreCsvHead(header, ids.size(), m_frame->delimiter());
         QVector<double> depth, series[5];
+        // A lost or silent line ends the run at this core: its files hold what
+        // arrived, and settle with the run's others.
+        bool cut = false;
         for (int mid : ids) {
             const bool whole = m_frame->fetch(P12_KIND_ASSAY, mid, m_assay.get());
-            // A lost or silent line ends the run: an earlier file of the core stays,
-            // else the core's file holds what arrived.
-            if (!whole && !m_frame->online()) {
-                csv << hz8records::coreCsvTail(m_frame->delimiter());
-                const QString line = storeddata::settleEnded(csv, depth.size(), tr("core measurements"));
-                StoredDataFrame::say(line);
-                m_frame->report(line);
-                return StoredDataFrame::Failed;
+            if (!whole && m_frame->lineEnded()) {
+                cut = true;
+                break;
             }
             StoredDataFrame::pump();
             if (!whole) {
@@ -1097,7 +1095,7 @@ void HZ8Data::on_btn_save_cores_clicked()
             }
             const hz8records::CoreMeasurement m = hz8records::coreMeasurement(*m_assay);
             if (!m.valid) continue;
-            csv << hz8records::coreCsvLine(m, m_frame->delimiter());
+            *csv << hz8records::coreCsvLine(m, m_frame->delimiter());
             depth << m.depth;
             series[0] << m.k;
             series[1] << m.u;
@@ -1107,14 +1105,7 @@ void HZ8Data::on_btn_save_cores_clicked()
             StoredDataFrame::pump();
             if (m_frame->progressDialog()->wasCanceled()) break;
         }
-        csv << hz8records::coreCsvTail(m_frame->delimiter());
-        // Its last measurement unanswered: the line may be going silent.
-        const bool doubtful = m_frame->doubtful();
-        if (doubtful) {
-            const QString line = storeddata::settleEnded(csv, depth.size(), tr("core measurements"));
-            StoredDataFrame::say(line);
-            m_frame->report(line);
-        }
+        *csv << hz8records::coreCsvTail(m_frame->delimiter());
         showCoreSeries(depth, series);
         const QString date = storeddata::dateCell(storeddata::fromSeconds(header.time), m_frame->dateFormat());
         ui->graph_core->setInformation(hz8records::coreText(header.company, int(sizeof header.company)),
@@ -1122,11 +1113,13 @@ void HZ8Data::on_btn_save_cores_clicked()
                                        hz8records::coreText(header.core, int(sizeof header.core)),
                                        hz8records::coreText(header.engineer, int(sizeof header.engineer)), date);
         QString error;
-        if (!saveCorePdf(target.folder + QStringLiteral("picture_core_id_%1.pdf").arg(header.id),
-                         hz8records::corePlotTitle(header, m_frame->dateFormat()), &error))
+        const QString pdfPath = target.folder + QStringLiteral("picture_core_id_%1.pdf").arg(header.id);
+        auto pdf = std::make_unique<WholeFile>(pdfPath);
+        if (!saveCorePdf(*pdf, pdfPath, hz8records::corePlotTitle(header, m_frame->dateFormat()), &error))
             return m_frame->stop(error);
-        if (!doubtful && !csv.commit()) return m_frame->stop(csv.error());
-        return StoredDataFrame::Next;
+        m_frame->settleAtEnd(std::move(csv), depth.size(), tr("core measurements"));
+        m_frame->settleAtEnd(std::move(pdf), pdfPath, depth.size(), tr("core measurements"));
+        return cut ? StoredDataFrame::Failed : StoredDataFrame::Next;
     });
     ui->graph_core->clearData();
     ui->graph_core->clearInformation();

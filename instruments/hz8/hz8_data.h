@@ -19,6 +19,7 @@ class P12Protocol;
 class QAbstractItemModel;
 class QTableView;
 class SpecPan;
+class WholeFile;
 struct TGraphSpectrum;
 namespace exports {
 class ExportFile;
@@ -190,7 +191,8 @@ private:
     void saveNoteOf(const QString &folder, uint32_t noteId);
     bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024,
                             const P12_spectrum_data &s256, QString *error);
-    bool saveCorePdf(const QString &path, const QString &title, QString *error);
+    // The core graph as a PDF under `pdf`'s hidden name, for the run to settle.
+    bool saveCorePdf(WholeFile &pdf, const QString &path, const QString &title, QString *error);
     int rowId(QAbstractItemModel *model, int row, bool *ok) const;
 
     std::unique_ptr<Ui::HZ8Data> ui;

@@ -8,6 +8,7 @@
 #include "instruments/common/storeddata/texts.h"
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/page.h"
+#include "instruments/common/storeddata/settling.h"
 #include "instruments/pl2/pl2_records.h"
 #include "protocols/p11_protocol.h"
 #include "spectrum/spec_graph.h"
@@ -609,8 +610,8 @@ bool PL2Data::fetchStab(int id, char *record, bool exporting)
     for (int attempt = 0; attempt < kStabTries; ++attempt) {
         if (attempt > 0) StoredDataFrame::pump();
         if (m_frame->fetch(P11_KIND_STAB, id, record, int(sizeof(P11_stab_log_entry)))) return true;
-        const RecordStore &store = m_frame->store();
-        if (store.online && !store.online()) break;
+        // A try more only on a line that answers.
+        if (m_frame->lineEnded()) break;
     }
     if (exporting) StoredDataFrame::say(QStringLiteral("Retrieving stab log error"));
     return false;

@@ -307,7 +307,7 @@ void QX07Data::listRecords(Form form, double version)
             }
         }
         // The rest would only fail as well.
-        if (r != Storage::Whole && r != Storage::Cancelled && (lineDown() || m_Storage.silent())) {
+        if (r != Storage::Whole && r != Storage::Cancelled && m_Storage.lineEnded()) {
             lost = true;
             break;
         }
@@ -341,7 +341,11 @@ void QX07Data::listRecords(Form form, double version)
         reportFailed(failed, n);
 }
 
-bool QX07Data::lineDown() const { return m_P13Protocol && !m_P13Protocol->online(); }
+QString QX07Data::cutRecordText(const QByteArray &name)
+{
+    return tr("The instrument did not answer: %1 could not be read whole; what arrived is shown.")
+        .arg(QString::fromLatin1(name));
+}
 
 int QX07Data::readPart(const QByteArray &name, Form form, QByteArray &dest, int length, int fromPos,
                        QProgressDialog *dialog)
@@ -503,10 +507,15 @@ bool QX07Data::fetchShown(const QByteArray &name, Form form)
     case Storage::Failed:
         QMessageBox::warning(this, tr("Error"), tr("Record is corrupted!"));
         return true;
-    case Storage::Unanswered:
-        // Not corrupted: the rest did not come. What came is shown.
+    case Storage::Unanswered: {
+        // Not corrupted: the rest did not come. What came is shown, and said to be cut.
         log(Storage::describe(r, name, size));
-        return !m_RecordBuffer.isEmpty();
+        if (m_RecordBuffer.isEmpty()) return false;
+        const QString text = cutRecordText(name);
+        QMetaObject::invokeMethod(
+            this, [this, text] { QMessageBox::warning(this, tr("Error"), text); }, Qt::QueuedConnection);
+        return true;
+    }
     case Storage::Cancelled: m_RecordBuffer.clear(); return false;
     default: log(Storage::describe(r, name, size)); return false;
     }

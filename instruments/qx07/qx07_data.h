@@ -83,8 +83,8 @@ private:
     // Adds the row of an accepted record; its Play button maps to `note`.
     void addRow(const qx07::Row &row, int note);
     void reportFailed(int failed, int total);
-    // The instrument's line has ended: a loop stops at its first failure then.
-    bool lineDown() const;
+    // The warning over a record shown cut where its read went unanswered.
+    static QString cutRecordText(const QByteArray &name);
 
     // Reads `length` bytes of a FatFs file or a circle-buffer part from
     // `fromPos` into dest (which holds what arrived): 0 when all arrived, 1 when

@@ -6,6 +6,7 @@
 #include "device/p13_protocol.h"
 #include "device/p3_protocol.h"
 #include "instruments/common/storeddata/lost_line.h"
+#include "instruments/common/storeddata/settling.h"
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
 #include "instruments/qx07/qx07_export.h"
@@ -141,7 +142,7 @@ void QX07Data::exportWalk(ExportRun &run, Form form, double version)
             run.cancelled = true;
             return;
         }
-        if (r != Storage::Whole && (lineDown() || m_Storage.silent())) {
+        if (r != Storage::Whole && m_Storage.lineEnded()) {
             run.dropped = true;
             return;
         }
@@ -152,6 +153,11 @@ void QX07Data::exportWalk(ExportRun &run, Form form, double version)
             QString type;
             bool accepted = false;
             if (!saveDataToFile(run, View(bytes), form, false, &type, &accepted)) return;
+            // A part of the record that went unanswered last: the line decides.
+            if (m_Storage.lineEnded()) {
+                run.dropped = true;
+                return;
+            }
             // The list row of this record, wherever the circle-buffer listing put it.
             const int row = fat ? -1 : m_RecordIndexList.indexOf(e.index);
             if (accepted && row >= 0 && row < m_Model->rowCount()) m_Model->item(row, 3)->setText(type);
@@ -186,7 +192,7 @@ bool QX07Data::saveDataToFile(ExportRun &run, const View &record, Form form, boo
         return true;
     case qx07::RecordExport::Cancelled:
         // A source stops reading once the line is down or silent, as it does for a cancel.
-        (lineDown() || m_Storage.silent() ? run.dropped : run.cancelled) = true;
+        (m_Storage.lineEnded() ? run.dropped : run.cancelled) = true;
         return false;
     case qx07::RecordExport::WriteFailed: run.stopped = run.out->error(); return false;
     }

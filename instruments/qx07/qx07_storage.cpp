@@ -48,9 +48,14 @@ Storage::Watch::~Watch()
 
 unsigned Storage::sent() const { return m_p13 ? m_p13->answers().sent : 0; }
 
+bool Storage::lineEnded() const
+{
+    if (m_p13 && !m_p13->online()) return true;
+    return m_silence.decide();
+}
+
 Storage::Result Storage::asked(bool ok, unsigned before, Result failed) const
 {
-    m_silence.look();
     if (ok) return Whole;
     const Protocol::Answers a = m_p13 ? m_p13->answers() : Protocol::Answers();
     return a.sent != before && a.lastUnanswered ? Unanswered : failed;

@@ -7,7 +7,7 @@
 // their reported size.
 
 #include "device/p13_comm.h"
-#include "instruments/common/storeddata/lost_line.h"
+#include "instruments/common/storeddata/silence.h"
 #include "instruments/qx07/qx07_record.h"
 
 #include <QByteArray>
@@ -76,10 +76,10 @@ public:
     static QString describe(Result result, const QByteArray &name, qint64 size);
 
     // A run over the storage (a listing, an export, a record's boreholes or
-    // sequences): while a Watch of it lives, the storage counts the requests the
-    // line left unanswered (storeddata::Silence), a size and the read after it
-    // as one call; once it is silent every read gives Unanswered at once, until
-    // the last Watch goes.
+    // sequences): while a Watch of it lives, the storage follows what the line
+    // says of its commands (storeddata::Silence: two in a row unanswered, the
+    // in-step exchange included, whatever was read); once it is silent every read
+    // gives Unanswered at once, until the last Watch goes.
     class Watch {
     public:
         explicit Watch(const Storage &storage);
@@ -91,6 +91,10 @@ public:
         const Storage &m_storage;
     };
     bool silent() const { return m_silence.silent(); }
+    // After a read that failed: whether the line ended the run (dropped, or
+    // silent). A last command unanswered asks the line once first; answered,
+    // the failure is the record's own on a live line.
+    bool lineEnded() const;
 
     const std::shared_ptr<P3Protocol> &p3() const { return m_p3; }
     const std::shared_ptr<P13Protocol> &p13() const { return m_p13; }

@@ -9,6 +9,7 @@
 #include "deviceui/device_ui.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/common/storeddata/lost_line.h"
+#include "instruments/common/storeddata/silence.h"
 #include "instruments/vn20/vn20_files.h"
 #include "spectrum/picked_file.h"
 #include "spectrum/specpan.h"
@@ -358,10 +359,10 @@ void VN20Data::readStabLog(int from, int to)
     storeddata::Silence silence(p10.get());
     for (unsigned n = count; n-- > 0;) {
         P10_stab_log_entry entry;
-        if (silence.call([&] { return p10->stabLogRead(n, position, entry); })) {
+        if (!silence.silent() && p10->stabLogRead(n, position, entry)) {
             addStabEntry(entry);
             ++read;
-        } else if (!p10->online() || silence.silent()) {
+        } else if (!p10->online() || silence.decide()) {
             progress.reset();
             storeddata::tellLineLost(this, tr("Read log failed"), storeddata::Lost::Read, read, int(count),
                                      tr("stabilization log entries"));

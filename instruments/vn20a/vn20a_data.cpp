@@ -226,7 +226,7 @@ void VN20AData::missing(const QString &what)
 bool VN20AData::subList(int list, int key, QVector<int> *ids)
 {
     if (m_frame->fetchSubIds(list, key, ids)) return true;
-    if (!m_frame->online()) return false;
+    if (m_frame->lineEnded()) return false;
     StoredDataFrame::say(QStringLiteral("Download holes indices failed!"));
     m_frame->report(tr("Download holes indices failed! (list %1 of %2)").arg(list).arg(key));
     return true;
@@ -336,18 +336,22 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
     const QString location = vn20arecords::palletLocation(pallet), name = vn20arecords::palletName(pallet);
     const QString folder = run.folder + vn20arecords::palletFolder(pallet);
     if (!makeFolder(folder, error)) return false;
-    exports::ExportFile holes, assay;
-    if (!holes.open(folder + QStringLiteral("/holes.csv"))) return failed(holes, error);
-    if (!assay.open(folder + QStringLiteral("/assay.csv"))) return failed(assay, error);
-    holes << QLatin1String(vn20arecords::kHolesHeader) + QLatin1Char('\n');
-    assay << vn20arecords::serialLine(run.serial) + QLatin1Char('\n');
-    assay << QLatin1String(vn20arecords::kPalletAssayHeader) + QLatin1Char('\n');
+    auto holes = std::make_unique<exports::ExportFile>(), assay = std::make_unique<exports::ExportFile>();
+    if (!holes->open(folder + QStringLiteral("/holes.csv"))) return failed(*holes, error);
+    if (!assay->open(folder + QStringLiteral("/assay.csv"))) return failed(*assay, error);
+    *holes << QLatin1String(vn20arecords::kHolesHeader) + QLatin1Char('\n');
+    *assay << vn20arecords::serialLine(run.serial) + QLatin1Char('\n');
+    *assay << QLatin1String(vn20arecords::kPalletAssayHeader) + QLatin1Char('\n');
 
     m_palletAssays = 0;
     int holeLines = 0;
+    // The pallet's files hold what arrived, and settle with the run's others.
+    const auto handOver = [&] {
+        m_frame->settleAtEnd(std::move(holes), holeLines, tr("holes"));
+        m_frame->settleAtEnd(std::move(assay), m_palletAssays, tr("hole assays"));
+    };
     const auto lineEnded = [&] {
-        ended(holes, holeLines, tr("holes"));
-        ended(assay, m_palletAssays, tr("hole assays"));
+        handOver();
         return false;
     };
     QVector<int> ids;
@@ -364,37 +368,22 @@ bool VN20AData::savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, 
         const bool arrived = m_frame->fetch(P14_KIND_HOLE, ids[i], m_hole.get());
         StoredDataFrame::pump();
         if (!arrived) {
-            if (!m_frame->online()) return lineEnded();
+            if (m_frame->lineEnded()) return lineEnded();
             missing(tr("Hole %1 of pallet %2").arg(ids[i]).arg(pallet.number));
             continue;
         }
         const P14_hole_entry hole = *m_hole;
         StoredDataFrame::pump();
-        holes << vn20arecords::holeLine(ids[i], hole, location, name) + QLatin1Char('\n');
+        *holes << vn20arecords::holeLine(ids[i], hole, location, name) + QLatin1Char('\n');
         ++holeLines;
         StoredDataFrame::pump();
         if (vn20arecords::holeMeasured(hole) &&
-            !saveHoleData(run, assay, folder, hole, location, name, pallet.number, error))
+            !saveHoleData(run, *assay, folder, hole, location, name, pallet.number, error))
             return error->isEmpty() ? lineEnded() : false;
         StoredDataFrame::pump();
     }
-    return settle(holes, holeLines, tr("holes"), error) && settle(assay, m_palletAssays, tr("hole assays"), error);
-}
-
-bool VN20AData::settle(exports::ExportFile &file, int held, const QString &what, QString *error)
-{
-    if (m_frame->doubtful()) {
-        ended(file, held, what);
-        return true;
-    }
-    return file.commit() || failed(file, error);
-}
-
-void VN20AData::ended(exports::ExportFile &file, int held, const QString &what)
-{
-    const QString line = storeddata::settleEnded(file, held, what);
-    StoredDataFrame::say(line);
-    m_frame->report(line);
+    handOver();
+    return true;
 }
 
 bool VN20AData::failed(exports::ExportFile &file, QString *error)
@@ -416,13 +405,14 @@ bool VN20AData::saveHoleData(PalletRun &run, exports::ExportFile &palletAssay, c
 
 bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *error)
 {
-    exports::ExportFile survey;
-    if (!survey.open(holeFolder + QStringLiteral("/survey.csv"))) return failed(survey, error);
-    survey << QLatin1String(vn20arecords::kSurveyHeader) + QLatin1Char('\n');
+    auto survey = std::make_unique<exports::ExportFile>();
+    if (!survey->open(holeFolder + QStringLiteral("/survey.csv"))) return failed(*survey, error);
+    *survey << QLatin1String(vn20arecords::kSurveyHeader) + QLatin1Char('\n');
     QVector<int> ids;
     int arrived = 0;
+    const auto handOver = [&] { m_frame->settleAtEnd(std::move(survey), arrived, tr("surveys")); };
     const auto lineEnded = [&] {
-        ended(survey, arrived, tr("surveys"));
+        handOver();
         return false;
     };
     if (!subList(P14_LIST_HOLE_SURVEYS, holeKey, &ids)) return lineEnded();
@@ -431,7 +421,7 @@ bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *erro
     qint64 start = 0;
     for (int id : ids) {
         if (!m_frame->fetch(P14_KIND_SURVEY, id, m_survey.get())) {
-            if (!m_frame->online()) return lineEnded();
+            if (m_frame->lineEnded()) return lineEnded();
             missing(tr("Survey %1 of hole %2").arg(id).arg(holeKey));
             continue;
         }
@@ -442,31 +432,32 @@ bool VN20AData::saveSurvey(const QString &holeFolder, int holeKey, QString *erro
             haveStart = true;
         }
         for (const QString &line : vn20arecords::surveyLines(id, *m_survey, start, &count))
-            survey << line + QLatin1Char('\n');
+            *survey << line + QLatin1Char('\n');
     }
-    return settle(survey, arrived, tr("surveys"), error);
+    handOver();
+    return true;
 }
 
 bool VN20AData::saveAssay(exports::ExportFile &palletAssay, const QString &holeFolder, const P14_hole_entry &hole,
                           const QString &location, const QString &name, int pallet, QString *error)
 {
-    exports::ExportFile assay;
-    if (!assay.open(holeFolder + QStringLiteral("/assay.csv"))) return failed(assay, error);
+    auto assay = std::make_unique<exports::ExportFile>();
+    if (!assay->open(holeFolder + QStringLiteral("/assay.csv"))) return failed(*assay, error);
     QVector<int> ids;
-    assay << QLatin1String(vn20arecords::kHoleAssayHeader) + QLatin1Char('\n');
+    *assay << QLatin1String(vn20arecords::kHoleAssayHeader) + QLatin1Char('\n');
     QString mainRow, depths;
     int arrived = 0;
     // The hole's line holds the assays that arrived.
     const auto lineEnded = [&] {
-        if (arrived > 0) assay << vn20arecords::assayLine(mainRow, depths) + QLatin1Char('\n');
-        ended(assay, arrived, tr("assays"));
+        if (arrived > 0) *assay << vn20arecords::assayLine(mainRow, depths) + QLatin1Char('\n');
+        m_frame->settleAtEnd(std::move(assay), arrived, tr("assays"));
         return false;
     };
     if (!subList(P14_LIST_HOLE_ASSAYS, hole.key, &ids)) return lineEnded();
     const QString cell = vn20arecords::holeCell(hole);
     for (int id : ids) {
         if (!m_frame->fetch(P14_KIND_ASSAY, id, m_assay.get())) {
-            if (!m_frame->online()) return lineEnded();
+            if (m_frame->lineEnded()) return lineEnded();
             missing(tr("Assay %1 of hole %2").arg(id).arg(hole.key));
             continue;
         }
@@ -478,22 +469,43 @@ bool VN20AData::saveAssay(exports::ExportFile &palletAssay, const QString &holeF
             continue;
         }
         depths += vn20arecords::depthText(a);
-        if (!vn20arecords::writeSpectrum(holeFolder + QLatin1Char('/') + vn20arecords::depthSpectrumFile(a), a.spectrum,
-                                         error))
+        if (!holdSpectrum(holeFolder + QLatin1Char('/') + vn20arecords::depthSpectrumFile(a), a.spectrum, error))
             return false;
     }
     const QString line = vn20arecords::assayLine(mainRow, depths) + QLatin1Char('\n');
-    assay << line;
+    *assay << line;
     palletAssay << line;
     ++m_palletAssays;
-    return settle(assay, arrived, tr("assays"), error);
+    m_frame->settleAtEnd(std::move(assay), arrived, tr("assays"));
+    return true;
+}
+
+bool VN20AData::holdSpectrum(const QString &path, const P14_hole_spectrum &spectrum, QString *error)
+{
+    auto file = std::make_unique<exports::ExportFile>();
+    if (!file->open(path)) return failed(*file, error);
+    *file << vn20arecords::spectrumText(spectrum);
+    m_frame->settleAtEnd(std::move(file), 1, tr("spectrum"));
+    return true;
 }
 
 bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKey, QString *error)
 {
     vn20arecords::SpectrumSum sum;
+    int arrived = 0;
+    // The hole's sum holds the spectra that arrived, and settles with the run's other files.
+    const auto handOver = [&]() -> bool {
+        auto total = std::make_unique<exports::ExportFile>();
+        if (!total->open(holeFolder + QStringLiteral("/assay_spectrum.spc"))) return failed(*total, error);
+        *total << vn20arecords::spectrumText(sum.sum);
+        m_frame->settleAtEnd(std::move(total), arrived, tr("hole spectra"));
+        return true;
+    };
     QVector<int> ids;
-    if (!subList(P14_LIST_HOLE_SPECTRA, holeKey, &ids)) return false;
+    if (!subList(P14_LIST_HOLE_SPECTRA, holeKey, &ids)) {
+        handOver();
+        return false;
+    }
     const int m = ids.size();
     for (int j = 0; j < m; ++j) {
         setProgress(int(float(progressOffset) + float(progressSpan) * float(j) / float(m)));
@@ -501,16 +513,20 @@ bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKe
         const bool whole = m_frame->fetch(P14_KIND_HOLE_SPECTRUM, ids[j], m_spectrum.get());
         StoredDataFrame::pump();
         if (!whole) {
-            if (!m_frame->online()) return false;
+            if (m_frame->lineEnded()) {
+                handOver();
+                return false;
+            }
             missing(tr("Spectrum %1 of hole %2").arg(ids[j]).arg(holeKey));
             continue;
         }
+        ++arrived;
         sum.add(m_spectrum->spectrum);
         const QString file = QStringLiteral("%1/total_spectrum_index_%2.spc").arg(holeFolder).arg(m_spectrum->index);
-        if (!vn20arecords::writeSpectrum(file, m_spectrum->spectrum, error)) return false;
+        if (!holdSpectrum(file, m_spectrum->spectrum, error)) return false;
         StoredDataFrame::pump();
     }
-    return vn20arecords::writeSpectrum(holeFolder + QStringLiteral("/assay_spectrum.spc"), sum.sum, error);
+    return handOver();
 }
 
 void VN20AData::on_btn_save_logs_clicked()

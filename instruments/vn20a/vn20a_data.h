@@ -83,8 +83,10 @@ private:
     // and the folders of its measured holes.
     storeddata::StoredDataFrame::Step savePallet(PalletRun &run, int id);
     // These are false (with *error) when a file could not be written, and false
-    // with *error empty when the line was lost or went silent: the files they
-    // began are settled then (ended()).
+    // with *error empty when the line was lost or went silent. The files they
+    // write (a pallet's holes.csv and assay.csv, a hole's survey.csv, assay.csv,
+    // spectra and their sum) go to the frame with what arrived, to be settled
+    // with the whole run (StoredDataFrame::settleAtEnd).
     bool savePalletHoles(PalletRun &run, const P14_pallet_entry &pallet, QString *error);
     bool saveHoleData(PalletRun &run, exports::ExportFile &palletAssay, const QString &palletFolder,
                       const P14_hole_entry &hole, const QString &location, const QString &name, int pallet,
@@ -92,15 +94,11 @@ private:
     bool saveSurvey(const QString &holeFolder, int holeKey, QString *error);
     bool saveAssay(exports::ExportFile &palletAssay, const QString &holeFolder, const P14_hole_entry &hole,
                    const QString &location, const QString &name, int pallet, QString *error);
+    // A spectrum of a hole's folder, handed to the frame as the hole's other files are.
+    bool holdSpectrum(const QString &path, const P14_hole_spectrum &spectrum, QString *error);
     bool saveHoleSpect(PalletRun &run, const QString &holeFolder, int holeKey, QString *error);
     bool makeFolder(const QString &path, QString *error);
     static bool failed(exports::ExportFile &file, QString *error);
-    // Commits the file, with what arrived of it (the rest told by missing()); a
-    // file whose last request went unanswered is ended() instead.
-    bool settle(exports::ExportFile &file, int held, const QString &what, QString *error);
-    // A file the line ended: an earlier one of its name is kept, else it holds the
-    // `held` records that arrived (storeddata::settleEnded); told with the end.
-    void ended(exports::ExportFile &file, int held, const QString &what);
     // The ids of a sub-list (holes, surveys, assays or spectra) under a parent's
     // key; a list that cannot be read is told and gives none. False when the line
     // was lost.

@@ -202,17 +202,6 @@ QString spectrumText(const P14_hole_spectrum &s)
     return exports::spcText(spc, style);
 }
 
-bool writeSpectrum(const QString &path, const P14_hole_spectrum &s, QString *error)
-{
-    exports::ExportFile f;
-    if (f.open(path)) {
-        f << spectrumText(s);
-        if (f.commit()) return true;
-    }
-    if (error) *error = f.error();
-    return false;
-}
-
 SpectrumSum::SpectrumSum() { std::memset(&sum, 0, sizeof sum); }
 
 void SpectrumSum::add(const P14_hole_spectrum &s)

@@ -83,7 +83,6 @@ QString logLine(int id, const P14_log_entry &e);
 // (signed), 1024 counts (unsigned) and "FWHM a0 a1 a2" with the FWHM's
 // hundredths divided by 100, every line ended.
 QString spectrumText(const P14_hole_spectrum &s);
-bool writeSpectrum(const QString &path, const P14_hole_spectrum &s, QString *error);
 
 // The channel-wise sum of a hole's spectra: times and counts added (counts
 // wrapping at 32 bits), FWHM and calibration those of the last one added.

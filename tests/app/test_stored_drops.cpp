@@ -14,7 +14,10 @@
 #include "instruments/common/storeddata/lost_line.h"
 #include "instruments/register_tabs.h"
 #include "tests/app/panel_fixture.h"
+#include "protocols/p12_records.h"
+#include "protocols/p14_records.h"
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/support/temp_dir.h"
@@ -38,6 +41,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,8 +67,9 @@ const int kP17Spect = 8023; // F77-A V2 logs
 const int kP17Stab = 8024;
 
 // The unanswered requests a silent line takes before a run gives up, whatever
-// they read (records, their parts, a list's further tries of one record).
-const int kSilentRequests = storeddata::Silence::kCalls;
+// they read (records, their parts, a list's further tries of one record): the
+// first one, and the exchange that asks the line after it.
+const int kSilentRequests = 2;
 
 struct Case {
     const char *name;
@@ -83,6 +88,9 @@ struct Case {
     // The same for the export, where it differs (< 0: `at`): early enough that
     // records are left to go unanswered.
     double saveAt = -1;
+    // A table whose current row the page reads again after a read or an export
+    // (the core shown before): those requests come after the run's last record.
+    const char *reshown = "";
     double exportAt() const { return saveAt < 0 ? at : saveAt; }
 };
 
@@ -106,7 +114,8 @@ const Case kCases[] = {
     {"HZ8_Stab", 12, "HZ8Data", "btn_read_stab", "btn_save_stab", kChunk, {"stab.csv"}},
     {"HZ8_Logs", 12, "HZ8Data", "btn_read_logs", "btn_save_logs", kChunk, {"logs.csv"}},
     {"HZ8_Calib", 12, "HZ8Data", "btn_read_calib", "btn_save_calib", kChunk, {"calib.csv"}},
-    {"HZ8_Cores", 12, "HZ8Data", "btn_read_cores", "btn_save_cores", kChunk, {"core_log_id_*.csv"}},
+    {"HZ8_Cores", 12, "HZ8Data", "btn_read_cores", "btn_save_cores", kChunk, {"core_log_id_*.csv"}, "", 0.5, -1, -1,
+     "table_core_records"},
     {"QX07_Records", 13, "QX07Data", "read_records_btn", "export_data_btn", kP13Read, {"kappa.csv"}, "", 0.75, -1, 0.5},
     {"VN20A_Pallet", 14, "VN20AData", "btn_read_pallets", "btn_download_pallet", kChunk,
      {"pallets.csv", "holes.csv", "assay.csv", "survey.csv"}, "table_pallets_records"},
@@ -290,28 +299,50 @@ protected:
     }
 
     // Presses the button with the line silent from the `skip` + 1-th request of
-    // the case's code on: the requests of the code that went unanswered.
+    // the case's code on (no request of any code answered from there): the
+    // requests the silent line took, whatever their code.
     int silenced(Session &s, const char *name, int skip, const QString &into = QString())
     {
         QAbstractButton *b = button(s, name);
         if (!b) return -1;
-        s.sim.addFault({orvsim::FaultKind::Silence, -1, GetParam().code, 0, skip});
+        s.sim.addFault({orvsim::FaultKind::Mute, 1, GetParam().code, 0, skip});
         const size_t from = s.sim.requests().size();
-        // Two transfers unanswered: the VN-16 and VN-17 wait 50 s for each chunk.
+        // A transfer unanswered and the exchange after it: the VN-16 and VN-17 wait 50 s for a chunk.
         EXPECT_TRUE(press(
             b, [](bool returned, qint64) { return returned; }, 150000, into))
             << name << " did not end";
-        return requestsSince(s, from) - skip;
+        const std::vector<orvsim::Request> seen = s.sim.requests();
+        s.sim.clearFaults();
+        int ofCode = 0;
+        for (size_t i = from; i < seen.size(); ++i) {
+            if (seen[i].code == GetParam().code && ofCode++ == skip) return int(seen.size() - i);
+        }
+        ADD_FAILURE() << "the line was never silenced: " << ofCode << " requests of the code, silent from " << skip + 1;
+        return 0;
     }
 
     // A complete read and export into the folder first: the requests of the
-    // case's code each made and the list files the export left.
-    void completeRuns(int *reads, int *saves, QMap<QString, QByteArray> *whole)
+    // case's code each made and the list files the export left; `tail` (may be
+    // null) the requests of the code the page makes after its run.
+    void completeRuns(int *reads, int *saves, QMap<QString, QByteArray> *whole, int *tail = nullptr)
     {
         const Case &c = GetParam();
         Session s(c.type);
         open(s);
         if (*c.read) *reads = complete(s, c.read);
+        if (tail) *tail = 0;
+        if (*c.reshown && tail && page(s)) {
+            auto *table = page(s)->findChild<QTableView *>(QString::fromLatin1(c.reshown));
+            ASSERT_NE(table, nullptr);
+            ASSERT_GE(table->model()->rowCount(), 2);
+            table->selectRow(1);
+            QTest::qWait(100);
+            const size_t from = s.sim.requests().size();
+            table->selectRow(0);
+            QTest::qWait(100);
+            *tail = requestsSince(s, from);
+            ASSERT_GT(*tail, 0);
+        }
         if (*c.save) {
             *saves = complete(s, c.save);
             *whole = listFiles(folder(), c.lists);
@@ -322,6 +353,9 @@ protected:
         }
         ASSERT_TRUE(s.panel);
     }
+
+    // The silent-line runs of the case, silent from half-way or at the last record.
+    void silentRuns(bool atTheLastRecord);
 
     int ended() { return consoleText().count(QStringLiteral("DISCONNECTED.")); }
     QString folder() const { return QString::fromStdString(dir.path()); }
@@ -341,20 +375,6 @@ protected:
                        .arg(exporting ? QStringLiteral("read; the export ended there.") : QStringLiteral("read.")))
             .match(consoleText())
             .hasMatch();
-    }
-
-    // The console's line of a run a silent line ended, or of one whose last
-    // records went unanswered (too few left for the run to end early).
-    bool toldUnfinished(bool exporting)
-    {
-        // The QX-07 tells a record that lost parts of its own apart.
-        return toldLost(exporting) ||
-               QRegularExpression(
-                   QStringLiteral("\\d+ of \\d+ .* could not be read whole and %1")
-                       .arg(exporting ? QStringLiteral("were not exported") : QStringLiteral("are not shown")))
-                   .match(consoleText())
-                   .hasMatch() ||
-               consoleText().contains(QStringLiteral("Parts of records that could not be read whole were left out"));
     }
 
     // The list files the console says it kept (an earlier one of the name) and
@@ -563,7 +583,7 @@ TEST_F(StoredPages, AViewAfterASilentReadAsksTheInstrument)
     clickThrough(read, QString::fromStdString(into.path()));
     const int chunks = s.sim.requestCount(kChunk) - before;
     ASSERT_GE(chunks, 4);
-    s.sim.addFault({orvsim::FaultKind::Silence, -1, kChunk, 0, chunks / 2});
+    s.sim.addFault({orvsim::FaultKind::Mute, 1, kChunk, 0, chunks / 2});
     clickThrough(read, QString::fromStdString(into.path()));
     ASSERT_TRUE(s.panel);
     ASSERT_TRUE(consoleText().contains(QStringLiteral("The connection to the instrument was lost")))
@@ -577,6 +597,227 @@ TEST_F(StoredPages, AViewAfterASilentReadAsksTheInstrument)
     EXPECT_GT(s.sim.requestCount(kChunk), asked) << "the view sent no request";
     EXPECT_FALSE(consoleText().contains(QStringLiteral("NOT DOWNLOADED"))) << consoleText().toStdString();
 }
+
+// A live line that loses one command in each of two records in a row (the last
+// chunk of the second and the third identification), with the next record's
+// info, prepare and first chunk answered between them: two failed records on a
+// live line, the rest read and exported, and nothing told as a lost line.
+TEST_F(StoredPages, ALiveLineLosingOneCommandInTwoRecordsInARowFailsThoseTwo)
+{
+    Session s(12);
+    QWidget *page = hz8Page(s);
+    ASSERT_NE(page, nullptr);
+    auto *read = page->findChild<QAbstractButton *>(QStringLiteral("btn_read_ident"));
+    auto *save = page->findChild<QAbstractButton *>(QStringLiteral("btn_save_ident"));
+    auto *table = page->findChild<QTableView *>(QStringLiteral("table_ident_records"));
+    ASSERT_TRUE(read && save && table);
+    reveal(read);
+    testsupport::TempDir into;
+    const QString folder = QString::fromStdString(into.path());
+    clickThrough(read, folder);
+    const int all = table->model()->rowCount();
+    ASSERT_GE(all, 4) << "too few identifications to read on past two";
+
+    const orvsim::Handler *chunk = orvsim::findHandler(12, kChunk);
+    ASSERT_NE(chunk, nullptr);
+    std::atomic<int> lastChunks{0}, lost{0};
+    // The last chunk of an identification asks from its end, 9947 bytes in.
+    s.sim.setHandler(kChunk, [chunk, &lastChunks, &lost](orvsim::Instrument &in, const orvsim::Request &r) {
+        const bool last = r.payload.size() >= 4 && orvsim::get32(r.payload, 0) == 9947;
+        if (last) {
+            const int n = lastChunks.fetch_add(1);
+            if (n == 1 || n == 2) {
+                ++lost;
+                return orvsim::Reply::silence();
+            }
+        }
+        return (*chunk)(in, r);
+    });
+    for (QAbstractButton *b : {read, save}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        pane->clear();
+        lastChunks = 0;
+        lost = 0;
+        clickThrough(b, folder);
+        ASSERT_TRUE(s.panel);
+        EXPECT_EQ(lost.load(), 2);
+        EXPECT_EQ(lastChunks.load(), all) << "every record was asked for";
+        const QString console = consoleText();
+        EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
+            << console.toStdString();
+        EXPECT_FALSE(console.contains(QStringLiteral("an earlier one of its name is kept"))) << console.toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(
+                QStringLiteral("2 of %1 identify records could not be read whole and (are not shown|were not exported)")
+                    .arg(all))
+                .match(console)
+                .hasMatch())
+            << console.toStdString();
+    }
+    EXPECT_EQ(table->model()->rowCount(), all - 2);
+    QDirIterator it(folder, {QStringLiteral("identify.csv")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext()) << "the list was not written";
+    QFile list(it.next());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray text = list.readAll();
+    // The list as the live line gave it: a header line and a line per record that came.
+    EXPECT_EQ(text.count('\n'), all - 2 + 1) << text.toStdString();
+}
+
+// An export that writes files of its own beside its lists (a pallet's holes.csv
+// and assay.csv, a hole's surveys, assays and spectra; a core's measurements and
+// its picture) settles them all once, at the run's end, by its outcome. One
+// request unanswered at the end of the first pallet or core on a live line: every
+// file is the new export's (a spectrum the instrument did not send is no file of
+// it). The same request on a line that ended there: every earlier file is kept,
+// and said to be.
+struct UnitCase {
+    const char *name;
+    int type;
+    const char *page;
+    const char *read, *save;
+    int unitKind;                    // the record a pallet or a core begins with
+    std::set<int> recordKinds;       // the records below it, one of which goes unanswered
+    std::vector<const char *> files; // what the export writes
+    const char *ownFile;             // the file of a record of those kinds, if it has one
+};
+
+void PrintTo(const UnitCase &c, std::ostream *os) { *os << c.name; }
+
+// clang-format off
+const UnitCase kUnitCases[] = {
+    {"HZ8_Cores", 12, "HZ8Data", "btn_read_cores", "btn_save_cores", P12_KIND_CORE, {P12_KIND_ASSAY},
+     {"core_log_id_*.csv", "picture_core_id_*.pdf"}, ""},
+    {"VN20A_Pallets", 14, "VN20AData", "btn_read_pallets", "btn_download_pallets", P14_KIND_PALLET,
+     {P14_KIND_HOLE_SPECTRUM}, {"*.csv", "*.spc"}, "total_spectrum_index_*.spc"},
+};
+// clang-format on
+
+class RunFiles : public StoredPages, public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(RunFiles, EveryFileOfAnExportIsSettledWithItsEnd)
+{
+    const UnitCase &c = GetParam();
+    Session s(c.type);
+    orvsim::fillSamples(s.sim, c.type);
+    ASSERT_TRUE(connectPanel(*s.panel, s.sim));
+    QTest::qWait(200);
+    ASSERT_NE(s.tab(), nullptr);
+    QWidget *page = nullptr;
+    for (QWidget *w : s.tab()->findChildren<QWidget *>())
+        if (QLatin1String(w->metaObject()->className()) == QLatin1String(c.page)) page = w;
+    ASSERT_NE(page, nullptr);
+    auto *read = page->findChild<QAbstractButton *>(QString::fromLatin1(c.read));
+    auto *save = page->findChild<QAbstractButton *>(QString::fromLatin1(c.save));
+    ASSERT_TRUE(read && save);
+    reveal(save);
+    testsupport::TempDir into;
+    const QString folder = QString::fromStdString(into.path());
+    clickThrough(read, folder);
+
+    // A complete export, the record transfers it made in order.
+    std::mutex lock;
+    std::vector<int> kinds;
+    int base = 0;
+    s.sim.withInstrument([&](orvsim::Instrument &in) {
+        orvsim::HandheldStore &st = orvsim::handheldState(in).store;
+        base = st.records_prepared;
+        st.on_record = [&](int kind, uint32_t, int) {
+            std::lock_guard<std::mutex> g(lock);
+            kinds.push_back(kind);
+        };
+    });
+    clickThrough(save, folder);
+    const QMap<QString, QByteArray> whole = listFiles(folder, c.files);
+    ASSERT_FALSE(whole.isEmpty()) << "the complete export wrote nothing";
+    int target = -1;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        int units = 0;
+        for (int i = 0; i < int(kinds.size()); ++i) {
+            if (kinds[size_t(i)] == c.unitKind && ++units == 2) break;
+            if (units == 1 && c.recordKinds.count(kinds[size_t(i)])) target = i;
+        }
+        ASSERT_EQ(units, 2) << "no second pallet or core";
+    }
+    ASSERT_GE(target, 0) << "the first pallet or core has no record to lose";
+
+    const QByteArray earlier("an earlier export\n");
+    const struct {
+        const char *name;
+        bool ended;
+    } ends[] = {{"a live line losing one request", false}, {"the line ended there", true}};
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.name);
+        for (auto it = whole.begin(); it != whole.end(); ++it) {
+            QFile f(QDir(folder).filePath(it.key()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(earlier);
+        }
+        pane->clear();
+        orvsim::Simulator *sim = &s.sim;
+        s.sim.withInstrument([&](orvsim::Instrument &in) {
+            orvsim::HandheldStore &st = orvsim::handheldState(in).store;
+            const int at = st.records_prepared + target;
+            const bool ended = e.ended;
+            st.on_record = [&st, sim, at, ended](int, uint32_t, int before) {
+                if (before != at) return;
+                // The record's first chunk goes unanswered; an ended line answers nothing more.
+                if (ended)
+                    sim->addFault({orvsim::FaultKind::Mute, 1, -1});
+                else
+                    st.faults.push_back({orvsim::TxStep::Chunk, 0, orvsim::TxFault::Silence});
+            };
+        });
+        clickThrough(save, folder);
+        s.sim.clearFaults();
+        ASSERT_TRUE(s.panel);
+        const QString console = consoleText();
+        const QMap<QString, QByteArray> after = listFiles(folder, c.files);
+        EXPECT_EQ(after.keys(), whole.keys());
+        QStringList left;
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (it.value() == earlier) left << it.key();
+        if (!e.ended) {
+            EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
+                << console.toStdString();
+            EXPECT_FALSE(console.contains(QStringLiteral("an earlier one of its name is kept"))) << console.toStdString();
+            EXPECT_TRUE(console.contains(QStringLiteral("could not be read whole and was not exported")))
+                << console.toStdString();
+            // Only the file of the record that did not come is no file of this export.
+            if (*c.ownFile) {
+                ASSERT_EQ(left.size(), 1) << left.join(", ").toStdString();
+                EXPECT_TRUE(QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                                   QString::fromLatin1(c.ownFile)))
+                                .match(QFileInfo(left.front()).fileName())
+                                .hasMatch())
+                    << left.front().toStdString();
+            } else {
+                EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+            }
+        } else {
+            EXPECT_TRUE(console.contains(QStringLiteral("The connection to the instrument was lost")))
+                << console.toStdString();
+            EXPECT_EQ(left.size(), after.size()) << "files of two exports side by side";
+            EXPECT_FALSE(console.contains(QStringLiteral("that arrived."))) << console.toStdString();
+            // Each file the run came to is said to be kept, and is there.
+            int kept = 0;
+            QRegularExpressionMatchIterator it =
+                QRegularExpression(QStringLiteral("(?m)^(?:<[0-9:]+> )?(.*) was not written, and an earlier one of "
+                                                  "its name is kept\\.$"))
+                    .globalMatch(console);
+            while (it.hasNext()) {
+                const QString path = it.next().captured(1);
+                ++kept;
+                EXPECT_TRUE(whole.contains(QDir(folder).relativeFilePath(path))) << path.toStdString();
+            }
+            EXPECT_GE(kept, 2) << console.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, RunFiles, ::testing::ValuesIn(kUnitCases),
+                         [](const ::testing::TestParamInfo<UnitCase> &i) { return std::string(i.param.name); });
 
 TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
 {
@@ -617,25 +858,29 @@ TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
     }
 }
 
-// The same runs on a line that stays up but goes silent half-way (a serial
-// adaptor whose cable was pulled, a radio link out of range): the run ends by
-// itself once two requests in a row went unanswered (the first silent one and
-// one more, however the list tries its records), tells how far it came, and
-// replaces no list file.
-TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
+// The same runs on a line that stays up but goes silent (a serial adaptor whose
+// cable was pulled, a radio link out of range), half-way or at the run's last
+// record request: the run ends by itself once two commands in a row went
+// unanswered (the silent request and the exchange that asks the line after it,
+// however the list tries its records), tells how far it came, and replaces no
+// list file. A last record unanswered is no failed record of a live line.
+void StoredDrops::silentRuns(bool atTheLastRecord)
 {
     const Case &c = GetParam();
-    int reads = 0, saves = 0;
+    int reads = 0, saves = 0, tail = 0;
     QMap<QString, QByteArray> whole;
-    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
+    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole, &tail));
+    // The requests of the code answered first.
+    const int readSkip = atTheLastRecord ? reads - 1 - tail : int(reads * c.at);
+    const int saveSkip = atTheLastRecord ? saves - 1 - tail : int(saves * c.exportAt());
     if (*c.read) {
         SCOPED_TRACE("the read");
         ASSERT_GE(reads, 2) << "no record to silence the line on";
         Session s(c.type);
         open(s);
-        const int unanswered = silenced(s, c.read, int(reads * c.at));
+        const int unanswered = silenced(s, c.read, readSkip);
         EXPECT_TRUE(s.panel) << "the line is up";
-        EXPECT_TRUE(toldUnfinished(false)) << consoleText().toStdString();
+        EXPECT_TRUE(toldLost(false)) << consoleText().toStdString();
         EXPECT_EQ(unanswered, kSilentRequests);
     }
     if (*c.save) {
@@ -644,9 +889,10 @@ TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
         Session s(c.type);
         open(s);
         if (*c.read) complete(s, c.read);
-        const int unanswered = silenced(s, c.save, int(saves * c.exportAt()));
+        pane->clear();
+        const int unanswered = silenced(s, c.save, saveSkip);
         EXPECT_TRUE(s.panel) << "the line is up";
-        EXPECT_TRUE(toldUnfinished(true)) << consoleText().toStdString();
+        EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
         EXPECT_EQ(unanswered, kSilentRequests);
         const QMap<QString, QByteArray> after = listFiles(folder(), c.lists);
         EXPECT_EQ(after.keys(), whole.keys());
@@ -654,8 +900,13 @@ TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles)
             EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
         EXPECT_TRUE(toldHeld().isEmpty()) << consoleText().toStdString();
         for (const QString &kept : toldKept()) EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
+        EXPECT_FALSE(toldKept().isEmpty()) << "no kept list was told\n" << consoleText().toStdString();
     }
 }
+
+TEST_P(StoredDrops, ASilentLineEndsTheRunAndKeepsTheListFiles) { silentRuns(false); }
+
+TEST_P(StoredDrops, ALineSilentAtTheLastRecordEndsTheRunAndKeepsTheListFiles) { silentRuns(true); }
 
 // The cases that export.
 std::vector<Case> exportCases()
@@ -674,9 +925,9 @@ class ListExports : public StoredDrops {};
 TEST_P(ListExports, WithoutAnEarlierListTheRecordsThatArrivedAreWritten)
 {
     const Case &c = GetParam();
-    int reads = 0, saves = 0;
+    int reads = 0, saves = 0, tail = 0;
     QMap<QString, QByteArray> whole;
-    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole));
+    ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &whole, &tail));
     ASSERT_GE(saves, 2) << "no record to end the line on";
     {
         SCOPED_TRACE("dropped");
@@ -689,14 +940,18 @@ TEST_P(ListExports, WithoutAnEarlierListTheRecordsThatArrivedAreWritten)
         EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
         expectWhatArrived(into, folder());
     }
-    {
-        SCOPED_TRACE("silent");
+    const struct {
+        const char *name;
+        int skip;
+    } silences[] = {{"silent half-way", int(saves * c.exportAt())}, {"silent at the last record", saves - 1 - tail}};
+    for (const auto &at : silences) {
+        SCOPED_TRACE(at.name);
         Session s(c.type);
         open(s);
         if (*c.read) complete(s, c.read);
         pane->clear();
-        const QString into = freshFolder("silent");
-        EXPECT_EQ(silenced(s, c.save, int(saves * c.exportAt()), into), kSilentRequests);
+        const QString into = freshFolder(at.name);
+        EXPECT_EQ(silenced(s, c.save, at.skip, into), kSilentRequests);
         EXPECT_TRUE(s.panel) << "the line is up";
         EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
         expectWhatArrived(into, folder());

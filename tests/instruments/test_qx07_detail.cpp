@@ -8,9 +8,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -182,24 +185,51 @@ TEST_F(Qx07Detail, ARecordThatDidNotArriveWholeIsCorruptedAndShowsWhatArrived)
     }
 }
 
-// A chunk of the record that goes unanswered is no corruption: the view says the
-// record could not be read, shows what came and asks no more of a line that
-// did not answer.
-TEST_F(Qx07Detail, ARecordWhoseChunkWentUnansweredCouldNotBeRead)
+// A chunk of the record that goes unanswered is no corruption: the view shows
+// what came and asks no more of a line that did not answer, and once the click
+// has returned a warning box says that the record is cut, and why.
+TEST_F(Qx07Detail, ARecordWhoseChunkWentUnansweredIsShownCutAndSaysSo)
 {
     add(0, hundredScans(7));
     open("1.13");
     readRecords();
     ASSERT_EQ(rows(), 1);
     modal.boxes.clear();
+    QImage grabbed;
+    modal.takeBox = [&grabbed](QMessageBox *box) {
+        grabbed = box->grab().toImage();
+        // ORVANE_GRAB_DIR=<folder>: the box as the operator sees it.
+        if (const QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR"); !grabs.isEmpty())
+            grabbed.save(grabs + QStringLiteral("/qx07_cut_record.png"));
+        return false;
+    };
     sim.addFault({orvsim::FaultKind::Silence, 1, 8404, 0, 12});
     const int before = sim.requestCount(8404);
     clickRow(0);
+    EXPECT_TRUE(modal.boxes.isEmpty()) << "a box over the click that is still running";
+    for (int i = 0; i < 200 && modal.boxes.isEmpty(); ++i) QTest::qWait(10);
     sim.clearFaults();
+    modal.takeBox = nullptr;
     EXPECT_EQ(sim.requestCount(8404) - before, 13) << "the unanswered chunk was asked for again";
-    EXPECT_EQ(pages()->count(), 49);
+    EXPECT_EQ(pages()->count(), 49) << "what arrived is shown";
+    ASSERT_EQ(modal.boxes.size(), 1) << modal.texts().join(", ").toStdString();
+    EXPECT_EQ(modal.boxes[0].title, "Error");
+    EXPECT_EQ(modal.boxes[0].icon, QMessageBox::Warning);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(
+                               "^The instrument did not answer: (\\S+) could not be read whole; what arrived is shown\\.$"))
+            .match(modal.boxes[0].text);
+    ASSERT_TRUE(m.hasMatch()) << modal.boxes[0].text.toStdString();
+    EXPECT_THAT(consoleText().toStdString(),
+                HasSubstr("The instrument did not answer: " + m.captured(1).toStdString() + " could not be read."));
+    EXPECT_FALSE(grabbed.isNull());
+
+    // Read whole, the record shows with no box.
+    modal.boxes.clear();
+    clickRow(0);
+    QTest::qWait(100);
+    EXPECT_EQ(pages()->count(), 100);
     EXPECT_TRUE(modal.boxes.isEmpty()) << modal.texts().join(", ").toStdString();
-    EXPECT_THAT(consoleText().toStdString(), HasSubstr("could not be read."));
 }
 
 TEST_F(Qx07Detail, CancelStopsTheDetailRead)

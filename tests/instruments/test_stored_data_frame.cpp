@@ -4,6 +4,8 @@
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
 #include "instruments/common/storeddata/page.h"
+#include "instruments/common/storeddata/settling.h"
+#include "instruments/common/storeddata/silence.h"
 #include "protocols/p12_protocol.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/modal_driver.h"
@@ -40,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using storeddata::RecordStore;
@@ -272,6 +275,110 @@ TEST_F(FrameTest, ADroppedLineEndsTheRunAtItsFirstFailure)
     EXPECT_EQ(tried, 3);
     ASSERT_EQ(driver.boxes.size(), 1);
     EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("connection to the instrument was lost"));
+}
+
+// The silence rule as the line counts it, per command (the exchange that puts the
+// line back in step counts): each row a run's commands ('a' answered, 'l' that
+// request lost, 'r' refused, 'm' the line silent from that request on), what the
+// run then sees, and what asking the line once (decide) makes of it.
+TEST_F(FrameTest, SilenceIsTwoUnansweredCommandsInARow)
+{
+    const int kCmd = 8100;
+    sim_->setHandler(kCmd, [](orvsim::Instrument &, const orvsim::Request &) { return orvsim::Reply::ok({1, 2}); });
+    const int conn = proto_->connId();
+    ASSERT_GT(conn, 0);
+    PXX_set_cmd_num_try(conn, 1);
+    const struct {
+        const char *name;
+        const char *commands;
+        int inRow;
+        bool silent, lastUnanswered;
+        bool decided;     // silent after asking
+        int inRowDecided; // the link's count after it
+    } cases[] = {
+        {"one unanswered, then answered", "la", 0, false, false, false, 0},
+        {"two in a row", "ma", 2, true, true, true, 2},
+        {"answered between", "lal", 1, false, true, false, 0},
+        {"refused between", "lrl", 1, false, true, false, 0},
+        {"the last unanswered on a line gone silent", "aam", 1, false, true, true, 2},
+        {"a refusal is an answer", "rr", 0, false, false, false, 0},
+        {"nothing sent", "", 0, false, false, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim_->clearFaults();
+        // Each row begins on a line in step.
+        ASSERT_EQ(PXX_ask_line(conn), 0);
+        storeddata::Silence silence(proto_.get());
+        for (const char *k = c.commands; *k; ++k) {
+            if (*k == 'l') sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd});
+            if (*k == 'r') sim_->addFault({orvsim::FaultKind::Refuse, 1, kCmd});
+            if (*k == 'm') sim_->addFault({orvsim::FaultKind::Mute, 1, kCmd});
+            uint8_t reply[8];
+            int len = 0;
+            PXX_send_cmd(conn, kCmd, 0, nullptr, 0, reply, sizeof reply, &len, nullptr, nullptr, 300, 1);
+        }
+        EXPECT_EQ(proto_->answers().unansweredInRow, c.inRow);
+        EXPECT_EQ(silence.silent(), c.silent);
+        EXPECT_EQ(silence.lastUnanswered(), c.lastUnanswered);
+        EXPECT_EQ(silence.decide(), c.decided);
+        EXPECT_EQ(proto_->answers().unansweredInRow, c.inRowDecided);
+        EXPECT_EQ(silence.silent(), c.decided);
+        silence.end();
+        EXPECT_FALSE(silence.silent()) << "a run's silence ends with it";
+    }
+    sim_->clearFaults();
+    ASSERT_EQ(PXX_ask_line(conn), 0);
+    // An earlier run's silence is not the next run's own.
+    sim_->addFault({orvsim::FaultKind::Mute, 1, kCmd});
+    uint8_t reply[8];
+    int len = 0;
+    PXX_send_cmd(conn, kCmd, 0, nullptr, 0, reply, sizeof reply, &len, nullptr, nullptr, 300, 1);
+    EXPECT_EQ(PXX_ask_line(conn), PXX_RESULT_NO_REPLY);
+    ASSERT_EQ(proto_->answers().unansweredInRow, 2);
+    sim_->clearFaults();
+    storeddata::Silence next(proto_.get());
+    EXPECT_FALSE(next.silent());
+    EXPECT_FALSE(next.lastUnanswered());
+    EXPECT_FALSE(next.decide()) << "nothing of its own to ask about";
+}
+
+// The last record of a run decides as any other: its last command unanswered,
+// the run asks the line once. Answered, the record failed on a live line; not
+// answered, the line ended the run.
+TEST_F(FrameTest, ARunWhoseLastRecordWentUnansweredAsksTheLine)
+{
+    logList({1, 2, 3});
+    testsupport::ModalDriver driver;
+    readLog();
+    ASSERT_EQ(model->rowCount(), 3);
+    const int chunks = sim_->requestCount(8412);
+    readLog();
+    const int perRead = sim_->requestCount(8412) - chunks;
+    ASSERT_GE(perRead, 3);
+    const struct {
+        const char *name;
+        orvsim::FaultKind kind;
+        bool dropped;
+        int failed;
+        const char *told;
+    } cases[] = {
+        {"a live line", orvsim::FaultKind::Silence, false, 1, "1 of 3 log records could not be read whole and are not shown."},
+        {"a silent line", orvsim::FaultKind::Mute, true, 1, "The connection to the instrument was lost: 2 of 3 log records were read."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.boxes.clear();
+        sim_->addFault({c.kind, 1, 8412, 0, perRead - 1});
+        const auto o = readLog();
+        sim_->clearFaults();
+        EXPECT_EQ(o.dropped, c.dropped);
+        EXPECT_EQ(o.done, 2);
+        EXPECT_EQ(o.failed, c.failed);
+        EXPECT_EQ(model->rowCount(), 2);
+        EXPECT_EQ(driver.texts(), QStringList{QString::fromLatin1(c.told)});
+        ASSERT_EQ(PXX_ask_line(proto_->connId()), 0);
+    }
 }
 
 // A long run lets events run on a time slice, not after every record, with the
@@ -1039,6 +1146,62 @@ TEST(StoredDataFiles, ExportFilesAppearWholeOrNotAtAll)
     exports::ExportFile g;
     EXPECT_FALSE(g.open(q(dir.file("missing/x.csv"))));
     EXPECT_THAT(g.error().toStdString(), HasSubstr("Could not write the file"));
+}
+
+// The files a run hands over settle together at its end: on a live line each is
+// written; when the line ended the run an earlier file of the name is kept and
+// one without an earlier file holds what arrived, each said so; a stopped run
+// writes none. No hidden file is left.
+TEST(StoredDataFiles, TheFilesOfARunSettleByItsOutcome)
+{
+    testsupport::TempDir dir;
+    const QString folder = q(dir.path());
+    const QString earlier = folder + QStringLiteral("/holes.csv"), fresh = folder + QStringLiteral("/assay.csv");
+    const struct {
+        const char *name;
+        int outcome; // 0 live, 1 ended by the line, 2 stopped
+        QByteArray holes, assay; // the files afterwards ("" none)
+        QStringList told;
+    } cases[] = {
+        {"live", 0, "new holes\n", "new assays\n", {}},
+        {"ended by the line", 1, "earlier holes\n", "new assays\n",
+         {earlier + " was not written, and an earlier one of its name is kept.",
+          fresh + " holds the 2 hole assays that arrived."}},
+        {"stopped", 2, "earlier holes\n", "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fresh);
+        {
+            QFile f(earlier);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("earlier holes\n");
+        }
+        storeddata::RunFiles files;
+        for (const auto &[path, text, held, what] :
+             {std::make_tuple(earlier, QStringLiteral("new holes\n"), 3, QStringLiteral("holes")),
+              std::make_tuple(fresh, QStringLiteral("new assays\n"), 2, QStringLiteral("hole assays"))}) {
+            auto f = std::make_unique<exports::ExportFile>();
+            ASSERT_TRUE(f->open(path));
+            *f << text;
+            files.add(std::move(f), held, what);
+        }
+        EXPECT_EQ(readAll(earlier), QByteArray("earlier holes\n")) << "nothing is written before the end";
+        EXPECT_FALSE(QFileInfo::exists(fresh));
+        bool failed = true;
+        QStringList told;
+        if (c.outcome == 2)
+            files.discard();
+        else
+            told = files.settle(c.outcome == 1, &failed);
+        if (c.outcome != 2) EXPECT_FALSE(failed);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(readAll(earlier), c.holes);
+        EXPECT_EQ(QFileInfo::exists(fresh), !c.assay.isEmpty());
+        if (!c.assay.isEmpty()) EXPECT_EQ(readAll(fresh), c.assay);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), c.assay.isEmpty() ? 1 : 2)
+            << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    }
 }
 
 TEST(StoredDataFiles, AnEarlierFileStaysUntilTheCommitAndNoTemporaryFileIsLeft)

@@ -328,6 +328,7 @@ void Simulator::clearFaults()
 {
     std::lock_guard<std::mutex> g(lock_);
     faults_.clear();
+    muted_ = false;
 }
 
 void Simulator::setLineDelay(int each_way_ms) { line_delay_ms_.store(std::max(each_way_ms, 0)); }
@@ -636,6 +637,7 @@ void Simulator::handleRequest(Client &c, const Request &r)
         cond_.notify_all();
         chatter = chatter_;
         late = reply_delay_ms_;
+        if (muted_) return;
         for (auto it = faults_.begin(); it != faults_.end(); ++it) {
             if (it->count == 0 || (it->code >= 0 && it->code != r.code)) continue;
             if (it->skip > 0) {
@@ -644,6 +646,7 @@ void Simulator::handleRequest(Client &c, const Request &r)
             }
             fault = *it;
             faulty = true;
+            if (fault.kind == FaultKind::Mute) muted_ = true;
             if (it->count > 0 && --it->count == 0) faults_.erase(it);
             break;
         }
@@ -652,6 +655,7 @@ void Simulator::handleRequest(Client &c, const Request &r)
     if (faulty) {
         switch (fault.kind) {
         case FaultKind::Silence: return;
+        case FaultKind::Mute: return;
         case FaultKind::Drop: closeClient(c); return;
         case FaultKind::Refuse: sendFrame(c, PXX_CODE_REFUSAL, 0, 0, {}, 0, late > 0 ? 0 : -1, late); return;
         case FaultKind::Retry: sendFrame(c, PXX_CODE_RETRY, 0, 0, {}, 0, late > 0 ? 0 : -1, late); return;

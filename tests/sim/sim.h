@@ -126,6 +126,7 @@ enum class FaultKind {
     DropAfter,       // the answer, then the line dropped (an instrument that restarts)
     Split,           // the reply's first value bytes at once, the rest pause_ms later
     Delay,           // the whole reply pause_ms late
+    Mute,            // no answer to this request, nor to any other after it (the line stays up)
 };
 
 struct Fault {
@@ -223,6 +224,7 @@ private:
     std::map<uint16_t, Handler> overrides_;
     std::vector<Request> seen_;
     bool chatter_ = false;
+    bool muted_ = false; // a Mute fault came: nothing is answered until clearFaults()
     bool drop_ = false;
     std::atomic<int> line_delay_ms_{0};
     std::vector<Instrument::Event> pending_events_;

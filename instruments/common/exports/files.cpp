@@ -33,6 +33,7 @@ bool ExportFile::open(const QString &path, bool text)
     discard();
     path_ = path;
     error_.clear();
+    streamFailed_ = false;
     file_ = std::make_unique<WholeFile>(path);
     if (!file_->open(text ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly)) {
         error_ = cannotWrite(path, file_->errorString());
@@ -50,13 +51,20 @@ ExportFile &ExportFile::operator<<(const QString &text)
     return *this;
 }
 
+void ExportFile::close()
+{
+    if (!out_) return;
+    out_->flush();
+    if (out_->status() != QTextStream::Ok) streamFailed_ = true;
+    out_.reset();
+    if (file_) file_->close();
+}
+
 bool ExportFile::commit()
 {
     if (!file_) return false;
-    out_->flush();
-    const bool streamOk = out_->status() == QTextStream::Ok;
-    out_.reset();
-    if (!streamOk) {
+    close();
+    if (streamFailed_) {
         error_ = cannotWrite(path_, file_->errorString());
         file_->cancel();
         file_.reset();

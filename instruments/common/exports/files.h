@@ -41,6 +41,9 @@ public:
     bool open(const QString &path, bool text = true);
     bool isOpen() const { return bool(file_); }
     ExportFile &operator<<(const QString &text);
+    // Ends writing: what was written waits under its hidden name for commit()
+    // or discard(), with no file held open.
+    void close();
     // False (see error()) when anything could not be written.
     bool commit();
     void discard();
@@ -53,6 +56,7 @@ private:
     QString error_;
     std::unique_ptr<WholeFile> file_;
     std::unique_ptr<QTextStream> out_;
+    bool streamFailed_ = false;
 };
 
 // Writes `text` whole to `path` through an ExportFile: the error text, empty

@@ -74,7 +74,24 @@ bool StoredDataFrame::fetch(int kind, int id, void *record, int size)
 bool StoredDataFrame::download(int kind, int id, int count, int *items, char *buf, int capacity, int *bytes)
 {
     if (!store_.download || silent()) return false;
-    return silence_.call([&] { return store_.download(kind, id, count, items, buf, capacity, bytes); });
+    return store_.download(kind, id, count, items, buf, capacity, bytes);
+}
+
+bool StoredDataFrame::lineEnded()
+{
+    if (!online()) return true;
+    silence_.decide();
+    return !online();
+}
+
+void StoredDataFrame::settleAtEnd(std::unique_ptr<exports::ExportFile> file, int held, const QString &what)
+{
+    runFiles_.add(std::move(file), held, what);
+}
+
+void StoredDataFrame::settleAtEnd(std::unique_ptr<WholeFile> file, const QString &path, int held, const QString &what)
+{
+    runFiles_.add(std::move(file), path, held, what);
 }
 
 bool StoredDataFrame::fetchIds(int kind, int id, QVector<int> *ids, int maxIds)
@@ -270,12 +287,19 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     QPointer<StoredDataFrame> alive(this);
     Lock held(this);
     stopMessage_.clear();
-    // The run's own calls decide whether its line went silent.
+    // The run's own commands decide whether its line went silent.
     silence_.begin(store_.line.get());
-    struct SilenceEnds {
+    runFiles_.discard();
+    struct RunEnds {
         storeddata::Silence &s;
-        ~SilenceEnds() { s.end(); }
-    } silenceEnds{silence_};
+        storeddata::RunFiles &files;
+        // A page gone mid-run leaves no file of the run behind.
+        ~RunEnds()
+        {
+            s.end();
+            files.discard();
+        }
+    } runEnds{silence_, runFiles_};
     reports_.clear();
 
     QMetaObject::Connection events;
@@ -323,8 +347,9 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         const int id = r.order == FromEnd ? ids[o.count - 1 - i] : ids[i];
         const Step step = body(i, id);
         if (!alive) return o;
-        // The body's own calls over the line, after its last transfer.
-        silence_.look();
+        // A record whose last command went unanswered asks the line before the
+        // run goes on or ends: no run settles on a guess.
+        if (step != Stop) silence_.decide();
         if (step == Next) {
             ++o.done;
         } else if (step == Failed) {
@@ -401,6 +426,14 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
                     .arg(o.failed)
                     .arg(o.count)
                     .arg(r.what);
+    // The files the body handed over end as the run did.
+    if (o.stopped || o.refused || o.indexFailed) {
+        runFiles_.discard();
+    } else {
+        bool failed = false;
+        told << runFiles_.settle(o.dropped, &failed);
+        o.listFailed = o.listFailed || failed;
+    }
     if (r.closing) told << r.closing(o);
     for (const QString &t : told) say(t);
     told << reports_;

@@ -28,12 +28,17 @@
 // end says on "DEVICES" and in a warning box how many records failed; a failed
 // index is told on "DEVICES" (in the page's own words and in the box too, when
 // the run says so), a dropped line ends the run at its first failure and is told,
-// and so does a silent one (the line up, but storeddata::Silence::kCalls calls in
-// a row unanswered: the frame's transfers and the body's own calls over the
-// store's line). An export names its list files (Run::lists): when the line
-// ended the run the frame settles them before it tells the end (an earlier file
-// of the name is kept, else what arrived is written: storeddata::settleEnded);
-// else the export commits them itself, after failed records too.
+// and so does a silent one (the line up, but two commands in a row unanswered,
+// storeddata::Silence: the frame's transfers and the body's own calls over the
+// store's line alike). A record whose last command went unanswered asks the line
+// once before the run goes on or ends, so the last record of a run decides as
+// any other. An export names its list files (Run::lists), and its body hands
+// the frame the other files it writes along the run (settleAtEnd: a pallet's
+// holes, a core's measurements and picture): when the line ended the run the
+// frame settles them all before it tells the end (an earlier file of the name is
+// kept, else what arrived is written: storeddata/settling.h); on a live line the
+// export commits its lists itself, after failed records too, and the frame
+// writes the files it was handed.
 // report() adds a line of the body's own to that end (a part of a record that
 // could not be saved), Run::closing lines counted over the whole run. A run may
 // also go over ids the page has (Run::useIds: a log the instrument counts itself,
@@ -68,6 +73,8 @@
 
 #include "instruments/common/storeddata/lost_line.h"
 #include "instruments/common/storeddata/record_store.h"
+#include "instruments/common/storeddata/settling.h"
+#include "instruments/common/storeddata/silence.h"
 
 #include <QObject>
 #include <QPointer>
@@ -76,8 +83,10 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QProgressDialog;
+class WholeFile;
 class QAbstractItemModel;
 namespace exports {
 class ExportFile;
@@ -98,7 +107,7 @@ public:
     static const int kNoteKind = 6;
     static const int kPumpMs = 90;
     static const int kSliceMs = 50;
-    // Calls that went unanswered in a row during a run (storeddata::Silence) mean
+    // Two commands in a row unanswered during a run (storeddata::Silence) mean
     // a silent line: the frame is then offline until the run ends, and its
     // transfers fail at once. Outside a run every transfer asks the instrument.
 
@@ -193,10 +202,15 @@ public:
     // gone silent in the run that runs.
     bool online() const { return !silent() && (!store_.online || store_.online()); }
     bool silent() const { return silence_.silent(); }
-    // In a run, the last call went unanswered (one short of silence): a file the
-    // run ends on its way (a pallet's holes, a core's measurements) is settled as
-    // one the line ended then (storeddata::settleEnded).
-    bool doubtful() const { return silence_.doubtful(); }
+    // From a body, after a call that failed: whether the line ended the run
+    // there (dropped, or silent). A last command unanswered asks the line once
+    // first; answered, the failure is the record's own on a live line.
+    bool lineEnded();
+    // From a body: a file of the run beside its lists (written, not committed),
+    // holding `held` `what`; the run settles it at its end with the others, by
+    // its outcome (storeddata::RunFiles). A stopped run writes none of them.
+    void settleAtEnd(std::unique_ptr<exports::ExportFile> file, int held, const QString &what);
+    void settleAtEnd(std::unique_ptr<WholeFile> file, const QString &path, int held, const QString &what);
 
     // Keeps the page locked while it lives (a detail view, a note, a deletion).
     class Lock {
@@ -274,6 +288,7 @@ private:
     QStringList reports_;
     int locks_ = 0;
     storeddata::Silence silence_;
+    storeddata::RunFiles runFiles_;
     bool lockWasEnabled_ = true;
     bool noteAnnounced_ = true;
 };

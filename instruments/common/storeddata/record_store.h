@@ -18,8 +18,9 @@
 //   online()
 //       false once the line to the instrument is gone.
 //   line
-//       the protocol object the calls go through, whose line tells whether
-//       its commands went unanswered (storeddata::Silence); may be null.
+//       the protocol object the calls go through, whose line tells how its
+//       commands were answered and is asked once where a run's last one was
+//       not (storeddata::Silence); may be null.
 //
 // A page with two lists per record (one deletion followed by another) wraps
 // remove() itself.
