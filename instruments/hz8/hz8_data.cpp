@@ -943,7 +943,7 @@ void HZ8Data::on_btn_read_cores_clicked()
     plan.table = ui->table_core_records;
     plan.buttons = {ui->btn_read_cores, ui->btn_delete_cores, ui->btn_delete_all_cores, ui->btn_save_cores};
     plan.centred = 10;
-    storeddata::readTable(
+    const StoredDataFrame::Outcome o = storeddata::readTable(
         m_frame, plan,
         [this](int id, QStringList *cells, uint32_t *) {
             if (!m_frame->fetch(P12_KIND_CORE, id, m_core.get())) return false;
@@ -954,7 +954,9 @@ void HZ8Data::on_btn_read_cores_clicked()
             return true;
         },
         nullptr);
-    if (m_core_records->rowCount() > 0) ui->table_core_records->setCurrentIndex(m_core_records->index(0, 1));
+    // The first core is shown, unless the line ended the read: it would only wait for the line again.
+    if (!o.dropped && m_core_records->rowCount() > 0)
+        ui->table_core_records->setCurrentIndex(m_core_records->index(0, 1));
 }
 
 void HZ8Data::coreChanged(const QItemSelection &, const QItemSelection &)
