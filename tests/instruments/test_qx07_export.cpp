@@ -342,9 +342,10 @@ TEST_F(Qx07ExportEnds, RecordsAndPiecesThatDidNotArriveAreCountedNeverWrittenFro
 }
 
 // The line goes silent as the export comes to the sequences of a three-frequency
-// measurement of many: every request counts, sequences among them, so the run
-// ends after two unanswered ones (two command time-outs) instead of waiting out
-// each sequence, says what it read, and what did not answer "could not be read".
+// measurement of many: every command counts, sequences among them, so the run
+// ends after two unanswered ones (the sequence's request and the exchange that
+// asks the line after it) instead of waiting out each sequence, says what it
+// read, and what did not answer "could not be read".
 TEST_F(Qx07ExportEnds, ASilentLineEndsTheExportWithinTwoUnansweredRequests)
 {
     add(0, RecordBuilder(7).discrete(0, values({1})));
@@ -352,16 +353,17 @@ TEST_F(Qx07ExportEnds, ASilentLineEndsTheExportWithinTwoUnansweredRequests)
     t.group = 2;
     for (int k = 0; k < 40; ++k) t.sequences.push_back(sequence3f(32, 1000, {0.5f}, {0}, {10}));
     add(1, RecordBuilder(9).threeFrequency(t, 5));
+    const orvsim::Handler *served = orvsim::findHandler(13, 8402);
+    ASSERT_NE(served, nullptr);
     auto silent = std::make_shared<std::atomic<bool>>(false);
-    for (uint16_t code : {uint16_t(8402), uint16_t(8404)}) {
-        const orvsim::Handler *served = orvsim::findHandler(13, code);
-        ASSERT_NE(served, nullptr);
-        sim.setHandler(code, [served, silent, code](orvsim::Instrument &in, const orvsim::Request &r) {
-            const std::string payload(r.payload.begin(), r.payload.end());
-            if (code == 8402 && payload.find("/meas/f_9/") != std::string::npos) *silent = true;
-            return *silent ? orvsim::Reply::silence() : (*served)(in, r);
-        });
-    }
+    orvsim::Simulator *line = &sim;
+    sim.setHandler(8402, [served, silent, line](orvsim::Instrument &in, const orvsim::Request &r) {
+        const std::string payload(r.payload.begin(), r.payload.end());
+        if (payload.find("/meas/f_9/") == std::string::npos || silent->exchange(true)) return (*served)(in, r);
+        // Nothing is answered from here on, whatever is asked.
+        line->addFault({orvsim::FaultKind::Mute, 1, -1});
+        return orvsim::Reply::silence();
+    });
     open("1.13");
     const QString chosen = QString::fromStdString(dir.path());
     exportInto(chosen);
@@ -372,9 +374,7 @@ TEST_F(Qx07ExportEnds, ASilentLineEndsTheExportWithinTwoUnansweredRequests)
         if (seen[i].code == 8402 &&
             std::string(seen[i].payload.begin(), seen[i].payload.end()).find("/meas/f_9/") != std::string::npos)
             first = i;
-    int unanswered = 0;
-    for (size_t i = first; i < seen.size(); ++i) unanswered += seen[i].code == 8402 || seen[i].code == 8404 ? 1 : 0;
-    EXPECT_EQ(unanswered, 2);
+    EXPECT_EQ(int(seen.size() - first), 2) << "the unanswered request and the exchange after it";
     const std::string console = consoleText().toStdString();
     EXPECT_THAT(console, HasSubstr("The instrument did not answer: 2:/meas/f_9/0 could not be read."));
     EXPECT_THAT(console, Not(HasSubstr("gives no size")));

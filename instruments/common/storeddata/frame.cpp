@@ -291,15 +291,15 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     silence_.begin(store_.line.get());
     runFiles_.discard();
     struct RunEnds {
-        storeddata::Silence &s;
-        storeddata::RunFiles &files;
-        // A page gone mid-run leaves no file of the run behind.
+        QPointer<StoredDataFrame> frame;
+        // A page gone mid-run took its files with it, unwritten.
         ~RunEnds()
         {
-            s.end();
-            files.discard();
+            if (!frame) return;
+            frame->silence_.end();
+            frame->runFiles_.discard();
         }
-    } runEnds{silence_, runFiles_};
+    } runEnds{this};
     reports_.clear();
 
     QMetaObject::Connection events;

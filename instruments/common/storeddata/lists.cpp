@@ -33,7 +33,7 @@ bool fetchTold(StoredDataFrame *frame, const StoredList &l, int id, void *rec, i
     for (int t = 0; t < l.tries; ++t) {
         if (frame->fetch(l.kind, id, rec, size)) return true;
         // Another try could only fail as well; the run tells the lost line.
-        if (!frame->online()) return false;
+        if (frame->lineEnded()) return false;
     }
     if (l.tries > 1)
         StoredDataFrame::say(QCoreApplication::translate("StoredDataFrame",
