@@ -4,11 +4,11 @@
 
 #include "app/string_utils.h"
 #include "device/p3_protocol.h"
-#include "instruments/common/storeddata/cells.h"
-#include "instruments/common/storeddata/texts.h"
 #include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/cells.h"
 #include "instruments/common/storeddata/page.h"
 #include "instruments/common/storeddata/settling.h"
+#include "instruments/common/storeddata/texts.h"
 #include "instruments/pl2/pl2_records.h"
 #include "protocols/p11_protocol.h"
 #include "spectrum/spec_graph.h"

@@ -5,10 +5,10 @@
 #include "app/console.h"
 #include "device/p13_protocol.h"
 #include "device/p3_protocol.h"
-#include "instruments/common/storeddata/lost_line.h"
-#include "instruments/common/storeddata/settling.h"
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
+#include "instruments/common/storeddata/lost_line.h"
+#include "instruments/common/storeddata/settling.h"
 #include "instruments/qx07/qx07_export.h"
 #include "instruments/qx07/qx07_page_helpers.h"
 

@@ -13,9 +13,9 @@
 #include "deviceui/device_ui.h"
 #include "instruments/common/storeddata/lost_line.h"
 #include "instruments/register_tabs.h"
-#include "tests/app/panel_fixture.h"
 #include "protocols/p12_records.h"
 #include "protocols/p14_records.h"
+#include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_records.h"
@@ -801,16 +801,17 @@ TEST_P(RunFiles, EveryFileOfAnExportIsSettledWithItsEnd)
         if (!e.ended) {
             EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
                 << console.toStdString();
-            EXPECT_FALSE(console.contains(QStringLiteral("an earlier one of its name is kept"))) << console.toStdString();
+            EXPECT_FALSE(console.contains(QStringLiteral("an earlier one of its name is kept")))
+                << console.toStdString();
             EXPECT_TRUE(console.contains(QStringLiteral("could not be read whole and was not exported")))
                 << console.toStdString();
             // Only the file of the record that did not come is no file of this export.
             if (*c.ownFile) {
                 ASSERT_EQ(left.size(), 1) << left.join(", ").toStdString();
-                EXPECT_TRUE(QRegularExpression(QRegularExpression::wildcardToRegularExpression(
-                                                   QString::fromLatin1(c.ownFile)))
-                                .match(QFileInfo(left.front()).fileName())
-                                .hasMatch())
+                EXPECT_TRUE(
+                    QRegularExpression(QRegularExpression::wildcardToRegularExpression(QString::fromLatin1(c.ownFile)))
+                        .match(QFileInfo(left.front()).fileName())
+                        .hasMatch())
                     << left.front().toStdString();
             } else {
                 EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();

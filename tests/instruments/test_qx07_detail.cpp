@@ -216,8 +216,8 @@ TEST_F(Qx07Detail, ARecordWhoseChunkWentUnansweredIsShownCutAndSaysSo)
     EXPECT_EQ(modal.boxes[0].title, "Error");
     EXPECT_EQ(modal.boxes[0].icon, QMessageBox::Warning);
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral(
-                               "^The instrument did not answer: (\\S+) could not be read whole; what arrived is shown\\.$"))
+        QRegularExpression(
+            QStringLiteral("^The instrument did not answer: (\\S+) could not be read whole; what arrived is shown\\.$"))
             .match(modal.boxes[0].text);
     ASSERT_TRUE(m.hasMatch()) << modal.boxes[0].text.toStdString();
     EXPECT_THAT(consoleText().toStdString(),

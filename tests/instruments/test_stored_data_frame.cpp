@@ -1,7 +1,7 @@
 // The stored-data frame on a simulated HZ-8's record store: the read loop, deletion,
 // the export start and the voice notes.
-#include "instruments/common/storeddata/cells.h"
 #include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/cells.h"
 #include "instruments/common/storeddata/frame.h"
 #include "instruments/common/storeddata/page.h"
 #include "instruments/common/storeddata/settling.h"
@@ -363,8 +363,10 @@ TEST_F(FrameTest, ARunWhoseLastRecordWentUnansweredAsksTheLine)
         int failed;
         const char *told;
     } cases[] = {
-        {"a live line", orvsim::FaultKind::Silence, false, 1, "1 of 3 log records could not be read whole and are not shown."},
-        {"a silent line", orvsim::FaultKind::Mute, true, 1, "The connection to the instrument was lost: 2 of 3 log records were read."},
+        {"a live line", orvsim::FaultKind::Silence, false, 1,
+         "1 of 3 log records could not be read whole and are not shown."},
+        {"a silent line", orvsim::FaultKind::Mute, true, 1,
+         "The connection to the instrument was lost: 2 of 3 log records were read."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1159,12 +1161,15 @@ TEST(StoredDataFiles, TheFilesOfARunSettleByItsOutcome)
     const QString earlier = folder + QStringLiteral("/holes.csv"), fresh = folder + QStringLiteral("/assay.csv");
     const struct {
         const char *name;
-        int outcome; // 0 live, 1 ended by the line, 2 stopped
+        int outcome;             // 0 live, 1 ended by the line, 2 stopped
         QByteArray holes, assay; // the files afterwards ("" none)
         QStringList told;
     } cases[] = {
         {"live", 0, "new holes\n", "new assays\n", {}},
-        {"ended by the line", 1, "earlier holes\n", "new assays\n",
+        {"ended by the line",
+         1,
+         "earlier holes\n",
+         "new assays\n",
          {earlier + " was not written, and an earlier one of its name is kept.",
           fresh + " holds the 2 hole assays that arrived."}},
         {"stopped", 2, "earlier holes\n", "", {}},
