@@ -1,5 +1,6 @@
 if(TARGET orvane_instruments)
   add_executable(bench_vn16_data ${CMAKE_CURRENT_LIST_DIR}/bench_vn16_data.cpp)
   target_include_directories(bench_vn16_data PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(bench_vn16_data PRIVATE orvane_instruments orvane_app orvane_sim benchmark::benchmark Qt5::Widgets)
+  orvane_linked(_bench_vn16_data_libs orvane_instruments orvane_app orvane_sim)
+  target_link_libraries(bench_vn16_data PRIVATE ${_bench_vn16_data_libs} benchmark::benchmark Qt5::Widgets)
 endif()

@@ -5,6 +5,7 @@
 // interface): requests with bus address 0, so that the header carries the time-out;
 // replies that fill records; little-endian packing of request payloads.
 
+#include "device/read_wait.h"
 #include "link/log.h"
 #include "link/pxx_comm.h"
 

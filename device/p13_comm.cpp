@@ -42,13 +42,13 @@ int write_record(int conn, const char *name, const void *record, unsigned size, 
 int P13_Get_Status(int conn, P13_status *status, int wait)
 {
     if (!status) return -2;
-    return command(conn, P13_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), nullptr, 1000, wait);
+    return command(conn, P13_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), nullptr, 1000, read_wait(wait));
 }
 
 int P13_Get_Params(int conn, P13_params *params, int wait)
 {
     if (!params) return -2;
-    return command(conn, P13_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params), nullptr, 1000, wait);
+    return command(conn, P13_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params), nullptr, 1000, read_wait(wait));
 }
 
 int P13_Set_Params(int conn, const P13_params *params, int wait)
@@ -66,7 +66,7 @@ int P13_Delete_Record(int conn, const uint32_t *number, int wait)
 int P13_Get_Head_Info(int conn, P13_head_info *info, int *status, int wait)
 {
     if (!info) return -2;
-    return command(conn, P13_CMD_GET_HEAD_INFO, nullptr, 0, info, int(sizeof *info), status, 1000, wait);
+    return command(conn, P13_CMD_GET_HEAD_INFO, nullptr, 0, info, int(sizeof *info), status, 1000, read_wait(wait));
 }
 
 int P13_Set_Head_Info(int conn, const P13_head_info *info, int *status, int wait)
@@ -131,7 +131,7 @@ int P13_Get_SD_Raw_Data(int conn, void *buffer, unsigned *bytes, uint32_t first,
 int P13_Get_Gps_Scanner(int conn, P13_gps_scanner_data *data, int wait)
 {
     if (!data) return -2;
-    return command(conn, P13_CMD_GET_GPS_SCANNER, nullptr, 0, data, int(sizeof *data), nullptr, 1000, wait);
+    return command(conn, P13_CMD_GET_GPS_SCANNER, nullptr, 0, data, int(sizeof *data), nullptr, 1000, read_wait(wait));
 }
 
 int P13_Recreate_Data_Partition(int conn, int wait)

@@ -35,13 +35,13 @@ int set_float(int conn, int code, float value, int wait)
 int P16_get_status(int conn, P16_status *status, int wait)
 {
     if (!status) return -2;
-    return get_fixed(kModule, conn, P16_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), 1000, wait);
+    return get_fixed(kModule, conn, P16_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), 1000, read_wait(wait));
 }
 
 int P16_get_params(int conn, P16_params *params, int wait)
 {
     if (!params) return -2;
-    return get_fixed(kModule, conn, P16_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params), 1000, wait);
+    return get_fixed(kModule, conn, P16_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params), 1000, read_wait(wait));
 }
 
 int P16_set_params(int conn, const P16_params *params, int wait)
@@ -50,9 +50,9 @@ int P16_set_params(int conn, const P16_params *params, int wait)
     return send(conn, P16_CMD_SET_PARAMS, params, int(sizeof *params), nullptr, 0, nullptr, 2000, wait);
 }
 
-int P16_get_hv(int conn, float *hv, int wait) { return get_float(conn, P16_CMD_GET_HV, hv, wait); }
+int P16_get_hv(int conn, float *hv, int wait) { return get_float(conn, P16_CMD_GET_HV, hv, read_wait(wait)); }
 int P16_set_hv(int conn, float hv, int wait) { return set_float(conn, P16_CMD_SET_HV, hv, wait); }
-int P16_get_gain(int conn, float *gain, int wait) { return get_float(conn, P16_CMD_GET_GAIN, gain, wait); }
+int P16_get_gain(int conn, float *gain, int wait) { return get_float(conn, P16_CMD_GET_GAIN, gain, read_wait(wait)); }
 int P16_set_gain(int conn, float gain, int wait) { return set_float(conn, P16_CMD_SET_GAIN, gain, wait); }
 int P16_meas_start(int conn, uint32_t seconds, int wait) { return send32(conn, P16_CMD_MEAS_START, seconds, 1000, wait); }
 int P16_meas_stop(int conn, int wait) { return plain(conn, P16_CMD_MEAS_STOP, wait); }
@@ -62,7 +62,8 @@ int P16_pulse_acq_stop(int conn, int wait) { return plain(conn, P16_CMD_PULSE_AC
 int P16_FPGA_flash_info(int conn, P16_flash_info *info, int wait)
 {
     if (!info) return -2;
-    return get_fixed(kModule, conn, P16_CMD_FPGA_FLASH_INFO, nullptr, 0, info, int(sizeof *info), 1000, wait);
+    return get_fixed(kModule, conn, P16_CMD_FPGA_FLASH_INFO, nullptr, 0, info, int(sizeof *info), 1000,
+                     read_wait(wait));
 }
 
 int P16_FPGA_flash_erase(int conn, uint16_t sector, int wait)
@@ -86,7 +87,7 @@ int P16_FPGA_flash_read(int conn, uint16_t address, uint16_t length, uint8_t *da
     if (length > P16_FPGA_FLASH_MAX || (length > 0 && !data)) return -2;
     uint8_t b[4];
     put16(put16(b, address), length);
-    return get_record(kModule, conn, P16_CMD_FPGA_FLASH_READ, b, 4, data, length, 0, 2000, wait, got);
+    return get_record(kModule, conn, P16_CMD_FPGA_FLASH_READ, b, 4, data, length, 0, 2000, read_wait(wait), got);
 }
 
 int P16_coeffs_write(int conn, const uint8_t *table, int wait)
@@ -109,7 +110,7 @@ int P16_coeffs_read(int conn, uint8_t *table, int wait)
     for (int index = 0, off = 0; off < P16_COEFFS_LEN; ++index, off += P16_COEFFS_CHUNK) {
         const int n = std::min(P16_COEFFS_CHUNK, P16_COEFFS_LEN - off);
         put16(put16(b, uint16_t(index)), uint16_t(n));
-        if (get_fixed(kModule, conn, P16_CMD_COEFFS_READ, b, 4, table + off, n, 2000, wait) != PXX_RESULT_OK)
+        if (get_fixed(kModule, conn, P16_CMD_COEFFS_READ, b, 4, table + off, n, 2000, read_wait(wait)) != PXX_RESULT_OK)
             return -1;
     }
     return 0;

@@ -48,7 +48,7 @@ int P17_get_spect_id(int conn, uint32_t *number, int wait)
 {
     if (!number) return -2;
     uint8_t b[4] = {0};
-    int r = get_fixed(kModule, conn, P17_CMD_GET_SPECT_ID, nullptr, 0, b, 4, 1000, wait);
+    int r = get_fixed(kModule, conn, P17_CMD_GET_SPECT_ID, nullptr, 0, b, 4, 1000, read_wait(wait));
     if (r == PXX_RESULT_OK && wait) *number = get32(b);
     return r;
 }
@@ -58,13 +58,13 @@ int P17_get_spect(int conn, uint32_t number, P17_det_block *block, int wait)
     if (!block) return -2;
     uint8_t q[4];
     put32(q, number);
-    return get_fixed(kModule, conn, P17_CMD_GET_SPECT, q, 4, block, int(sizeof *block), 1000, wait);
+    return get_fixed(kModule, conn, P17_CMD_GET_SPECT, q, 4, block, int(sizeof *block), 1000, read_wait(wait));
 }
 
 int P17_get_params(int conn, P17_params *params, int wait)
 {
     if (!params) return -2;
-    return get_fixed(kModule, conn, P17_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params), 1000, wait);
+    return get_fixed(kModule, conn, P17_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params), 1000, read_wait(wait));
 }
 
 int P17_set_params(int conn, const P17_params *params, int wait)
@@ -76,12 +76,12 @@ int P17_set_params(int conn, const P17_params *params, int wait)
 int P17_get_status(int conn, P17_status *status, int wait)
 {
     if (!status) return -2;
-    return get_fixed(kModule, conn, P17_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), 1000, wait);
+    return get_fixed(kModule, conn, P17_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), 1000, read_wait(wait));
 }
 
 int P17_get_hv(int conn, uint32_t detector, float *hv, int wait)
 {
-    return get_detector_float(conn, P17_CMD_GET_HV, detector, hv, wait);
+    return get_detector_float(conn, P17_CMD_GET_HV, detector, hv, read_wait(wait));
 }
 int P17_set_hv(int conn, uint32_t detector, float hv, int wait)
 {
@@ -89,7 +89,7 @@ int P17_set_hv(int conn, uint32_t detector, float hv, int wait)
 }
 int P17_get_gain(int conn, uint32_t detector, float *gain, int wait)
 {
-    return get_detector_float(conn, P17_CMD_GET_GAIN, detector, gain, wait);
+    return get_detector_float(conn, P17_CMD_GET_GAIN, detector, gain, read_wait(wait));
 }
 int P17_set_gain(int conn, uint32_t detector, float gain, int wait)
 {
@@ -106,7 +106,7 @@ int P17_stop_meas(int conn, int wait)
 int P17_get_log_info(int conn, P17_log_info *info, int wait)
 {
     if (!info) return -2;
-    return get_fixed(kModule, conn, P17_CMD_GET_LOG_INFO, nullptr, 0, info, int(sizeof *info), 5000, wait);
+    return get_fixed(kModule, conn, P17_CMD_GET_LOG_INFO, nullptr, 0, info, int(sizeof *info), 5000, read_wait(wait));
 }
 
 int P17_get_spect_log_entry(int conn, uint32_t index, P17_log_spect_entry *entry, int *got, int wait)
@@ -114,7 +114,8 @@ int P17_get_spect_log_entry(int conn, uint32_t index, P17_log_spect_entry *entry
     if (!entry) return -2;
     uint8_t q[8];
     put32(put32(q, 0), index);
-    return get_record(kModule, conn, P17_CMD_GET_SPECT_LOG_ENTRY, q, 8, entry, int(sizeof *entry), 0, 4000, wait, got);
+    return get_record(kModule, conn, P17_CMD_GET_SPECT_LOG_ENTRY, q, 8, entry, int(sizeof *entry), 0, 4000,
+                      read_wait(wait), got);
 }
 
 int P17_get_stab_log_entry(int conn, uint32_t detector, uint32_t index, P17_log_stab_entry *entry, int wait)
@@ -122,7 +123,7 @@ int P17_get_stab_log_entry(int conn, uint32_t detector, uint32_t index, P17_log_
     if (!entry) return -2;
     uint8_t q[8];
     put32(put32(q, detector), index);
-    return get_fixed(kModule, conn, P17_CMD_GET_STAB_LOG_ENTRY, q, 8, entry, int(sizeof *entry), 5000, wait);
+    return get_fixed(kModule, conn, P17_CMD_GET_STAB_LOG_ENTRY, q, 8, entry, int(sizeof *entry), 5000, read_wait(wait));
 }
 
 int P17_reset_log(int conn, uint32_t log, uint32_t mode, int wait)
@@ -145,5 +146,5 @@ int P17_get_log_group_info(int conn, uint32_t group, P17_log_group_info *info, i
     if (!info) return -2;
     uint8_t q[4];
     put32(q, group);
-    return get_fixed(kModule, conn, P17_CMD_GET_LOG_GROUP_INFO, q, 4, info, int(sizeof *info), 10000, wait);
+    return get_fixed(kModule, conn, P17_CMD_GET_LOG_GROUP_INFO, q, 4, info, int(sizeof *info), 10000, read_wait(wait));
 }

@@ -28,14 +28,15 @@ int P1_Get_SW_Version(int conn, char *version, int wait)
 {
     if (!version) return -2;
     std::memset(version, 0, P1_FW_VERSION_LEN);
-    return send(conn, P1_CMD_GET_SW_VERSION, nullptr, 0, version, P1_FW_VERSION_LEN, nullptr, kTimeout, wait);
+    return send(conn, P1_CMD_GET_SW_VERSION, nullptr, 0, version, P1_FW_VERSION_LEN, nullptr, kTimeout,
+                read_wait(wait));
 }
 
 int P1_Get_Param(int conn, P1_param *param, int wait)
 {
     if (!param) return -2;
     std::memset(param, 0, sizeof *param);
-    return get_fixed(kModule, conn, P1_CMD_GET_PARAM, nullptr, 0, param, int(sizeof *param), kTimeout, wait);
+    return get_fixed(kModule, conn, P1_CMD_GET_PARAM, nullptr, 0, param, int(sizeof *param), kTimeout, read_wait(wait));
 }
 
 int P1_Set_Param(int conn, const P1_param *param, int wait)
@@ -72,7 +73,10 @@ int P1_Set_High_Voltage(int conn, uint16_t value, int wait)
 {
     return send16(conn, P1_CMD_SET_HIGH_VOLTAGE, value, kTimeout, wait);
 }
-int P1_Get_High_Voltage(int conn, int16_t *value, int wait) { return get_i16(conn, P1_CMD_GET_HIGH_VOLTAGE, value, wait); }
+int P1_Get_High_Voltage(int conn, int16_t *value, int wait)
+{
+    return get_i16(conn, P1_CMD_GET_HIGH_VOLTAGE, value, read_wait(wait));
+}
 
 int P1_Set_Backlight(int conn, int8_t value, int wait)
 {
@@ -84,7 +88,7 @@ int P1_Get_4_Voltage(int conn, int16_t values[4], int wait)
 {
     if (!values) return -2;
     uint8_t b[8] = {0};
-    int r = get_fixed(kModule, conn, P1_CMD_GET_4_VOLTAGE, nullptr, 0, b, 8, kTimeout, wait);
+    int r = get_fixed(kModule, conn, P1_CMD_GET_4_VOLTAGE, nullptr, 0, b, 8, kTimeout, read_wait(wait));
     if (r == PXX_RESULT_OK && wait)
         for (int i = 0; i < 4; ++i) values[i] = int16_t(get16(b + 2 * i));
     return r;
@@ -94,14 +98,21 @@ int P1_Get_Temperature(int conn, uint16_t *tenths, int wait)
 {
     if (!tenths) return -2;
     uint8_t b[P1_TEMPERATURE_REPLY_MAX] = {0};
-    int r = get_record(kModule, conn, P1_CMD_GET_TEMPERATURE, nullptr, 0, b, int(sizeof b), 2, kTimeout, wait);
+    int r =
+        get_record(kModule, conn, P1_CMD_GET_TEMPERATURE, nullptr, 0, b, int(sizeof b), 2, kTimeout, read_wait(wait));
     if (r == PXX_RESULT_OK && wait) *tenths = get16(b);
     return r;
 }
 
-int P1_Get_Voltage(int conn, int16_t *value, int wait) { return get_i16(conn, P1_CMD_GET_VOLTAGE, value, wait); }
-int P1_Get_Current(int conn, int16_t *value, int wait) { return get_i16(conn, P1_CMD_GET_CURRENT, value, wait); }
+int P1_Get_Voltage(int conn, int16_t *value, int wait)
+{
+    return get_i16(conn, P1_CMD_GET_VOLTAGE, value, read_wait(wait));
+}
+int P1_Get_Current(int conn, int16_t *value, int wait)
+{
+    return get_i16(conn, P1_CMD_GET_CURRENT, value, read_wait(wait));
+}
 int P1_Get_Accum_Current(int conn, int16_t *value, int wait)
 {
-    return get_i16(conn, P1_CMD_GET_ACCUM_CURRENT, value, wait);
+    return get_i16(conn, P1_CMD_GET_ACCUM_CURRENT, value, read_wait(wait));
 }

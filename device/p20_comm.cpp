@@ -66,24 +66,51 @@ int P20_flash_FW(int conn, uint16_t addr, uint32_t flag, uint32_t value, int wai
 
 int P20_restart(int conn, uint16_t addr, int wait) { return request(conn, addr, 8021, nullptr, 0, nullptr, 0, kTimeout, wait); }
 
-int P20_get_error_log(int conn, uint16_t addr, P20_error_log *log, int wait) { return get(conn, addr, 8415, log, wait); }
+int P20_get_error_log(int conn, uint16_t addr, P20_error_log *log, int wait)
+{
+    return get(conn, addr, 8415, log, read_wait(wait));
+}
 
 int P20_reset_error_log(int conn, uint16_t addr, int wait)
 {
     return request(conn, addr, 8416, nullptr, 0, nullptr, 0, kTimeout, wait);
 }
 
-int P20_hmi_get_status(int conn, uint16_t addr, P20_hmi_status *s, int wait) { return get(conn, addr, 8301, s, wait); }
-int P20_hmi_get_params(int conn, uint16_t addr, P20_hmi_params *p, int wait) { return get(conn, addr, 8201, p, wait); }
+int P20_hmi_get_status(int conn, uint16_t addr, P20_hmi_status *s, int wait)
+{
+    return get(conn, addr, 8301, s, read_wait(wait));
+}
+int P20_hmi_get_params(int conn, uint16_t addr, P20_hmi_params *p, int wait)
+{
+    return get(conn, addr, 8201, p, read_wait(wait));
+}
 int P20_hmi_set_params(int conn, uint16_t addr, const P20_hmi_params *p, int wait) { return put(conn, addr, 8202, p, wait); }
-int P20_heater_get_status(int conn, uint16_t addr, P20_heater_status *s, int wait) { return get(conn, addr, 8302, s, wait); }
-int P20_heater_get_params(int conn, uint16_t addr, P20_heater_params *p, int wait) { return get(conn, addr, 8201, p, wait); }
+int P20_heater_get_status(int conn, uint16_t addr, P20_heater_status *s, int wait)
+{
+    return get(conn, addr, 8302, s, read_wait(wait));
+}
+int P20_heater_get_params(int conn, uint16_t addr, P20_heater_params *p, int wait)
+{
+    return get(conn, addr, 8201, p, read_wait(wait));
+}
 int P20_heater_set_params(int conn, uint16_t addr, const P20_heater_params *p, int wait) { return put(conn, addr, 8202, p, wait); }
-int P20_evap_get_status(int conn, uint16_t addr, P20_evap_status *s, int wait) { return get(conn, addr, 8304, s, wait); }
-int P20_evap_get_params(int conn, uint16_t addr, P20_evap_params *p, int wait) { return get(conn, addr, 8201, p, wait); }
+int P20_evap_get_status(int conn, uint16_t addr, P20_evap_status *s, int wait)
+{
+    return get(conn, addr, 8304, s, read_wait(wait));
+}
+int P20_evap_get_params(int conn, uint16_t addr, P20_evap_params *p, int wait)
+{
+    return get(conn, addr, 8201, p, read_wait(wait));
+}
 int P20_evap_set_params(int conn, uint16_t addr, const P20_evap_params *p, int wait) { return put(conn, addr, 8202, p, wait); }
-int P20_cond_get_status(int conn, P20_cond_status *s, int wait) { return get(conn, P20_COND_ADDRESS, 8303, s, wait); }
-int P20_cond_get_params(int conn, P20_cond_params *p, int wait) { return get(conn, P20_COND_ADDRESS, 8201, p, wait); }
+int P20_cond_get_status(int conn, P20_cond_status *s, int wait)
+{
+    return get(conn, P20_COND_ADDRESS, 8303, s, read_wait(wait));
+}
+int P20_cond_get_params(int conn, P20_cond_params *p, int wait)
+{
+    return get(conn, P20_COND_ADDRESS, 8201, p, read_wait(wait));
+}
 int P20_cond_set_params(int conn, const P20_cond_params *p, int wait) { return put(conn, P20_COND_ADDRESS, 8202, p, wait); }
 
 int P20_hmi_set_manual_mode(int conn, uint16_t addr, const P20_hmi_mode_manual *m, int wait) { return put(conn, addr, 8411, m, wait); }

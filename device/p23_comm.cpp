@@ -28,18 +28,18 @@ int value(int conn, int code, V v, int wait)
 int P23_get_status(int conn, P23_status_t *s, int wait)
 {
     if (!s) return -2;
-    return request(conn, 8200, nullptr, 0, s, int(sizeof *s), kTimeout, wait);
+    return request(conn, 8200, nullptr, 0, s, int(sizeof *s), kTimeout, read_wait(wait));
 }
 
 int P23_get_status_wait(int conn, uint32_t v, P23_status_t *s, int wait)
 {
-    return request(conn, 8200, &v, 4, s, s ? int(sizeof *s) : 0, 1000, wait);
+    return request(conn, 8200, &v, 4, s, s ? int(sizeof *s) : 0, 1000, read_wait(wait));
 }
 
 int P23_get_params(int conn, P23_params_t *p, int wait)
 {
     if (!p) return -2;
-    return request(conn, 8201, nullptr, 0, p, int(sizeof *p), kTimeout, wait);
+    return request(conn, 8201, nullptr, 0, p, int(sizeof *p), kTimeout, read_wait(wait));
 }
 
 int P23_set_params(int conn, const P23_params_t *p, int wait)
@@ -72,7 +72,7 @@ int P23_stop_capture(int conn, int wait) { return plain(conn, 8321, kTimeout, wa
 int P23_get_capture_state(int conn, uint32_t *state, int wait)
 {
     if (!state) return -2;
-    return request(conn, 8322, nullptr, 0, state, 4, kTimeout, wait);
+    return request(conn, 8322, nullptr, 0, state, 4, kTimeout, read_wait(wait));
 }
 
 int P23_download_capture(int conn, uint32_t start, uint32_t length, void *buffer, int *received, int wait)
@@ -81,7 +81,7 @@ int P23_download_capture(int conn, uint32_t start, uint32_t length, void *buffer
     uint32_t req[2] = {start, length};
     int room = buffer ? int(length > 0x7FFFFFFFu ? 0x7FFFFFFF : length) : 0;
     int got = 0;
-    int r = PXX_send_cmd(conn, 8323, 0, req, 8, buffer, room, &got, nullptr, nullptr, kTimeout, wait);
+    int r = PXX_send_cmd(conn, 8323, 0, req, 8, buffer, room, &got, nullptr, nullptr, kTimeout, read_wait(wait));
     if (r == PXX_RESULT_OK && received) *received = got;
     return r;
 }

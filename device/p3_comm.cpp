@@ -20,8 +20,8 @@ int get_record(int conn, int code, void *record, int size, int timeout_ms, int w
 int P3_get_fw_version(int conn, char *version, int wait)
 {
     if (version) std::memset(version, 0, P3_FW_VERSION_LEN);
-    return early_cmd::send(conn, P3_CMD_GET_FW_VERSION, nullptr, 0, version, version ? P3_FW_VERSION_LEN : 0,
-                           nullptr, 1000, wait);
+    return early_cmd::send(conn, P3_CMD_GET_FW_VERSION, nullptr, 0, version, version ? P3_FW_VERSION_LEN : 0, nullptr,
+                           1000, read_wait(wait));
 }
 
 // The ordinary command time-out, as every read of the serial number waits.
@@ -31,7 +31,7 @@ int P3_read_serial(int conn, char *serial, int timeout_ms, int wait)
 {
     if (serial) std::memset(serial, 0, P3_SERIAL_LEN + 1);
     return early_cmd::send(conn, P3_CMD_GET_SERIAL, nullptr, 0, serial, serial ? P3_SERIAL_LEN : 0, nullptr, timeout_ms,
-                           wait);
+                           read_wait(wait));
 }
 
 int P3_set_serial(int conn, const char *serial, int wait)
@@ -44,7 +44,7 @@ int P3_get_time(int conn, P3_time *time, int wait)
 {
     if (!time) return -2;
     P3_time t{};
-    int r = get_record(conn, P3_CMD_GET_TIME, &t, int(sizeof t), 1000, wait);
+    int r = get_record(conn, P3_CMD_GET_TIME, &t, int(sizeof t), 1000, read_wait(wait));
     if (r == PXX_RESULT_OK && wait) *time = t;
     return r;
 }
@@ -59,7 +59,7 @@ int P3_get_model_rev(int conn, uint32_t *rev, int wait)
 {
     if (!rev) return -2;
     uint8_t b[4] = {0};
-    int r = get_record(conn, P3_CMD_GET_MODEL_REV, b, int(sizeof b), 1000, wait);
+    int r = get_record(conn, P3_CMD_GET_MODEL_REV, b, int(sizeof b), 1000, read_wait(wait));
     if (r == PXX_RESULT_OK && wait) *rev = early_cmd::get32(b);
     return r;
 }
@@ -83,7 +83,8 @@ int P3_read_ext_flash(int conn, uint16_t page, uint8_t *data, int wait)
     uint8_t p[2] = {uint8_t(page), uint8_t(page >> 8)};
     uint8_t buf[P3_EXT_FLASH_READ_LEN];
     int got = 0;
-    int r = early_cmd::send(conn, P3_CMD_READ_EXT_FLASH, p, int(sizeof p), buf, int(sizeof buf), &got, 1000, wait);
+    int r = early_cmd::send(conn, P3_CMD_READ_EXT_FLASH, p, int(sizeof p), buf, int(sizeof buf), &got, 1000,
+                            read_wait(wait));
     if (r == PXX_RESULT_OK && wait) {
         if (got < int(sizeof buf)) {
             log_write("P3", "%d:Flash page %u arrived with %d bytes\n", conn, unsigned(page), got);

@@ -13,8 +13,6 @@
 namespace {
 
 const int kWait = 1;
-// What the commands of the set wait for their reply.
-const int kCommandTimeoutMs = 1000;
 
 } // namespace
 
@@ -32,13 +30,6 @@ QString P3Protocol::getSerial() const
 {
     char s[P3_SERIAL_LEN + 1] = {0};
     if (P3_get_serial(connId(), s, kWait) != 0) return QString();
-    return field_text::read(s, P3_SERIAL_LEN);
-}
-
-QString P3Protocol::readSerial() const
-{
-    char s[P3_SERIAL_LEN + 1] = {0};
-    if (P3_read_serial(connId(), s, kCommandTimeoutMs, kWait) != 0) return QString();
     return field_text::read(s, P3_SERIAL_LEN);
 }
 

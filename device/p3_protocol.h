@@ -27,12 +27,13 @@ public:
     int type() const override { return 3; }
 
     QString getFWVersion() const;
+    // The serial number, with the ordinary command time-out (1 s), so that a link
+    // with a long round trip (Bluetooth, a slow serial adaptor) reads it; empty when
+    // it cannot be read.
     QString getSerial() const;
-    // The serial number with the ordinary command time-out (1 s) instead of
-    // getSerial()'s 100 ms: for the read every export names its folder and files
-    // with, which a link with a long round trip (Bluetooth, a slow serial
-    // adaptor) must not fail. Empty when it cannot be read.
-    QString readSerial() const;
+    // The same call as getSerial(), under the name the exports use for the serial
+    // they name their folders and files with.
+    QString readSerial() const { return getSerial(); }
     // The UTF-8 bytes of the text, cut or padded with zero bytes to 8.
     bool setSerial(const QString &serial) const;
     // Sets date and time (0 ms) of the object on success; leaves it unchanged else.

@@ -62,8 +62,8 @@ int P4_Get_Params(int conn, P4_params *params, int wait)
 {
     if (!params) return -2;
     std::memset(params, 0, sizeof *params);
-    return get_record(kModule, conn, P4_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params),
-                      P4_PARAMS_WRITE_LEN, kShort, wait);
+    return get_record(kModule, conn, P4_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params), P4_PARAMS_WRITE_LEN,
+                      kShort, read_wait(wait));
 }
 
 int P4_Set_Params(int conn, const P4_params *params, int wait)
@@ -75,57 +75,59 @@ int P4_Set_Params(int conn, const P4_params *params, int wait)
 int P4_Get_Status(int conn, P4_status *status, int wait)
 {
     if (!status) return -2;
-    return get_fixed(kModule, conn, P4_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), kShort, wait);
+    return get_fixed(kModule, conn, P4_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), kShort,
+                     read_wait(wait));
 }
 
 int P4_Get_Stab_Log_Num_Entries(int conn, int *count, int *position, int wait)
 {
-    return num_entries(conn, P4_CMD_GET_STAB_LOG_NUM_ENTRIES, nullptr, 0, count, position, wait);
+    return num_entries(conn, P4_CMD_GET_STAB_LOG_NUM_ENTRIES, nullptr, 0, count, position, read_wait(wait));
 }
 
 int P4_Get_Stab_Log_Entry(int conn, int index, int position, int part, P4_stab_log_entry *e, int wait)
 {
-    return entry(conn, P4_CMD_GET_STAB_LOG_ENTRY, index, part, position, 3, e, int(sizeof *e), kShort, wait);
+    return entry(conn, P4_CMD_GET_STAB_LOG_ENTRY, index, part, position, 3, e, int(sizeof *e), kShort, read_wait(wait));
 }
 
 int P4_Get_Assay_Log_Num_Entries(int conn, int *count, int *position, int wait)
 {
-    return num_entries(conn, P4_CMD_GET_ASSAY_LOG_NUM_ENTRIES, nullptr, 0, count, position, wait);
+    return num_entries(conn, P4_CMD_GET_ASSAY_LOG_NUM_ENTRIES, nullptr, 0, count, position, read_wait(wait));
 }
 
 int P4_Get_Assay_Log_Entry(int conn, int index, int position, int part, P4_assay_log_entry *e, int wait)
 {
-    return entry(conn, P4_CMD_GET_ASSAY_LOG_ENTRY, index, part, position, 3, e, int(sizeof *e), kLong, wait);
+    return entry(conn, P4_CMD_GET_ASSAY_LOG_ENTRY, index, part, position, 3, e, int(sizeof *e), kLong, read_wait(wait));
 }
 
 int P4_Clear_Logs(int conn, int mask, int wait) { return send32(conn, P4_CMD_CLEAR_LOGS, uint32_t(mask), 50000, wait); }
 
 int P4_Get_Survey_Log_Num_Entries(int conn, int *count, int *position, int wait)
 {
-    return num_entries(conn, P4_CMD_GET_SURVEY_LOG_NUM_ENTRIES, nullptr, 0, count, position, wait);
+    return num_entries(conn, P4_CMD_GET_SURVEY_LOG_NUM_ENTRIES, nullptr, 0, count, position, read_wait(wait));
 }
 
 int P4_Get_Survey_Log_Entry(int conn, int index, int position, P4_survey_log_entry *e, int wait)
 {
-    return entry(conn, P4_CMD_GET_SURVEY_LOG_ENTRY, index, position, 0, 2, e, int(sizeof *e), kLong, wait);
+    return entry(conn, P4_CMD_GET_SURVEY_LOG_ENTRY, index, position, 0, 2, e, int(sizeof *e), kLong, read_wait(wait));
 }
 
 int P4_Get_Spect_Log_Num_Entries(int conn, int selector, int *count, int *position, int wait)
 {
     uint8_t b[4];
     put32(b, uint32_t(selector));
-    return num_entries(conn, P4_CMD_GET_SPECT_LOG_NUM_ENTRIES, b, 4, count, position, wait);
+    return num_entries(conn, P4_CMD_GET_SPECT_LOG_NUM_ENTRIES, b, 4, count, position, read_wait(wait));
 }
 
 int P4_Get_Spect_Log_Entry(int conn, int index, int position, int part, P4_spect_log_entry *e, int wait)
 {
-    return entry(conn, P4_CMD_GET_SPECT_LOG_ENTRY, position, index, part, 3, e, int(sizeof *e), kShort, wait);
+    return entry(conn, P4_CMD_GET_SPECT_LOG_ENTRY, position, index, part, 3, e, int(sizeof *e), kShort,
+                 read_wait(wait));
 }
 
 int P4_Get_Log_List(int conn, P4_log_list *list, int wait)
 {
     if (!list) return -2;
-    return get_fixed(kModule, conn, P4_CMD_GET_LOG_LIST, nullptr, 0, list, int(sizeof *list), kShort, wait);
+    return get_fixed(kModule, conn, P4_CMD_GET_LOG_LIST, nullptr, 0, list, int(sizeof *list), kShort, read_wait(wait));
 }
 
 int P4_Set_Log_List(int conn, const P4_log_list *list, int wait)
@@ -138,12 +140,12 @@ int P4_Get_GPS_Coords(int conn, P4_gps_position *position, int wait)
 {
     if (!position) return -2;
     return get_fixed(kModule, conn, P4_CMD_GET_GPS_COORDS, nullptr, 0, position, int(sizeof *position), kShort,
-                     wait);
+                     read_wait(wait));
 }
 
 int P4_Get_Ident_Log_Num_Entries(int conn, int *count, int *position, int wait)
 {
-    return num_entries(conn, P4_CMD_GET_IDENT_LOG_NUM_ENTRIES, nullptr, 0, count, position, wait);
+    return num_entries(conn, P4_CMD_GET_IDENT_LOG_NUM_ENTRIES, nullptr, 0, count, position, read_wait(wait));
 }
 
 int P4_Get_Ident_Log_Entry(int conn, int index, int position, int part, P4_ident_log_entry *ident,
@@ -151,9 +153,9 @@ int P4_Get_Ident_Log_Entry(int conn, int index, int position, int part, P4_ident
 {
     if (part == 0)
         return entry(conn, P4_CMD_GET_IDENT_LOG_ENTRY, index, part, position, 3, ident, int(sizeof *ident), kLong,
-                     wait);
+                     read_wait(wait));
     return entry(conn, P4_CMD_GET_IDENT_LOG_ENTRY, index, part, position, 3, spect, int(sizeof *spect), kLong,
-                 wait);
+                 read_wait(wait));
 }
 
 int P4_Send_Event(int conn, int event, int wait) { return send32(conn, P4_CMD_SEND_EVENT, uint32_t(event), kShort, wait); }
@@ -162,7 +164,7 @@ int P4_PMT_Off(int conn, int flag, int wait) { return send32(conn, P4_CMD_PMT_OF
 int P4_Get_Screen(int conn, uint8_t screen[P4_SCREEN_LEN], int wait)
 {
     if (!screen) return -2;
-    return get_fixed(kModule, conn, P4_CMD_GET_SCREEN, nullptr, 0, screen, P4_SCREEN_LEN, kShort, wait);
+    return get_fixed(kModule, conn, P4_CMD_GET_SCREEN, nullptr, 0, screen, P4_SCREEN_LEN, kShort, read_wait(wait));
 }
 
 int P4_Clear_Nuc_Lib(int conn, int wait) { return plain(conn, P4_CMD_CLEAR_NUC_LIB, wait); }
@@ -182,19 +184,20 @@ int P4_Read_Nuc_Lib(int conn, uint16_t offset, uint16_t length, uint8_t *buffer,
     if (size < 0 || (size > 0 && !buffer)) return -2;
     uint8_t b[4];
     put16(put16(b, offset), length);
-    return get_record(kModule, conn, P4_CMD_READ_NUC_LIB, b, 4, buffer, size, 0, kShort, wait, got);
+    return get_record(kModule, conn, P4_CMD_READ_NUC_LIB, b, 4, buffer, size, 0, kShort, read_wait(wait), got);
 }
 
 int P4_Test_Nuc_Lib(int conn, int wait) { return plain(conn, P4_CMD_TEST_NUC_LIB, wait); }
 
 int P4_Get_AirSpect_Log_Num_Entries(int conn, int *count, int *position, int wait)
 {
-    return num_entries(conn, P4_CMD_GET_AIRSPECT_LOG_NUM_ENTRIES, nullptr, 0, count, position, wait);
+    return num_entries(conn, P4_CMD_GET_AIRSPECT_LOG_NUM_ENTRIES, nullptr, 0, count, position, read_wait(wait));
 }
 
 int P4_Get_AirSpect_Log_Entry(int conn, int index, int position, P4_airspect_log_entry *e, int wait)
 {
-    return entry(conn, P4_CMD_GET_AIRSPECT_LOG_ENTRY, index, position, 0, 2, e, int(sizeof *e), kShort, wait);
+    return entry(conn, P4_CMD_GET_AIRSPECT_LOG_ENTRY, index, position, 0, 2, e, int(sizeof *e), kShort,
+                 read_wait(wait));
 }
 
 int P4_Memory_Usage(int conn, int *used, uint8_t *text, int size, int wait)
@@ -202,7 +205,8 @@ int P4_Memory_Usage(int conn, int *used, uint8_t *text, int size, int wait)
     if (!used || !text || size < 0) return -2;
     uint8_t b[P4_MEMORY_REPLY_MAX];
     int got = 0;
-    int r = get_record(kModule, conn, P4_CMD_MEMORY_USAGE, nullptr, 0, b, int(sizeof b), 1, kShort, wait, &got);
+    int r =
+        get_record(kModule, conn, P4_CMD_MEMORY_USAGE, nullptr, 0, b, int(sizeof b), 1, kShort, read_wait(wait), &got);
     if (r != PXX_RESULT_OK || !wait) return r;
     *used = int8_t(b[0]);
     const int room = std::min(size, P4_MEMORY_TEXT_MAX);

@@ -52,8 +52,8 @@ int P5_Get_Params(int conn, P5_params *params, int wait)
 {
     if (!params) return -2;
     std::memset(params, 0, sizeof *params);
-    return get_record(kModule, conn, P5_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params),
-                      P5_PARAMS_WRITE_LEN, kTimeout, wait);
+    return get_record(kModule, conn, P5_CMD_GET_PARAMS, nullptr, 0, params, int(sizeof *params), P5_PARAMS_WRITE_LEN,
+                      kTimeout, read_wait(wait));
 }
 
 int P5_Set_Params(int conn, const P5_params *params, int wait)
@@ -65,7 +65,8 @@ int P5_Set_Params(int conn, const P5_params *params, int wait)
 int P5_Get_Status(int conn, P5_status *status, int wait)
 {
     if (!status) return -2;
-    return get_fixed(kModule, conn, P5_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), kTimeout, wait);
+    return get_fixed(kModule, conn, P5_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), kTimeout,
+                     read_wait(wait));
 }
 
 int P5_Get_Meas_Log_Entry_List(int conn, uint32_t first, P5_entry_table_rec *list, int wait)
@@ -73,8 +74,8 @@ int P5_Get_Meas_Log_Entry_List(int conn, uint32_t first, P5_entry_table_rec *lis
     if (!list) return -2;
     uint8_t b[4];
     put32(b, first);
-    return get_fixed(kModule, conn, P5_CMD_GET_MEAS_LOG_ENTRY_LIST, b, 4, list, int(sizeof *list),
-                     P5_LOG_TIMEOUT_MS, wait);
+    return get_fixed(kModule, conn, P5_CMD_GET_MEAS_LOG_ENTRY_LIST, b, 4, list, int(sizeof *list), P5_LOG_TIMEOUT_MS,
+                     read_wait(wait));
 }
 
 int P5_Get_Meas_Log_Entry(int conn, uint32_t number, uint32_t part, P5_meas_log_entry *entry, int wait)
@@ -83,7 +84,7 @@ int P5_Get_Meas_Log_Entry(int conn, uint32_t number, uint32_t part, P5_meas_log_
     uint8_t b[8];
     put32(put32(b, number), part);
     return get_fixed(kModule, conn, P5_CMD_GET_MEAS_LOG_ENTRY, b, 8, entry, int(sizeof *entry), P5_LOG_TIMEOUT_MS,
-                     wait);
+                     read_wait(wait));
 }
 
 int P5_Clear_Logs(int conn, uint32_t what, int wait) { return send32(conn, P5_CMD_CLEAR_LOGS, what, kTimeout, wait); }
@@ -92,14 +93,14 @@ int P5_Get_Note_Info(int conn, uint32_t note, uint32_t *info, int wait)
 {
     uint8_t b[4];
     put32(b, note);
-    return get_u32(conn, P5_CMD_GET_NOTE_INFO, info, b, 4, wait);
+    return get_u32(conn, P5_CMD_GET_NOTE_INFO, info, b, 4, read_wait(wait));
 }
 
 int P5_Get_Note(int conn, uint32_t note, void *buffer, uint32_t offset, uint32_t length, int *count, int wait)
 {
     uint8_t b[12];
     put32(put32(put32(b, note), offset), length);
-    return data_reply(conn, P5_CMD_GET_NOTE, b, 12, buffer, length, count, wait);
+    return data_reply(conn, P5_CMD_GET_NOTE, b, 12, buffer, length, count, read_wait(wait));
 }
 
 int P5_Delete_Entry(int conn, uint32_t number, uint32_t what, int wait)
@@ -123,7 +124,7 @@ int P5_Read_File(int conn, const char *name, void *buffer, uint32_t offset, uint
     if (!name) return -2;
     uint8_t head[40];
     file_head(head, name, offset, length);
-    return data_reply(conn, P5_CMD_READ_FILE, head, 40, buffer, length, count, wait);
+    return data_reply(conn, P5_CMD_READ_FILE, head, 40, buffer, length, count, read_wait(wait));
 }
 
 int P5_Memory_Usage(int conn, uint32_t *used, uint8_t *text, int size, int wait)
@@ -131,7 +132,8 @@ int P5_Memory_Usage(int conn, uint32_t *used, uint8_t *text, int size, int wait)
     if (!used || !text || size < 0) return -2;
     uint8_t b[P5_MEMORY_REPLY_MAX];
     int got = 0;
-    int r = get_record(kModule, conn, P5_CMD_MEMORY_USAGE, nullptr, 0, b, int(sizeof b), 4, kTimeout, wait, &got);
+    int r = get_record(kModule, conn, P5_CMD_MEMORY_USAGE, nullptr, 0, b, int(sizeof b), 4, kTimeout, read_wait(wait),
+                       &got);
     if (r != PXX_RESULT_OK || !wait) return r;
     *used = get32(b);
     const int room = std::min(size, P5_MEMORY_TEXT_MAX);
@@ -152,9 +154,12 @@ int P5_Measure(int conn, int32_t *value, int wait)
 
 int P5_Send_Event(int conn, uint32_t code, int wait) { return send32(conn, P5_CMD_SEND_EVENT, code, kTimeout, wait); }
 int P5_Set_State(int conn, uint32_t state, int wait) { return send32(conn, P5_CMD_SET_STATE, state, kTimeout, wait); }
-int P5_Get_State(int conn, uint32_t *state, int wait) { return get_u32(conn, P5_CMD_GET_STATE, state, nullptr, 0, wait); }
+int P5_Get_State(int conn, uint32_t *state, int wait)
+{
+    return get_u32(conn, P5_CMD_GET_STATE, state, nullptr, 0, read_wait(wait));
+}
 int P5_set_model_rev(int conn, uint32_t word, int wait) { return send32(conn, P5_CMD_SET_MODEL_REV, word, kTimeout, wait); }
 int P5_get_model_rev(int conn, uint32_t *word, int wait)
 {
-    return get_u32(conn, P5_CMD_GET_MODEL_REV, word, nullptr, 0, wait);
+    return get_u32(conn, P5_CMD_GET_MODEL_REV, word, nullptr, 0, read_wait(wait));
 }

@@ -38,7 +38,8 @@ int P6_Get_Params(int conn, P6_params *params, int wait)
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[P6_PARAMS_REPLY]);
     if (!buf) return -1;
     int got = 0;
-    int r = early_cmd::send(conn, P6_CMD_GET_PARAMS, nullptr, 0, buf.get(), P6_PARAMS_REPLY, &got, kTimeout, wait);
+    int r = early_cmd::send(conn, P6_CMD_GET_PARAMS, nullptr, 0, buf.get(), P6_PARAMS_REPLY, &got, kTimeout,
+                            read_wait(wait));
     if (r != PXX_RESULT_OK || !wait) return r;
     if (got < int(sizeof *params)) {
         log_write("P6", "%d:Parameters arrived with %d bytes\n", conn, got);
@@ -57,7 +58,7 @@ int P6_Set_Params(int conn, const P6_params *params, int wait)
 int P6_Get_Status(int conn, P6_status *status, int wait)
 {
     if (!status) return -2;
-    return get_record(conn, P6_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), wait);
+    return get_record(conn, P6_CMD_GET_STATUS, nullptr, 0, status, int(sizeof *status), read_wait(wait));
 }
 
 int P6_Get_Meas_Log_Entry_List(int conn, uint32_t first, P6_entry_table_rec *entries, int wait)
@@ -65,8 +66,8 @@ int P6_Get_Meas_Log_Entry_List(int conn, uint32_t first, P6_entry_table_rec *ent
     if (!entries) return -2;
     uint8_t b[4];
     early_cmd::put32(b, first);
-    return get_record(conn, P6_CMD_GET_ENTRY_LIST, b, 4, entries,
-                      int(sizeof(P6_entry_table_rec) * P6_ENTRIES_PER_LIST), wait);
+    return get_record(conn, P6_CMD_GET_ENTRY_LIST, b, 4, entries, int(sizeof(P6_entry_table_rec) * P6_ENTRIES_PER_LIST),
+                      read_wait(wait));
 }
 
 int P6_Clear_Logs(int conn, uint32_t what, int wait)
@@ -78,7 +79,8 @@ int P6_Memory_Usage(int conn, uint32_t *used, char *text, int size, int wait)
 {
     uint8_t buf[P6_MEMORY_REPLY_MAX];
     int got = 0;
-    int r = early_cmd::send(conn, P6_CMD_MEMORY_USAGE, nullptr, 0, buf, int(sizeof buf), &got, kTimeout, wait);
+    int r =
+        early_cmd::send(conn, P6_CMD_MEMORY_USAGE, nullptr, 0, buf, int(sizeof buf), &got, kTimeout, read_wait(wait));
     if (r != PXX_RESULT_OK || !wait) return r;
     if (got < 4) {
         log_write("P6", "%d:Memory usage arrived with %d bytes\n", conn, got);
@@ -97,7 +99,7 @@ int P6_File_Info(int conn, const char *name, uint32_t *size, int wait)
     uint8_t head[P6_FILE_HEAD];
     make_head(head, name, 0, 0);
     uint8_t rep[P6_FILE_HEAD];
-    int r = get_record(conn, P6_CMD_FILE_INFO, head, P6_FILE_HEAD, rep, P6_FILE_HEAD, wait);
+    int r = get_record(conn, P6_CMD_FILE_INFO, head, P6_FILE_HEAD, rep, P6_FILE_HEAD, read_wait(wait));
     if (r == 0 && wait && size) *size = early_cmd::get32(rep);
     return r;
 }
@@ -131,7 +133,8 @@ int P6_Read_File(int conn, const char *name, void *buffer, uint32_t offset, uint
     make_head(head, name, offset, wanted);
     uint8_t rep[P6_READ_REPLY_MAX];
     int got = 0;
-    int r = early_cmd::send(conn, P6_CMD_READ_FILE, head, P6_FILE_HEAD, rep, int(sizeof rep), &got, kTimeout, wait);
+    int r = early_cmd::send(conn, P6_CMD_READ_FILE, head, P6_FILE_HEAD, rep, int(sizeof rep), &got, kTimeout,
+                            read_wait(wait));
     if (r != PXX_RESULT_OK || !wait) return r;
     int n = P6_decode_read_reply(rep, got, buffer, wanted);
     if (n < 0) {
@@ -161,11 +164,11 @@ int P6_Set_State(int conn, uint32_t state, int wait)
 int P6_Get_State(int conn, uint32_t *state, int wait)
 {
     if (!state) return -2;
-    return get_record(conn, P6_CMD_GET_STATE, nullptr, 0, state, 4, wait);
+    return get_record(conn, P6_CMD_GET_STATE, nullptr, 0, state, 4, read_wait(wait));
 }
 
 int P6_Get_Screen(int conn, uint8_t *image, int wait)
 {
     if (!image) return -2;
-    return get_record(conn, P6_CMD_GET_SCREEN, nullptr, 0, image, P6_SCREEN_SIZE, wait);
+    return get_record(conn, P6_CMD_GET_SCREEN, nullptr, 0, image, P6_SCREEN_SIZE, read_wait(wait));
 }

@@ -1,5 +1,6 @@
 #include "device/p8_comm.h"
 
+#include "device/read_wait.h"
 #include "link/log.h"
 
 #include <algorithm>
@@ -22,16 +23,20 @@ void put_u32(uint8_t *p, uint32_t v)
 }
 
 // One file operation; every one waits for its reply. A reply that is not a whole
-// file reply did not succeed.
+// file reply did not succeed. A file's information and its opening for a read may be
+// asked again (the same file opens again at its start, and the chunks ask by offset);
+// the buffer information may not (it empties the buffer a write fills and closes the
+// file open for reading), nor a commit.
 int file_op(int conn, uint32_t op, const char *name, uint32_t a1, uint32_t a2, P8_file_reply *reply,
             int timeout)
 {
+    const bool read = op == P8_OP_FILE_INFO || op == P8_OP_OPEN_READ;
     P8_file_request req;
     P8_make_file_request(&req, op, name, a1, a2);
     uint8_t rep[sizeof(P8_file_reply)] = {0};
     int got = 0;
-    int r = PXX_send_cmd(conn, P8_CMD_FILE_OP, 0, &req, int(sizeof req), rep, int(sizeof rep), &got, nullptr,
-                         nullptr, timeout, 1);
+    int r = PXX_send_cmd(conn, P8_CMD_FILE_OP, 0, &req, int(sizeof req), rep, int(sizeof rep), &got, nullptr, nullptr,
+                         timeout, read ? PXX_WAIT_READ : PXX_WAIT);
     if (r != PXX_RESULT_OK) return r;
     if (P8_decode_file_reply(rep, got, reply) != 0) {
         log_write("P8", "%d:File operation %u answered with %d bytes\n", conn, unsigned(op), got);
@@ -157,8 +162,9 @@ int P8_file_read(int conn, const char *name, void *buffer, unsigned length, unsi
         put_u32(req + 4, piece);
         int got = 0, value = 0;
         int room = int(std::min<unsigned>(n - offset, P8_READ_CHUNK_MAX));
+        // The chunk is asked for by its offset: asking again reads the same bytes.
         int r = PXX_send_cmd(conn, P8_CMD_READ_CHUNK, 0, req, int(sizeof req), dst + offset, room, &got, &value,
-                             nullptr, timeout, wait);
+                             nullptr, timeout, read_wait(wait));
         if (r != PXX_RESULT_OK) return P8_RESULT_CHUNK_FAILED;
         unsigned delivered = P8_chunk_delivered(unsigned(value & 0xFFFF), got);
         if (delivered == 0) return P8_RESULT_CHUNK_FAILED;
@@ -173,7 +179,7 @@ int P8_get_status_info(int conn, P8_status_info *record, int wait)
     uint8_t rep[sizeof(P8_status_info)] = {0};
     int got = 0;
     int r = PXX_send_cmd(conn, P8_CMD_STATUS_INFO, 0, nullptr, 0, rep, int(sizeof rep), &got, nullptr, nullptr,
-                         kStatusTimeout, wait);
+                         kStatusTimeout, read_wait(wait));
     if (r != PXX_RESULT_OK || !wait) return r;
     P8_status_info info;
     if (P8_decode_status_info(rep, got, &info) != 0) {

@@ -14,7 +14,9 @@ const char kModule[] = "P9";
 
 // The opening request: 0 with the header's byte count in *count, the operation's
 // status byte, or the send's failure. No reply is a failure, not an empty buffer.
-int open_op(int conn, int operation, uint32_t a1, uint32_t a2, const char *name, int *count)
+// One that prepares a buffer for reading may be asked again (it prepares the same);
+// the capacity request empties what a write stages, and the others apply it.
+int open_op(int conn, int operation, uint32_t a1, uint32_t a2, const char *name, int *count, bool read = false)
 {
     P9_buff_request q;
     std::memset(&q, 0, sizeof q);
@@ -23,7 +25,8 @@ int open_op(int conn, int operation, uint32_t a1, uint32_t a2, const char *name,
     q.arg2 = a2;
     if (name) std::memcpy(q.name, name, strnlen(name, P9_NAME_LEN));
     int value = 0, status = 0;
-    int r = send(conn, P9_CMD_BUFF_OP, &q, int(sizeof q), nullptr, 0, nullptr, P9_OP_TIMEOUT_MS, 1, &value, &status);
+    int r = send(conn, P9_CMD_BUFF_OP, &q, int(sizeof q), nullptr, 0, nullptr, P9_OP_TIMEOUT_MS,
+                 read ? PXX_WAIT_READ : PXX_WAIT, &value, &status);
     if (r == PXX_RESULT_REFUSED && status != 0) return status;
     if (r != PXX_RESULT_OK) return r;
     if (count) *count = value & 0xFFFF;
@@ -51,7 +54,7 @@ int P9_data_buff_read_count(int conn, int operation, uint32_t fileArg1, uint32_t
     if (size < 0 || (size > 0 && !buffer)) return -2;
     if (got) *got = 0;
     int total = 0;
-    int r = open_op(conn, operation, fileArg1, fileArg2, name, &total);
+    int r = open_op(conn, operation, fileArg1, fileArg2, name, &total, true);
     if (r != 0) return r;
     if (total > size) {
         log_write(kModule, "%d:Buffer %d holds %d bytes, room for %d\n", conn, operation, total, size);
@@ -64,7 +67,8 @@ int P9_data_buff_read_count(int conn, int operation, uint32_t fileArg1, uint32_t
         uint8_t q[8];
         put32(put32(q, uint32_t(off)), uint32_t(piece));
         int value = 0, n = 0;
-        r = send(conn, P9_CMD_BUFF_READ, q, 8, out + off, piece, &n, P9_CHUNK_TIMEOUT_MS, wait, &value);
+        // Asked for by its offset in what the opening prepared: asking again reads the same.
+        r = send(conn, P9_CMD_BUFF_READ, q, 8, out + off, piece, &n, P9_CHUNK_TIMEOUT_MS, read_wait(wait), &value);
         // The instrument says how much it delivered; never more than arrived.
         const int moved = std::min({value & 0xFFFF, n, piece});
         if (r != PXX_RESULT_OK || moved <= 0) return -1;

@@ -5,6 +5,7 @@
 // reply goes to a buffer of its own and reaches the caller's record only when all of
 // it arrived, so a short reply leaves the record as it was.
 
+#include "device/read_wait.h"
 #include "link/log.h"
 #include "link/pxx_comm.h"
 
@@ -50,11 +51,12 @@ inline int node_request(const char *module, int conn, uint16_t addr, int code, c
     return request(module, true, conn, addr, code, payload, payload_len, record, size, timeout, wait);
 }
 
+// A node's record read: nothing asked, nothing changed, so a read.
 template <class T>
 int node_get(const char *module, int conn, uint16_t addr, int code, T *record, int timeout, int wait)
 {
     if (!record) return -2;
-    return node_request(module, conn, addr, code, nullptr, 0, record, int(sizeof *record), timeout, wait);
+    return node_request(module, conn, addr, code, nullptr, 0, record, int(sizeof *record), timeout, read_wait(wait));
 }
 
 template <class T>
@@ -70,7 +72,8 @@ inline int node_text(int conn, uint16_t addr, int code, char *out, int timeout, 
 {
     if (out) std::memset(out, 0, 8);
     int got = 0;
-    return PXX_send_cmd(conn, code, addr, nullptr, 0, out, out ? 8 : 0, &got, nullptr, nullptr, timeout, wait);
+    return PXX_send_cmd(conn, code, addr, nullptr, 0, out, out ? 8 : 0, &got, nullptr, nullptr, timeout,
+                        read_wait(wait));
 }
 
 // The firmware commands of a node: 8100 erases the external flash (a 4-byte answer),
@@ -86,7 +89,7 @@ inline int node_read_ext_flash(const char *module, int conn, uint16_t addr, uint
 {
     if (!data) return -2;
     uint8_t b[2] = {uint8_t(block), uint8_t(block >> 8)};
-    return node_request(module, conn, addr, 8101, b, 2, data, 64, timeout, wait);
+    return node_request(module, conn, addr, 8101, b, 2, data, 64, timeout, read_wait(wait));
 }
 
 // The block number, then at most `most` bytes.

@@ -52,6 +52,7 @@ int HH_send_var(int conn, const HH_cmd *cmd, const void *request, void *reply, i
     if (!cmd || cmd->code == 0) return PXX_RESULT_WRITE_FAILED;
     if (cmd->request > 0 && !request) return PXX_RESULT_WRITE_FAILED;
     int got = 0;
+    if (wait && cmd->read) wait = PXX_WAIT_READ;
     int r = PXX_send_cmd(conn, cmd->code, kAddress, cmd->request > 0 ? request : nullptr, cmd->request,
                          reply, reply ? capacity : 0, &got, result, status, cmd->timeout_ms, wait);
     if (r != PXX_RESULT_OK || !wait) return r;

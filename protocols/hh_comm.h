@@ -169,7 +169,51 @@ struct HH_cmd {
     int request;      // payload bytes sent
     int reply;        // payload bytes expected
     int timeout_ms;   // waited for; the header carries its low 16 bits
+    bool read;        // HH_is_read_command: the link may ask it again on a line that turned slow
 };
+
+// The commands the instrument may be asked for again: reads of a record, a status or
+// a list that change nothing on it. Not the transfer's steps (the information step
+// hands out a new token, the chunk step moves the instrument's offset), nor a
+// command that starts, stores, checks, sends events or writes.
+constexpr bool HH_is_read_command(int id)
+{
+    switch (id) {
+    case HH_CMD_GET_VERSIONS:
+    case HH_CMD_GET_DATE_TIME:
+    case HH_CMD_GET_SERIAL_NUMBER:
+    case HH_CMD_GET_EVENT_FILTER:
+    case HH_CMD_GET_INHIBITION:
+    case HH_CMD_GET_PARAMS:
+    case HH_CMD_GET_STATUS:
+    case HH_CMD_GET_GPS_POWER:
+    case HH_CMD_GET_LEDS:
+    case HH_CMD_GET_MEMORY_USAGE:
+    case HH_CMD_GET_CALIBRATION_METHOD_NAMES:
+    case HH_CMD_GET_CALIBRATION_METHODS:
+    case HH_CMD_DOWNLOAD_CALIBRATION_SPECTRUM:
+    case HH_CMD_GET_MOTION_SENSOR_DATA:
+    case HH_CMD_GET_ETHERNET_LIST:
+    case HH_CMD_GET_USB_GADGET_LIST:
+    case HH_CMD_GET_WIFI_IPV4_LIST:
+    case HH_CMD_GET_WIFI_IPV6_LIST:
+    case HH_CMD_GET_NUCLIDE_LIBRARY:
+    case HH_CMD_GET_EXPANDED_STAB_SPECT:
+    case HH_CMD_GET_MEAS_STATE:
+    case HH_CMD_GET_VIRTUAL_COMPONENTS:
+    case HH_CMD_BT_INQUIRY_GET_RESULTS:
+    case HH_CMD_GET_TIME:
+    case HH_CMD_GET_DATE:
+    case HH_CMD_GET_LOGGED_USER:
+    case HH_CMD_LIST_FILE:
+    case HH_CMD_CURRENT_PALLET_ID:
+    case HH_CMD_GET_HOLE_STATE:
+    case HH_CMD_GET_LAST_UNFINISHED_PALLET:
+    case HH_CMD_GET_CURRENT_PALLET_DEPTH:
+    case HH_CMD_GET_CURRENT_PALLET_HOLE: return true;
+    default: return false;
+    }
+}
 
 // Transfer variants.
 #define HH_TX_CHUNK_STATUS 0x1        // the chunk wrapper takes a status pointer
@@ -191,7 +235,8 @@ void HH_init_command_set(HH_command_set *set, const char *module, int device_typ
 // The row of a command, or null.
 const HH_cmd *HH_command(const HH_command_set *set, int id);
 
-// Sends one command of the table and waits (wait 1) or only writes (wait 0). Results
+// Sends one command of the table and waits (wait 1; a row marked read waits as
+// PXX_WAIT_READ) or only writes (wait 0). Results
 // as PXX_send_cmd: 0 a reply with status 0 and of the command's size, copied to
 // `reply`; 1 refused, a non-zero status, or a reply of the wrong size (logged; the
 // reply buffer stays untouched); 255 no reply in time; -1 write failed, no such

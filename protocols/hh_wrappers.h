@@ -51,7 +51,7 @@
 #define HH_BODY_B(cmd) { return HH_send(conn, cmd, buffer, buffer, nullptr, nullptr, wait); }
 
 // A table row as an HH_cmd.
-#define HH_ROW(name, id, code, req, rep, to, shape) {HH_CMD_##id, code, req, rep, to},
+#define HH_ROW(name, id, code, req, rep, to, shape) {HH_CMD_##id, code, req, rep, to, HH_is_read_command(HH_CMD_##id)},
 
 // In a generation's .cpp: the command set of its rows and every wrapper, e.g.
 //     HH_DEFINE_COMMAND_SET(P12, PDB_TYPE_P12, P12_COMMANDS, HH_TX_CHUNK_STATUS, (1u << 1) | (1u << 18))

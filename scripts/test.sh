@@ -16,6 +16,9 @@ fuzz_jobs=${ORVANE_FUZZ_JOBS:-$jobs}
 # Line tables are all the sanitizers' reports need, and full debug information
 # would triple the size of the build.
 small_debug=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# The tests and fuzz targets link the code as one shared library: with a copy of it in
+# each of their executables the sanitized tree takes 18 GB, more than a CI machine has.
+shared=(-DORVANE_SHARED_TESTS=ON)
 
 # Each step runs whatever the ones before it gave; the command fails at the end,
 # naming every step that failed.
@@ -23,7 +26,7 @@ failed_steps=()
 
 asan_step() {
   echo "== ASan/UBSan build and tests"
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=ON "${small_debug[@]}" >/dev/null &&
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=ON "${small_debug[@]}" "${shared[@]}" >/dev/null &&
     cmake --build build/test -j"$jobs" || return 1
   local result=0
   ctest --test-dir build/test --output-on-failure -j"$test_jobs" --timeout 300 || result=1
@@ -69,7 +72,7 @@ fuzz_step() {
   command -v clang++ >/dev/null 2>&1 || return 0
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null || return 1
+    -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF "${shared[@]}" >/dev/null || return 1
   local fuzzers
   mapfile -t fuzzers < <(grep -v '^$' build/fuzz/fuzzers.txt || true)
   if [ ${#fuzzers[@]} -gt 0 ]; then

@@ -303,9 +303,11 @@ private:
 // What one case does over both lines: open the tab (its summaries and parameter
 // page), or press every read and then every export (an export of a list may need
 // the list read first). Over 300 ms each way the reads and the exports are cases of
-// their own, so that the slowest family's end within a test's time.
-enum class Phase { Open, ReadsAndExports, Reads, Exports };
-const char *const kPhaseNames[] = {"Open", "ReadsAndExports", "Reads", "Exports"};
+// their own, so that the slowest family's end within a test's time. A line that
+// turns slow (a radio link that fades) is direct while the tab opens and turns just
+// before the parameter page is asked for.
+enum class Phase { Open, ReadsAndExports, Reads, Exports, TurnsBeforeParameters };
+const char *const kPhaseNames[] = {"Open", "ReadsAndExports", "Reads", "Exports", "TurnsBeforeParameters"};
 
 struct LateCase {
     int type;
@@ -333,7 +335,9 @@ LinkRun LateLink::use(int type, int each_way, Phase phase, const LinkRun *direct
     LinkRun out;
     orvsim::Simulator sim(orvsim::configForType(type));
     orvsim::fillSamples(sim, type);
-    sim.setLineDelay(each_way);
+    const bool turns = phase == Phase::TurnsBeforeParameters;
+    if (turns) phase = Phase::Open;
+    sim.setLineDelay(turns ? 0 : each_way);
     Ticking ticking(sim, type);
     ShownPanel shown;
     QPointer<DevicePanel> &panel = shown.panel;
@@ -381,6 +385,7 @@ LinkRun LateLink::use(int type, int each_way, Phase phase, const LinkRun *direct
         if (!parameters && !kNoParameterPage.count(type)) ADD_FAILURE() << "no parameter page command";
         if (parameters) {
             ParameterReader reader;
+            if (turns) sim.setLineDelay(each_way);
             parameters->click();
             drain();
             if (!reader.opened) out.told << QStringLiteral("the parameter page did not open");
@@ -432,17 +437,18 @@ TEST_P(LateLink, EveryTabDoesOverASlowLinkWhatItDoesOverACable)
 {
     const int type = GetParam().type;
     const Phase phase = GetParam().phase;
-    const LinkRun quick = use(type, 0, phase);
+    const LinkRun quick = use(type, 0, phase == Phase::TurnsBeforeParameters ? Phase::Open : phase);
     EXPECT_TRUE(quick.told.isEmpty()) << quick.told.join('\n').toStdString();
     const LinkRun late = use(type, GetParam().each_way_ms, phase, &quick);
     EXPECT_TRUE(late.told.isEmpty()) << late.told.join('\n').toStdString();
-    if (phase == Phase::Open) {
+    if (phase == Phase::Open || phase == Phase::TurnsBeforeParameters) {
         EXPECT_FALSE(quick.summary.isEmpty());
         EXPECT_EQ(quick.params.isEmpty(), kNoParameterPage.count(type) > 0) << quick.params.join(' ').toStdString();
         expectSame("summary", late.summary, quick.summary);
         expectSame("parameter page", late.params, quick.params);
     }
-    if (phase != Phase::Open) expectSame("lists the tab read by itself", late.ready, quick.ready);
+    if (phase != Phase::Open && phase != Phase::TurnsBeforeParameters)
+        expectSame("lists the tab read by itself", late.ready, quick.ready);
     if (phase == Phase::Reads || phase == Phase::ReadsAndExports) expectSame("pages read", late.pages, quick.pages);
     if (phase == Phase::Exports || phase == Phase::ReadsAndExports) {
         // Each family's files (the families with exports write some), the same over either line.
@@ -464,6 +470,9 @@ std::vector<LateCase> lateCases()
         for (Phase phase : {Phase::Open, Phase::ReadsAndExports}) out.push_back({type, 150, phase});
         for (Phase phase : {Phase::Open, Phase::Reads, Phase::Exports}) out.push_back({type, 300, phase});
     }
+    // The VN-20's parameter page, asked for just after its line turned slow: its reads
+    // are asked again with the wait the line now shows.
+    out.push_back({9, 300, Phase::TurnsBeforeParameters});
     return out;
 }
 
