@@ -84,6 +84,9 @@ public:
         unsigned sent = 0;
         int unansweredInRow = 0;
         bool lastUnanswered = false;
+        // The last request got no answer of its own, though the line may have
+        // answered the exchange after it (PXX_last_request_unanswered).
+        bool requestUnanswered = false;
         bool silent() const { return unansweredInRow >= kSilentInRow; }
     };
     Answers answers() const { return answersOn(connId()); }

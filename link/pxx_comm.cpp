@@ -439,6 +439,9 @@ struct cmd_record {
     uint64_t serial; // the connection's, so that a later one with its id starts afresh
     unsigned sent;
     int unanswered;  // in a row
+    // The last request (not an in-step exchange) got no answer of its own, whatever
+    // the exchange after it said.
+    bool request_unanswered;
 };
 const int kCmdRecords = 8;
 thread_local cmd_record t_cmds[kCmdRecords] = {};
@@ -455,7 +458,7 @@ cmd_record *cmd_record_of(int conn, uint64_t serial)
 {
     for (cmd_record &r : t_cmds) {
         if (r.conn != conn) continue;
-        if (serial && r.serial != serial) r = cmd_record{conn, serial, 0, 0};
+        if (serial && r.serial != serial) r = cmd_record{conn, serial, 0, 0, false};
         return &r;
     }
     return nullptr;
@@ -470,13 +473,20 @@ void note_cmd(int conn, uint64_t serial, int result)
     if (!rec) {
         rec = &t_cmds[t_next_cmd];
         t_next_cmd = (t_next_cmd + 1) % kCmdRecords;
-        *rec = cmd_record{conn, serial, 0, 0};
+        *rec = cmd_record{conn, serial, 0, 0, false};
     }
     ++rec->sent;
     if (unanswered(result))
         ++rec->unanswered;
     else
         rec->unanswered = 0;
+}
+
+// What became of a request the caller waited for, after every exchange of its call.
+int note_request(int conn, uint64_t serial, int result)
+{
+    if (cmd_record *rec = cmd_record_of(conn, serial)) rec->request_unanswered = unanswered(result);
+    return result;
 }
 
 // As many owed requests as the answers keep.
@@ -703,9 +713,11 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
         if (r != 0) answers_forget(line.answers, owed);
         return r;
     }
+    // Every return from here on tells what became of the request.
+    auto told = [&](int r) { return note_request(conn, line.serial(), r); };
     if (line.tries <= 0) {
         note_cmd(conn, line.serial(), PXX_RESULT_WRITE_FAILED);
-        return -1;
+        return told(-1);
     }
     const request_frame rq{frame, frame_size, code, timeout_ms, reply, reply_size, reply_len, result_value, status};
     const bool identified = line.ctx && line.ctx->identified.load();
@@ -717,14 +729,14 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
         const int r = comm_write(conn, frame, frame_size, nullptr, timeout_ms);
         const int result = r < 0 ? r : PXX_RESULT_NO_REPLY;
         note_cmd(conn, line.serial(), result);
-        return result;
+        return told(result);
     }
     // No answer of another request can come in this one's place.
     for (int round = 0; identified && !answers_in_step(line.answers); ++round) {
         // Requests written without waiting keep it out of step.
-        if (round == kInStepRounds) return PXX_RESULT_NO_REPLY;
+        if (round == kInStepRounds) return told(PXX_RESULT_NO_REPLY);
         const int s = put_in_step(conn, line, armed, code);
-        if (s != PXX_RESULT_OK) return s == PXX_RESULT_WRITE_FAILED ? s : PXX_RESULT_NO_REPLY;
+        if (s != PXX_RESULT_OK) return told(s == PXX_RESULT_WRITE_FAILED ? s : PXX_RESULT_NO_REPLY);
     }
     bool written = false;
     int waited = 0;
@@ -732,14 +744,14 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
     note_cmd(conn, line.serial(), result);
     // A read on a line that turned slow: the exchange after it learns the line's
     // round trip, and it is asked once more with the wait the line now shows.
-    if (result != PXX_RESULT_NO_REPLY || wait != PXX_WAIT_READ || !written || !identified) return result;
+    if (result != PXX_RESULT_NO_REPLY || wait != PXX_WAIT_READ || !written || !identified) return told(result);
     const int before = waited;
-    if (put_in_step(conn, line, armed, code) != PXX_RESULT_OK) return result;
+    if (put_in_step(conn, line, armed, code) != PXX_RESULT_OK) return told(result);
     if (answers_line_rtt(line.answers) < kAskAgainLineMs || answers_wait_ms(line.answers, timeout_ms) <= before)
-        return result;
+        return told(result);
     result = exchange(conn, line, rq, false, &written, &waited);
     note_cmd(conn, line.serial(), result);
-    return result;
+    return told(result);
 }
 
 int PXX_send_cmd(int conn, int code, int address, const void *payload, int payload_len, void *reply,
@@ -759,6 +771,12 @@ int PXX_unanswered_in_row(int conn, unsigned *sent)
 }
 
 int PXX_last_cmd_unanswered(int conn, unsigned *sent) { return PXX_unanswered_in_row(conn, sent) > 0 ? 1 : 0; }
+
+int PXX_last_request_unanswered(int conn)
+{
+    const cmd_record *rec = conn > 0 ? cmd_record_of(conn, serial_of(conn)) : nullptr;
+    return rec && rec->request_unanswered ? 1 : 0;
+}
 
 int PXX_ask_line(int conn)
 {

@@ -105,6 +105,11 @@ int PXX_send_cmd(int conn, int code, int address, const void *payload, int paylo
 int PXX_unanswered_in_row(int conn, unsigned *sent);
 // 1 when the last of those went unanswered, else 0 (PXX_unanswered_in_row > 0).
 int PXX_last_cmd_unanswered(int conn, unsigned *sent);
+// 1 when the last request this thread waited for on `conn` got no answer of its own
+// (255 or -1), whatever the exchange the link made after it said; else 0. After a read
+// (PXX_WAIT_READ) the link asks the line in the same call, so an unanswered read on
+// a live line leaves no unanswered command in a row, and only this tells of it.
+int PXX_last_request_unanswered(int conn);
 // Asks the line once, with the exchange that puts it back in step (see
 // link/pxx_answers.h), whether or not it is out of step: 0 answered (the line is in
 // step afterwards), 255 unanswered, -1 for a connection that is not connected or

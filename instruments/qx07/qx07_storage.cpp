@@ -58,7 +58,8 @@ Storage::Result Storage::asked(bool ok, unsigned before, Result failed) const
 {
     if (ok) return Whole;
     const Protocol::Answers a = m_p13 ? m_p13->answers() : Protocol::Answers();
-    return a.sent != before && a.lastUnanswered ? Unanswered : failed;
+    // A chunk read unanswered on a live line is as unanswered as on a silent one.
+    return a.sent != before && (a.lastUnanswered || a.requestUnanswered) ? Unanswered : failed;
 }
 
 bool Storage::readTable(P13_record_table &table) const

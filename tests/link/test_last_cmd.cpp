@@ -138,6 +138,47 @@ TEST_F(LastCommand, SilenceIsTwoUnansweredInARowTheExchangeIncluded)
     EXPECT_EQ(PXX_ask_line(-1), -1);
 }
 
+// A read's own request may go unanswered on a live line: the link asks the line in
+// the same call, so nothing is left unanswered in a row, and only the request's
+// record tells of it. A refusal is an answer of its own; a silent line leaves both.
+TEST_F(LastCommand, ARequestUnansweredIsToldWhateverTheExchangeAfterItSaid)
+{
+    struct Case {
+        const char *name;
+        int wait;
+        orvsim::FaultKind fault;
+        int code;   // the fault's code (-1: every code)
+        int count;  // requests it takes
+        int result; // of the request
+        int inRow;  // unanswered in a row afterwards
+        int requestUnanswered;
+    };
+    const Case cases[] = {
+        {"answered", PXX_WAIT, orvsim::FaultKind::Silence, kCmd, 0, PXX_RESULT_OK, 0, 0},
+        {"refused", PXX_WAIT, orvsim::FaultKind::Refuse, kCmd, 1, PXX_RESULT_REFUSED, 0, 0},
+        {"a command lost", PXX_WAIT, orvsim::FaultKind::Silence, kCmd, 1, PXX_RESULT_NO_REPLY, 1, 1},
+        {"a read lost on a live line", PXX_WAIT_READ, orvsim::FaultKind::Silence, kCmd, 1, PXX_RESULT_NO_REPLY, 0, 1},
+        {"a read on a silent line", PXX_WAIT_READ, orvsim::FaultKind::Silence, -1, 2, PXX_RESULT_NO_REPLY, 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Line line;
+        ASSERT_GT(line.id, 0);
+        if (c.count) line.sim.addFault({c.fault, c.count, c.code});
+        EXPECT_EQ(line.send(c.wait), c.result);
+        EXPECT_EQ(PXX_unanswered_in_row(line.id, nullptr), c.inRow);
+        EXPECT_EQ(PXX_last_request_unanswered(line.id), c.requestUnanswered);
+        line.sim.clearFaults();
+        // The exchanges of a later call leave the request's record alone; its own
+        // answer ends it.
+        EXPECT_EQ(PXX_ask_line(line.id), 0);
+        EXPECT_EQ(PXX_last_request_unanswered(line.id), c.requestUnanswered);
+        EXPECT_EQ(line.send(), PXX_RESULT_OK);
+        EXPECT_EQ(PXX_last_request_unanswered(line.id), 0);
+    }
+    EXPECT_EQ(PXX_last_request_unanswered(-1), 0);
+}
+
 TEST_F(LastCommand, ALineThatEndedLeavesItsCommandUnanswered)
 {
     Line line;
