@@ -510,6 +510,37 @@ QWidget *hz8Page(Session &s)
     return nullptr;
 }
 
+// The HZ-8 identify page of a session read whole into `folder`, and the lines of
+// the list a complete export writes, to hold a later list against.
+struct IdentifyRun {
+    QAbstractButton *read = nullptr, *save = nullptr;
+    QTableView *table = nullptr;
+    int all = 0;
+    QList<QByteArray> wholeLines;
+};
+
+void identifyRun(Session &s, const QString &folder, IdentifyRun *run)
+{
+    QWidget *page = hz8Page(s);
+    ASSERT_NE(page, nullptr);
+    run->read = page->findChild<QAbstractButton *>(QStringLiteral("btn_read_ident"));
+    run->save = page->findChild<QAbstractButton *>(QStringLiteral("btn_save_ident"));
+    run->table = page->findChild<QTableView *>(QStringLiteral("table_ident_records"));
+    ASSERT_TRUE(run->read && run->save && run->table);
+    reveal(run->read);
+    clickThrough(run->read, folder);
+    run->all = run->table->model()->rowCount();
+    ASSERT_GE(run->all, 3) << "too few identifications to read on past two";
+    testsupport::TempDir complete;
+    clickThrough(run->save, QString::fromStdString(complete.path()));
+    QDirIterator first(QString::fromStdString(complete.path()), {QStringLiteral("identify.csv")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    ASSERT_TRUE(first.hasNext());
+    QFile wholeList(first.next());
+    ASSERT_TRUE(wholeList.open(QIODevice::ReadOnly));
+    run->wholeLines = wholeList.readAll().split('\n');
+}
+
 // A slow line that answers every request (each reply 300 ms late, as a radio
 // link or a routed line gives): the instrument refuses the last chunk of two
 // identifications, each of which took longer than the command time-out to come
@@ -518,27 +549,14 @@ QWidget *hz8Page(Session &s)
 TEST_F(StoredPages, ASlowLineReadsOnAndCountsTheRecordsItRefused)
 {
     Session s(12);
-    QWidget *page = hz8Page(s);
-    ASSERT_NE(page, nullptr);
-    auto *read = page->findChild<QAbstractButton *>(QStringLiteral("btn_read_ident"));
-    auto *save = page->findChild<QAbstractButton *>(QStringLiteral("btn_save_ident"));
-    auto *table = page->findChild<QTableView *>(QStringLiteral("table_ident_records"));
-    ASSERT_TRUE(read && save && table);
-    reveal(read);
     testsupport::TempDir into;
     const QString folder = QString::fromStdString(into.path());
-    clickThrough(read, folder);
-    const int all = table->model()->rowCount();
-    ASSERT_GE(all, 3) << "too few identifications to read on past two";
-    // The list of every record, to hold the live line's list against.
-    testsupport::TempDir complete;
-    clickThrough(save, QString::fromStdString(complete.path()));
-    QDirIterator first(QString::fromStdString(complete.path()), {QStringLiteral("identify.csv")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    ASSERT_TRUE(first.hasNext());
-    QFile wholeList(first.next());
-    ASSERT_TRUE(wholeList.open(QIODevice::ReadOnly));
-    const QList<QByteArray> wholeLines = wholeList.readAll().split('\n');
+    IdentifyRun run;
+    ASSERT_NO_FATAL_FAILURE(identifyRun(s, folder, &run));
+    QAbstractButton *read = run.read, *save = run.save;
+    QTableView *table = run.table;
+    const int all = run.all;
+    const QList<QByteArray> &wholeLines = run.wholeLines;
 
     const orvsim::Handler *chunk = orvsim::findHandler(12, kChunk);
     ASSERT_NE(chunk, nullptr);
@@ -614,27 +632,14 @@ TEST_F(StoredPages, AViewAfterASilentReadAsksTheInstrument)
 TEST_F(StoredPages, ALiveLineLosingOneCommandInTwoRecordsInARowFailsThoseTwo)
 {
     Session s(12);
-    QWidget *page = hz8Page(s);
-    ASSERT_NE(page, nullptr);
-    auto *read = page->findChild<QAbstractButton *>(QStringLiteral("btn_read_ident"));
-    auto *save = page->findChild<QAbstractButton *>(QStringLiteral("btn_save_ident"));
-    auto *table = page->findChild<QTableView *>(QStringLiteral("table_ident_records"));
-    ASSERT_TRUE(read && save && table);
-    reveal(read);
     testsupport::TempDir into;
     const QString folder = QString::fromStdString(into.path());
-    clickThrough(read, folder);
-    const int all = table->model()->rowCount();
-    ASSERT_GE(all, 3) << "too few identifications to read on past two";
-    // The list of every record, to hold the live line's list against.
-    testsupport::TempDir complete;
-    clickThrough(save, QString::fromStdString(complete.path()));
-    QDirIterator first(QString::fromStdString(complete.path()), {QStringLiteral("identify.csv")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    ASSERT_TRUE(first.hasNext());
-    QFile wholeList(first.next());
-    ASSERT_TRUE(wholeList.open(QIODevice::ReadOnly));
-    const QList<QByteArray> wholeLines = wholeList.readAll().split('\n');
+    IdentifyRun run;
+    ASSERT_NO_FATAL_FAILURE(identifyRun(s, folder, &run));
+    QAbstractButton *read = run.read, *save = run.save;
+    QTableView *table = run.table;
+    const int all = run.all;
+    const QList<QByteArray> &wholeLines = run.wholeLines;
 
     const orvsim::Handler *chunk = orvsim::findHandler(12, kChunk);
     ASSERT_NE(chunk, nullptr);
