@@ -397,7 +397,14 @@ TEST_F(FrameTest, EventsRunOnATimeSliceAndACancelMeanwhileEndsTheRun)
     run.list = kLogList;
     run.what = QStringLiteral("log records");
     run.cancelLine = QStringLiteral("Retrieving system log records canceled by user");
-    run.beforeEvents = [&] { ++slices; };
+    // When each slice began, on the run's own clock: a busy machine only spaces them out.
+    std::vector<qint64> sliceAt;
+    QElapsedTimer clock;
+    clock.start();
+    run.beforeEvents = [&] {
+        ++slices;
+        sliceAt.push_back(clock.elapsed());
+    };
     // The operator's click, taken when events run.
     QTimer::singleShot(300, [&] {
         cancelledAt = records;
@@ -415,7 +422,11 @@ TEST_F(FrameTest, EventsRunOnATimeSliceAndACancelMeanwhileEndsTheRun)
     EXPECT_EQ(records, cancelledAt) << "the run ended at the record after the click";
     EXPECT_LT(o.done, 400);
     EXPECT_GE(slices, 2) << "the rows went in before events ran, and at the end";
-    EXPECT_LT(slices, records / 4) << "not after every record";
+    // Not after every record: events never run sooner than a slice after they last
+    // ran (what the page took counts toward it, up to half), whatever a record takes.
+    // The last call comes as the run ends.
+    for (size_t i = 1; i + 1 < sliceAt.size(); ++i)
+        EXPECT_GE(sliceAt[i] - sliceAt[i - 1], StoredDataFrame::kSliceMs / 2) << "slice " << i;
     EXPECT_EQ(log.lines("DEVICES").count("Retrieving system log records canceled by user"), 1);
 }
 
