@@ -115,12 +115,13 @@ inline QAbstractButton *commandNamed(DeviceUI *tab, const QString &text)
     return nullptr;
 }
 
-// Clicks `button` from inside a running event loop, as an operator's click is.
+// Runs `command` from inside a running event loop, as an operator's click is.
 // Every modal window that becomes active (progress dialogs aside, which end with
 // their run) is handed once to `onWindow`, which answers it; returns once the
 // command has returned and no modal window is open, false when that takes more
 // than `limitMs`.
-inline bool pressInLoop(QAbstractButton *button, const std::function<void(QWidget *)> &onWindow, int limitMs = 20000)
+inline bool runInLoop(QObject *context, const std::function<void()> &command,
+                      const std::function<void(QWidget *)> &onWindow, int limitMs = 20000)
 {
     QEventLoop loop;
     QElapsedTimer clock, quiet;
@@ -146,12 +147,19 @@ inline bool pressInLoop(QAbstractButton *button, const std::function<void(QWidge
         if (quiet.elapsed() > 300) loop.quit();
     });
     poll.start(5);
-    QTimer::singleShot(0, button, [&, button] {
-        button->click();
+    QTimer::singleShot(0, context, [&] {
+        command();
         returned = true;
     });
     loop.exec();
     return inTime;
+}
+
+// Clicks `button` as runInLoop runs a command.
+inline bool pressInLoop(QAbstractButton *button, const std::function<void(QWidget *)> &onWindow, int limitMs = 20000)
+{
+    return runInLoop(
+        button, [button] { button->click(); }, onWindow, limitMs);
 }
 
 } // namespace familytest

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,10 +36,13 @@ namespace {
 struct MethodFamily {
     const char *name;
     int type;
+    // The tab's command for the dialog where no button of the tab offers it.
+    const char *unoffered = nullptr;
 };
 
-// Every tab whose commands open a method dialog with a file's Save and Load.
-const MethodFamily kFamilies[] = {{"Hz8", 12}, {"Vn20a", 14}, {"Vn16", 15}, {"Vn17", 21}};
+// Every tab that holds a method dialog with a file's Save and Load.
+const MethodFamily kFamilies[] = {
+    {"Hz8", 12}, {"Vn20a", 14}, {"Vn16", 15}, {"Vn17", 21}, {"Vn8mk2", 23, "methodCalibrations"}};
 
 // The editor as the operator reads it: every line edit it shows, by name.
 std::map<QString, QString> fields(QWidget *dialog)
@@ -93,15 +97,23 @@ TEST_P(CutMethodFiles, AreRefusedWithNoFieldChangedAndNothingSent)
         if (type == 15 || type == 21) orvsim::installVn16Methods(in);
     });
     ASSERT_TRUE(s.open());
-    QAbstractButton *command = familytest::commandNamed(s.tab(), QStringLiteral("Method calibration"));
-    ASSERT_NE(command, nullptr);
+    DeviceUI *tab = s.tab();
+    const char *unoffered = GetParam().unoffered;
+    QAbstractButton *button = unoffered ? nullptr : familytest::commandNamed(tab, QStringLiteral("Method calibration"));
+    ASSERT_TRUE(unoffered || button);
+    const std::function<void()> command = [&] {
+        if (button)
+            button->click();
+        else
+            ASSERT_TRUE(QMetaObject::invokeMethod(tab, unoffered, Qt::DirectConnection)) << unoffered;
+    };
 
     QStringList boxes;         // title: text, and the line below it
     std::deque<QString> files; // for the file dialogs, in turn
     bool listed = false, saved = false, cut = false;
     std::map<QString, QString> before, after;
     int sent = -1;
-    const bool inTime = familytest::pressInLoop(command, [&](QWidget *w) {
+    const bool inTime = familytest::runInLoop(tab, command, [&](QWidget *w) {
         if (auto *fd = qobject_cast<QFileDialog *>(w)) {
             const QString answer = files.empty() ? QString() : files.front();
             if (!files.empty()) files.pop_front();

@@ -3,14 +3,16 @@
 // a file through its Save button, a fresh page (the instrument's values again)
 // loads it through Load, and every row that a file carries shows what was saved,
 // to the precision the row shows. The same file cut inside its last line (an
-// interrupted copy, a full disk) is refused whole on every page: no row changes
-// and nothing goes to the instrument.
+// interrupted copy, a full disk) is refused whole on every page, and so is a
+// file a page only saves (the BW-3x slave board's report): no row changes and
+// nothing goes to the instrument.
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_tree.h"
 #include "deviceui/simple_params_serializer.h"
 #include "instruments/register_tabs.h"
 #include "tests/app/family_session.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/sim/sim_p4_entries.h"
 #include "tests/support/bad_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,6 +38,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +51,9 @@ struct Page {
     const char *name;
     int type;
     const char *command;
+    const char *file = "params.txt"; // its extension picks the file's format
+    void (*setup)(orvsim::Instrument &) = nullptr;
+    bool loadOffers = true; // Load's file dialog offers the file
 };
 
 QAbstractButton *opener(DeviceUI *tab, const QString &command)
@@ -66,6 +72,22 @@ const Page kPages[] = {
     {"Vn20a", 14, "Parameters"},  {"Vn16", 15, "Parameters"}, {"Vn14", 16, "Parameters"},   {"F77av2", 17, "Params"},
     {"Vn19bg", 20, "Parameters"}, {"Vn17", 21, "Parameters"}, {"Vn8mk2", 23, "Parameters"},
 };
+
+// The slave board's report shows only in standby, when the page holds the board's rows.
+void bw3xInStandby(orvsim::Instrument &in) { orvsim::installBw3x(in); }
+
+// The files a page saves that its Load does not offer: the page's load refuses
+// them all the same when cut.
+const Page kSavedOnly[] = {
+    {"Bw3xSlaveReport", 4, "Parameters", "slave.asc", bw3xInStandby, false},
+};
+
+std::vector<Page> everyFile()
+{
+    std::vector<Page> out(std::begin(kPages), std::end(kPages));
+    out.insert(out.end(), std::begin(kSavedOnly), std::end(kSavedOnly));
+    return out;
+}
 
 // A row of the tree: its label path and editor.
 struct Row {
@@ -170,7 +192,11 @@ void answerFile(QFileDialog *fd, const QString &path)
     edit->setText(path);
     QAbstractButton *go = bb->button(QDialogButtonBox::Save);
     if (!go) go = bb->button(QDialogButtonBox::Open);
-    if (go) go->click();
+    // A name the dialog does not take (none of its filters) is the operator giving up.
+    if (go && go->isEnabled())
+        go->click();
+    else
+        fd->reject();
 }
 
 void pressNamed(ParamsDialog *d, const QString &text)
@@ -222,7 +248,7 @@ QStringList runPage(QAbstractButton *command, const QString &file, const std::fu
 void saveChangedPage(const Page &page, const QString &file, std::map<QString, QString> &saved,
                      std::map<QString, QString> &keys)
 {
-    familytest::Session s(page.type, Permissions::UBERGURU);
+    familytest::Session s(page.type, Permissions::UBERGURU, page.setup);
     ASSERT_TRUE(s.open());
     QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
     ASSERT_NE(command, nullptr) << page.command;
@@ -263,7 +289,7 @@ TEST_P(ParamFiles, EveryRowComesBackAsSaved)
     ASSERT_FALSE(saved.empty());
     ASSERT_TRUE(QFileInfo::exists(file));
 
-    familytest::Session s(page.type, Permissions::UBERGURU);
+    familytest::Session s(page.type, Permissions::UBERGURU, page.setup);
     ASSERT_TRUE(s.open());
     QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
     ASSERT_NE(command, nullptr);
@@ -298,14 +324,15 @@ TEST_P(CutParamFiles, AFileCutInsideItsLastLineChangesNoRowAndSendsNothing)
 {
     const Page &page = GetParam();
     testsupport::TempDir dir;
-    const QString file = QString::fromStdString(dir.file("params.txt"));
+    const QString file = QString::fromStdString(dir.file(page.file));
     // Values other than the instrument's, so that a load that went through would show.
     std::map<QString, QString> saved, keys;
     saveChangedPage(page, file, saved, keys);
     ASSERT_FALSE(saved.empty());
-    ASSERT_TRUE(testsupport::cutInsideTheLastLine(file.toStdString())) << "the page's file does not end its last line";
+    ASSERT_TRUE(testsupport::cutInsideTheLastLine(file.toStdString()))
+        << "the page's file is empty or does not end its last line";
 
-    familytest::Session s(page.type, Permissions::UBERGURU);
+    familytest::Session s(page.type, Permissions::UBERGURU, page.setup);
     ASSERT_TRUE(s.open());
     QAbstractButton *command = opener(s.tab(), QString::fromLatin1(page.command));
     ASSERT_NE(command, nullptr);
@@ -317,7 +344,10 @@ TEST_P(CutParamFiles, AFileCutInsideItsLastLineChangesNoRowAndSendsNothing)
         [&](ParamsDialog *d) {
             for (const Row &r : savedRows(d)) before[r.path] = shown(r.editor);
             const int from = s.sim.requestCount();
-            pressNamed(d, QStringLiteral("Load"));
+            if (page.loadOffers)
+                pressNamed(d, QStringLiteral("Load"));
+            else
+                d->loadFromFile(file);
             sent = s.sim.requestCount() - from;
             for (const Row &r : savedRows(d)) after[r.path] = shown(r.editor);
         },
@@ -332,7 +362,7 @@ TEST_P(CutParamFiles, AFileCutInsideItsLastLineChangesNoRowAndSendsNothing)
     EXPECT_EQ(sent, 0) << "the load sent requests";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CutParamFiles, ::testing::ValuesIn(kPages),
+INSTANTIATE_TEST_SUITE_P(Pages, CutParamFiles, ::testing::ValuesIn(everyFile()),
                          [](const ::testing::TestParamInfo<Page> &i) { return std::string(i.param.name); });
 
 } // namespace
