@@ -57,7 +57,9 @@ inline const StateCommand *stateCommand(int type, const QString &command)
 inline QWidget *placeOf(DeviceUI *tab, const Command &c)
 {
     if (c.tabs < 0) return tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
+    const QPointer<DeviceUI> alive(tab);
     showPage(tab, c.tabs, c.page);
+    if (!alive) return nullptr;
     const QList<QTabWidget *> all = tabWidgets(tab);
     return c.tabs < all.size() ? all[c.tabs]->widget(c.page) : nullptr;
 }
@@ -93,10 +95,10 @@ inline QAbstractButton *inItsState(int type, DeviceUI *tab, const Command &c,
 // that page shown again. Null when no such page shows it.
 inline QAbstractButton *onItsPageAgain(DeviceUI *tab, const Command &c)
 {
-    QWidget *where = placeOf(tab, c);
-    if (!where) return nullptr;
-    // The wait runs events, in which a tab whose line went is deleted.
+    // The waits run events, in which a tab whose line went is deleted.
     const QPointer<DeviceUI> alive(tab);
+    QWidget *where = placeOf(tab, c);
+    if (!where || !alive) return nullptr;
     for (const QPointer<QAbstractButton> b : where->findChildren<QAbstractButton *>()) {
         if (!alive) return nullptr;
         if (!b || b->objectName() != c.objectName || b->text() != c.text || b->isVisible()) continue;
@@ -113,8 +115,13 @@ inline QAbstractButton *onItsPageAgain(DeviceUI *tab, const Command &c)
 inline QAbstractButton *findInItsState(int type, DeviceUI *tab, const Command &c,
                                        const std::function<void(QAbstractButton *)> &press)
 {
+    // Each look runs events: a command pressed before may be taking the line, and
+    // the tab with it, down meanwhile.
+    const QPointer<DeviceUI> alive(tab);
     if (QAbstractButton *b = find(tab, c)) return b;
+    if (!alive) return nullptr;
     if (QAbstractButton *b = onItsPageAgain(tab, c)) return b;
+    if (!alive) return nullptr;
     return inItsState(type, tab, c, press);
 }
 

@@ -142,12 +142,16 @@ inline QList<Command> everyCommand(DeviceUI *tab)
 
 inline QAbstractButton *find(DeviceUI *tab, const Command &c)
 {
+    // The wait for the page runs events, in which a tab whose line went is deleted.
+    const QPointer<DeviceUI> alive(tab);
     QWidget *where = tab ? tab->findChild<QGroupBox *>(QStringLiteral("commands_box")) : nullptr;
     if (c.tabs < 0) {
         reveal(where, tab);
         QTest::qWait(30);
+        if (!alive) return nullptr;
     } else {
         showPage(tab, c.tabs, c.page);
+        if (!alive) return nullptr;
         const QList<QTabWidget *> all = tabWidgets(tab);
         where = c.tabs < all.size() ? all[c.tabs]->widget(c.page) : nullptr;
     }
