@@ -541,57 +541,78 @@ void identifyRun(Session &s, const QString &folder, IdentifyRun *run)
     run->wholeLines = wholeList.readAll().split('\n');
 }
 
-// A slow line that answers every request (each reply 300 ms late, as a radio
-// link or a routed line gives): the instrument refuses the last chunk of two
-// identifications, each of which took longer than the command time-out to come
-// that far. The read and the export count those two and go on with the rest:
-// a refusal is an answer, however long it took.
-TEST_F(StoredPages, ASlowLineReadsOnAndCountsTheRecordsItRefused)
-{
-    Session s(12);
-    testsupport::TempDir into;
-    const QString folder = QString::fromStdString(into.path());
-    IdentifyRun run;
-    ASSERT_NO_FATAL_FAILURE(identifyRun(s, folder, &run));
-    QAbstractButton *read = run.read, *save = run.save;
-    QTableView *table = run.table;
-    const int all = run.all;
-    const QList<QByteArray> &wholeLines = run.wholeLines;
+// Two records that fail on a live line, each at the last chunk of an
+// identification: on a slow line (every reply 300 ms late, as a radio link or a
+// routed line gives) that refuses them after longer than the command time-out,
+// and on a quick line that loses them, the next record's info, prepare and first
+// chunk answered between the two. Either way a live line's run: the two counted,
+// every record asked for, the rest read and exported, nothing told as a lost line.
+struct TwoFailedCase {
+    const char *name;
+    bool refused;
+    int replyDelayMs;
+};
 
-    const orvsim::Handler *chunk = orvsim::findHandler(12, kChunk);
-    ASSERT_NE(chunk, nullptr);
-    std::atomic<int> refusals{0};
-    // The last chunk of an identification asks from its end, 9947 bytes in.
-    s.sim.setHandler(kChunk, [chunk, &refusals](orvsim::Instrument &in, const orvsim::Request &r) {
-        const bool last = r.payload.size() >= 4 && orvsim::get32(r.payload, 0) == 9947;
-        if (last && refusals.fetch_add(1) < 2) return orvsim::Reply::refuse();
-        return (*chunk)(in, r);
-    });
-    s.sim.setReplyDelay(300);
-    for (QAbstractButton *b : {read, save}) {
-        SCOPED_TRACE(b->objectName().toStdString());
-        pane->clear();
-        refusals = 0;
-        clickThrough(b, folder);
-        ASSERT_TRUE(s.panel);
-        EXPECT_EQ(refusals.load(), all);
-        const QString console = consoleText();
-        EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
-            << console.toStdString();
-        EXPECT_TRUE(
-            QRegularExpression(
-                QStringLiteral("2 of %1 .* could not be read whole and (are not shown|were not exported)").arg(all))
-                .match(console)
-                .hasMatch())
-            << console.toStdString();
+TEST_F(StoredPages, TwoRecordsFailedOnALiveLineAreCountedAndTheRestExported)
+{
+    const TwoFailedCase cases[] = {
+        {"refused on a slow line", true, 300},
+        {"lost in a row on a quick line", false, 0},
+    };
+    for (const TwoFailedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(12);
+        testsupport::TempDir into;
+        const QString folder = QString::fromStdString(into.path());
+        IdentifyRun run;
+        ASSERT_NO_FATAL_FAILURE(identifyRun(s, folder, &run));
+        const int all = run.all;
+
+        const orvsim::Handler *chunk = orvsim::findHandler(12, kChunk);
+        ASSERT_NE(chunk, nullptr);
+        std::atomic<int> lastChunks{0}, failed{0};
+        // The last chunk of an identification asks from its end, 9947 bytes in.
+        s.sim.setHandler(kChunk, [chunk, &lastChunks, &failed, &c](orvsim::Instrument &in, const orvsim::Request &r) {
+            const bool last = r.payload.size() >= 4 && orvsim::get32(r.payload, 0) == 9947;
+            if (last && lastChunks.fetch_add(1) < 2) {
+                ++failed;
+                return c.refused ? orvsim::Reply::refuse() : orvsim::Reply::silence();
+            }
+            return (*chunk)(in, r);
+        });
+        s.sim.setReplyDelay(c.replyDelayMs);
+        for (QAbstractButton *b : {run.read, run.save}) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            pane->clear();
+            lastChunks = 0;
+            failed = 0;
+            clickThrough(b, folder);
+            ASSERT_TRUE(s.panel);
+            EXPECT_EQ(failed.load(), 2);
+            EXPECT_EQ(lastChunks.load(), all) << "every record was asked for";
+            const QString console = consoleText();
+            EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
+                << console.toStdString();
+            EXPECT_FALSE(console.contains(QStringLiteral("an earlier one of its name is kept")))
+                << console.toStdString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("2 of %1 identify records could not be read whole and "
+                                                          "(are not shown|were not exported)")
+                                               .arg(all))
+                            .match(console)
+                            .hasMatch())
+                << console.toStdString();
+        }
+        EXPECT_EQ(run.table->model()->rowCount(), all - 2);
+        QDirIterator it(folder, {QStringLiteral("identify.csv")}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(it.hasNext()) << "the list was not written";
+        QFile list(it.next());
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = list.readAll().split('\n');
+        // The list as the live line gave it: the lines of the records that came, and those alone.
+        EXPECT_LT(lines.size(), run.wholeLines.size());
+        EXPECT_GT(lines.size(), run.wholeLines.size() / all) << "no record in the list";
+        for (const QByteArray &l : lines) EXPECT_TRUE(run.wholeLines.contains(l)) << l.toStdString();
     }
-    EXPECT_EQ(table->model()->rowCount(), all - 2);
-    QDirIterator it(folder, {QStringLiteral("identify.csv")}, QDir::Files, QDirIterator::Subdirectories);
-    ASSERT_TRUE(it.hasNext()) << "the list was not written";
-    QFile list(it.next());
-    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    const QByteArray text = list.readAll();
-    EXPECT_GE(text.count('\n'), all - 2) << "the records that came are in the list";
 }
 
 // A read that a silent line ended ends its silence with it: a record's view
@@ -623,70 +644,6 @@ TEST_F(StoredPages, AViewAfterASilentReadAsksTheInstrument)
     QTest::qWait(100);
     EXPECT_GT(s.sim.requestCount(kChunk), asked) << "the view sent no request";
     EXPECT_FALSE(consoleText().contains(QStringLiteral("NOT DOWNLOADED"))) << consoleText().toStdString();
-}
-
-// A live line that loses one command in each of two records in a row (the last
-// chunk of the first and the second identification), with the next record's
-// info, prepare and first chunk answered between them: two failed records on a
-// live line, the rest read and exported, and nothing told as a lost line.
-TEST_F(StoredPages, ALiveLineLosingOneCommandInTwoRecordsInARowFailsThoseTwo)
-{
-    Session s(12);
-    testsupport::TempDir into;
-    const QString folder = QString::fromStdString(into.path());
-    IdentifyRun run;
-    ASSERT_NO_FATAL_FAILURE(identifyRun(s, folder, &run));
-    QAbstractButton *read = run.read, *save = run.save;
-    QTableView *table = run.table;
-    const int all = run.all;
-    const QList<QByteArray> &wholeLines = run.wholeLines;
-
-    const orvsim::Handler *chunk = orvsim::findHandler(12, kChunk);
-    ASSERT_NE(chunk, nullptr);
-    std::atomic<int> lastChunks{0}, lost{0};
-    // The last chunk of an identification asks from its end, 9947 bytes in.
-    s.sim.setHandler(kChunk, [chunk, &lastChunks, &lost](orvsim::Instrument &in, const orvsim::Request &r) {
-        const bool last = r.payload.size() >= 4 && orvsim::get32(r.payload, 0) == 9947;
-        if (last) {
-            const int n = lastChunks.fetch_add(1);
-            if (n == 0 || n == 1) {
-                ++lost;
-                return orvsim::Reply::silence();
-            }
-        }
-        return (*chunk)(in, r);
-    });
-    for (QAbstractButton *b : {read, save}) {
-        SCOPED_TRACE(b->objectName().toStdString());
-        pane->clear();
-        lastChunks = 0;
-        lost = 0;
-        clickThrough(b, folder);
-        ASSERT_TRUE(s.panel);
-        EXPECT_EQ(lost.load(), 2);
-        EXPECT_EQ(lastChunks.load(), all) << "every record was asked for";
-        const QString console = consoleText();
-        EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
-            << console.toStdString();
-        EXPECT_FALSE(console.contains(QStringLiteral("an earlier one of its name is kept"))) << console.toStdString();
-        EXPECT_TRUE(
-            QRegularExpression(
-                QStringLiteral("2 of %1 identify records could not be read whole and (are not shown|were not exported)")
-                    .arg(all))
-                .match(console)
-                .hasMatch())
-            << console.toStdString();
-    }
-    EXPECT_EQ(table->model()->rowCount(), all - 2);
-    QDirIterator it(folder, {QStringLiteral("identify.csv")}, QDir::Files, QDirIterator::Subdirectories);
-    ASSERT_TRUE(it.hasNext()) << "the list was not written";
-    QFile list(it.next());
-    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = list.readAll().split('\n');
-    // The list as the live line gave it: the lines of the record that came, and those alone.
-    EXPECT_LT(lines.size(), wholeLines.size());
-    EXPECT_GT(lines.size(), wholeLines.size() / all) << "no record in the list";
-    for (const QByteArray &l : lines) EXPECT_TRUE(wholeLines.contains(l)) << l.toStdString();
 }
 
 // An export that writes files of its own beside its lists (a pallet's holes.csv
