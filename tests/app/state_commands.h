@@ -125,6 +125,19 @@ inline QAbstractButton *findInItsState(int type, DeviceUI *tab, const Command &c
     return inItsState(type, tab, c, press);
 }
 
+// findInItsState on the tab `tab` gives; when a command pressed before took the
+// line, and the tab with it, down while this one was looked for, `fresh` makes a
+// new connection and the command is looked for on its tab.
+inline QAbstractButton *findOnALiveTab(int type, const std::function<DeviceUI *()> &tab, const Command &c,
+                                       const std::function<void(QAbstractButton *)> &press,
+                                       const std::function<bool()> &fresh)
+{
+    const QPointer<DeviceUI> looked(tab());
+    if (QAbstractButton *b = findInItsState(type, looked, c, press)) return b;
+    if (looked || !fresh()) return nullptr;
+    return findInItsState(type, tab(), c, press);
+}
+
 } // namespace tabcommands
 
 #endif

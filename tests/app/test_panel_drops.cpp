@@ -64,7 +64,6 @@ using tabcommands::commandName;
 using tabcommands::commands;
 using tabcommands::everyCommand;
 using tabcommands::find;
-using tabcommands::findInItsState;
 
 namespace {
 
@@ -259,10 +258,13 @@ TEST_P(PanelDrops, EveryWindowOfTheTabOutlivesItsInstrument)
         if (!s->panel || s->panel->retired() || s->panel->status() != DevicePanel::CONNECTED) ASSERT_TRUE(fresh());
         // A command hidden by one pressed before (tests/app/state_commands.h): in
         // its state again, it is pressed as the others are.
-        QAbstractButton *button = findInItsState(type, s->tab(), c, [](QAbstractButton *back) {
-            QTimer::singleShot(0, back, [back] { back->click(); });
-            QTest::qWait(150);
-        });
+        QAbstractButton *button = tabcommands::findOnALiveTab(
+            type, [&] { return s->tab(); }, c,
+            [](QAbstractButton *back) {
+                QTimer::singleShot(0, back, [back] { back->click(); });
+                QTest::qWait(150);
+            },
+            fresh);
         if (!button) {
             ADD_FAILURE() << "not found again on a fresh connection";
             continue;

@@ -204,12 +204,6 @@ QString commandKey(DeviceUI *tab, QAbstractButton *b)
 // A command pressed to bring the tab back to a state (a Stop), its windows backed out of.
 void pressBack(QAbstractButton *back) { tabcommands::pressAndBackOut(back, 30000, nullptr); }
 
-// The command as the walk found it: shown on the tab, on its page again or in its state.
-QAbstractButton *again(int type, DeviceUI *tab, const Command &c)
-{
-    return tabcommands::findInItsState(type, tab, c, pressBack);
-}
-
 QAbstractButton *commandOf(DeviceUI *tab, const QString &key)
 {
     if (!tab) return nullptr;
@@ -703,7 +697,8 @@ TEST_P(PickedFiles, EveryFileDialogTellsAWrongFileAtOnceAndSendsNothing)
         if (!s->panel || s->panel->status() != DevicePanel::CONNECTED) {
             ASSERT_TRUE(fresh());
         }
-        QAbstractButton *button = again(type, s->tab(), c);
+        QAbstractButton *button = tabcommands::findOnALiveTab(
+            type, [&] { return s->tab(); }, c, pressBack, fresh);
         if (!button) {
             ADD_FAILURE() << "type " << type << ": \"" << c.name().toStdString() << "\" not found again";
             continue;
