@@ -3,6 +3,7 @@
 #include "device/p10_comm.h"
 #include "device/p10_protocol.h"
 #include "device/p10_spectrum.h"
+#include "device/protocol.h"
 #include "device/pxx_device.h"
 #include "tests/device/device_fixture.h"
 #include "tests/sim/sim.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -347,19 +349,50 @@ TEST_F(P10Test, AskedLogReadsAnswerUnlessTheLogIsBusy)
 
 // Over a line slower than the announcements (each pass takes round trips), the
 // announcements that come during a pass ask for one more pass, not one each.
+// Counts the status announcements the device has handed to its protocols; registered
+// after the generation's own, so a count seen here has been seen there too.
+class AnnouncementCount : public Protocol {
+public:
+    int type() const override { return 9; }
+    bool receiveData(QVariant &data) override
+    {
+        if (data.canConvert<P8_status_info>() && data.value<P8_status_info>().state == P8_STATE_NEW_STATUS)
+            ++seen;
+        return false;
+    }
+    std::atomic<int> seen{0};
+};
+
 TEST_F(P10Test, AnnouncementsDuringAPassAskForOneMorePassOnly)
 {
-    sim_->setLineDelay(100);
+    auto count = std::make_shared<AnnouncementCount>();
+    ASSERT_TRUE(dev_->registerProtocol(count));
+    auto *worker = dev_->deviceThread()->findChild<device_detail::P10AsyncHandler *>();
+    ASSERT_NE(worker, nullptr);
+    edit([](orvsim::Instrument &in) { orvsim::p10SetCounters(in, 1, 0, 0); });
+    // The pass is held, on the worker's thread, until the console has taken ten
+    // announcements the instrument made while it ran.
+    std::atomic<bool> held{false}, released{false};
+    QMetaObject::Connection hold = QObject::connect(
+        worker, &device_detail::P10AsyncHandler::statusChanged, worker,
+        [&](P10_status) {
+            if (held.exchange(true)) return;
+            for (int i = 0; i < 10; ++i) sim_->pushEvent(P8_EVENT_STATUS_INFO, orvsim::statusInfo(P8_STATE_NEW_STATUS));
+            for (int i = 0; i < 1000 && count->seen < 11; ++i) QThread::msleep(10);
+            released = true;
+        },
+        Qt::DirectConnection);
     const int before = opensOf("run/status");
-    for (int i = 0; i < 10; ++i) sim_->pushEvent(P8_EVENT_STATUS_INFO, orvsim::statusInfo(P8_STATE_NEW_STATUS));
-    ASSERT_TRUE(waitFor([&] { return opensOf("run/status") > before; }));
+    announce();
+    ASSERT_TRUE(waitFor([&] { return released.load(); }));
+    EXPECT_EQ(count->seen.load(), 11);
     settle();
-    const int passes = opensOf("run/status") - before;
-    EXPECT_GE(passes, 1);
-    EXPECT_LE(passes, 2) << "a pass for each announcement";
+    QObject::disconnect(hold);
+    EXPECT_EQ(opensOf("run/status") - before, 2) << "one pass for the ten announced during the first";
     // One announced afterwards still has its pass.
     announce();
     settle();
+    EXPECT_EQ(opensOf("run/status") - before, 3);
 }
 
 TEST_F(P10Test, TheWorkerStopsCleanlyWhenTheLineDrops)
