@@ -347,8 +347,6 @@ TEST_F(P10Test, AskedLogReadsAnswerUnlessTheLogIsBusy)
     edit([](orvsim::Instrument &in) { EXPECT_EQ(orvsim::p10Log(in).clears, 1); });
 }
 
-// Over a line slower than the announcements (each pass takes round trips), the
-// announcements that come during a pass ask for one more pass, not one each.
 // Counts the status announcements the device has handed to its protocols; registered
 // after the generation's own, so a count seen here has been seen there too.
 class AnnouncementCount : public Protocol {
@@ -363,6 +361,8 @@ public:
     std::atomic<int> seen{0};
 };
 
+// The announcements that come during a pass (a line slower than the seconds) ask
+// for one more pass, not one each.
 TEST_F(P10Test, AnnouncementsDuringAPassAskForOneMorePassOnly)
 {
     auto count = std::make_shared<AnnouncementCount>();
