@@ -18,6 +18,10 @@ const int kRoundTrips = 2;
 // exchanges): the oldest are let go. The line stays out of step meanwhile.
 const size_t kMostOwed = 256;
 const int kLongestRttMs = 60000;
+// One measure raises the round trip to at most twice what it was, or by this.
+const int kMostRiseMs = 1000;
+// Frames this close together came in one burst.
+const int kBurstMs = 20;
 
 int wait_for(int timeout_ms, int rtt)
 {
@@ -62,12 +66,23 @@ bool answers_in_step(answers_state *a)
     return a->owed.empty();
 }
 
+int answers_in_step_timeout(answers_state *a)
+{
+    int longest = 0;
+    if (a) {
+        std::lock_guard<std::mutex> g(a->lock);
+        for (const answer_entry &e : a->owed)
+            if (!e.answered) longest = std::max(longest, e.timeout_ms);
+    }
+    return std::min(std::max(longest, ANSWERS_IN_STEP_LEAST_MS), ANSWERS_IN_STEP_MOST_MS);
+}
+
 uint64_t answers_unwaited(answers_state *a, int code, int timeout_ms, bool measures)
 {
     if (!a) return 0;
     std::lock_guard<std::mutex> g(a->lock);
     const uint64_t id = a->next_id++;
-    push(a, {id, code + PXX_REPLY_OFFSET, timeout_ms, utils_now_ms(), false, false, measures});
+    push(a, {id, code + PXX_REPLY_OFFSET, timeout_ms, utils_now_ms(), 0, false, false, measures});
     return id;
 }
 
@@ -83,16 +98,17 @@ uint64_t answers_begin(answers_state *a, int code, int timeout_ms, bool measures
     if (!a) return 0;
     std::lock_guard<std::mutex> g(a->lock);
     const uint64_t id = a->next_id++;
-    push(a, {id, code + PXX_REPLY_OFFSET, timeout_ms, utils_now_ms(), true, false, measures});
+    push(a, {id, code + PXX_REPLY_OFFSET, timeout_ms, utils_now_ms(), 0, true, false, measures});
     return id;
 }
 
-void answers_sent(answers_state *a, uint64_t id)
+void answers_sent(answers_state *a, uint64_t id, int wait_ms)
 {
     if (!a || !id) return;
     std::lock_guard<std::mutex> g(a->lock);
     if (answer_entry *e = find(a, id)) {
         e->sent_ms = utils_now_ms();
+        e->wait_ms = wait_ms;
         e->answered = false;
         e->waiting = true;
     }
@@ -151,12 +167,19 @@ int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool
     const int64_t now = utils_now_ms();
     answer_entry &e = a->owed[i];
     const int took = clamp_ms(now - e.sent_ms);
-    // Only an exchange the instrument does not work on tells the line's round trip;
-    // any answer tells that the line is at most that slow.
-    if (e.measures)
+    // Only an exchange the instrument does not work on tells the line's round trip,
+    // and only one answered in its own wait with nothing late before it; any answer
+    // tells that the line is at most that slow.
+    const int rtt = a->rtt_ms.load();
+    const bool in_time = e.wait_ms <= 0 || took <= e.wait_ms;
+    // Right behind a late answer, in one burst, it was held up with it (a line that
+    // buffered through a fade): its time is the fade's.
+    const bool burst = a->earlier_ms >= e.sent_ms && now - a->earlier_ms < kBurstMs;
+    if (e.measures && in_time && !burst) {
+        a->rtt_ms.store(std::min(took, std::max(2 * rtt, rtt + kMostRiseMs)));
+    } else if (took < rtt) {
         a->rtt_ms.store(took);
-    else if (took < a->rtt_ms.load())
-        a->rtt_ms.store(took);
+    }
     if (e.waiting) {
         // Everything written before it is done with: the instrument answers in order.
         e.answered = true;
@@ -167,6 +190,7 @@ int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool
     }
     a->owed.erase(a->owed.begin(), a->owed.begin() + long(i) + 1);
     ++a->dropped;
+    a->earlier_ms = now;
     return ANSWER_EARLIER;
 }
 

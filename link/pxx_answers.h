@@ -24,9 +24,18 @@
 //
 // The line's round trip is learned from the exchanges that measure the line (the
 // identification probes and the in-step exchanges) and lowered by any answer that
-// came quicker, never raised by a command the instrument works on. On a quick line
-// every command waits what its command set gives; on one that has shown itself slow,
-// that and what the line adds.
+// came quicker, never raised by a command the instrument works on. An in-step
+// exchange measures only when it was answered within its own wait with no earlier
+// request's answer before it: one that came late, or behind a late answer, says a
+// fade or a busy instrument was there, not how long the line takes. One measure
+// raises the round trip at most to twice what it was (or by a second), so no single
+// stall makes every later wait long. On a quick line every command waits what its
+// command set gives; on one that has shown itself slow, that and what the line adds.
+//
+// The exchange that asks the line comes, by the line's order, after every answer
+// still owed: it waits at least ANSWERS_IN_STEP_LEAST_MS beyond what the line adds (the
+// longest wait owed, up to ANSWERS_IN_STEP_MOST_MS), so a stall of a few seconds (a radio
+// fade, a Bluetooth retransmission, a busy laptop) is no silence.
 
 #include "link/pxx_comm.h"
 
@@ -40,6 +49,7 @@ struct answer_entry {
     int reply_code;  // the request's code + 1000 (above 16 bits: nothing answers it)
     int timeout_ms;  // the caller's wait
     int64_t sent_ms; // its last write
+    int wait_ms;     // how long its last write was waited for (0: nobody waits)
     bool waiting;    // its requester waits for it now
     bool answered;   // its answer reached its slots
     bool measures;   // its answer measures the line: a probe or an in-step exchange
@@ -53,6 +63,7 @@ struct answers_state {
     uint64_t next_id = 1;
     std::atomic<int> rtt_ms{0};
     int dropped = 0; // frames of earlier requests dropped since the line was last in step
+    int64_t earlier_ms = 0; // when the last of them came
     bool ended = false;
 };
 
@@ -72,12 +83,19 @@ bool answers_in_step(answers_state *a);
 // A request written without waiting for its answer (a probe measures the line); its
 // id (0 when none is kept).
 uint64_t answers_unwaited(answers_state *a, int code, int timeout_ms, bool measures);
+// The exchange that puts the line in step waits at least this long, and the
+// longest wait owed up to the most, beyond what the line adds.
+#define ANSWERS_IN_STEP_LEAST_MS 3000
+#define ANSWERS_IN_STEP_MOST_MS 8000
+// The caller's time-out of the in-step exchange written now: the longest time-out
+// owed, within those bounds.
+int answers_in_step_timeout(answers_state *a);
 // Its write failed: nothing is owed for it.
 void answers_forget(answers_state *a, uint64_t id);
 // The request that waits now (its slots armed); every write of it is told by
-// answers_sent. An in-step exchange measures the line.
+// answers_sent, with the wait it is given. An in-step exchange measures the line.
 uint64_t answers_begin(answers_state *a, int code, int timeout_ms, bool measures);
-void answers_sent(answers_state *a, uint64_t id);
+void answers_sent(answers_state *a, uint64_t id, int wait_ms = 0);
 // The request's wait ended: nothing more goes to it. ANSWER_WAITING when its answer
 // reached its slots as the wait ended, else ANSWER_NOT_OWED (it stays owed).
 int answers_close(answers_state *a, uint64_t id);

@@ -491,11 +491,9 @@ int note_request(int conn, uint64_t serial, int result)
 
 // As many owed requests as the answers keep.
 const int kMostOwedCodes = 256;
-// The in-step exchange waits the ordinary command time-out, and what the line adds.
+// The time-out the in-step exchange's frame carries: the ordinary command's. Its wait
+// is longer (answers_in_step_timeout): its answer comes after every owed one.
 const int kInStepTimeoutMs = 1000;
-// A read that went unanswered is asked again only on a line this slow, whose wait it
-// outgrew: on a quick line its failure is the instrument's.
-const int kAskAgainLineMs = 100;
 // A request that finds the line out of step again after each exchange (requests
 // written without waiting, unanswered, meanwhile) gives up after this many.
 const int kInStepRounds = 3;
@@ -551,7 +549,7 @@ int exchange(int conn, const line_view &line, const request_frame &rq, bool meas
         // The time-out the caller gave stays in the frame; the wait follows the line.
         const int wait_ms = answers_wait_ms(answers, rq.timeout_ms);
         *waited = wait_ms;
-        answers_sent(answers, request.id);
+        answers_sent(answers, request.id, wait_ms);
         *written = true;
         int r = comm_write(conn, rq.bytes, rq.size, nullptr, wait_ms);
         if (r < 0) return r;
@@ -655,7 +653,9 @@ int put_in_step(int conn, const line_view &line, armed_slots &armed, int next_co
     armed.rearm(read.code);
     uint8_t frame[PXX_HEADER_SIZE + 1];
     PXX_build_frame(frame, int(sizeof frame), read.code, read.address ? read.address : kInStepTimeoutMs, nullptr, 0);
-    const request_frame rq{frame, int(sizeof frame), read.code, kInStepTimeoutMs, nullptr, 0, nullptr, nullptr, nullptr};
+    // A stall of a few seconds (a fade, a busy instrument or laptop) is no silence.
+    const int timeout_ms = answers_in_step_timeout(line.answers);
+    const request_frame rq{frame, int(sizeof frame), read.code, timeout_ms, nullptr, 0, nullptr, nullptr, nullptr};
     line_view once = line;
     once.tries = 1;
     bool written = false;
@@ -742,13 +742,11 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
     int waited = 0;
     int result = exchange(conn, line, rq, false, &written, &waited);
     note_cmd(conn, line.serial(), result);
-    // A read on a line that turned slow: the exchange after it learns the line's
-    // round trip, and it is asked once more with the wait the line now shows.
+    // A read whose answer was lost: once the line answers the exchange after it, on
+    // any line, it is asked once more (with the wait the line now shows) before its
+    // failure is told. A live line costs no read.
     if (result != PXX_RESULT_NO_REPLY || wait != PXX_WAIT_READ || !written || !identified) return told(result);
-    const int before = waited;
     if (put_in_step(conn, line, armed, code) != PXX_RESULT_OK) return told(result);
-    if (answers_line_rtt(line.answers) < kAskAgainLineMs || answers_wait_ms(line.answers, timeout_ms) <= before)
-        return told(result);
     result = exchange(conn, line, rq, false, &written, &waited);
     note_cmd(conn, line.serial(), result);
     return told(result);
@@ -788,6 +786,12 @@ int PXX_ask_line(int conn)
     if (!armed.arm(0)) return -1;
     const int r = put_in_step(conn, line, armed, 0);
     return r == PXX_RESULT_OK ? 0 : r == PXX_RESULT_WRITE_FAILED ? -1 : PXX_RESULT_NO_REPLY;
+}
+
+int PXX_cmd_wait_ms(int conn, int timeout_ms)
+{
+    std::shared_ptr<void> ctx = conn > 0 ? context_of(conn) : nullptr;
+    return ctx ? answers_wait_ms(&as_pxx(ctx.get())->answers, timeout_ms) : -1;
 }
 
 int PXX_hook_async_event(int conn, int code, PXX_async_handler handler)

@@ -88,7 +88,8 @@ int PXX_send_cmd(int conn, int code, int address, const void *payload, int paylo
 // PXX_WAIT_READ waits, for a read the instrument may be asked for again (a
 // parameter, status, list or file read; never a write, erase, start or commit): when
 // it goes unanswered and the exchange that puts the line back in step is answered,
-// it is asked once more with the wait the line now shows before its failure is told.
+// on any line, it is asked once more with the wait the line now shows before its
+// failure is told.
 #define PXX_NO_WAIT 0
 #define PXX_WAIT 1
 #define PXX_WAIT_READ 2
@@ -115,6 +116,9 @@ int PXX_last_request_unanswered(int conn);
 // step afterwards), 255 unanswered, -1 for a connection that is not connected or
 // not identified. It counts for this thread as a command.
 int PXX_ask_line(int conn);
+// How long a command given timeout_ms waits on `conn` now: the time-out, and what
+// a line that has shown itself slow adds (-1 for an unknown connection).
+int PXX_cmd_wait_ms(int conn, int timeout_ms);
 // The commands this thread sends from now on tell their request tokens in *sink
 // (nullptr: nowhere) while they wait (see comm_tell_tokens).
 void PXX_tell_cmd_tokens(std::atomic<unsigned> *sink);

@@ -131,10 +131,14 @@ const char *HH_tx_result_text(int result)
     }
 }
 
-int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned option, int id, int count,
-                        int aux1, int aux2, int *itemCount, int *counter2, int *counter3, char *buf,
-                        int capacity, int *bytes)
+namespace {
+
+// One transfer from its first step; *lost tells that a step failed because its
+// answer did not come (no refusal, no bad reply).
+int tx_once(int conn, const HH_command_set *set, int kind, unsigned option, int id, int count, int aux1, int aux2,
+            int *itemCount, int *counter2, int *counter3, char *buf, int capacity, int *bytes, bool *lost)
 {
+    *lost = false;
     const int flags = set ? set->tx_flags : 0;
     const char *module = module_of(set);
     auto clear_counters = [&] {
@@ -145,6 +149,10 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
     auto fail = [&](int code) {
         log_write(module, "%d:Transfer of kind %d, id %d failed: %s\n", conn, kind, id, HH_tx_result_text(code));
         return code;
+    };
+    auto unanswered = [&](int r) {
+        *lost = r == PXX_RESULT_NO_REPLY;
+        return r;
     };
     if (bytes && !(flags & HH_TX_BYTES_AFTER_PREPARE)) *bytes = 0;
 
@@ -163,7 +171,7 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
     // Step 1: the token of this transfer.
     uint8_t info_req[4] = {0, 0, 0, 0};
     HH_tx_info_reply info_rep{};
-    if (HH_send(conn, info, info_req, &info_rep, nullptr, nullptr, 1) != PXX_RESULT_OK) {
+    if (unanswered(HH_send(conn, info, info_req, &info_rep, nullptr, nullptr, 1)) != PXX_RESULT_OK) {
         clear_counters();
         return fail(HH_TX_INFO_FAILED);
     }
@@ -178,7 +186,7 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
     prep.aux2 = uint32_t(aux2);
     HH_tx_prepare_reply prep_rep{};
     int field = 0;
-    int r = HH_send(conn, prepare, &prep, &prep_rep, nullptr, &field, 1);
+    int r = unanswered(HH_send(conn, prepare, &prep, &prep_rep, nullptr, &field, 1));
     if (r != PXX_RESULT_OK || ((flags & HH_TX_PREPARE_RESULT) && field != 0)) {
         clear_counters();
         return fail(HH_TX_PREPARE_FAILED);
@@ -199,8 +207,8 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
         req.token = info_rep.token;
         req.option = option;
         int status = 0, got = 0;
-        r = HH_send_var(conn, chunk, &req, rep.get(), HH_TX_CHUNK_REPLY + 1, &got, 0,
-                        (flags & HH_TX_CHUNK_STATUS) ? &status : nullptr, nullptr, 1);
+        r = unanswered(HH_send_var(conn, chunk, &req, rep.get(), HH_TX_CHUNK_REPLY + 1, &got, 0,
+                                   (flags & HH_TX_CHUNK_STATUS) ? &status : nullptr, nullptr, 1));
         if (r != PXX_RESULT_OK || status != 0) return fail(HH_TX_CHUNK_FAILED);
         int n = 0;
         int c = HH_check_chunk(rep.get(), got, offset, capacity, &n);
@@ -223,6 +231,25 @@ int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned 
     }
     if (bytes) *bytes = int(offset);
     return HH_TX_OK;
+}
+
+} // namespace
+
+int HH_tx_buff_download(int conn, const HH_command_set *set, int kind, unsigned option, int id, int count,
+                        int aux1, int aux2, int *itemCount, int *counter2, int *counter3, char *buf,
+                        int capacity, int *bytes)
+{
+    bool lost = false;
+    int r = tx_once(conn, set, kind, option, id, count, aux1, aux2, itemCount, counter2, counter3, buf, capacity,
+                    bytes, &lost);
+    // A step's answer lost on a line that still answers costs no record: the
+    // transfer starts again once, from its first step (a new token, the record
+    // prepared anew), as the instrument's state moved with the lost step.
+    if (r == HH_TX_OK || !lost || PXX_ask_line(conn) != 0) return r;
+    log_write(module_of(set), "%d:Transfer of kind %d, id %d started again after an unanswered step\n", conn, kind,
+              id);
+    return tx_once(conn, set, kind, option, id, count, aux1, aux2, itemCount, counter2, counter3, buf, capacity,
+                   bytes, &lost);
 }
 
 int HH_delete_record(int conn, const HH_command_set *set, int list, int id, int all, int purge)

@@ -169,7 +169,7 @@ struct HH_cmd {
     int request;      // payload bytes sent
     int reply;        // payload bytes expected
     int timeout_ms;   // waited for; the header carries its low 16 bits
-    bool read;        // HH_is_read_command: the link may ask it again on a line that turned slow
+    bool read;        // HH_is_read_command: the link asks it again when its answer was lost
 };
 
 // The commands the instrument may be asked for again: reads of a record, a status or
@@ -326,7 +326,8 @@ static_assert(sizeof(HH_delete_request) == 12, "deletion request is 12 bytes");
 // Downloads one buffer of the record store: info, prepare (kind, option, id, count,
 // aux1, aux2), then chunks appended to buf until the empty chunk. Every reply is
 // checked for its size; any failure ends the transfer at once, with no further
-// request. itemCount, counter2 and counter3 (each may be null) receive words 1 to 3
+// request, but one: a step whose answer did not come, on a line that answers the
+// exchange asking it (PXX_ask_line), starts the whole transfer again once. itemCount, counter2 and counter3 (each may be null) receive words 1 to 3
 // of the prepare reply, and 0 when the info or prepare step fails. *bytes (may be
 // null) is 0 unless the transfer succeeded, then the bytes stored in buf. Bytes of
 // buf beyond *bytes are left as they were; after a failure buf may hold part of the

@@ -985,6 +985,71 @@ TEST_P(ListExports, ALiveLineWritesItsListWhateverWasRefused)
         EXPECT_NE(it.value(), QByteArray("an earlier export\n")) << it.key().toStdString();
 }
 
+// Every file under `root` by its path below it, with its bytes.
+QMap<QString, QByteArray> allFiles(const QString &root) { return listFiles(root, {"*"}); }
+
+// One reply of the record code lost on a live line costs no record: the read is
+// asked again, or the record's transfer started again, once the line answers.
+// Into a folder holding an earlier export of the same names (every file marked as
+// another's), the export leaves every file as the cable's export wrote it, and
+// nothing is told as failed: at the first request of the code (the index), at a
+// middle record and at the last record's, and over a slow line with jitter.
+class LostReply : public StoredDrops {
+protected:
+    enum Where { First, Middle, Last };
+    void lostOnce(Where where, int eachWayMs)
+    {
+        const Case &c = GetParam();
+        int reads = 0, saves = 0, tail = 0;
+        QMap<QString, QByteArray> cable;
+        ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &cable, &tail));
+        cable = allFiles(folder());
+        ASSERT_FALSE(cable.isEmpty());
+        ASSERT_GE(saves, 2);
+
+        const QString into = freshFolder("earlier");
+        for (auto it = cable.begin(); it != cable.end(); ++it) {
+            const QString path = QDir(into).filePath(it.key());
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("an earlier export of other records\n");
+        }
+        Session s(c.type);
+        open(s);
+        if (*c.read) complete(s, c.read);
+        pane->clear();
+        s.sim.setLineDelay(eachWayMs);
+        s.sim.setLineJitter(eachWayMs / 5);
+        const int skip = where == First ? 0 : where == Middle ? int(saves * c.exportAt()) : saves - 1 - tail;
+        s.sim.addFault({orvsim::FaultKind::Silence, 1, c.code, 0, skip});
+        QAbstractButton *b = button(s, c.save);
+        ASSERT_NE(b, nullptr);
+        // A chunk of the VN-16 and VN-17 waits 50 s for its answer.
+        EXPECT_TRUE(press(
+            b, [](bool returned, qint64) { return returned; }, 240000, into))
+            << "the export did not end";
+        s.sim.setLineDelay(0);
+        ASSERT_TRUE(s.panel);
+        const QString console = consoleText();
+        for (const char *failed : {"could not", "did not answer", "refused", "not exported", "was lost", "not shown",
+                                   "ended after", "not refreshed", "kept", "holds the"})
+            EXPECT_FALSE(console.contains(QLatin1String(failed))) << failed << " in:\n" << console.toStdString();
+        const QMap<QString, QByteArray> after = allFiles(into);
+        EXPECT_EQ(after.keys(), cable.keys());
+        for (auto it = cable.begin(); it != cable.end(); ++it)
+            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " is not the cable's";
+    }
+};
+
+TEST_P(LostReply, AtTheFirstRequestCostsNoRecord) { lostOnce(First, 0); }
+TEST_P(LostReply, AtAMiddleRecordCostsNoRecord) { lostOnce(Middle, 0); }
+TEST_P(LostReply, AtTheLastRecordCostsNoRecord) { lostOnce(Last, 0); }
+TEST_P(LostReply, OverASlowLineWithJitterCostsNoRecord) { lostOnce(Middle, 150); }
+
+INSTANTIATE_TEST_SUITE_P(Exports, LostReply, ::testing::ValuesIn(exportCases()),
+                         [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Exports, ListExports, ::testing::ValuesIn(exportCases()),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 

@@ -257,6 +257,43 @@ TEST(AnswersByOrder, TheRoundTripComesFromExchangesThatMeasureTheLine)
     EXPECT_GE(answers_line_rtt(&a), 40);
 }
 
+// A late answer says a fade was there, not how long the line takes: a measuring
+// exchange answered after its own wait, or in one burst right behind an earlier
+// request's late answer, leaves the round trip; one measure raises it at most to
+// twice what it was, or by a second.
+TEST(AnswersByOrder, OnlyAnAnswerInItsOwnWaitMeasuresTheLine)
+{
+    answers_state a;
+    auto measure = [&](int wait_ms, int after_ms) {
+        const uint64_t id = answers_begin(&a, A, 1000, true);
+        answers_sent(&a, id, wait_ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+        EXPECT_EQ(route(a, A + 1000), kWaiting);
+        answers_end(&a, id);
+    };
+    measure(5000, 50);
+    const int rtt = answers_line_rtt(&a);
+    ASSERT_GE(rtt, 50);
+
+    measure(100, 300);
+    EXPECT_EQ(answers_line_rtt(&a), rtt) << "answered after its wait";
+
+    // An earlier request's answer comes late, and the exchange's right behind it.
+    answers_unwaited(&a, B, 100, false);
+    const uint64_t id = answers_begin(&a, A, 1000, true);
+    answers_sent(&a, id, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(route(a, B + 1000), kEarlier);
+    EXPECT_EQ(route(a, A + 1000), kWaiting);
+    answers_end(&a, id);
+    EXPECT_EQ(answers_line_rtt(&a), rtt) << "held up with the late answer";
+
+    measure(10000, 1300);
+    EXPECT_EQ(answers_line_rtt(&a), rtt + 1000) << "one measure raises it by a second at most";
+    measure(10000, 1300);
+    EXPECT_GE(answers_line_rtt(&a), 1300) << "a second measure that agrees";
+}
+
 // End to end, for every device type: after a request that goes unanswered, the line
 // is put back in step by a read of the instrument's own generation, which the
 // instrument answers; the next request is then written and gets its own reply.

@@ -446,23 +446,103 @@ TEST_P(Send, ALineWhoseDelayJumpsKeepsEveryAnswerItsOwn)
     EXPECT_TRUE(got(ask(n++, 2000), 0));
 }
 
-// A read is asked again only where the line turned slow; on a quick line its
-// silence is told at once, and a write is never sent twice.
-TEST_P(Send, AReadIsAskedAgainOnlyOnALineThatTurnedSlow)
+// One reply lost on a live line costs no read: a read whose reply is lost is asked
+// again once the exchange after it is answered, on a quick line and on slow ones;
+// a write is never sent twice; a read lost twice fails with nothing of its own.
+TEST_P(Send, AReadWhoseReplyIsLostIsAskedAgainOnAnyLiveLine)
 {
     ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
-    // On a quick line its silence is told (a machine busy enough to make the line
-    // look slow may ask it once more: that is silent too).
-    sim_->addFault({orvsim::FaultKind::Silence, 2, kCmd, 0});
-    EXPECT_TRUE(got(ask(1, 300, PXX_WAIT_READ), 255));
-    sim_->clearFaults();
-    EXPECT_LE(asked(1), 2);
-    EXPECT_TRUE(got(ask(2, 2000), 0));
-    sim_->setLineDelay(300);
-    EXPECT_TRUE(got(ask(3, 300, PXX_WAIT), 255));
+    uint16_t n = 1;
+    for (int each_way : {0, 25, 150}) {
+        SCOPED_TRACE(std::to_string(each_way) + " ms each way");
+        sim_->setLineDelay(each_way);
+        // The line's round trip is known before the loss.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(got(ask(n++, 1000), 0));
+        unsigned before = 0, after = 0;
+        PXX_unanswered_in_row(id_, &before);
+
+        sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
+        const uint16_t read = n++;
+        EXPECT_TRUE(got(ask(read, 1000, PXX_WAIT_READ), 0));
+        EXPECT_EQ(asked(read), 2) << "asked again after the exchange";
+        EXPECT_EQ(PXX_unanswered_in_row(id_, &after), 0);
+        EXPECT_EQ(after - before, 3u) << "the read, the exchange, the read again";
+        EXPECT_EQ(PXX_last_request_unanswered(id_), 0);
+
+        sim_->addFault({orvsim::FaultKind::Silence, 1, kCmd, 0});
+        const uint16_t write = n++;
+        EXPECT_TRUE(got(ask(write, 1000, PXX_WAIT), 255));
+        EXPECT_EQ(PXX_last_request_unanswered(id_), 1);
+        EXPECT_TRUE(got(ask(n++, 1000), 0)) << "the line answers";
+        EXPECT_EQ(asked(write), 1) << "a write is sent once";
+
+        sim_->addFault({orvsim::FaultKind::Silence, 2, kCmd, 0});
+        const uint16_t twice = n++;
+        EXPECT_TRUE(got(ask(twice, 1000, PXX_WAIT_READ), 255));
+        EXPECT_EQ(asked(twice), 2);
+        EXPECT_EQ(PXX_last_request_unanswered(id_), 1);
+        EXPECT_EQ(PXX_unanswered_in_row(id_, nullptr), 1) << "a failed read on a live line, not silence";
+        EXPECT_EQ(PXX_ask_line(id_), 0);
+        EXPECT_TRUE(got(ask(n++, 1000), 0));
+    }
     sim_->setLineDelay(0);
-    EXPECT_TRUE(got(ask(4, 2000), 0));
-    EXPECT_EQ(asked(3), 1) << "not a read";
+}
+
+// A stall of a few seconds beside the line (a radio fade, a busy instrument or
+// laptop) is no silence: every reply held 2.5 s once, on a quick and a slow line,
+// and the read is answered, the write told unanswered on a live line.
+TEST_P(Send, AStallOfAFewSecondsIsNoSilence)
+{
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    uint16_t n = 1;
+    for (int each_way : {0, 150}) {
+        SCOPED_TRACE(std::to_string(each_way) + " ms each way");
+        sim_->setLineDelay(each_way);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(got(ask(n++, 1000), 0));
+
+        sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 2500});
+        const uint16_t read = n++;
+        EXPECT_TRUE(got(ask(read, 1000, PXX_WAIT_READ), 0));
+        EXPECT_EQ(PXX_unanswered_in_row(id_, nullptr), 0);
+
+        sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 2500});
+        EXPECT_TRUE(got(ask(n++, 1000, PXX_WAIT), 255));
+        EXPECT_EQ(PXX_ask_line(id_), 0) << "the line answers the exchange after the stall";
+        EXPECT_EQ(PXX_unanswered_in_row(id_, nullptr), 0);
+        EXPECT_TRUE(got(ask(n++, 1000), 0));
+    }
+    sim_->setLineDelay(0);
+}
+
+// A line that holds everything for 10 s and then lets it through at once (a radio
+// link buffering through a fade) says nothing of its round trip: afterwards a
+// request that goes unanswered waits its time-out and what the true line adds,
+// not what the fade took.
+TEST_P(Send, AFadeThatBuffersTheLineDoesNotLengthenLaterWaits)
+{
+    ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
+    sim_->setLineDelay(150);
+    uint16_t n = 1;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(got(ask(n++, 1000), 0));
+    ASSERT_EQ(PXX_ask_line(id_), 0) << "an exchange that measures the line";
+    const int slow = PXX_cmd_wait_ms(id_, 1000);
+    EXPECT_GE(slow, 1000 + 2 * 300) << "the line is known slow";
+
+    // Every reply from here on waits behind one held 10 s; the line is asked until
+    // it answers, the answer coming in one burst with the held ones.
+    sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 10000});
+    EXPECT_TRUE(got(ask(n++, 1000), 255));
+    int asks = 0;
+    while (PXX_ask_line(id_) != 0 && ++asks < 6) {}
+    ASSERT_LT(asks, 6);
+    // Taken for the line's, the fade would add seconds to every wait.
+    EXPECT_LT(PXX_cmd_wait_ms(id_, 1000), 1000 + 2 * 1200);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(got(ask(n++, 1000), 0));
+    sim_->addFault({orvsim::FaultKind::Silence, 2, kCmd, 0});
+    EXPECT_TRUE(got(ask(n++, 1000, PXX_WAIT_READ), 255));
+    EXPECT_EQ(PXX_ask_line(id_), 0);
+    EXPECT_TRUE(got(ask(n++, 1000), 0));
+    sim_->setLineDelay(0);
 }
 
 // Waits follow the line: a quick line's commands wait what they are given, however

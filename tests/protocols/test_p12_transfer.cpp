@@ -238,19 +238,60 @@ TEST_F(P12Transfer, EveryFaultEndsInFailureWithNothingDownloaded)
     }
 }
 
-TEST_F(P12Transfer, SilenceMidTransferFailsAfterItsTimeOut)
+// A step's answer lost on a line that answers costs no record: the transfer asks
+// the line, then starts again once from its first step and brings the record
+// whole. Lost in both transfers, the record fails after the second, and a line
+// that does not answer the exchange gets no second transfer.
+TEST_F(P12Transfer, AStepLostOnALiveLineStartsTheTransferAgainOnce)
 {
+    using orvsim::TxFault;
+    using orvsim::TxStep;
+    const struct {
+        const char *what;
+        std::vector<orvsim::TxFaultAt> faults;
+        bool ok;
+        size_t infos; // transfers begun
+        std::vector<uint32_t> offsets;
+    } cases[] = {
+        {"the info step's answer", {{TxStep::Info, 0, TxFault::Silence}}, true, 2, {0, 8170, 16340, 20000}},
+        {"the prepare step's answer", {{TxStep::Prepare, 0, TxFault::Silence}}, true, 2, {0, 8170, 16340, 20000}},
+        {"a chunk's answer", {{TxStep::Chunk, 1, TxFault::Silence}}, true, 2, {0, 8170, 0, 8170, 16340, 20000}},
+        {"the last chunk's answer", {{TxStep::Chunk, 3, TxFault::Silence}}, true, 2,
+         {0, 8170, 16340, 20000, 0, 8170, 16340, 20000}},
+        {"a chunk's answer in both transfers",
+         {{TxStep::Chunk, 1, TxFault::Silence}, {TxStep::Chunk, 1, TxFault::Silence}},
+         false,
+         2,
+         {0, 8170, 0, 8170}},
+        {"a refused chunk, which is no lost answer", {{TxStep::Chunk, 1, TxFault::Refuse}}, false, 1, {0, 8170}},
+    };
+    const Bytes record = pattern(20000, 5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Instrument<P12Protocol> hz8(12);
+        ASSERT_TRUE(hz8.ready());
+        hz8.edit([&](orvsim::HandheldState &h) {
+            h.store.records[{3, 1}] = record;
+            h.store.faults = c.faults;
+        });
+        Download d = download(*hz8.protocol, 3, 0, 1, 1, 20000);
+        EXPECT_EQ(d.ok, c.ok);
+        EXPECT_EQ(d.bytes, c.ok ? 20000 : 0);
+        if (c.ok) EXPECT_EQ(d.data(), record);
+        EXPECT_EQ(hz8.requests(8410).size(), c.infos);
+        EXPECT_EQ(chunkOffsets(hz8, 0), c.offsets);
+    }
+
+    // A line that answers nothing more: one transfer, and the exchange that asked it.
     Instrument<P12Protocol> hz8(12);
     ASSERT_TRUE(hz8.ready());
-    hz8.edit([&](orvsim::HandheldState &h) {
-        h.store.records[{3, 1}] = pattern(20000, 5);
-        h.store.faults = {{orvsim::TxStep::Chunk, 1, orvsim::TxFault::Silence}};
-    });
+    hz8.edit([&](orvsim::HandheldState &h) { h.store.records[{3, 1}] = record; });
+    hz8.sim.addFault({orvsim::FaultKind::Mute, 1, 8412, 0, 1});
     Download d = download(*hz8.protocol, 3, 0, 1, 1, 20000);
     EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.bytes, 0);
-    // The transfer does not ask for the unanswered chunk again.
+    EXPECT_EQ(hz8.requests(8410).size(), 1u);
     EXPECT_EQ(chunkOffsets(hz8, 0), (std::vector<uint32_t>{0, 8170}));
+    EXPECT_EQ(PXX_unanswered_in_row(hz8.dev.connId(), nullptr), PXX_SILENT_IN_ROW);
 }
 
 TEST_F(P12Transfer, AnIdListWithFewerIdsThanAnnouncedFails)

@@ -333,14 +333,32 @@ void Simulator::clearFaults()
 
 void Simulator::setLineDelay(int each_way_ms) { line_delay_ms_.store(std::max(each_way_ms, 0)); }
 
-void Simulator::arrive(Client &c, const uint8_t *data, int len)
+void Simulator::setLineJitter(int jitter_ms) { line_jitter_ms_.store(std::max(jitter_ms, 0)); }
+
+int Simulator::lineDelayNow()
 {
     const int delay = line_delay_ms_.load();
+    const int jitter = line_jitter_ms_.load();
+    if (delay <= 0 || jitter <= 0) return delay;
+    // A small generator of its own: repeatable, and no lock to share.
+    unsigned x = jitter_seed_.load(), next;
+    do {
+        next = x * 1103515245u + 12345u;
+    } while (!jitter_seed_.compare_exchange_weak(x, next));
+    return delay + int((next >> 8) % unsigned(jitter + 1));
+}
+
+void Simulator::arrive(Client &c, const uint8_t *data, int len)
+{
+    const int delay = lineDelayNow();
     if (delay <= 0 && c.arriving.empty()) {
         takeBytes(c, data, len);
         return;
     }
-    c.arriving.emplace_back(now_ms() + delay, Bytes(data, data + len));
+    int64_t due = now_ms() + delay;
+    // Bytes never overtake those on the line before them.
+    if (!c.arriving.empty()) due = std::max(due, c.arriving.back().first);
+    c.arriving.emplace_back(due, Bytes(data, data + len));
     wake(); // the sim thread hands them on when they are due
 }
 
@@ -555,7 +573,7 @@ void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, c
     uint8_t check = utils_xor(payload.data(), payload.size());
     if (corrupt == 1) head[11] ^= 0x5A;
     if (corrupt == 2) check ^= 0x5A;
-    const int delay = line_delay_ms_.load();
+    const int delay = lineDelayNow();
     // A frame with nothing before it on the line goes from its parts in one call, as
     // an instrument answers.
     if (split_at < 0 && delay <= 0 && c.later.empty() && c.out.empty()) {

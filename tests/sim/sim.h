@@ -161,6 +161,9 @@ public:
     // from the next byte on: requests reach the instrument that late and everything
     // it sends arrives that late, in order. 0 for a direct line.
     void setLineDelay(int each_way_ms);
+    // Each piece of bytes the line carries takes up to jitter_ms more than the
+    // delay, at random (a radio link), still in order.
+    void setLineJitter(int jitter_ms);
     // A slow line (a radio link, a routed line): every reply, refusal and retry
     // frame `ms` late, beside any fault (a Delay's or Split's pause gets it added).
     void setReplyDelay(int ms);
@@ -227,6 +230,10 @@ private:
     bool muted_ = false; // a Mute fault came: nothing is answered until clearFaults()
     bool drop_ = false;
     std::atomic<int> line_delay_ms_{0};
+    std::atomic<int> line_jitter_ms_{0};
+    std::atomic<unsigned> jitter_seed_{12345};
+    // The delay of the next piece the line carries, jitter included.
+    int lineDelayNow();
     std::vector<Instrument::Event> pending_events_;
     bool running_ = false;
 

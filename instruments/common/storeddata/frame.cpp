@@ -270,6 +270,24 @@ StoredDataFrame::Step StoredDataFrame::stop(const QString &message)
 
 void StoredDataFrame::report(const QString &line) { reports_ << line; }
 
+QString StoredDataFrame::failedText(const Outcome &o, const QString &what, bool exporting)
+{
+    const int refused = o.failed - o.unanswered;
+    QString cause;
+    if (refused == 0)
+        cause = o.failed == 1 ? tr("the instrument did not answer while it was read.")
+                              : tr("the instrument did not answer while they were read.");
+    else if (o.unanswered == 0)
+        cause = o.failed == 1 ? tr("the instrument refused it.") : tr("the instrument refused them.");
+    else
+        cause = tr("the instrument did not answer while %1 of them were read, and refused the others.")
+                    .arg(o.unanswered);
+    return (exporting ? tr("%1 of %2 %3 were not exported: %4") : tr("%1 of %2 %3 are not shown: %4"))
+        .arg(o.failed)
+        .arg(o.count)
+        .arg(what, cause);
+}
+
 QVector<int> StoredDataFrame::numbers(int count)
 {
     QVector<int> n(std::max(count, 0));
@@ -343,6 +361,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         if (bar) bar->setUpdatesEnabled(!hold);
     };
     holdBar(true);
+    QStringList failedLines; // each failed record's, on the console only
+    int failedInRow = 0;
     for (int i = 0; i < o.count; ++i) {
         const int id = r.order == FromEnd ? ids[o.count - 1 - i] : ids[i];
         const Step step = body(i, id);
@@ -352,8 +372,18 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         if (step != Stop) silence_.decide();
         if (step == Next) {
             ++o.done;
+            failedInRow = 0;
         } else if (step == Failed) {
             ++o.failed;
+            ++failedInRow;
+            // Its reads were asked again where their answers were lost: it failed
+            // after that, by a second loss or by what the instrument answered.
+            if (silence_.requestUnanswered()) {
+                ++o.unanswered;
+                failedLines << tr("The instrument did not answer while record %1 of the %2 was read.").arg(id).arg(r.what);
+            } else {
+                failedLines << tr("The instrument refused record %1 of the %2.").arg(id).arg(r.what);
+            }
         } else {
             o.stopped = true;
             break;
@@ -361,6 +391,12 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
         // A record that arrived may have lost its notes or parts to the line.
         if (!online()) {
             o.dropped = true;
+            break;
+        }
+        // A live line that fails record after record (a noisy radio that spoils
+        // long frames) would wait out every one in turn.
+        if (failedInRow >= kFailedInRow) {
+            o.failedInRow = true;
             break;
         }
         // What goes into the page before events run counts toward the slice: the
@@ -420,12 +456,17 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
                                             &failed);
             o.listFailed = o.listFailed || failed;
         }
-    } else if (o.failed > 0)
-        told << (r.exporting ? tr("%1 of %2 %3 could not be read whole and were not exported.")
-                             : tr("%1 of %2 %3 could not be read whole and are not shown."))
-                    .arg(o.failed)
-                    .arg(o.count)
-                    .arg(r.what);
+    } else if (o.failed > 0) {
+        told << failedText(o, r.what, r.exporting);
+        if (o.failedInRow)
+            told << (r.exporting ? tr("The export ended after %1 %2 in a row failed: %3 of %4 were read.")
+                                 : tr("The read ended after %1 %2 in a row failed: %3 of %4 were read."))
+                        .arg(kFailedInRow)
+                        .arg(r.what)
+                        .arg(o.done)
+                        .arg(o.count);
+    }
+    for (const QString &t : failedLines) say(t);
     // The files the body handed over end as the run did.
     if (o.stopped || o.refused || o.indexFailed) {
         runFiles_.discard();

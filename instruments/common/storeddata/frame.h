@@ -25,7 +25,11 @@
 // most 90 ms) once kSliceMs have passed since they last did, less what the last
 // Run::beforeEvents took (at most half of it), after a record (the bar, the label
 // and Run::beforeEvents first), logs the cancel line, and at the
-// end says on "DEVICES" and in a warning box how many records failed; a failed
+// end says on "DEVICES" and in a warning box how many records failed and whether
+// the instrument did not answer while they were read or refused them (each one's
+// line on "DEVICES" alone). A record fails only after the link asked its lost
+// reads again (and a handheld transfer started again once); a live line whose
+// records fail kFailedInRow in a row ends the run there and says so. A failed
 // index is told on "DEVICES" (in the page's own words and in the box too, when
 // the run says so), a dropped line ends the run at its first failure and is told,
 // and so does a silent one (the line up, but two commands in a row unanswered,
@@ -107,6 +111,8 @@ public:
     static const int kNoteKind = 6;
     static const int kPumpMs = 90;
     static const int kSliceMs = 50;
+    // A live line whose records fail this many in a row ends the run there.
+    static const int kFailedInRow = 3;
     // Two commands in a row unanswered during a run (storeddata::Silence) mean
     // a silent line: the frame is then offline until the run ends, and its
     // transfers fail at once. Outside a run every transfer asks the instrument.
@@ -177,6 +183,8 @@ public:
         int count = 0;   // ids in the index
         int done = 0;    // records that arrived whole
         int failed = 0;
+        int unanswered = 0;        // of the failed: the instrument did not answer while they were read
+        bool failedInRow = false;  // ended after kFailedInRow records in a row failed on a live line
         bool refused = false;      // another operation was running
         bool indexFailed = false;
         bool cancelled = false;
@@ -191,6 +199,9 @@ public:
         bool commits() const { return !refused && !indexFailed && !dropped && !stopped; }
     };
     Outcome run(const Run &run, const std::function<Step(int position, int id)> &body);
+    // The end's line of a run whose records failed on a live line: how many, and
+    // whether the instrument did not answer or refused them.
+    static QString failedText(const Outcome &o, const QString &what, bool exporting);
     // 0 .. count - 1: the entry numbers of a log the instrument counts, for Run::ids.
     static QVector<int> numbers(int count);
     // From a body: ends the run; the message is told when it has ended.

@@ -36,6 +36,13 @@ bool Silence::lastUnanswered() const
     return a.sent != sent_ && a.lastUnanswered;
 }
 
+bool Silence::requestUnanswered() const
+{
+    if (conn_ <= 0) return false;
+    const Protocol::Answers a = Protocol::answersOn(conn_);
+    return a.sent != sent_ && a.requestUnanswered;
+}
+
 bool Silence::decide()
 {
     if (silent()) return true;

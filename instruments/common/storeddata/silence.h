@@ -39,6 +39,9 @@ public:
     // Where the last command went unanswered, asks the line once: true when it
     // is silent (already, or it did not answer now).
     bool decide();
+    // The last request sent since begin() got no answer of its own (the line may
+    // have answered the exchange after it): a record lost, not refused.
+    bool requestUnanswered() const;
 
 private:
     const Protocol *line_ = nullptr;
