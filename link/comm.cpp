@@ -923,6 +923,14 @@ int comm_give_up_response(int id, unsigned token)
     return 0;
 }
 
+int comm_response_given_up(int id)
+{
+    conn_ptr c = hooked_conn(id);
+    if (!c) return 0;
+    std::lock_guard<std::mutex> g(c->rsp_lock);
+    return c->given_up ? 1 : 0;
+}
+
 void comm_defer_notice(int id, int code)
 {
     conn_ptr c = hooked_conn(id);

@@ -102,6 +102,10 @@ void comm_tell_tokens(std::atomic<unsigned> *sink);
 // it was not (ended, not armed yet, or another request is outstanding: no other
 // request is touched), -1 for an unknown connection.
 int comm_give_up_response(int id, unsigned token);
+// 1 when the request this thread armed on `id` was given up (comm_give_up_response),
+// else 0. A give-up ends that request alone: its transaction's further exchanges
+// are not made.
+int comm_response_given_up(int id);
 // From the callback of COMM_EV_CALLER_DATA: something (a frame with the given code)
 // was put aside for the connection thread, which gets COMM_EV_RESUME for it. A code
 // that a slot waits for ends the requester's own reading: it then waits for the

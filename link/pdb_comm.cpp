@@ -47,9 +47,21 @@ int PDB_in_step_reads(int device_type, PDB_read *reads, int most)
     static const PDB_read p2[] = {{PDB_CMD_P2_VERSION, 0}, {1010, 0}, {1017, 0}};
     static const PDB_read bus[] = {{PDB_CMD_SERIAL, 1}, {8001, 1}};
     static const PDB_read common[] = {{PDB_CMD_SERIAL, 0}, {8001, 0}, {8008, 0}, {8002, 0}};
+    // Generations whose events have the replies' codes of 8001 or 8002.
+    static const PDB_read events_9001_9002[] = {{PDB_CMD_SERIAL, 0}, {8008, 0}};
+    static const PDB_read motor[] = {{PDB_CMD_SERIAL, 1}, {8200, 0}};
     const PDB_read *from = common;
     int n = 4;
     switch (device_type) {
+    case PDB_TYPE_P16:
+    case PDB_TYPE_P18:
+        from = events_9001_9002;
+        n = 2;
+        break;
+    case PDB_TYPE_P23:
+        from = motor;
+        n = 2;
+        break;
     case PDB_TYPE_P1:
         from = p1;
         n = 3;
@@ -58,7 +70,6 @@ int PDB_in_step_reads(int device_type, PDB_read *reads, int most)
         from = p2;
         n = 3;
         break;
-    case PDB_TYPE_P23:
     case PDB_TYPE_P21:
         from = bus;
         n = 2;

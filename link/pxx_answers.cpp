@@ -63,7 +63,24 @@ bool answers_in_step(answers_state *a)
 {
     if (!a) return true;
     std::lock_guard<std::mutex> g(a->lock);
-    return a->owed.empty();
+    return a->owed.empty() && !a->fresh;
+}
+
+void answers_set_fresh(answers_state *a, bool fresh)
+{
+    if (!a) return;
+    std::lock_guard<std::mutex> g(a->lock);
+    a->fresh = fresh;
+}
+
+bool answers_probe_code(answers_state *a, int code)
+{
+    if (!a) return false;
+    std::lock_guard<std::mutex> g(a->lock);
+    if (!a->fresh) return false;
+    for (int c : a->probe_codes)
+        if (c == code + PXX_REPLY_OFFSET) return true;
+    return false;
 }
 
 int answers_in_step_timeout(answers_state *a)
@@ -83,6 +100,15 @@ uint64_t answers_unwaited(answers_state *a, int code, int timeout_ms, bool measu
     std::lock_guard<std::mutex> g(a->lock);
     const uint64_t id = a->next_id++;
     push(a, {id, code + PXX_REPLY_OFFSET, timeout_ms, utils_now_ms(), 0, false, false, measures});
+    if (measures) {
+        for (int &c : a->probe_codes) {
+            if (c == code + PXX_REPLY_OFFSET) break;
+            if (c == 0) {
+                c = code + PXX_REPLY_OFFSET;
+                break;
+            }
+        }
+    }
     return id;
 }
 
@@ -183,6 +209,9 @@ int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool
     if (e.waiting) {
         // Everything written before it is done with: the instrument answers in order.
         e.answered = true;
+        // An in-step exchange answered: what an earlier session left on the line
+        // came before it.
+        if (e.measures) a->fresh = false;
         a->owed.erase(a->owed.begin(), a->owed.begin() + long(i));
         // Into the slots while this request still holds them.
         if (fill) comm_fill_rsp_buff(conn, code, f, size);

@@ -17,10 +17,20 @@
 // later moment. Before the next request is written, the frame layer puts the line
 // back in step with one exchange whose answer cannot be mistaken: a harmless read of
 // the identified generation (its identification read is one) of a code that no owed
-// request has. Every frame that comes before that answer is an earlier request's and
+// request has, whose reply code is no event the generation sends and no code hooked
+// on the connection (a frame a hook of its own code takes is an event, and answers
+// no request). Every frame that comes before that answer is an earlier request's and
 // is dropped; its answer puts the line in step and every owed request is done with.
 // When it goes unanswered, the request is not written and fails with 255. Traffic on
-// a line in step makes no such exchange.
+// a line in step makes no such exchange. A give-up ends its own request only: no
+// exchange is made in its call, and the next request's waits as any other.
+//
+// A new connection on a line that can still carry what the instrument sent for the
+// last session (serial, USB serial, Bluetooth, a pty: anything but TCP) starts out
+// of step: a stale answer may have identified it and taken the place of a probe
+// whose own answer is still coming. Before its first request the line is put in
+// step with an exchange of a code no probe used, so that every frame before that
+// answer, the probes' answers among them, is dropped.
 //
 // The line's round trip is learned from the exchanges that measure the line (the
 // identification probes and the in-step exchanges) and lowered by any answer that
@@ -62,6 +72,11 @@ struct answers_state {
     std::deque<answer_entry> owed; // in the order written
     uint64_t next_id = 1;
     std::atomic<int> rtt_ms{0};
+    // A line that may still carry the last session's frames (anything but TCP) is
+    // out of step from its start until an in-step exchange of a code no probe used
+    // was answered: a stale answer may have identified it and taken a probe's place.
+    bool fresh = false;
+    int probe_codes[4] = {}; // the codes the probes used
     int dropped = 0; // frames of earlier requests dropped since the line was last in step
     int64_t earlier_ms = 0; // when the last of them came
     bool ended = false;
@@ -78,8 +93,13 @@ int answers_line_rtt(answers_state *a);
 int answers_wait_ms(answers_state *a, int timeout_ms);
 // True when the line's round trip makes waits longer.
 bool answers_line_slow(answers_state *a);
-// Nothing is owed: the next request's answer is the first frame that can answer it.
+// Nothing is owed (and the line is not fresh): the next request's answer is the
+// first frame that can answer it.
 bool answers_in_step(answers_state *a);
+// The line may still carry an earlier session's frames (see answers_state::fresh).
+void answers_set_fresh(answers_state *a, bool fresh);
+// While the line is fresh: whether a probe used this request code.
+bool answers_probe_code(answers_state *a, int code);
 // A request written without waiting for its answer (a probe measures the line); its
 // id (0 when none is kept).
 uint64_t answers_unwaited(answers_state *a, int code, int timeout_ms, bool measures);

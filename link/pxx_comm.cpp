@@ -88,17 +88,29 @@ std::shared_ptr<void> context_of(int id)
     return ctx;
 }
 
-void dispatch_hooks(int id, PXX_context *c, const PXX_frame *f)
+// True when a hook of the frame's own code took it: an event, which answers no
+// request (the catch-all sees frames no hook took, answers among them).
+bool dispatch_hooks(int id, PXX_context *c, const PXX_frame *f)
 {
     int n = c->hook_count.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i) {
         if (c->hooks[i].code == f->code) {
             c->hooks[i].handler(id, c, f, c->user);
-            return;
+            return true;
         }
     }
     PXX_async_handler all = c->catch_all.load(std::memory_order_acquire);
     if (all) all(id, c, f, c->user);
+    return false;
+}
+
+// A code with a hook of its own: its frames are events.
+bool hooked_code(const PXX_context *c, int code)
+{
+    int n = c->hook_count.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (c->hooks[i].code == code) return true;
+    return false;
 }
 
 bool identify_too_long(PXX_context *c) { return utils_now_ms() - c->opened_ms >= kIdentifyLimitMs; }
@@ -116,11 +128,7 @@ thread_local awaited_reply *t_awaited = nullptr;
 
 bool hooked(const PXX_context *c, int code)
 {
-    if (c->catch_all.load(std::memory_order_acquire)) return true;
-    int n = c->hook_count.load(std::memory_order_acquire);
-    for (int i = 0; i < n; ++i)
-        if (c->hooks[i].code == code) return true;
-    return false;
+    return c->catch_all.load(std::memory_order_acquire) || hooked_code(c, code);
 }
 
 // One complete frame that a waiting requester read: a reply to it goes to its slot
@@ -186,8 +194,7 @@ void handle_frame(int id, PXX_context *c, const PXX_frame *f, int size)
             comm_signal_connected(id);
         }
     }
-    dispatch_hooks(id, c, f);
-    answers_route(&c->answers, id, f, size, true);
+    if (!dispatch_hooks(id, c, f)) answers_route(&c->answers, id, f, size, true);
 }
 
 // The size of the whole, sound frame the bytes begin with (what the parser, hunting,
@@ -350,6 +357,9 @@ int PXX_connect(const char *conn_string, int *id, PXX_connected_fn connected,
     c->probe = probe;
     c->test_probe = test_probe;
     c->user = user;
+    // A TCP connection is a new stream; any other line may still carry what the
+    // instrument sent for the last session.
+    answers_set_fresh(&c->answers, std::strncmp(conn_string, "NETW", 4) != 0);
     if (comm_connect(id, conn_string, PXX_event_proc, kReadBufferSize, kIdleTimeoutMs, c) != 0) {
         delete c;
         return -1;
@@ -497,6 +507,8 @@ const int kInStepTimeoutMs = 1000;
 // A request that finds the line out of step again after each exchange (requests
 // written without waiting, unanswered, meanwhile) gives up after this many.
 const int kInStepRounds = 3;
+// Inside the frame layer only: the caller gave its request up (255 to the caller).
+const int kGivenUp = -100;
 
 // A frame of a request: its bytes, and where its answer goes.
 struct request_frame {
@@ -559,7 +571,7 @@ int exchange(int conn, const line_view &line, const request_frame &rq, bool meas
         // Its answer may have reached the slots as the wait ended.
         if (w == -2 && answers_close(answers, request.id) == ANSWER_WAITING)
             w = comm_wait_response(conn, &len[0], &len[1], &len[2], 0);
-        if (w != 0) return PXX_RESULT_NO_REPLY;
+        if (w != 0) return comm_response_given_up(conn) ? kGivenUp : PXX_RESULT_NO_REPLY;
         if (len[COMM_SLOT_REPLY] > 0) {
             int st = header(COMM_SLOT_REPLY);
             if (st != 0) return PXX_RESULT_REFUSED;
@@ -634,13 +646,23 @@ PDB_read in_step_read(const line_view &line, int next_code)
     auto first_owed = [&](const PDB_read &r) {
         return int(std::find(owed, owed + k, r.code + PXX_REPLY_OFFSET) - owed);
     };
+    // No event can pass for its answer, nor, on a fresh line, a late probe answer.
+    PDB_read usable[4];
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (!hooked_code(line.ctx, reads[i].code + PXX_REPLY_OFFSET) && !answers_probe_code(line.answers, reads[i].code))
+            usable[m++] = reads[i];
+    if (m == 0) {
+        std::copy(reads, reads + n, usable);
+        m = n;
+    }
     for (int pass = 0; pass < 2; ++pass)
-        for (int i = 0; i < n; ++i)
-            if (first_owed(reads[i]) == k && (pass == 1 || reads[i].code != next_code)) return reads[i];
+        for (int i = 0; i < m; ++i)
+            if (first_owed(usable[i]) == k && (pass == 1 || usable[i].code != next_code)) return usable[i];
     int best = 0;
-    for (int i = 1; i < n; ++i)
-        if (first_owed(reads[i]) > first_owed(reads[best])) best = i;
-    return reads[best];
+    for (int i = 1; i < m; ++i)
+        if (first_owed(usable[i]) > first_owed(usable[best])) best = i;
+    return usable[best];
 }
 
 // Puts the line back in step, or asks it whether it answers: one exchange, in the
@@ -662,6 +684,9 @@ int put_in_step(int conn, const line_view &line, armed_slots &armed, int next_co
     int waited = 0;
     int r = exchange(conn, once, rq, true, &written, &waited);
     if (next_code) armed.rearm(next_code);
+    // The caller gave up its request while this exchange waited for it: the line
+    // said nothing, and the request ends unwritten.
+    if (r == kGivenUp) return PXX_RESULT_NO_REPLY;
     // A refusal or a retry frame is as much an answer as a reply.
     if (r == PXX_RESULT_REFUSED) r = PXX_RESULT_OK;
     note_cmd(conn, line.serial(), r);
@@ -741,13 +766,19 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
     bool written = false;
     int waited = 0;
     int result = exchange(conn, line, rq, false, &written, &waited);
+    // A give-up ends its own request only: the exchange that asks the line comes
+    // before the next request, and waits as any other.
+    const bool given_up = result == kGivenUp;
+    if (given_up) result = PXX_RESULT_NO_REPLY;
     note_cmd(conn, line.serial(), result);
     // A read whose answer was lost: once the line answers the exchange after it, on
     // any line, it is asked once more (with the wait the line now shows) before its
     // failure is told. A live line costs no read.
-    if (result != PXX_RESULT_NO_REPLY || wait != PXX_WAIT_READ || !written || !identified) return told(result);
+    if (result != PXX_RESULT_NO_REPLY || wait != PXX_WAIT_READ || !written || !identified || given_up)
+        return told(result);
     if (put_in_step(conn, line, armed, code) != PXX_RESULT_OK) return told(result);
     result = exchange(conn, line, rq, false, &written, &waited);
+    if (result == kGivenUp) result = PXX_RESULT_NO_REPLY;
     note_cmd(conn, line.serial(), result);
     return told(result);
 }

@@ -313,9 +313,10 @@ TEST_P(Send, ADelayedReplyIsTakenWithinTheTimeOut)
     std::atomic<int> replies{0};
     static std::atomic<int> *seen = nullptr;
     seen = &replies;
-    ASSERT_EQ(PXX_hook_async_event(id_, kCmd + 1000,
-                                   [](int, PXX_context *, const PXX_frame *, void *) {
-                                       ++*seen;
+    // The catch-all sees the frames no hook of their own took, replies among them.
+    ASSERT_EQ(PXX_hook_async_event(id_, -1,
+                                   [](int, PXX_context *, const PXX_frame *f, void *) {
+                                       if (f->code == kCmd + 1000) ++*seen;
                                        return 0;
                                    }),
               0);
@@ -795,8 +796,10 @@ TEST_P(Send, DeviceEventsReachTheirHooks)
         EXPECT_EQ(seen.frames[0], std::make_pair(9000, Bytes{1, 2, 3}));
         EXPECT_EQ(seen.frames[1], std::make_pair(9555, Bytes{4})) << "unmatched codes go to the catch-all";
     }
-    // A hook for the reply code sees the reply before the requester does.
-    EXPECT_EQ(send({}, nullptr, 0, nullptr, nullptr, nullptr), 0);
+    // A code with a hook of its own is an event's: its frame answers no request,
+    // not even one of the code it would answer (an instrument whose events share a
+    // reply's code cannot be told from its answers).
+    EXPECT_EQ(send({}, nullptr, 0, nullptr, nullptr, nullptr, 300), 255);
     EXPECT_EQ(seen.reply_hook_calls.load(), 1);
     PXX_disconnect(id_);
     id_ = -1;

@@ -331,22 +331,31 @@ TEST_F(Stress, ACallbackEndingTheLineFromARequestersReadBesideADisconnect)
     EXPECT_GT(answered.load(), 0);
 }
 
-// Several lines, each with requesters on threads (one of them given up on by token
-// at any moment), delays that change between quick, busy, slow and near the
-// time-out, and lines closed and opened again: every request gets its own reply,
-// the refusal the instrument gave it, or nothing; never another's. Each request
+// Several lines, TCP and pty, each with requesters on threads (one of them given
+// up on by token at any moment), delays that change between quick, busy, slow and
+// near the time-out, instruments that send events of every code their generation
+// has (the VN-14's pulse frames and the air-frame module's frames among them, of
+// the replies' codes of reads), and lines closed and opened again (a pty with the
+// last session's answers still coming): every request gets its own reply, the
+// refusal the instrument gave it, or nothing; never another's. Each request
 // carries its line, thread and number; the instrument refuses every seventh.
 // ORVANE_ADVERSARIAL_SECONDS runs it longer (the suite's run takes a few seconds).
 TEST_F(Stress, EveryRequestGetsItsOwnAnswerWhateverTheLineDoes)
 {
     const char *env = std::getenv("ORVANE_ADVERSARIAL_SECONDS");
     const int seconds = env && std::atoi(env) > 0 ? std::atoi(env) : 3;
-    const int lines = env && std::atoi(env) > 0 ? 6 : 3;
+    const int lines = env && std::atoi(env) > 0 ? 8 : 4;
     const int kCodes[2] = {8100, 8101};
+    // A generation's type and the event codes its instruments send.
+    const struct {
+        int type;
+        std::vector<uint16_t> events;
+    } kinds[] = {{15, {10002, 10003, 10004, 10005, 10007}}, {16, {9000, 9001}}, {12, {10002, 10004, 10007}},
+                 {18, {9001, 9002}}};
     auto refused = [](const uint8_t *req) { return (req[2] | req[3] << 8) % 7 == 0; };
     std::vector<std::unique_ptr<orvsim::Simulator>> sims;
     for (int k = 0; k < lines; ++k) {
-        sims.emplace_back(new orvsim::Simulator(orvsim::configForType(k % 2 ? 12 : 15)));
+        sims.emplace_back(new orvsim::Simulator(orvsim::configForType(kinds[k % 4].type)));
         for (int code : kCodes)
             sims.back()->setHandler(uint16_t(code), [refused, code](orvsim::Instrument &, const orvsim::Request &r) {
                 if (r.payload.size() == 4 && refused(r.payload.data())) return orvsim::Reply::refuse();
@@ -354,7 +363,11 @@ TEST_F(Stress, EveryRequestGetsItsOwnAnswerWhateverTheLineDoes)
                 b.push_back(uint8_t(code & 0xFF));
                 return orvsim::Reply::ok(b);
             });
-        ASSERT_GT(sims.back()->listenTcp(), 0);
+        // Every other line is a pty.
+        if (k % 2)
+            ASSERT_FALSE(sims.back()->openPty().empty());
+        else
+            ASSERT_GT(sims.back()->listenTcp(), 0);
     }
     struct Tally {
         std::atomic<long> asked{0}, own{0}, refusals{0}, nothing{0}, wrongReply{0}, wrongRefusal{0}, lost{0};
@@ -406,14 +419,24 @@ TEST_F(Stress, EveryRequestGetsItsOwnAnswerWhateverTheLineDoes)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20 + (i * 37 + k * 11) % 200));
             }
         });
+        // The instrument's events, every 5 to 20 ms.
+        const std::vector<uint16_t> events = kinds[k % 4].events;
+        std::thread sender([&] {
+            for (int i = 0; !stop.load(); ++i) {
+                sim.pushEvent(events[size_t(i) % events.size()], {uint8_t(i), uint8_t(k)});
+                std::this_thread::sleep_for(std::chrono::milliseconds(5 + (i * 7 + k) % 16));
+            }
+        });
         // The weather: quick, busy, slow and near the time-out, and a line that drops.
         for (int turn = 0; !stop.load(); ++turn) {
             Events ev;
-            const int opened = connectTo(sim.tcpConnString(), ev);
+            const int opened = connectTo(k % 2 ? sim.ptyConnString() : sim.tcpConnString(), ev);
             if (opened <= 0 || !ev.waitConnected(10000)) {
                 if (opened > 0) PXX_disconnect(opened);
                 continue;
             }
+            // Hooked as the generation's protocol hooks them.
+            for (uint16_t e : events) PXX_hook_async_event(opened, e, [](int, PXX_context *, const PXX_frame *, void *) { return 0; });
             id = opened;
             for (int w = 0; w < 6 && !stop.load(); ++w) {
                 const int kind = (turn * 5 + w * 3 + k) % 5;
@@ -427,6 +450,7 @@ TEST_F(Stress, EveryRequestGetsItsOwnAnswerWhateverTheLineDoes)
         a.join();
         b.join();
         giver.join();
+        sender.join();
     };
     std::vector<std::thread> all;
     for (int k = 0; k < lines; ++k) all.emplace_back(one, k);

@@ -170,6 +170,7 @@ struct Simulator::Client {
     size_t out_pos = 0;
     std::deque<std::pair<int64_t, Bytes>> later;  // bytes held back, with the time they go
     std::deque<std::pair<int64_t, Bytes>> arriving; // requests on a slow line, with the time they arrive
+    int64_t busy_until = 0; // a Busy fault holds the replies back until then, not the events
     std::thread reader;                           // a TCP client's (serveClient)
 };
 
@@ -565,7 +566,7 @@ void Simulator::writeParts(Client &c, const uint8_t *head, const Bytes &payload,
 }
 
 void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, const Bytes &payload,
-                          int corrupt, int split_at, int pause_ms)
+                          int corrupt, int split_at, int pause_ms, bool event)
 {
     if (c.fd < 0) return;
     uint8_t head[PXX_HEADER_SIZE];
@@ -577,6 +578,12 @@ void Simulator::sendFrame(Client &c, int code, uint16_t param, uint8_t status, c
     // A frame with nothing before it on the line goes from its parts in one call, as
     // an instrument answers.
     if (split_at < 0 && delay <= 0 && c.later.empty() && c.out.empty()) {
+        writeParts(c, head, payload, check);
+        return;
+    }
+    // A busy instrument's events pass the replies it holds back (whole frames, so
+    // nothing is cut).
+    if (event && split_at < 0 && delay <= 0 && c.out.empty() && now_ms() < c.busy_until) {
         writeParts(c, head, payload, check);
         return;
     }
@@ -698,6 +705,11 @@ void Simulator::handleRequest(Client &c, const Request &r)
             split_at = 0;
             pause_ms = fault.pause_ms;
             break;
+        case FaultKind::Busy:
+            split_at = 0;
+            pause_ms = fault.pause_ms;
+            c.busy_until = std::max(c.busy_until, now_ms() + fault.pause_ms);
+            break;
         case FaultKind::Status: rep.status = uint8_t(fault.value); break;
         case FaultKind::Short:
             if (rep.payload.size() > size_t(std::max(fault.value, 0))) rep.payload.resize(size_t(std::max(fault.value, 0)));
@@ -721,7 +733,7 @@ void Simulator::handleRequest(Client &c, const Request &r)
                   rep.payload, corrupt, split_at, pause_ms);
         break;
     }
-    for (const auto &e : events) sendFrame(c, e.code, 0, e.status, e.payload, 0);
+    for (const auto &e : events) sendFrame(c, e.code, 0, e.status, e.payload, 0, -1, 0, true);
     if (faulty && fault.kind == FaultKind::DropAfter) {
         flush(c);
         // A pty's hang-up throws away what its other side has not read yet, and
@@ -834,7 +846,7 @@ void Simulator::run()
             cond_.notify_all();
         }
         for (auto &e : events)
-            for (auto &c : clients_) sendFrame(*c, e.code, 0, e.status, e.payload, 0);
+            for (auto &c : clients_) sendFrame(*c, e.code, 0, e.status, e.payload, 0, -1, 0, true);
         if (chatter && now_ms() - last_chatter >= kChatterPeriodMs) {
             last_chatter = now_ms();
             static const Bytes noise = {0x00, 0x51, 0x56, 0x13, 0x7F, 0x45, 0x4C};

@@ -127,6 +127,8 @@ enum class FaultKind {
     Split,           // the reply's first value bytes at once, the rest pause_ms later
     Delay,           // the whole reply pause_ms late
     Mute,            // no answer to this request, nor to any other after it (the line stays up)
+    Busy,            // the instrument works on it pause_ms: its reply and those after it wait their
+                     // turn, while its events go out meanwhile
 };
 
 struct Fault {
@@ -203,7 +205,7 @@ private:
     // split_at >= 0 cuts the frame in two: split_at bytes at once, the rest
     // pause_ms later (split_at 0: all of it later).
     void sendFrame(Client &c, int code, uint16_t param, uint8_t status, const Bytes &payload,
-                   int corrupt, int split_at = -1, int pause_ms = 0);
+                   int corrupt, int split_at = -1, int pause_ms = 0, bool event = false);
     // A whole frame onto a line with nothing queued: one call, no copy.
     void writeParts(Client &c, const uint8_t *head, const Bytes &payload, uint8_t check);
     void queueOut(Client &c, const uint8_t *data, size_t n, int64_t due_ms);
