@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,16 @@ const int kLongestRttMs = 60000;
 const int kMostRiseMs = 1000;
 // Frames this close together came in one burst.
 const int kBurstMs = 20;
+// How long a closed line's owed answers wait for the next connection on the line:
+// the longest an instrument works through requests it was given.
+const int64_t kKeptMs = 60000;
+
+struct kept_answers {
+    int64_t closed_ms;
+    std::vector<answer_entry> owed;
+};
+std::mutex g_kept_lock;
+std::map<std::string, kept_answers> g_kept;
 
 int wait_for(int timeout_ms, int rtt)
 {
@@ -240,4 +253,44 @@ void answers_line_ended(answers_state *a)
     if (!a) return;
     std::lock_guard<std::mutex> g(a->lock);
     a->ended = true;
+}
+
+void answers_keep(answers_state *a, const char *line)
+{
+    if (!a || !line || !*line) return;
+    kept_answers k{utils_now_ms(), {}};
+    {
+        std::lock_guard<std::mutex> g(a->lock);
+        for (const answer_entry &e : a->owed)
+            if (!e.answered) k.owed.push_back(e);
+    }
+    std::lock_guard<std::mutex> g(g_kept_lock);
+    for (auto it = g_kept.begin(); it != g_kept.end();)
+        it = k.closed_ms - it->second.closed_ms > kKeptMs ? g_kept.erase(it) : std::next(it);
+    if (k.owed.empty())
+        g_kept.erase(line);
+    else
+        g_kept[line] = std::move(k);
+}
+
+void answers_take_kept(answers_state *a, const char *line)
+{
+    if (!a || !line) return;
+    kept_answers k;
+    {
+        std::lock_guard<std::mutex> g(g_kept_lock);
+        auto it = g_kept.find(line);
+        if (it == g_kept.end()) return;
+        k = std::move(it->second);
+        g_kept.erase(it);
+    }
+    if (utils_now_ms() - k.closed_ms > kKeptMs) return;
+    std::lock_guard<std::mutex> g(a->lock);
+    // The oldest first, before anything this connection writes; none waits or measures.
+    for (answer_entry &e : k.owed) {
+        e.id = a->next_id++;
+        e.waiting = false;
+        e.measures = false;
+        a->owed.push_back(e);
+    }
 }

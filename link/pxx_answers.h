@@ -30,7 +30,10 @@
 // of step: a stale answer may have identified it and taken the place of a probe
 // whose own answer is still coming. Before its first request the line is put in
 // step with an exchange of a code no probe used, so that every frame before that
-// answer, the probes' answers among them, is dropped.
+// answer, the probes' answers among them, is dropped. A line this program closed a
+// moment ago hands what its instrument still owed to the next connection on the same
+// line (answers_keep, answers_take_kept): the last session's answers then have their
+// places in the order, and none passes for the new session's exchange.
 //
 // The line's round trip is learned from the exchanges that measure the line (the
 // identification probes and the in-step exchanges) and lowered by any answer that
@@ -133,5 +136,10 @@ int answers_route(answers_state *a, int conn, const PXX_frame *f, int size, bool
 bool answers_expected(answers_state *a);
 // The connection ended.
 void answers_line_ended(answers_state *a);
+// What a closing line's instrument still owes, kept for the next connection on the
+// same line (`line`: its connection string) for a while; taken by that connection
+// before it writes anything.
+void answers_keep(answers_state *a, const char *line);
+void answers_take_kept(answers_state *a, const char *line);
 
 #endif

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,6 +51,8 @@ struct PXX_context {
     PXX_disconnected_fn disconnected = nullptr;
     int64_t opened_ms = 0;
     char open_error[LOG_LAST_ERROR_MAX] = {};  // connection thread only
+    // The line, for what its instrument still owes when it closes (not TCP).
+    std::string kept_line;
 
     // Written by the hooking thread (under hook_lock), read by the connection thread: a
     // place is written before the count is raised.
@@ -359,7 +362,11 @@ int PXX_connect(const char *conn_string, int *id, PXX_connected_fn connected,
     c->user = user;
     // A TCP connection is a new stream; any other line may still carry what the
     // instrument sent for the last session.
-    answers_set_fresh(&c->answers, std::strncmp(conn_string, "NETW", 4) != 0);
+    if (std::strncmp(conn_string, "NETW", 4) != 0) {
+        answers_set_fresh(&c->answers, true);
+        c->kept_line = conn_string;
+        answers_take_kept(&c->answers, conn_string);
+    }
     if (comm_connect(id, conn_string, PXX_event_proc, kReadBufferSize, kIdleTimeoutMs, c) != 0) {
         delete c;
         return -1;
@@ -388,6 +395,7 @@ int PXX_event_proc(int id, int kind, void *data, int length, void *context)
         return 0;
     case COMM_EV_CLOSED:
         answers_line_ended(&c->answers);
+        if (!c->kept_line.empty()) answers_keep(&c->answers, c->kept_line.c_str());
         if (c->disconnected) c->disconnected(id, c, c->user);
         return 0;
     case COMM_EV_RELEASE:

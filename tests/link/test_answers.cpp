@@ -294,6 +294,41 @@ TEST(AnswersByOrder, OnlyAnAnswerInItsOwnWaitMeasuresTheLine)
     EXPECT_GE(answers_line_rtt(&a), 1300) << "a second measure that agrees";
 }
 
+// A line closed with answers still owed (a pty, a serial adaptor) hands them to the
+// next connection on the same line: the last session's answers, coming on the new
+// connection, keep their places in the order, and the new session's exchange of the
+// same code gets its own answer, not a stale one. Another line takes nothing.
+TEST(AnswersByOrder, AClosedLinesOwedAnswersKeepTheirPlacesOnTheNextConnection)
+{
+    const char *line = "USRT//dev/pts/99/115200/8/1/0/0";
+    {
+        answers_state last;
+        answers_unwaited(&last, A, 1000, false);
+        const uint64_t exchange = answers_begin(&last, B, 3000, true);
+        answers_sent(&last, exchange, 3000);
+        answers_end(&last, exchange);
+        answers_keep(&last, line);
+    }
+    answers_state other;
+    answers_take_kept(&other, "USRT//dev/pts/98/115200/8/1/0/0");
+    EXPECT_TRUE(answers_in_step(&other));
+
+    answers_state next;
+    answers_take_kept(&next, line);
+    EXPECT_FALSE(answers_in_step(&next));
+    const uint64_t own = answers_begin(&next, B, 3000, true);
+    answers_sent(&next, own, 3000);
+    EXPECT_EQ(route(next, A + 1000), kEarlier) << "the last session's reply";
+    EXPECT_EQ(route(next, B + 1000), kEarlier) << "the last session's exchange";
+    EXPECT_EQ(route(next, B + 1000), kWaiting);
+    answers_end(&next, own);
+    EXPECT_TRUE(answers_in_step(&next));
+
+    answers_state again;
+    answers_take_kept(&again, line);
+    EXPECT_TRUE(answers_in_step(&again)) << "taken once";
+}
+
 // End to end, for every device type: after a request that goes unanswered, the line
 // is put back in step by a read of the instrument's own generation, which the
 // instrument answers; the next request is then written and gets its own reply.
