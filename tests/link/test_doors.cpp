@@ -161,11 +161,14 @@ TEST_P(Doors, ALineReopenedWithTheLastSessionsAnswersComingGivesEachRequestItsOw
     }
     ASSERT_NO_FATAL_FAILURE(start(12));
     ASSERT_EQ(PXX_ask_line(id_), 0);
-    // The last session: a reply held 3.5 s, and the exchange asking the line behind it.
-    sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 3500});
+    // The last session: a reply held 1.2 s, and the exchange asking the line behind
+    // it, written as the line closes.
+    sim_->addFault({orvsim::FaultKind::Delay, 1, kCmd, 0, 0, 1200});
     EXPECT_TRUE(got(ask(1, 300), 255));
-    EXPECT_EQ(PXX_ask_line(id_), 255);
-    // The new session's first probe answered 1.5 s after those.
+    const int serials = sim_->requestCount(8007);
+    ASSERT_EQ(PXX_send_cmd(id_, 8007, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1000, PXX_NO_WAIT), 0);
+    ASSERT_TRUE(sim_->waitForRequests(serials + 1, 8007, kStallMs));
+    // The new session's first probe answered 1.5 s after its write.
     sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 1500});
     PXX_disconnect(id_);
     id_ = -1;
