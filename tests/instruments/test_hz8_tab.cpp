@@ -4,6 +4,7 @@
 #include "tests/instruments/hz8_fixture.h"
 
 #include "app/device_panel.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/hz8/hz8_data.h"
 #include "instruments/hz8/hz8_live_screen.h"
 #include "spectrum/specpan.h"
@@ -229,7 +230,7 @@ TEST_F(Hz8Tab, RefreshReadsInOrderAndAFailedReadShowsNoValueAndIsNamed)
         markSummary("shown");
         sim->addFault({orvsim::FaultKind::Refuse, 1, c.code});
         const size_t from = mark();
-        const QString line = "These summary rows were not refreshed (their reads failed): " + c.labels.join(", ") + ".";
+        const QString line = SummaryRefresh::rowsNotReadText(c.labels);
         const int told = consoleText().count(line);
         click(tab->form()->refresh_button);
         EXPECT_EQ(codesSince(from), order);

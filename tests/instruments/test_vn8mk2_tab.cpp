@@ -8,6 +8,7 @@
 #include "app/device_panel.h"
 #include "app/upg_firmware_wizard.h"
 #include "deviceui/params_dialog.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/common/live/keypad.h"
 #include "instruments/common/live/layers.h"
 #include "instruments/vn8mk2/vn8mk2_data.h"
@@ -244,7 +245,7 @@ TEST_F(Vn8Tab, RefreshReadsInOrderAndAFailedReadShowsNoValueAndIsNamed)
         markSummary("shown");
         sim->addFault({orvsim::FaultKind::Refuse, 1, c.code});
         const size_t from = mark();
-        const QString line = "These summary rows were not refreshed (their reads failed): " + c.labels.join(", ") + ".";
+        const QString line = SummaryRefresh::rowsNotReadText(c.labels);
         const int told = consoleText().count(line);
         click(tab->form()->refresh_button);
         EXPECT_EQ(codesSince(from), order);
