@@ -21,16 +21,34 @@ P3Protocol::~P3Protocol() = default;
 
 QString P3Protocol::getFWVersion() const
 {
+    QString version;
+    getFWVersion(version);
+    return version;
+}
+
+bool P3Protocol::getFWVersion(QString &version) const
+{
+    version.clear();
     char v[P3_FW_VERSION_LEN] = {0};
-    if (P3_get_fw_version(connId(), v, kWait) != 0) return QString();
-    return field_text::read(v, sizeof v);
+    if (P3_get_fw_version(connId(), v, kWait) != 0) return false;
+    version = field_text::read(v, sizeof v);
+    return true;
 }
 
 QString P3Protocol::getSerial() const
 {
+    QString serial;
+    getSerial(serial);
+    return serial;
+}
+
+bool P3Protocol::getSerial(QString &serial) const
+{
+    serial.clear();
     char s[P3_SERIAL_LEN + 1] = {0};
-    if (P3_get_serial(connId(), s, kWait) != 0) return QString();
-    return field_text::read(s, P3_SERIAL_LEN);
+    if (P3_get_serial(connId(), s, kWait) != 0) return false;
+    serial = field_text::read(s, P3_SERIAL_LEN);
+    return true;
 }
 
 bool P3Protocol::setSerial(const QString &serial) const

@@ -27,10 +27,14 @@ public:
     int type() const override { return 3; }
 
     QString getFWVersion() const;
+    // The same into `version`: whether it was read (an empty text may be read).
+    bool getFWVersion(QString &version) const;
     // The serial number, with the ordinary command time-out (1 s), so that a link
     // with a long round trip (Bluetooth, a slow serial adaptor) reads it; empty when
     // it cannot be read.
     QString getSerial() const;
+    // The same into `serial`: whether it was read.
+    bool getSerial(QString &serial) const;
     // The same call as getSerial(), under the name the exports use for the serial
     // they name their folders and files with.
     QString readSerial() const { return getSerial(); }

@@ -4,7 +4,7 @@
 #include "app/device_panel.h"
 #include "device/p3_protocol.h"
 #include "device/pxx_device.h"
-#include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "link/pxx_comm.h"
 
 #include <QDateTime>
@@ -159,15 +159,19 @@ void P3BaseDeviceUI::finishForm(bool progressShown)
 
 void P3BaseDeviceUI::fillSharedSummary()
 {
-    if (!isFormBuilt()) return;
-    ui->device_summary->clear();
-    addSummaryRow(ui->device_summary, tr("Model"), devClass());
-    addSummaryRow(ui->device_summary, tr("Serial number"), p3->getSerial());
-    addSummaryRow(ui->device_summary, tr("Firmware version"), p3->getFWVersion());
+    if (!isFormBuilt() || !p3) return;
+    SummaryRefresh refresh(p3.get());
+    QString serial, version;
     QDateTime time;
-    addSummaryRow(ui->device_summary, tr("Device time"),
-                  p3->getTime(time) ? time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString());
-    resizeSummaryColumns(ui->device_summary);
+    const bool haveSerial = refresh.read([&] { return p3->getSerial(serial); });
+    const bool haveVersion = refresh.read([&] { return p3->getFWVersion(version); });
+    const bool haveTime = refresh.read([&] { return p3->getTime(time); });
+    SummaryRows rows;
+    rows.add(tr("Model"), true, devClass());
+    rows.add(tr("Serial number"), haveSerial, serial);
+    rows.add(tr("Firmware version"), haveVersion, version);
+    rows.add(tr("Device time"), haveTime, time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    refresh.show(ui->device_summary, rows);
 }
 
 void P3BaseDeviceUI::enableAllActions() { setAllActionsEnabled(true); }

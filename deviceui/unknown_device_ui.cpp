@@ -3,7 +3,7 @@
 #include "app/console.h"
 #include "app/device_panel.h"
 #include "device/p3_protocol.h"
-#include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "deviceui/unknown_model_dialog.h"
 
 #include <QGridLayout>
@@ -35,11 +35,14 @@ void UnknownDeviceUI::createUI(DevicePanel &panel)
 
 void UnknownDeviceUI::refreshSummary()
 {
-    if (!isFormBuilt()) return;
-    ui->device_summary->clear();
-    addSummaryRow(ui->device_summary, tr("Model"), devClass());
-    addSummaryRow(ui->device_summary, tr("Serial number"), p3->getSerial().mid(4));
-    resizeSummaryColumns(ui->device_summary);
+    if (!isFormBuilt() || !p3) return;
+    SummaryRefresh refresh(p3.get());
+    QString serial;
+    const bool haveSerial = refresh.read([&] { return p3->getSerial(serial); });
+    SummaryRows rows;
+    rows.add(tr("Model"), true, devClass());
+    rows.add(tr("Serial number"), haveSerial, serial.mid(4));
+    refresh.show(ui->device_summary, rows);
 }
 
 QString UnknownDeviceUI::currentSerial() const

@@ -4,6 +4,7 @@
 #include "app/device_panel.h"
 #include "app/upg_firmware_wizard.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/bw21/bw21_params.h"
 #include "instruments/bw21/bw21_stab_dialog.h"
 #include "spectrum/search_peaks_dialog.h"
@@ -23,13 +24,6 @@ namespace {
 
 const int kChannels = 256;
 const char *const kMeasurePeaks = "Measure peaks";
-
-// A reading as a row value: empty when the read failed.
-template <class F>
-QString reading(bool ok, F &&format)
-{
-    return ok ? format() : QString();
-}
 
 } // namespace
 
@@ -76,35 +70,37 @@ void BW21DeviceUI::createUI(DevicePanel &panel)
 void BW21DeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
-    const QString fw = p1 ? p1->getFwVersion() : QString();
+    SummaryRefresh refresh(p1.get());
+    QString fw;
     float temperature = 0;
     short voltage = 0, current = 0, accum = 0, hv = 0;
     short v[4] = {0, 0, 0, 0};
-    const bool tOk = p1 && p1->getTemperature(temperature);
-    const bool vOk = p1 && p1->getVoltage(voltage);
-    const bool cOk = p1 && p1->getCurrent(current);
-    const bool aOk = p1 && p1->getAccumCurrent(accum);
-    const bool hOk = p1 && p1->getHighVoltage(hv);
-    const bool fourOk = p1 && p1->get4Voltage(v[0], v[1], v[2], v[3]);
+    const bool fwOk = refresh.read([&] {
+        fw = p1 ? p1->getFwVersion() : QString();
+        return !fw.isEmpty();
+    });
+    const bool tOk = refresh.read([&] { return p1 && p1->getTemperature(temperature); });
+    const bool vOk = refresh.read([&] { return p1 && p1->getVoltage(voltage); });
+    const bool cOk = refresh.read([&] { return p1 && p1->getCurrent(current); });
+    const bool aOk = refresh.read([&] { return p1 && p1->getAccumCurrent(accum); });
+    const bool hOk = refresh.read([&] { return p1 && p1->getHighVoltage(hv); });
+    const bool fourOk = refresh.read([&] { return p1 && p1->get4Voltage(v[0], v[1], v[2], v[3]); });
 
-    auto with = [](bool ok, short value, const char *unit) {
-        return reading(ok, [&] { return QString::number(value) + QLatin1String(unit); });
-    };
-    QTreeWidget *t = ui->device_summary;
-    t->clear();
-    addSummaryRow(t, tr("Model"), devClass());
-    addSummaryRow(t, tr("Serial number"), usbSerialPart(m_conn));
-    addSummaryRow(t, tr("SW revision"), fw);
-    addSummaryRow(t, tr("Temperature"), reading(tOk, [&] { return QString::number(double(temperature), 'f', 1); }));
-    addSummaryRow(t, tr("Voltage"), with(vOk, voltage, " mV"));
-    addSummaryRow(t, tr("Current"), with(cOk, current, " mA"));
-    addSummaryRow(t, tr("Accum current"), with(aOk, accum, " mAh"));
-    addSummaryRow(t, tr("High voltage"), with(hOk, hv, " V"));
-    addSummaryRow(t, tr("+3 VAM"), with(fourOk, v[0], " mV"));
-    addSummaryRow(t, tr("-3 VAM"), with(fourOk, v[1], " mV"));
-    addSummaryRow(t, tr("+4 VM"), with(fourOk, v[2], " mV"));
-    addSummaryRow(t, tr("External Power"), with(fourOk, v[3], " mV"));
-    resizeSummaryColumns(t);
+    auto with = [](short value, const char *unit) { return QString::number(value) + QLatin1String(unit); };
+    SummaryRows rows;
+    rows.add(tr("Model"), true, devClass());
+    rows.add(tr("Serial number"), true, usbSerialPart(m_conn));
+    rows.add(tr("SW revision"), fwOk, fw);
+    rows.add(tr("Temperature"), tOk, QString::number(double(temperature), 'f', 1));
+    rows.add(tr("Voltage"), vOk, with(voltage, " mV"));
+    rows.add(tr("Current"), cOk, with(current, " mA"));
+    rows.add(tr("Accum current"), aOk, with(accum, " mAh"));
+    rows.add(tr("High voltage"), hOk, with(hv, " V"));
+    rows.add(tr("+3 VAM"), fourOk, with(v[0], " mV"));
+    rows.add(tr("-3 VAM"), fourOk, with(v[1], " mV"));
+    rows.add(tr("+4 VM"), fourOk, with(v[2], " mV"));
+    rows.add(tr("External Power"), fourOk, with(v[3], " mV"));
+    refresh.show(ui->device_summary, rows);
 }
 
 void BW21DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)

@@ -7,6 +7,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/bw3x/bw35_data.h"
 #include "instruments/bw3x/bw35_display.h"
 #include "instruments/bw3x/bw35_params.h"
@@ -147,32 +148,36 @@ void BW35DeviceUI::createUI(DevicePanel &)
 
 void BW35DeviceUI::refreshSummary()
 {
-    if (!isFormBuilt()) return;
-    const QString serial = p3->getSerial();
-    const QString fw = p3->getFWVersion();
-    const QString slaveFw = p2 ? p2->getFWVersion() : QString();
+    if (!isFormBuilt() || !p3) return;
+    SummaryRefresh refresh(p3.get());
+    QString serial, fw, slaveFw;
+    const bool haveSerial = refresh.read([&] { return p3->getSerial(serial); });
+    const bool haveFw = refresh.read([&] { return p3->getFWVersion(fw); });
+    const bool haveSlaveFw = refresh.read([&] {
+        slaveFw = p2 ? p2->getFWVersion() : QString();
+        return !slaveFw.isEmpty();
+    });
     P3Protocol::Revision rev;
-    const bool haveRev = p3->getModelRev(rev);
+    const bool haveRev = refresh.read([&] { return p3->getModelRev(rev); });
     const ModelRevision r = ModelRevision::decode(rev.value);
     QDateTime time;
-    const bool haveTime = p3->getTime(time);
+    const bool haveTime = refresh.read([&] { return p3->getTime(time); });
     P2_param_all slave;
     std::memset(&slave, 0, sizeof slave);
-    const bool haveSlave = p2 && p2->getParams(slave);
+    const bool haveSlave = refresh.read([&] { return p2 && p2->getParams(slave); });
 
-    auto yesNo = [&](ModelRevision::Flag f) { return haveRev ? (r.has(f) ? tr("Yes") : tr("No")) : QString(); };
-    QTreeWidget *t = ui->device_summary;
-    t->clear();
-    addSummaryRow(t, tr("Model"), haveRev ? P4Protocol::getModelName(r.model) : QString());
-    addSummaryRow(t, tr("Serial no."), serial);
-    addSummaryRow(t, tr("FW version"), fw);
-    addSummaryRow(t, tr("Slave FW version"), slaveFw);
-    addSummaryRow(t, tr("Has GM"), yesNo(ModelRevision::HasGM));
-    addSummaryRow(t, tr("Has neutrons"), yesNo(ModelRevision::HasNeutrons));
-    addSummaryRow(t, tr("Has Hamamatsu"), yesNo(ModelRevision::HasHamamatsu));
-    addSummaryRow(t, tr("Checksum LUT"), haveSlave ? params::lutChecksumText(params::lutChecksum(slave)) : QString());
-    addSummaryRow(t, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
-    resizeSummaryColumns(t);
+    auto yesNo = [&](ModelRevision::Flag f) { return r.has(f) ? tr("Yes") : tr("No"); };
+    SummaryRows rows;
+    rows.add(tr("Model"), haveRev, P4Protocol::getModelName(r.model));
+    rows.add(tr("Serial no."), haveSerial, serial);
+    rows.add(tr("FW version"), haveFw, fw);
+    rows.add(tr("Slave FW version"), haveSlaveFw, slaveFw);
+    rows.add(tr("Has GM"), haveRev, yesNo(ModelRevision::HasGM));
+    rows.add(tr("Has neutrons"), haveRev, yesNo(ModelRevision::HasNeutrons));
+    rows.add(tr("Has Hamamatsu"), haveRev, yesNo(ModelRevision::HasHamamatsu));
+    rows.add(tr("Checksum LUT"), haveSlave, params::lutChecksumText(params::lutChecksum(slave)));
+    rows.add(tr("Time"), haveTime, time.toString(Qt::TextDate));
+    refresh.show(ui->device_summary, rows);
 }
 
 void BW35DeviceUI::appendSpectrum(const Spectrum &s)

@@ -5,6 +5,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/f77av2/f77av2_accum.h"
 #include "instruments/f77av2/f77av2_data.h"
 #include "instruments/f77av2/f77av2_params.h"
@@ -188,23 +189,34 @@ void F77AV2DeviceUI::showRows(const QVector<QPair<QString, QString>> &rows)
 void F77AV2DeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p17 || !p3) return;
+    SummaryRefresh refresh(p3.get());
     f77av2::StatusReading r;
     r.model = devClass();
     P3Protocol::Revision revision;
-    r.haveRevision = p3->getModelRev(revision);
+    r.haveRevision = refresh.read([&] { return p3->getModelRev(revision); });
     r.revision = revision.value;
     std::memset(&r.status, 0, sizeof r.status);
-    r.haveStatus = p17->getStatus(r.status);
-    r.serial = p3->getSerial();
-    r.version = p3->getFWVersion();
-    r.haveTime = p3->getTime(r.time);
-    showRows(f77av2::statusRows(r));
-    if (r.haveStatus) setLoggingButtons(r.status.logging != 0);
-
+    r.haveStatus = refresh.read([&] { return p17->getStatus(r.status); });
+    const bool haveSerial = refresh.read([&] { return p3->getSerial(r.serial); });
+    const bool haveVersion = refresh.read([&] { return p3->getFWVersion(r.version); });
+    r.haveTime = refresh.read([&] { return p3->getTime(r.time); });
     P17_params params;
     std::memset(&params, 0, sizeof params);
-    if (p17->getParams(params) && m_graph)
-        m_graph->setYCaption(f77av2::doseUnit(params.DRDoseUnits), size_t(DoseRate));
+    const bool haveParams = refresh.read([&] { return p17->getParams(params); });
+    // Each row is as read as the record it comes from.
+    const auto readOf = [&](const QString &label) {
+        if (label == QLatin1String("Model")) return true;
+        if (label == QLatin1String("Revision")) return r.haveRevision;
+        if (label == QLatin1String("Serial no.")) return haveSerial;
+        if (label == QLatin1String("FW version")) return haveVersion;
+        if (label == QLatin1String("Time")) return r.haveTime;
+        return r.haveStatus;
+    };
+    SummaryRows rows;
+    for (const auto &row : f77av2::statusRows(r)) rows.add(row.first, readOf(row.first), row.second);
+    if (!refresh.show(ui->device_summary, rows)) return;
+    if (r.haveStatus) setLoggingButtons(r.status.logging != 0);
+    if (haveParams && m_graph) m_graph->setYCaption(f77av2::doseUnit(params.DRDoseUnits), size_t(DoseRate));
 }
 
 void F77AV2DeviceUI::OnSpectrumData(std::shared_ptr<P17_spect16d> record)

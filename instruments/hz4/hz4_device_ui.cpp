@@ -5,6 +5,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/hz4/hz4_data.h"
 #include "instruments/hz4/hz4_params.h"
 #include "instruments/hz4/hz4_records.h"
@@ -206,21 +207,35 @@ bool HZ4DeviceUI::readProtection(unsigned int *word)
 void HZ4DeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || lineLost()) return;
+    SummaryRefresh refresh(p3.get());
     unsigned int word = 0;
-    const bool haveWord = readProtection(&word);
+    const bool haveWord = refresh.read([&] { return readProtection(&word); });
     // An unread state leaves the button as it was: it names what a press would do.
     if (haveWord) m_flash->setText(word ? tr("Unblock flash write protection") : tr("Set flash write protection"));
-    const QString serial = p3 ? p3->getSerial() : QString();
+    QString serial, version;
+    const bool haveSerial = refresh.read([&] { return p3 && p3->getSerial(serial); });
     P7_status status;
     std::memset(&status, 0, sizeof status);
-    const bool haveStatus = p7 && p7->getStatus(status);
-    if (!haveStatus) {
+    const bool haveStatus = refresh.read([&] {
+        if (p7 && p7->getStatus(status)) return true;
         log(QStringLiteral("Cannot read status log!"));
         std::memset(&status, 0, sizeof status);
-    }
-    const QString version = p3 ? p3->getFWVersion() : QString();
-    const QString flash = !haveWord ? QString() : word ? tr("Protected") : tr("Not protected");
-    fill(ui->device_summary, hz4::deviceRows(devClass(), serial, version, haveStatus ? &status : nullptr, flash));
+        return false;
+    });
+    const bool haveVersion = refresh.read([&] { return p3 && p3->getFWVersion(version); });
+    const QString flash = word ? tr("Protected") : tr("Not protected");
+    // Each row is as read as the record it comes from.
+    const auto readOf = [&](const QString &label) {
+        if (label == QLatin1String("Model")) return true;
+        if (label == QLatin1String("Serial number")) return haveSerial;
+        if (label == QLatin1String("Version")) return haveVersion;
+        if (label == QLatin1String("Flash status")) return haveWord;
+        return haveStatus;
+    };
+    SummaryRows rows;
+    for (const auto &r : hz4::deviceRows(devClass(), serial, version, &status, flash))
+        rows.add(r.first, readOf(r.first), r.second);
+    refresh.show(ui->device_summary, rows);
 }
 
 void HZ4DeviceUI::block_unblock_flash()

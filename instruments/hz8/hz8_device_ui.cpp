@@ -193,7 +193,7 @@ void HZ8DeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p12) return;
     // Every read is checked: a read that failed keeps what its rows show.
-    tabs::SummaryRefresh refresh(p12.get());
+    SummaryRefresh refresh(p12.get());
     const tabs::IdentityReads<P12_params, P12_versions> id(refresh, p12.get(), p3.get());
     const P12_params &params = id.params;
     P12_calibration_method_name names;
@@ -217,7 +217,7 @@ void HZ8DeviceUI::refreshSummary()
     else if (named)
         method = hh::readText(names.names[active - 1], sizeof names.names[0]);
 
-    tabs::SummaryRows rows;
+    SummaryRows rows;
     const bool haveParams = id.haveParams;
     rows.add(tr("Model"), haveParams, modelWithSuffixes(devClass(), params), QString(), devClass());
     rows.add(tr("Detector"), haveParams, detectorName(P12_detector(params)));
@@ -228,8 +228,8 @@ void HZ8DeviceUI::refreshSummary()
     rows.add(tr("High voltage"), haveParams, QStringLiteral("%1 V").arg(tabs::generalNumber(params.gamma_hv)));
     rows.add(tr("Gain"), haveParams, tabs::generalNumber(params.gamma_gain));
     rows.add(tr("Method"), haveParams && (!named || haveNames), method);
-    tabs::addUsageRows(rows, haveMemory ? &memory : nullptr, tabs::shownIf(haveParams, P12_has_identification(params)),
-                       tabs::Shown::Yes);
+    tabs::addUsageRows(rows, haveMemory ? &memory : nullptr,
+                       SummaryRows::shownIf(haveParams, P12_has_identification(params)), SummaryRows::Shown::Yes);
     refresh.show(ui->device_summary, rows);
 }
 

@@ -5,6 +5,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -65,14 +66,16 @@ void Orv485DeviceUI::createUI(DevicePanel &)
 
 void Orv485DeviceUI::refreshSummary()
 {
-    if (!isFormBuilt()) return;
-    QTreeWidget *list = ui->device_summary;
-    list->clear();
-    addSummaryRow(list, QStringLiteral("Model"), devClass());
-    addSummaryRow(list, QStringLiteral("Serial no."), p3 ? p3->getSerial() : QString());
-    addSummaryRow(list, QStringLiteral("FW version"), p3 ? p3->getFWVersion() : QString());
-    list->resizeColumnToContents(0);
-    list->resizeColumnToContents(1);
+    if (!isFormBuilt() || !p3) return;
+    SummaryRefresh refresh(p3.get());
+    QString serial, version;
+    const bool haveSerial = refresh.read([&] { return p3->getSerial(serial); });
+    const bool haveVersion = refresh.read([&] { return p3->getFWVersion(version); });
+    SummaryRows rows;
+    rows.add(QStringLiteral("Model"), true, devClass());
+    rows.add(QStringLiteral("Serial no."), haveSerial, serial);
+    rows.add(QStringLiteral("FW version"), haveVersion, version);
+    refresh.show(ui->device_summary, rows);
 }
 
 void Orv485DeviceUI::uploadFirmware()

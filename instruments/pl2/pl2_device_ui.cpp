@@ -123,7 +123,7 @@ void PL2DeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
     // A read that failed keeps what its row shows.
-    tabs::SummaryRefresh refresh(p3.get());
+    SummaryRefresh refresh(p3.get());
     QString serial, version;
     const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
     const bool haveVersion =
@@ -131,7 +131,7 @@ void PL2DeviceUI::refreshSummary()
     QDateTime time;
     const bool haveTime = refresh.read([&] { return tabs::readTime(p3.get(), time); });
 
-    tabs::SummaryRows rows;
+    SummaryRows rows;
     rows.add(tr("Model"), true, devClass());
     rows.add(tr("Serial no."), haveSerial, serial.mid(3, 5));
     rows.add(tr("FW version"), haveVersion, version);

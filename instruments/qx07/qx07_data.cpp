@@ -490,12 +490,16 @@ void QX07Data::recordDetailCircleBuffer(int index)
 bool QX07Data::fetchShown(const QByteArray &name, Form form)
 {
     m_RecordBuffer.clear();
+    const Storage::Watch watch(m_Storage);
+    // A read whose reply was lost is asked once more while the line answers.
+    const auto askAgain = [this](Storage::Result r) { return r == Storage::Unanswered && !m_Storage.lineEnded(); };
     qint64 size = 0;
     Storage::Result r = m_Storage.size(name, &size);
-    if (r != Storage::Whole) return false;
+    if (askAgain(r)) r = m_Storage.size(name, &size);
+    if (r != Storage::Whole && r != Storage::Unanswered) return false;
     const QString label = tr("Downloading record...");
-    r = readUnderDialog(name, form, 0, size, label, kDialogAbove, m_RecordBuffer);
-    if (r == Storage::Failed && form == Form::FatFs) {
+    if (r == Storage::Whole) r = readUnderDialog(name, form, 0, size, label, kDialogAbove, m_RecordBuffer);
+    if ((r == Storage::Failed && form == Form::FatFs) || (size > 0 && askAgain(r))) {
         // One more try from where the failed chunk began.
         QByteArray rest;
         const qint64 arrived = m_RecordBuffer.size();
@@ -510,11 +514,10 @@ bool QX07Data::fetchShown(const QByteArray &name, Form form)
     case Storage::Unanswered: {
         // Not corrupted: the rest did not come. What came is shown, and said to be cut.
         log(Storage::describe(r, name, size));
-        if (m_RecordBuffer.isEmpty()) return false;
-        const QString text = cutRecordText(name);
+        const QString text = m_RecordBuffer.isEmpty() ? Storage::describe(r, name, size) : cutRecordText(name);
         QMetaObject::invokeMethod(
             this, [this, text] { QMessageBox::warning(this, tr("Error"), text); }, Qt::QueuedConnection);
-        return true;
+        return !m_RecordBuffer.isEmpty();
     }
     case Storage::Cancelled: m_RecordBuffer.clear(); return false;
     default: log(Storage::describe(r, name, size)); return false;

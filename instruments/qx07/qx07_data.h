@@ -113,7 +113,9 @@ private:
     bool playNote(const QByteArray &wav);
 
     // The record on show: fetched whole into m_RecordBuffer (a progress dialog
-    // for larger ones); false when nothing can be shown.
+    // for larger ones). A read that brought nothing is asked once more (a lost
+    // reply while the line answers, a refused FatFs chunk); then a box says why
+    // the record is cut, or that nothing came. False when nothing can be shown.
     bool fetchShown(const QByteArray &name, qx07::Form form);
     // The detail view of a list row (the click, and the row that follows a
     // deleted one).

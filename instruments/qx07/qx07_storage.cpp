@@ -46,28 +46,25 @@ Storage::Watch::~Watch()
     if (--m_storage.m_watches == 0) m_storage.m_silence.end();
 }
 
-unsigned Storage::sent() const { return m_p13 ? m_p13->answers().sent : 0; }
-
 bool Storage::lineEnded() const
 {
     if (m_p13 && !m_p13->online()) return true;
     return m_silence.decide();
 }
 
-Storage::Result Storage::asked(bool ok, unsigned before, Result failed) const
+Storage::Result Storage::asked(bool ok, const LineSilence &request, Result failed)
 {
     if (ok) return Whole;
-    const Protocol::Answers a = m_p13 ? m_p13->answers() : Protocol::Answers();
     // A chunk read unanswered on a live line is as unanswered as on a silent one.
-    return a.sent != before && (a.lastUnanswered || a.requestUnanswered) ? Unanswered : failed;
+    return request.lastUnanswered() || request.requestUnanswered() ? Unanswered : failed;
 }
 
 bool Storage::readTable(P13_record_table &table) const
 {
     std::memset(&table, 0, sizeof table);
     if (!m_p13 || silent()) return false;
-    const unsigned before = sent();
-    return asked(m_p13->readTableRecord(table), before, Failed) == Whole;
+    const LineSilence since(m_p13.get());
+    return asked(m_p13->readTableRecord(table), since, Failed) == Whole;
 }
 
 Storage::Result Storage::size(const QByteArray &name, qint64 *size) const
@@ -78,14 +75,14 @@ Storage::Result Storage::size(const QByteArray &name, qint64 *size) const
     if (silent()) return Unanswered;
     QByteArray n = name;
     int s = 0;
-    const unsigned before = sent();
+    const LineSilence since(m_p13.get());
     // A size is the first request of a read: the read that follows tells how
     // the line answered, unless the size is all there is.
     if (m_p13->getMeasFileInfo(n.data(), 0, s) && s > 0) {
         *size = s;
         return Whole;
     }
-    const Result r = asked(false, before, NoSize);
+    const Result r = asked(false, since, NoSize);
     // An answer without a size, or none.
     return r == Whole ? NoSize : r;
 }
@@ -110,10 +107,10 @@ Storage::Result Storage::read(const QByteArray &name, Form form, qint64 offset, 
             out.resize(int(p));
             return m_p13 ? Unanswered : Failed;
         }
-        const unsigned before = sent();
+        const LineSilence since(m_p13.get());
         const bool ok = form == Form::FatFs ? m_p13->readMeasFile(n.data(), out.data() + p, chunk, at, 0, got)
                                             : m_p13->readMeasFile(n.data(), out.data() + p, chunk, chunk, at, got);
-        const Result r = asked(ok && got > 0, before, Failed);
+        const Result r = asked(ok && got > 0, since, Failed);
         if (r != Whole) {
             out.resize(int(p));
             return r;
@@ -139,8 +136,8 @@ Storage::Result Storage::request(const QByteArray &name, int first, int second, 
         out.clear();
         return m_p13 ? Unanswered : Failed;
     }
-    const unsigned before = sent();
-    const Result r = asked(m_p13->readMeasFile(n.data(), out.data(), maximum, first, second, got), before, Failed);
+    const LineSilence since(m_p13.get());
+    const Result r = asked(m_p13->readMeasFile(n.data(), out.data(), maximum, first, second, got), since, Failed);
     if (r != Whole) {
         out.clear();
         return r;

@@ -6,8 +6,8 @@
 // files (FatFs scheme) and of named parts (circle-buffer scheme) into buffers of
 // their reported size.
 
+#include "device/line_silence.h"
 #include "device/p13_comm.h"
-#include "instruments/common/storeddata/silence.h"
 #include "instruments/qx07/qx07_record.h"
 
 #include <QByteArray>
@@ -77,8 +77,8 @@ public:
 
     // A run over the storage (a listing, an export, a record's boreholes or
     // sequences): while a Watch of it lives, the storage follows what the line
-    // says of its commands (storeddata::Silence: two in a row unanswered, the
-    // in-step exchange included, whatever was read); once it is silent every read
+    // says of its commands (LineSilence: two in a row unanswered, the in-step
+    // exchange included, whatever was read); once it is silent every read
     // gives Unanswered at once, until the last Watch goes.
     class Watch {
     public:
@@ -101,13 +101,12 @@ public:
 
 private:
     // A request's end: Whole when it succeeded, else Unanswered or `failed` as
-    // the line said; `sent` is the commands sent before it.
-    Result asked(bool ok, unsigned sent, Result failed) const;
-    unsigned sent() const;
+    // the line said of the commands since `request` began.
+    static Result asked(bool ok, const LineSilence &request, Result failed);
 
     std::shared_ptr<P3Protocol> m_p3;
     std::shared_ptr<P13Protocol> m_p13;
-    mutable storeddata::Silence m_silence;
+    mutable LineSilence m_silence;
     mutable int m_watches = 0;
 };
 

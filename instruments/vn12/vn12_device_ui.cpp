@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/device_panel.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/common/calibration/lut_linearisation.h"
 #include "instruments/common/params/p2_params_view.h"
 #include "instruments/vn12/vn12_lin_wizard.h"
@@ -71,22 +72,26 @@ void VN12DeviceUI::createUI(DevicePanel &panel)
 void VN12DeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
+    SummaryRefresh refresh(p2.get());
     float temperature = 0, hv = 0, plus3 = 0, minus3 = 0;
-    const bool tOk = p2 && p2->getTemperature(temperature);
-    const QString fw = p2 ? p2->getFWVersion() : QString();
-    const bool vOk = p2 && p2->get3Voltage(hv, plus3, minus3);
+    QString fw;
+    const bool tOk = refresh.read([&] { return p2 && p2->getTemperature(temperature); });
+    const bool fwOk = refresh.read([&] {
+        fw = p2 ? p2->getFWVersion() : QString();
+        return !fw.isEmpty();
+    });
+    const bool vOk = refresh.read([&] { return p2 && p2->get3Voltage(hv, plus3, minus3); });
 
-    auto volts = [vOk](float v) { return vOk ? QStringLiteral("%1 V").arg(double(v), 0, 'f', 2) : QString(); };
-    QTreeWidget *t = ui->device_summary;
-    t->clear();
-    addSummaryRow(t, tr("Model"), devClass());
-    addSummaryRow(t, tr("Serial number"), serialPart());
-    addSummaryRow(t, tr("SW revision"), fw);
-    addSummaryRow(t, tr("Temperature"), tOk ? QString::number(double(temperature), 'f', 1) : QString());
-    addSummaryRow(t, tr("+3V"), volts(plus3));
-    addSummaryRow(t, tr("-3V"), volts(minus3));
-    addSummaryRow(t, tr("High voltage"), volts(hv));
-    resizeSummaryColumns(t);
+    auto volts = [](float v) { return QStringLiteral("%1 V").arg(double(v), 0, 'f', 2); };
+    SummaryRows rows;
+    rows.add(tr("Model"), true, devClass());
+    rows.add(tr("Serial number"), true, serialPart());
+    rows.add(tr("SW revision"), fwOk, fw);
+    rows.add(tr("Temperature"), tOk, QString::number(double(temperature), 'f', 1));
+    rows.add(tr("+3V"), vOk, volts(plus3));
+    rows.add(tr("-3V"), vOk, volts(minus3));
+    rows.add(tr("High voltage"), vOk, volts(hv));
+    refresh.show(ui->device_summary, rows);
 }
 
 void VN12DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)

@@ -6,6 +6,7 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/vn14/vn14_params.h"
 #include "instruments/vn14/vn14_stab_dialog.h"
 #include "spectrum/spc_file.h"
@@ -92,38 +93,38 @@ void VN14DeviceUI::createUI(DevicePanel &panel)
 
 void VN14DeviceUI::refreshSummary()
 {
-    if (!isFormBuilt()) return;
+    if (!isFormBuilt() || !p3) return;
+    SummaryRefresh refresh(p3.get());
     P16_status s;
     std::memset(&s, 0, sizeof s);
-    const bool ok = p16 && p16->getStatus(s);
-    const QString serial = p3->getSerial();
+    const bool ok = refresh.read([&] { return p16 && p16->getStatus(s); });
+    QString serial;
+    const bool serialOk = refresh.read([&] { return p3->getSerial(serial); });
 
     // A status that could not be read shows no values, rather than a probe in error.
-    auto value = [ok](const QString &text) { return ok ? text : QString(); };
-    auto mV = [&](float v) { return value(QStringLiteral("%1 mV").arg(double(v), 0, 'f', 0)); };
-    auto volts = [&](float v) { return value(QStringLiteral("%1 V").arg(double(v), 0, 'f', 2)); };
-    QTreeWidget *t = ui->device_summary;
-    t->clear();
-    addSummaryRow(t, tr("Model"), devClass());
-    addSummaryRow(t, tr("Serial number"), serial.mid(4, 4));
-    addSummaryRow(t, tr("Flash state"), value(okError(s.flash_state != 0)));
-    addSummaryRow(t, tr("Flash size"), value(QStringLiteral("%1").arg(s.flash_size)));
-    addSummaryRow(t, tr("FPGA configuration"), value(okError(s.fpga_config != 0)));
-    addSummaryRow(t, tr("Power"), value(okError(s.power != 0)));
-    addSummaryRow(t, tr("GPP"), value(okError(s.gpp_state != 0)));
-    addSummaryRow(t, tr("GPP signature"), value(hex(s.gpp_signature, 8)));
-    addSummaryRow(t, tr("GPP revison"), value(hex(s.gpp_revision, 8)));
-    addSummaryRow(t, tr("GPP info"), value(hex(s.gpp_info, 4)));
-    addSummaryRow(t, tr("Lookup table 1024"), value(lut(s.lut1024 != 0)));
-    addSummaryRow(t, tr("Lookup table 256"), value(lut(s.lut256 != 0)));
-    addSummaryRow(t, tr("voltage 1V05"), mV(s.voltages[0]));
-    addSummaryRow(t, tr("voltage 1V8"), mV(s.voltages[1]));
-    addSummaryRow(t, tr("voltage 2V5"), mV(s.voltages[2]));
-    addSummaryRow(t, tr("voltage 3V3"), mV(s.voltages[3]));
-    addSummaryRow(t, tr("voltage 6V0"), mV(s.voltages[4]));
-    addSummaryRow(t, tr("High voltage"), volts(s.high_voltage));
-    addSummaryRow(t, tr("Aux voltage"), volts(s.aux_voltage));
-    resizeSummaryColumns(t);
+    auto mV = [](float v) { return QStringLiteral("%1 mV").arg(double(v), 0, 'f', 0); };
+    auto volts = [](float v) { return QStringLiteral("%1 V").arg(double(v), 0, 'f', 2); };
+    SummaryRows rows;
+    rows.add(tr("Model"), true, devClass());
+    rows.add(tr("Serial number"), serialOk, serial.mid(4, 4));
+    rows.add(tr("Flash state"), ok, okError(s.flash_state != 0));
+    rows.add(tr("Flash size"), ok, QStringLiteral("%1").arg(s.flash_size));
+    rows.add(tr("FPGA configuration"), ok, okError(s.fpga_config != 0));
+    rows.add(tr("Power"), ok, okError(s.power != 0));
+    rows.add(tr("GPP"), ok, okError(s.gpp_state != 0));
+    rows.add(tr("GPP signature"), ok, hex(s.gpp_signature, 8));
+    rows.add(tr("GPP revison"), ok, hex(s.gpp_revision, 8));
+    rows.add(tr("GPP info"), ok, hex(s.gpp_info, 4));
+    rows.add(tr("Lookup table 1024"), ok, lut(s.lut1024 != 0));
+    rows.add(tr("Lookup table 256"), ok, lut(s.lut256 != 0));
+    rows.add(tr("voltage 1V05"), ok, mV(s.voltages[0]));
+    rows.add(tr("voltage 1V8"), ok, mV(s.voltages[1]));
+    rows.add(tr("voltage 2V5"), ok, mV(s.voltages[2]));
+    rows.add(tr("voltage 3V3"), ok, mV(s.voltages[3]));
+    rows.add(tr("voltage 6V0"), ok, mV(s.voltages[4]));
+    rows.add(tr("High voltage"), ok, volts(s.high_voltage));
+    rows.add(tr("Aux voltage"), ok, volts(s.aux_voltage));
+    refresh.show(ui->device_summary, rows);
 }
 
 void VN14DeviceUI::spectrumData(std::shared_ptr<Spectrum> spectrum)

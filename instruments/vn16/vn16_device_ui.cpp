@@ -265,7 +265,7 @@ void VN16TabBase::refreshSummary()
     if (!isFormBuilt()) return;
     // Every read is checked: a read that failed keeps what its rows show, never
     // the zeros of a record that did not come.
-    tabs::SummaryRefresh refresh(p3.get());
+    SummaryRefresh refresh(p3.get());
     const tabs::IdentityReads<P15_params, P15_versions> id(refresh, m_link.get(), p3.get());
     const P15_params &params = id.params;
     const bool haveParams = id.haveParams;
@@ -282,7 +282,7 @@ void VN16TabBase::refreshSummary()
     const bool haveMethod = haveParams && (active < 1 || active > P12_METHOD_NAMES || haveNames);
     const bool haveTime = id.haveTime;
     const QString timeText = id.time.toString(Qt::TextDate);
-    tabs::SummaryRows rows;
+    SummaryRows rows;
     rows.add(tr("Model"), haveParams, modelText(devClass(), params), QString(), devClass());
     rows.add(tr("Detector"), haveParams, detectorName(detectorOf(params)));
     rows.add(tr("Serial no."), id.haveSerial, id.serial.mid(4, 4));

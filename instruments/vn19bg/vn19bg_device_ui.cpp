@@ -86,7 +86,7 @@ void VN19BGDeviceUI::refreshSummary()
 {
     if (!isFormBuilt()) return;
     // A read that failed keeps what its row shows.
-    tabs::SummaryRefresh refresh(p3.get());
+    SummaryRefresh refresh(p3.get());
     QString serial, version;
     const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
     const bool haveVersion =
@@ -99,7 +99,7 @@ void VN19BGDeviceUI::refreshSummary()
         return QStringLiteral("%1/%2").arg(memory.words[stored]).arg(memory.words[capacity]);
     };
 
-    tabs::SummaryRows rows;
+    SummaryRows rows;
     rows.add(tr("Model"), true, devClass());
     rows.add(tr("Serial no."), haveSerial, serial.mid(4, 4));
     rows.add(tr("FW version"), haveVersion, version);

@@ -7,9 +7,10 @@
 #include "app/upg_firmware_wizard.h"
 #include "device/p3_protocol.h"
 #include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "deviceui/window_sequence.h"
-#include "instruments/common/tabs/destructive_question.h"
 #include "instruments/common/params/device_preferences.h"
+#include "instruments/common/tabs/destructive_question.h"
 #include "instruments/vn20/vn20_data.h"
 #include "instruments/vn20/vn20_files.h"
 #include "instruments/vn20/vn20_lin_wizard.h"
@@ -234,28 +235,34 @@ void VN20DeviceUI::createUI(DevicePanel &)
 
 void VN20DeviceUI::refreshSummary()
 {
-    if (!isFormBuilt()) return;
-    QTreeWidget *list = ui->device_summary;
-    list->clear();
-    m_stab_label = nullptr;
+    if (!isFormBuilt() || !p3) return;
+    SummaryRefresh refresh(p3.get());
     QDateTime time;
-    const bool haveTime = p3 && p3->getTime(time);
+    const bool haveTime = refresh.read([&] { return p3->getTime(time); });
     P10_mca_params mca;
     std::memset(&mca, 0, sizeof mca);
-    const bool haveMca = p10 && p10->getMCAParams(mca);
-    addSummaryRow(list, tr("Serial no."), p3 ? p3->getSerial() : QString());
-    addSummaryRow(list, tr("FW version"), p3 ? p3->getFWVersion() : QString());
-    addSummaryRow(list, tr("Model"), p10 ? p10->getModelName(0) : devClass());
-    addSummaryRow(list, tr("Time"), haveTime ? time.toString(Qt::TextDate) : QString());
-    addSummaryRow(list, tr("Stab. peak position"),
-                  haveMca ? QStringLiteral("%1 ch").arg(QString::number(mca.stab_peak_pos / 100.0, 'g', 6))
-                          : QString());
-    addSummaryRow(list, tr("Temperature"), QString());
-    addSummaryRow(list, tr("LUT checksum"), QString());
-    QTreeWidgetItem *state = addSummaryRow(list, tr("Stab. state"), QString());
-    for (const QString &child : {tr("Status"), tr("Next"), tr("Acc"), tr("Expired")})
-        state->addChild(new QTreeWidgetItem(QStringList{child, QString()}));
-    state->setExpanded(true);
+    const bool haveMca = refresh.read([&] { return p10 && p10->getMCAParams(mca); });
+    QString serial, version;
+    const bool haveSerial = refresh.read([&] { return p3->getSerial(serial); });
+    const bool haveVersion = refresh.read([&] { return p3->getFWVersion(version); });
+    SummaryRows rows;
+    rows.add(tr("Serial no."), haveSerial, serial);
+    rows.add(tr("FW version"), haveVersion, version);
+    rows.add(tr("Model"), true, p10 ? p10->getModelName(0) : devClass());
+    rows.add(tr("Time"), haveTime, time.toString(Qt::TextDate));
+    rows.add(tr("Stab. peak position"), haveMca,
+             QStringLiteral("%1 ch").arg(QString::number(mca.stab_peak_pos / 100.0, 'g', 6)));
+    // The status events fill these.
+    for (const QString &row : {tr("Temperature"), tr("LUT checksum"), tr("Stab. state")})
+        rows.add(row, true, QString());
+    QTreeWidget *list = ui->device_summary;
+    if (!refresh.show(list, rows)) return;
+    m_stab_label = nullptr;
+    if (QTreeWidgetItem *state = findRow(list, tr("Stab. state"), true)) {
+        for (const QString &child : {tr("Status"), tr("Next"), tr("Acc"), tr("Expired")})
+            state->addChild(new QTreeWidgetItem(QStringList{child, QString()}));
+        state->setExpanded(true);
+    }
     resizeSummaryColumns(list);
 }
 

@@ -131,7 +131,7 @@ void VN20ADeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p14) return;
     // A read that failed keeps what its row shows.
-    tabs::SummaryRefresh refresh(p14.get());
+    SummaryRefresh refresh(p14.get());
     QString version, serial;
     const bool haveVersion = refresh.read([&] { return tabs::readFirmwareVersion<P14_versions>(*p14, version); });
     const bool haveSerial = refresh.read([&] { return tabs::readSerial(p3.get(), serial); });
@@ -140,7 +140,7 @@ void VN20ADeviceUI::refreshSummary()
     auto status = tabs::zeroed<P14_status>();
     const bool haveStatus = refresh.read([&] { return p14->getStatus(status); });
 
-    tabs::SummaryRows rows;
+    SummaryRows rows;
     rows.add(tr("Model"), true, devClass());
     rows.add(tr("Serial no."), haveSerial, serial.mid(4, 4));
     rows.add(tr("FW version"), haveVersion, version);

@@ -3,8 +3,9 @@
 #include "app/console.h"
 #include "app/device_panel.h"
 #include "app/upg_firmware_wizard.h"
-#include "deviceui/item_model_utils.h"
 #include "device/p3_protocol.h"
+#include "deviceui/item_model_utils.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/vn3/vn3_params.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/specpan.h"
@@ -84,22 +85,23 @@ void VN3DeviceUI::createUI(DevicePanel &)
 
 void VN3DeviceUI::refreshSummary()
 {
-    if (!isFormBuilt()) return;
-    const QString serial = p3->getSerial();
-    const QString fw = p3->getFWVersion();
+    if (!isFormBuilt() || !p3) return;
+    SummaryRefresh refresh(p3.get());
+    QString serial, fw;
+    const bool serialOk = refresh.read([&] { return p3->getSerial(serial); });
+    const bool fwOk = refresh.read([&] { return p3->getFWVersion(fw); });
     P3Protocol::Revision rev;
-    const bool revOk = p3->getModelRev(rev);
+    const bool revOk = refresh.read([&] { return p3->getModelRev(rev); });
     QDateTime time;
-    const bool timeOk = p3->getTime(time);
+    const bool timeOk = refresh.read([&] { return p3->getTime(time); });
 
-    QTreeWidget *t = ui->device_summary;
-    t->clear();
-    addSummaryRow(t, tr("Serial no."), serial);
-    addSummaryRow(t, tr("FW version"), fw);
+    SummaryRows rows;
+    rows.add(tr("Serial no."), serialOk, serial);
+    rows.add(tr("FW version"), fwOk, fw);
     // The generation has one model.
-    addSummaryRow(t, tr("Model"), P9Protocol::getModelName(revOk ? rev.byte(0) : 0));
-    addSummaryRow(t, tr("Time"), timeOk ? time.toString(Qt::TextDate) : QString());
-    resizeSummaryColumns(t);
+    rows.add(tr("Model"), revOk, P9Protocol::getModelName(rev.byte(0)), QString(), P9Protocol::getModelName(0));
+    rows.add(tr("Time"), timeOk, time.toString(Qt::TextDate));
+    refresh.show(ui->device_summary, rows);
 }
 
 void VN3DeviceUI::spectrumData(std::shared_ptr<P9_mca_spect> record)

@@ -149,7 +149,7 @@ void VN8MK2DeviceUI::refreshSummary()
 {
     if (!isFormBuilt() || !p22) return;
     // Every read is checked: a read that failed keeps what its rows show.
-    tabs::SummaryRefresh refresh(p22.get());
+    SummaryRefresh refresh(p22.get());
     const tabs::IdentityReads<P22_params, P22_versions> id(refresh, p22.get(), p3.get());
     const P22_params &params = id.params;
     const bool haveParams = id.haveParams;
@@ -166,7 +166,7 @@ void VN8MK2DeviceUI::refreshSummary()
     if (options & P22_OPTION_NAI) detectors << QStringLiteral("NaI (2x2)");
     if (options & P22_OPTION_BGO) detectors << QStringLiteral("BGO (2x2)");
 
-    tabs::SummaryRows rows;
+    SummaryRows rows;
     rows.add(tr("Model"), haveParams, model, QString(), devClass());
     // The second detector stays in a column the list does not show.
     rows.add(tr("Detector"), haveParams, detectors.value(0), detectors.value(1));
@@ -177,8 +177,8 @@ void VN8MK2DeviceUI::refreshSummary()
     rows.add(tr("High voltage"), haveParams, QStringLiteral("%1 V").arg(tabs::generalNumber(P22_high_voltage(params))));
     rows.add(tr("Gain"), haveParams, tabs::generalNumber(P22_gain(params)));
     tabs::addUsageRows(rows, haveMemory ? &memory : nullptr,
-                       tabs::shownIf(haveParams, (options & P22_OPTION_IDENTIFY) != 0),
-                       tabs::shownIf(haveParams, (options & P22_OPTION_ASSAY) != 0));
+                       SummaryRows::shownIf(haveParams, (options & P22_OPTION_IDENTIFY) != 0),
+                       SummaryRows::shownIf(haveParams, (options & P22_OPTION_ASSAY) != 0));
     refresh.show(ui->device_summary, rows);
 }
 

@@ -5,25 +5,26 @@
 // once and then a hundred times in a row; the queued fits each list runs after the
 // hundred are no more than after the one.
 //
-// A silent line: a handheld tab's summary refresh stops once the line went silent
-// (two commands in a row unanswered), keeps every value and row it showed, says so
-// on the console and gives the program back after two waits of the line; a read
-// that failed on a line that answers the next keeps only its own rows. Each
-// handheld family's summary, on a line that goes silent at its first read, half
-// way and at its last read, and on one that misses one read.
+// A silent line: every tab's summary refresh stops once the line went silent (two
+// commands in a row unanswered), keeps every value and row it showed, says so on
+// the console and gives the program back after two waits of the line; a read that
+// failed on a line that answers the next shows no value in its rows, and the
+// console names them. Every registered tab's summary, on a line that goes silent
+// at its first read, half way and at its last read, and on one that misses or
+// refuses one read.
 #include "app/device_panel.h"
 #include "deviceui/device_ui.h"
 #include "deviceui/p3base_device_ui.h"
-#include "instruments/common/tabs/handheld_summary.h"
+#include "deviceui/summary_refresh.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/app/registered_types.h"
 #include "tests/sim/sim.h"
-#include "tests/sim/sim_p3.h"
 
 #include <QEvent>
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -131,12 +132,9 @@ TEST_P(SummaryFits, AHundredRefreshesInARowRunNoMoreFitsThanOne)
 INSTANTIATE_TEST_SUITE_P(Types, SummaryFits, ::testing::ValuesIn(testsupport::registeredTabTypes()),
                          [](const ::testing::TestParamInfo<int> &i) { return "type" + std::to_string(i.param); });
 
-// ---- A silent line ---------------------------------------------------------------------
+// ---- A silent line, a failed read ------------------------------------------------------
 
-// The handheld families: HZ-8, PL-2, VN-16, VN-17, VN-8 Mk2, VN-20A, VN-19BG.
-const int kHandheldTypes[] = {12, 11, 15, 21, 23, 14, 20};
-
-enum class Goes { SilentAtTheFirstRead, SilentHalfWay, SilentAtTheLastRead, OneReadUnanswered };
+enum class Goes { SilentAtTheFirstRead, SilentHalfWay, SilentAtTheLastRead, OneReadUnanswered, OneReadRefused };
 
 struct SilentCase {
     int type;
@@ -146,17 +144,42 @@ struct SilentCase {
 std::string caseName(const ::testing::TestParamInfo<SilentCase> &i)
 {
     static const char *const names[] = {"SilentAtTheFirstRead", "SilentHalfWay", "SilentAtTheLastRead",
-                                        "OneReadUnanswered"};
+                                        "OneReadUnanswered", "OneReadRefused"};
     return "type" + std::to_string(i.param.type) + "_" + names[int(i.param.goes)];
 }
 
 std::vector<SilentCase> silentCases()
 {
     std::vector<SilentCase> out;
-    for (int type : kHandheldTypes)
-        for (Goes goes :
-             {Goes::SilentAtTheFirstRead, Goes::SilentHalfWay, Goes::SilentAtTheLastRead, Goes::OneReadUnanswered})
+    for (int type : testsupport::registeredTabTypes())
+        for (Goes goes : {Goes::SilentAtTheFirstRead, Goes::SilentHalfWay, Goes::SilentAtTheLastRead,
+                          Goes::OneReadUnanswered, Goes::OneReadRefused})
             out.push_back({type, goes});
+    return out;
+}
+
+const QString kRowsNotRead = QStringLiteral("These summary rows were not refreshed (their reads failed): ");
+
+// A label as the console names it, without the blanks and the full stop that may
+// end it ("Log rec.", "HV ").
+QString bare(const QString &label)
+{
+    QString b = label.trimmed();
+    if (b.endsWith(QLatin1Char('.'))) b.chop(1);
+    return b;
+}
+
+// The rows each console line of `console` that says rows were not refreshed names.
+std::vector<QStringList> rowsNamed(const QString &console)
+{
+    std::vector<QStringList> out;
+    for (const QString &line : console.split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(kRowsNotRead);
+        if (at < 0) continue;
+        QStringList names;
+        for (const QString &n : line.mid(at + kRowsNotRead.size()).split(QStringLiteral(", "))) names << bare(n);
+        out.push_back(names);
+    }
     return out;
 }
 
@@ -172,7 +195,25 @@ protected:
     int told(const QString &text) { return consoleText().count(text); }
 };
 
-TEST_P(SilentSummary, KeepsWhatItShowedAndGivesTheProgramBackWithinTwoWaits)
+// The read a failed-read case fails: the clock's where the summary reads it,
+// else one near the middle; a code the refresh asks once.
+int failedCode(const std::vector<uint16_t> &reads)
+{
+    const auto once = [&](uint16_t code) { return std::count(reads.begin(), reads.end(), code) == 1; };
+    if (std::find(reads.begin(), reads.end(), 8002) != reads.end() && once(8002)) return 8002;
+    const int mid = int(reads.size() / 2);
+    for (int d = 0; d <= int(reads.size()); ++d)
+        for (int i : {mid + d, mid - d})
+            if (i >= 0 && i < int(reads.size()) && once(reads[size_t(i)])) return reads[size_t(i)];
+    return -1;
+}
+
+// Every tab's summary: on a line that goes silent at its first read, half way and
+// at its last, the refresh asks nothing after the two unanswered commands, keeps
+// every value and row it showed and says so once; on a live line a read that goes
+// unanswered or is refused shows no value in its rows and the console names them
+// once, while every other row is read again.
+TEST_P(SilentSummary, KeepsWhatItShowedOrNamesTheRowsItCouldNotRead)
 {
     const SilentCase c = GetParam();
     paneltest::Session s(c.type);
@@ -187,43 +228,46 @@ TEST_P(SilentSummary, KeepsWhatItShowedAndGivesTheProgramBackWithinTwoWaits)
     size_t from = s.sim.requests().size();
     refresh(tab);
     const std::vector<uint16_t> reads = codesSince(s, from);
-    ASSERT_GE(reads.size(), 3u);
-    ASSERT_NE(std::find(reads.begin(), reads.end(), 8002), reads.end()) << "the summary reads the clock";
+    ASSERT_GE(reads.size(), 2u);
     const Rows fresh = rowsOf(list);
-    ASSERT_NE(valueOf(fresh, "Time"), "<missing>");
+    ASSERT_FALSE(fresh.empty());
+    ASSERT_TRUE(rowsNamed(consoleText()).empty()) << consoleText().toStdString();
 
-    // The instrument's clock moves on, and what the list shows is marked: a value
-    // read again is told from one kept.
-    s.sim.withInstrument([](orvsim::Instrument &in) { orvsim::p3State(in).clock = {{2031, 1, 2, 3, 4, 5}}; });
+    // What the list shows is marked: a value read again is told from one kept.
     for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setText(1, "shown");
     const Rows shown = rowsOf(list);
 
+    const bool live = c.goes == Goes::OneReadUnanswered || c.goes == Goes::OneReadRefused;
     int answered = 0; // requests answered before the line goes silent
     switch (c.goes) {
-    case Goes::SilentAtTheFirstRead: answered = 0; break;
     case Goes::SilentHalfWay: answered = int(reads.size() / 2); break;
     case Goes::SilentAtTheLastRead: answered = int(reads.size()) - 1; break;
-    case Goes::OneReadUnanswered: break;
+    default: break;
     }
-    // The clock's read unanswered, and once more if it is asked again after the
-    // line answered in between.
+    const int code = failedCode(reads);
     if (c.goes == Goes::OneReadUnanswered)
-        s.sim.addFault({orvsim::FaultKind::Silence, 2, 8002});
+        // Unanswered, and once more if the link asks it again after the line answered.
+        s.sim.addFault({orvsim::FaultKind::Silence, 2, code});
+    else if (c.goes == Goes::OneReadRefused)
+        s.sim.addFault({orvsim::FaultKind::Refuse, 1, code});
     else
         s.sim.addFault({orvsim::FaultKind::Silence, -1, -1, 0, answered});
+    if (live) ASSERT_GT(code, 0) << "no read the refresh asks once";
 
     // What the line had been asked when the program next ran an event.
-    const QString notRefreshed = tabs::SummaryRefresh::notRefreshedText();
+    const QString notRefreshed = SummaryRefresh::notRefreshedText();
     const int toldBefore = told(notRefreshed);
+    const int consoleBefore = int(consoleText().size());
     from = s.sim.requests().size();
     int askedWhenBack = -1;
     QTimer::singleShot(0, [&] { askedWhenBack = int(s.sim.requests().size() - from); });
     refresh(tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return askedWhenBack >= 0; }, 5000)) << "no event ran after the refresh";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askedWhenBack >= 0; }, 60000)) << "no event ran after the refresh";
     const Rows after = rowsOf(list);
+    const std::vector<QStringList> named = rowsNamed(consoleText().mid(consoleBefore));
 
-    if (c.goes == Goes::OneReadUnanswered) {
-        // A live line: the refresh went on to its last read; only the clock's row kept.
+    if (live) {
+        // A live line: the refresh went on to its last read.
         const std::vector<uint16_t> asked = codesSince(s, from);
         size_t next = 0;
         for (size_t i = 0; i < asked.size() && next < reads.size(); ++i)
@@ -232,27 +276,54 @@ TEST_P(SilentSummary, KeepsWhatItShowedAndGivesTheProgramBackWithinTwoWaits)
         EXPECT_EQ(told(notRefreshed), toldBefore) << "a live line told as silent";
         ASSERT_EQ(after.size(), shown.size());
         for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].first, shown[i].first);
-        EXPECT_EQ(valueOf(after, "Time"), "shown");
-        EXPECT_NE(valueOf(after, "Model"), "shown") << "the rows of the reads that came are read again";
+        // The rows of the failed read named once; none of them, nor any other row,
+        // shows what the earlier refresh read as the instrument's now.
+        ASSERT_EQ(named.size(), 1u) << consoleText().toStdString();
+        EXPECT_FALSE(named[0].isEmpty());
+        for (const auto &r : after) {
+            SCOPED_TRACE(r.first.toStdString());
+            EXPECT_NE(r.second, "shown");
+            if (named[0].contains(bare(r.first)))
+                EXPECT_TRUE(r.second.isEmpty() || r.second == tab->devClass()) << r.second.toStdString();
+        }
+        for (const QString &label : named[0])
+            EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const auto &r) { return bare(r.first) == label; }))
+                << label.toStdString();
+        if (code == 8002) {
+            const bool clock = named[0].contains("Time") || named[0].contains("Device time");
+            EXPECT_TRUE(clock) << named[0].join(", ").toStdString();
+        }
+        // ORVANE_GRAB_DIR=<folder>: the summary as the operator sees it.
+        if (const QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR");
+            !grabs.isEmpty() && c.goes == Goes::OneReadRefused)
+            tab->form()->summary_tab_widget->grab().save(
+                QStringLiteral("%1/summary_refused_type%2.png").arg(grabs).arg(c.type));
     } else {
         // Silent: every row and value as it was, once told; after the answered
         // requests, one unanswered and one more (the next read, or the question to
         // the line after the last) before the program runs again.
         EXPECT_EQ(after, shown);
         EXPECT_EQ(told(notRefreshed), toldBefore + 1) << consoleText().toStdString();
+        EXPECT_TRUE(named.empty()) << "a silent line told as failed reads";
         EXPECT_LE(askedWhenBack, answered + 2) << "waits on a silent line";
         EXPECT_GE(askedWhenBack, answered + 1);
     }
 
     // The line back, a refresh shows what the instrument holds now.
     s.sim.clearFaults();
+    const int consoleBack = int(consoleText().size());
     refresh(tab);
     const Rows back = rowsOf(list);
-    EXPECT_EQ(back.size(), fresh.size());
-    EXPECT_NE(valueOf(back, "Time"), "shown");
-    EXPECT_NE(valueOf(back, "Time"), valueOf(fresh, "Time")) << "the clock that moved on";
+    ASSERT_EQ(back.size(), fresh.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].first, fresh[i].first);
+        EXPECT_NE(back[i].second, "shown") << back[i].first.toStdString();
+    }
+    const QString since = consoleText().mid(consoleBack);
+    EXPECT_FALSE(since.contains(notRefreshed));
+    EXPECT_TRUE(rowsNamed(since).empty()) << since.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Handheld, SilentSummary, ::testing::ValuesIn(silentCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Types, SilentSummary, ::testing::ValuesIn(silentCases()), caseName);
 
 } // namespace

@@ -144,7 +144,11 @@ TEST_F(Hz4Tab, TheSummaryRowsOfTheStatus)
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8313});
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8303});
     click(tab->form()->refresh_button);
-    EXPECT_EQ(lines(), (QStringList{"Cannot read flash status!", "Cannot read status log!"}));
+    // Said once, with the rows that were not refreshed.
+    EXPECT_EQ(lines(), (QStringList{"Cannot read flash status!", "Cannot read status log!",
+                                    "These summary rows were not refreshed (their reads failed): MSD memory size, "
+                                    "Charger state, Temperature, Voltage, Current, Charge, Battery gauge, Flash "
+                                    "status."}));
     // What was not read is not shown as if it had been.
     for (const char *row : {"Flash status", "MSD memory size", "Charger state", "Temperature", "Voltage", "Current",
                             "Charge", "Battery gauge"})

@@ -4,6 +4,7 @@
 #include "tests/instruments/hz8_fixture.h"
 
 #include "app/device_panel.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/hz8/hz8_data.h"
 #include "instruments/hz8/hz8_live_screen.h"
 #include "spectrum/specpan.h"
@@ -196,32 +197,32 @@ TEST_F(Hz8Tab, SummaryNumbersInTheGeneralFormat)
     EXPECT_EQ(summaryValue("High voltage"), "400 V");
 }
 
-TEST_F(Hz8Tab, RefreshReadsInOrderAndAFailedReadKeepsWhatItsRowsShowed)
+TEST_F(Hz8Tab, RefreshReadsInOrderAndAFailedReadShowsNoValueAndIsNamed)
 {
     ASSERT_TRUE(open([](Instrument &in) { orvsim::installHz8(in); }));
     const Rows all = fullSummary("HZ-8SNI", "NaI S (2x2)", "Soil KUTh", true);
-    // The rows of the failed read keep what they showed (the mark), the others read
-    // again; without the parameters no list row goes or comes.
-    const auto kept = [&](std::initializer_list<const char *> labels) {
+    // The rows of the failed read show no value (the model only what the
+    // identification says), so nothing of the mark is left; the others read again;
+    // without the parameters no list row goes or comes.
+    const auto unread = [&](const QStringList &labels) {
         Rows rows;
         for (auto r : all) {
-            for (const char *l : labels)
-                if (r.first == l) r.second = "shown";
+            if (labels.contains(r.first)) r.second = r.first == "Model" ? tab->devClass() : QString();
             rows.push_back(r);
         }
         return rows;
     };
     const struct {
         int code;
-        Rows rows;
+        QStringList labels;
     } cases[] = {
-        {8201, kept({"Model", "Detector", "High voltage", "Gain", "Method"})},
-        {8007, kept({"Serial no."})},
-        {8001, kept({"FW version"})},
-        {8002, kept({"Time"})},
-        {8345, kept({"Method"})},
-        {8319, kept({"Identify rec.", "Assay rec.", "Survey rec.", "Stab rec.", "Log rec.", "Alarm rec."})},
-        {8203, kept({"Stabilized"})},
+        {8201, {"Model", "Detector", "High voltage", "Gain", "Method"}},
+        {8007, {"Serial no."}},
+        {8001, {"FW version"}},
+        {8002, {"Time"}},
+        {8345, {"Method"}},
+        {8319, {"Identify rec.", "Assay rec.", "Survey rec.", "Stab rec.", "Log rec.", "Alarm rec."}},
+        {8203, {"Stabilized"}},
     };
     const std::vector<int> order = {8201, 8007, 8001, 8002, 8345, 8319, 8203};
     for (const auto &c : cases) {
@@ -229,15 +230,18 @@ TEST_F(Hz8Tab, RefreshReadsInOrderAndAFailedReadKeepsWhatItsRowsShowed)
         markSummary("shown");
         sim->addFault({orvsim::FaultKind::Refuse, 1, c.code});
         const size_t from = mark();
+        const QString line = SummaryRefresh::rowsNotReadText(c.labels);
+        const int told = consoleText().count(line);
         click(tab->form()->refresh_button);
         EXPECT_EQ(codesSince(from), order);
-        EXPECT_EQ(summary(), c.rows);
+        EXPECT_EQ(summary(), unread(c.labels));
+        EXPECT_EQ(consoleText().count(line), told + 1) << line.toStdString();
     }
     // A method read answered with a non-zero status fails like a refusal.
     markSummary("shown");
     sim->addFault({orvsim::FaultKind::Status, 1, 8345, 3});
     click(tab->form()->refresh_button);
-    EXPECT_EQ(summaryValue("Method"), "shown");
+    EXPECT_EQ(summaryValue("Method"), "");
     click(tab->form()->refresh_button);
     EXPECT_EQ(summary(), all);
 }

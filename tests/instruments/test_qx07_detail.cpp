@@ -185,52 +185,92 @@ TEST_F(Qx07Detail, ARecordThatDidNotArriveWholeIsCorruptedAndShowsWhatArrived)
     }
 }
 
-// A chunk of the record that goes unanswered is no corruption: the view shows
-// what came and asks no more of a line that did not answer, and once the click
-// has returned a warning box says that the record is cut, and why.
-TEST_F(Qx07Detail, ARecordWhoseChunkWentUnansweredIsShownCutAndSaysSo)
+// However often the link asks a lost chunk again itself: the view's read and its
+// repeat, each at most twice on the line.
+const int kEveryAsk = 4;
+
+struct LostChunk {
+    const char *version;
+    int before; // the chunks answered before the lost one
+    int losses;
+    int pages;
+    const char *box; // a pattern of the box's text; null: no box
+};
+
+const char *const kCut = "^The instrument did not answer: (.+) could not be read whole; what arrived is shown\\.$";
+const char *const kNothing = "^The instrument did not answer: (.+) could not be read\\.$";
+
+class Qx07LostChunk : public Qx07Detail, public ::testing::WithParamInterface<LostChunk> {};
+
+// A chunk whose reply was lost on a line that answers is no corruption: the view
+// asks for it once more, and the repeat brings the rest (the record whole, no
+// box). Lost on the read and on its repeat too, the view shows what came, asks
+// nothing after the lost chunk, and once the click has returned a warning box
+// says that the record is cut, and why; when the first chunk is lost so, nothing
+// came, and the box says that the record could not be read.
+TEST_P(Qx07LostChunk, IsAskedOnceMoreAndThenTold)
 {
+    const LostChunk c = GetParam();
     add(0, hundredScans(7));
-    open("1.13");
+    open(c.version);
     readRecords();
     ASSERT_EQ(rows(), 1);
+    // The chunks of the record, read whole.
+    int before = sim.requestCount(8404);
+    clickRow(0);
+    paneltest::drain();
+    ASSERT_EQ(pages()->count(), 100);
+    const int whole = sim.requestCount(8404) - before;
+    ASSERT_GT(whole, 13);
+
     modal.boxes.clear();
     QImage grabbed;
-    modal.takeBox = [&grabbed](QMessageBox *box) {
+    modal.takeBox = [&](QMessageBox *box) {
         grabbed = box->grab().toImage();
         // ORVANE_GRAB_DIR=<folder>: the box as the operator sees it.
         if (const QString grabs = qEnvironmentVariable("ORVANE_GRAB_DIR"); !grabs.isEmpty())
-            grabbed.save(grabs + QStringLiteral("/qx07_cut_record.png"));
+            grabbed.save(QStringLiteral("%1/qx07_record_%2_%3.png").arg(grabs).arg(c.before).arg(c.version));
         return false;
     };
-    sim.addFault({orvsim::FaultKind::Silence, 1, 8404, 0, 12});
-    const int before = sim.requestCount(8404);
+    sim.addFault({orvsim::FaultKind::Silence, c.losses, 8404, 0, c.before});
+    before = sim.requestCount(8404);
+    const QString console = consoleText();
     clickRow(0);
     EXPECT_TRUE(modal.boxes.isEmpty()) << "a box over the click that is still running";
-    for (int i = 0; i < 200 && modal.boxes.isEmpty(); ++i) QTest::qWait(10);
+    if (c.box) EXPECT_TRUE(QTest::qWaitFor([&] { return !modal.boxes.isEmpty(); }, 60000));
+    paneltest::drain();
     sim.clearFaults();
     modal.takeBox = nullptr;
-    EXPECT_EQ(sim.requestCount(8404) - before, 13) << "the unanswered chunk was asked for again";
-    EXPECT_EQ(pages()->count(), 49) << "what arrived is shown";
+    const int asked = sim.requestCount(8404) - before;
+    EXPECT_EQ(pages()->count(), c.pages) << "what arrived is shown";
+    if (!c.box) {
+        EXPECT_TRUE(modal.boxes.isEmpty()) << modal.texts().join(", ").toStdString();
+        EXPECT_EQ(asked, whole + 1) << "the lost chunk asked for once more";
+        return;
+    }
+    EXPECT_GE(asked - c.before, 2) << "the lost chunk asked for again";
+    EXPECT_LE(asked - c.before, kEveryAsk) << "a chunk after the lost one asked for";
     ASSERT_EQ(modal.boxes.size(), 1) << modal.texts().join(", ").toStdString();
     EXPECT_EQ(modal.boxes[0].title, "Error");
     EXPECT_EQ(modal.boxes[0].icon, QMessageBox::Warning);
-    const QRegularExpressionMatch m =
-        QRegularExpression(
-            QStringLiteral("^The instrument did not answer: (\\S+) could not be read whole; what arrived is shown\\.$"))
-            .match(modal.boxes[0].text);
+    const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(c.box)).match(modal.boxes[0].text);
     ASSERT_TRUE(m.hasMatch()) << modal.boxes[0].text.toStdString();
-    EXPECT_THAT(consoleText().toStdString(),
+    EXPECT_THAT(consoleText().mid(console.size()).toStdString(),
                 HasSubstr("The instrument did not answer: " + m.captured(1).toStdString() + " could not be read."));
     EXPECT_FALSE(grabbed.isNull());
-
-    // Read whole, the record shows with no box.
-    modal.boxes.clear();
-    clickRow(0);
-    QTest::qWait(100);
-    EXPECT_EQ(pages()->count(), 100);
-    EXPECT_TRUE(modal.boxes.isEmpty()) << modal.texts().join(", ").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Detail, Qx07LostChunk,
+    ::testing::Values(LostChunk{"1.13", 12, 1, 100, nullptr}, LostChunk{"1.13", 12, kEveryAsk, 49, kCut},
+                      LostChunk{"1.13", 0, 1, 100, nullptr}, LostChunk{"1.13", 0, kEveryAsk, 0, kNothing},
+                      LostChunk{"1.20", 12, 1, 100, nullptr}, LostChunk{"1.20", 12, kEveryAsk, 49, kCut},
+                      LostChunk{"1.20", 0, 1, 100, nullptr}, LostChunk{"1.20", 0, kEveryAsk, 0, kNothing}),
+    [](const ::testing::TestParamInfo<LostChunk> &i) {
+        return std::string(i.param.version[2] == '1' ? "FatFs" : "CircleBuffer") +
+               (i.param.before ? "_AMiddleChunk" : "_TheFirstChunk") +
+               (i.param.losses == 1 ? "_LostOnce" : "_LostOnTheReadAndItsRepeat");
+    });
 
 TEST_F(Qx07Detail, CancelStopsTheDetailRead)
 {

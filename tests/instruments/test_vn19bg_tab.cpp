@@ -81,7 +81,8 @@ TEST_F(Vn19bgTab, TheSummaryShowsTheRecordWordsOfTheThreeLogs)
     EXPECT_EQ(labels,
               (QStringList{"Model", "Serial no.", "FW version", "Time", "Survey rec.", "Stab rec.", "Log rec."}));
 
-    // Refused queries keep what their cells showed; the others show what they read.
+    // Refused queries show no value, and the console names their rows; the others
+    // show what they read.
     sim->withInstrument([](orvsim::Instrument &in) {
         orvsim::HandheldState &h = orvsim::handheldState(in);
         h.records[8221] = vn19bg::versions("VN19BG 2.00");
@@ -92,10 +93,13 @@ TEST_F(Vn19bgTab, TheSummaryShowsTheRecordWordsOfTheThreeLogs)
     const size_t from = mark();
     click(tab->form()->refresh_button);
     EXPECT_EQ(requestsSince(from, 8222).size(), 1u);
-    EXPECT_EQ(summaryValue("FW version"), "VN19BG 1.07");
-    EXPECT_EQ(summaryValue("Survey rec."), "12/1000");
-    EXPECT_EQ(summaryValue("Log rec."), "56/3000");
+    for (const char *row : {"FW version", "Survey rec.", "Stab rec.", "Log rec."})
+        EXPECT_EQ(summaryValue(row), "") << row;
     EXPECT_EQ(summaryValue("Serial no."), "4567");
+    EXPECT_EQ(log->lines("DEVICES").count(
+                  "These summary rows were not refreshed (their reads failed): FW version, Survey rec., Stab rec., Log "
+                  "rec."),
+              1);
     click(tab->form()->refresh_button);
     EXPECT_EQ(summaryValue("FW version"), "VN19BG 2.00");
     EXPECT_EQ(summaryValue("Survey rec."), "99/1000");

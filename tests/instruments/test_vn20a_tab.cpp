@@ -8,6 +8,7 @@
 
 #include "app/upg_firmware_wizard.h"
 #include "device/spectrum.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/vn20a/vn20a_data.h"
 #include "instruments/vn20a/vn20a_method_calib_widget.h"
 #include "spectrum/spec_graph.h"
@@ -91,7 +92,7 @@ TEST_F(Vn20aTab, FactoryBuildsTheTabWithItsCommandsSummaryLayersAndStoredData)
     EXPECT_EQ(tab->spectrumPanel()->currentLayerId(), 0);
 }
 
-TEST_F(Vn20aTab, SummaryFollowsTheStatusAndAFailedReadKeepsItsValue)
+TEST_F(Vn20aTab, SummaryFollowsTheStatusAndAFailedReadShowsNoValue)
 {
     ASSERT_TRUE(open());
     handheld([](orvsim::HandheldState &h) { h.records[8203] = orvsim::vn20aStatus(false); });
@@ -101,14 +102,17 @@ TEST_F(Vn20aTab, SummaryFollowsTheStatusAndAFailedReadKeepsItsValue)
     EXPECT_FALSE(version.isEmpty());
 
     // A refusal and one read unanswered on a line that answers the next: failed
-    // reads, which keep what their rows showed, not a silent line.
+    // reads, whose rows show no value and are named once, not a silent line.
     handheld([](orvsim::HandheldState &h) { h.records[8203] = orvsim::vn20aStatus(true); });
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8203});
     sim->addFault({orvsim::FaultKind::Silence, 1, 8001});
     click(tab->form()->refresh_button);
-    EXPECT_EQ(summaryValue("Stabilized"), "No");
-    EXPECT_EQ(summaryValue("FW version"), version);
+    EXPECT_EQ(summaryValue("Stabilized"), "");
+    EXPECT_EQ(summaryValue("FW version"), "");
     EXPECT_EQ(summaryValue("Serial no."), "2345");
+    const QStringList lines = log->lines("DEVICES");
+    EXPECT_EQ(lines.count("These summary rows were not refreshed (their reads failed): FW version, Stabilized."), 1);
+    EXPECT_FALSE(lines.contains(SummaryRefresh::notRefreshedText()));
     click(tab->form()->refresh_button);
     EXPECT_EQ(summaryValue("Stabilized"), "Yes");
 }

@@ -8,6 +8,7 @@
 #include "app/device_panel.h"
 #include "app/upg_firmware_wizard.h"
 #include "deviceui/params_dialog.h"
+#include "deviceui/summary_refresh.h"
 #include "instruments/common/live/keypad.h"
 #include "instruments/common/live/layers.h"
 #include "instruments/vn8mk2/vn8mk2_data.h"
@@ -212,31 +213,31 @@ TEST_F(Vn8Tab, SummaryNumbersInTheGeneralFormatAndTheSerialsMiddle)
     EXPECT_EQ(summaryValue("Identify rec."), "12/500");
 }
 
-TEST_F(Vn8Tab, RefreshReadsInOrderAndAFailedReadKeepsWhatItsRowsShowed)
+TEST_F(Vn8Tab, RefreshReadsInOrderAndAFailedReadShowsNoValueAndIsNamed)
 {
     ASSERT_TRUE(openWith(Vn8Setup()));
     const Rows all = summaryOf("VN-8 Mk2 G", "NaI (2x2)", true, true);
-    // The rows of the failed read keep what they showed (the mark), the others read
-    // again; without the option word no list row goes or comes.
-    const auto kept = [&](std::initializer_list<const char *> labels) {
+    // The rows of the failed read show no value (the model only what the
+    // identification says), so nothing of the mark is left; the others read again;
+    // without the parameters no list row goes or comes.
+    const auto unread = [&](const QStringList &labels) {
         Rows rows;
         for (auto r : all) {
-            for (const char *l : labels)
-                if (r.first == l) r.second = "shown";
+            if (labels.contains(r.first)) r.second = r.first == "Model" ? tab->devClass() : QString();
             rows.push_back(r);
         }
         return rows;
     };
     const struct {
         int code;
-        Rows rows;
+        QStringList labels;
     } cases[] = {
-        {8201, kept({"Model", "Detector", "High voltage", "Gain"})},
-        {8007, kept({"Serial no."})},
-        {8001, kept({"FW version"})},
-        {8002, kept({"Time"})},
-        {8319, kept({"Identify rec.", "Assay rec.", "Survey rec.", "Stab rec.", "Log rec.", "Alarm rec."})},
-        {8203, kept({"Stabilized"})},
+        {8201, {"Model", "Detector", "High voltage", "Gain"}},
+        {8007, {"Serial no."}},
+        {8001, {"FW version"}},
+        {8002, {"Time"}},
+        {8319, {"Identify rec.", "Assay rec.", "Survey rec.", "Stab rec.", "Log rec.", "Alarm rec."}},
+        {8203, {"Stabilized"}},
     };
     const std::vector<int> order = {8201, 8007, 8001, 8002, 8319, 8203};
     for (const auto &c : cases) {
@@ -244,9 +245,12 @@ TEST_F(Vn8Tab, RefreshReadsInOrderAndAFailedReadKeepsWhatItsRowsShowed)
         markSummary("shown");
         sim->addFault({orvsim::FaultKind::Refuse, 1, c.code});
         const size_t from = mark();
+        const QString line = SummaryRefresh::rowsNotReadText(c.labels);
+        const int told = consoleText().count(line);
         click(tab->form()->refresh_button);
         EXPECT_EQ(codesSince(from), order);
-        EXPECT_EQ(summary(), c.rows);
+        EXPECT_EQ(summary(), unread(c.labels));
+        EXPECT_EQ(consoleText().count(line), told + 1) << line.toStdString();
     }
     click(tab->form()->refresh_button);
     EXPECT_EQ(summary(), all);

@@ -1,10 +1,8 @@
-#include "instruments/common/storeddata/silence.h"
+#include "device/line_silence.h"
 
 #include "device/protocol.h"
 
-namespace storeddata {
-
-void Silence::begin(const Protocol *line)
+void LineSilence::begin(const Protocol *line)
 {
     line_ = line;
     conn_ = line ? line->connId() : -1;
@@ -12,7 +10,7 @@ void Silence::begin(const Protocol *line)
     silent_ = false;
 }
 
-void Silence::end()
+void LineSilence::end()
 {
     line_ = nullptr;
     conn_ = -1;
@@ -20,36 +18,34 @@ void Silence::end()
     silent_ = false;
 }
 
-bool Silence::silent() const
+bool LineSilence::silent() const
 {
     if (silent_ || conn_ <= 0) return silent_;
     const Protocol::Answers a = Protocol::answersOn(conn_);
-    // Only what this run sent: an earlier run's silence is not its own.
+    // Only what was sent since begin(): an earlier run's silence is not this one's.
     if (a.sent != sent_ && a.silent()) silent_ = true;
     return silent_;
 }
 
-bool Silence::lastUnanswered() const
+bool LineSilence::lastUnanswered() const
 {
     if (conn_ <= 0) return false;
     const Protocol::Answers a = Protocol::answersOn(conn_);
     return a.sent != sent_ && a.lastUnanswered;
 }
 
-bool Silence::requestUnanswered() const
+bool LineSilence::requestUnanswered() const
 {
     if (conn_ <= 0) return false;
     const Protocol::Answers a = Protocol::answersOn(conn_);
     return a.sent != sent_ && a.requestUnanswered;
 }
 
-bool Silence::decide()
+bool LineSilence::decide()
 {
     if (silent()) return true;
     if (!lastUnanswered() || !line_) return false;
-    // Not answered, or not asked at all (the line is gone): the line ended the run.
+    // Not answered, or not asked at all (the line is gone): the line is silent.
     if (!line_->askLine()) silent_ = true;
     return silent_;
 }
-
-} // namespace storeddata
