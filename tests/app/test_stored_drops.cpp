@@ -629,8 +629,8 @@ TEST_F(StoredPages, TheTableHasRowsForEveryStoredDataPage)
 
 // Clicks `b` from inside a running event loop and answers each window it opens
 // once as an operator going on with it (`into` for a folder), until the click
-// has returned.
-void clickThrough(QAbstractButton *b, const QString &into)
+// has returned; `look` sees each window first.
+void clickThrough(QAbstractButton *b, const QString &into, const std::function<void(QWidget *)> &look = {})
 {
     QEventLoop loop;
     QVector<QPointer<QWidget>> answered;
@@ -640,6 +640,7 @@ void clickThrough(QAbstractButton *b, const QString &into)
             if (w->windowModality() == Qt::NonModal && w->windowType() != Qt::Popup) continue;
             if (qobject_cast<QProgressDialog *>(w) || answered.contains(w)) continue;
             answered << w;
+            if (look) look(w);
             QTimer::singleShot(0, w, [w = QPointer<QWidget>(w), into] {
                 if (w) goOn(w, into);
             });
@@ -654,20 +655,35 @@ void clickThrough(QAbstractButton *b, const QString &into)
     poll.stop();
 }
 
-// The HZ-8 page of a session, with its tab's first reads done; `connect`: the
-// instrument filled with its samples and the panel connected first.
-QWidget *hz8Page(Session &s, bool connect = true)
+// The page of that class of a session's tab, the instrument of `type` filled
+// with its sample records (`fill`, else as it is), the tab's first reads done.
+QWidget *samplePage(Session &s, int type, const char *pageClass, bool fill = true)
 {
-    if (connect) {
-        orvsim::fillSamples(s.sim, 12);
-        if (!connectPanel(*s.panel, s.sim)) return nullptr;
-        QTest::qWait(200);
-    }
+    if (fill) orvsim::fillSamples(s.sim, type);
+    if (!connectPanel(*s.panel, s.sim)) return nullptr;
+    QTest::qWait(200);
     if (!s.tab()) return nullptr;
     for (QWidget *w : s.tab()->findChildren<QWidget *>())
-        if (QLatin1String(w->metaObject()->className()) == QLatin1String("HZ8Data")) return w;
+        if (QLatin1String(w->metaObject()->className()) == QLatin1String(pageClass)) return w;
     return nullptr;
 }
+
+// The read and export buttons of that page of a session's tab on its sample
+// records, the export's shown; false when the page or a button is missing.
+bool readAndSave(Session &s, int type, const char *pageClass, const char *readName, const char *saveName,
+                 QAbstractButton **read, QAbstractButton **save)
+{
+    QWidget *page = samplePage(s, type, pageClass);
+    if (!page) return false;
+    *read = page->findChild<QAbstractButton *>(QString::fromLatin1(readName));
+    *save = page->findChild<QAbstractButton *>(QString::fromLatin1(saveName));
+    if (!*read || !*save) return false;
+    reveal(*save);
+    return true;
+}
+
+// The HZ-8 page of a session, with its sample records and its tab's first reads done.
+QWidget *hz8Page(Session &s) { return samplePage(s, 12, "HZ8Data"); }
 
 // The HZ-8 identify page of a session read whole into `folder`, and the lines of
 // the list a complete export writes, to hold a later list against.
@@ -840,18 +856,8 @@ TEST_P(RunFiles, EveryFileOfAnExportIsSettledWithItsEnd)
 {
     const UnitCase &c = GetParam();
     Session s(c.type);
-    orvsim::fillSamples(s.sim, c.type);
-    ASSERT_TRUE(connectPanel(*s.panel, s.sim));
-    QTest::qWait(200);
-    ASSERT_NE(s.tab(), nullptr);
-    QWidget *page = nullptr;
-    for (QWidget *w : s.tab()->findChildren<QWidget *>())
-        if (QLatin1String(w->metaObject()->className()) == QLatin1String(c.page)) page = w;
-    ASSERT_NE(page, nullptr);
-    auto *read = page->findChild<QAbstractButton *>(QString::fromLatin1(c.read));
-    auto *save = page->findChild<QAbstractButton *>(QString::fromLatin1(c.save));
-    ASSERT_TRUE(read && save);
-    reveal(save);
+    QAbstractButton *read = nullptr, *save = nullptr;
+    ASSERT_TRUE(readAndSave(s, c.type, c.page, c.read, c.save, &read, &save));
     testsupport::TempDir into;
     const QString folder = QString::fromStdString(into.path());
     clickThrough(read, folder);
@@ -1170,18 +1176,8 @@ TEST_P(StoppedRuns, ARunThatStopsOnAFileItCannotWriteLeavesEveryEarlierFile)
     testsupport::TempDir into;
     const QString folder = QString::fromStdString(into.path());
     Session s(c.type);
-    orvsim::fillSamples(s.sim, c.type);
-    ASSERT_TRUE(connectPanel(*s.panel, s.sim));
-    QTest::qWait(200);
-    ASSERT_NE(s.tab(), nullptr);
-    QWidget *page = nullptr;
-    for (QWidget *w : s.tab()->findChildren<QWidget *>())
-        if (QLatin1String(w->metaObject()->className()) == QLatin1String(c.page)) page = w;
-    ASSERT_NE(page, nullptr);
-    auto *read = page->findChild<QAbstractButton *>(QString::fromLatin1(c.read));
-    auto *save = page->findChild<QAbstractButton *>(QString::fromLatin1(c.save));
-    ASSERT_TRUE(read && save);
-    reveal(save);
+    QAbstractButton *read = nullptr, *save = nullptr;
+    ASSERT_TRUE(readAndSave(s, c.type, c.page, c.read, c.save, &read, &save));
     clickThrough(read, folder);
     const auto records = [&](size_t from) {
         int n = 0;
@@ -1252,9 +1248,7 @@ TEST_F(StoredPages, TheEndsBoxOfAnExportOfManyFilesFitsASmallScreen)
             orvsim::hz8::addIdentify(st, 2000u + uint32_t(i), r);
         }
     });
-    ASSERT_TRUE(connectPanel(*s.panel, s.sim));
-    QTest::qWait(200);
-    QWidget *page = hz8Page(s, false);
+    QWidget *page = samplePage(s, 12, "HZ8Data", false);
     ASSERT_NE(page, nullptr);
     auto *save = page->findChild<QAbstractButton *>(QStringLiteral("btn_save_ident"));
     ASSERT_NE(save, nullptr);
@@ -1272,36 +1266,16 @@ TEST_F(StoredPages, TheEndsBoxOfAnExportOfManyFilesFitsASmallScreen)
 
     QRect frame, ok;
     QString text, details;
-    QEventLoop loop;
-    QTimer poll;
-    QVector<QPointer<QWidget>> answered;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget *w : visibleWindows()) {
-            if (w->windowModality() == Qt::NonModal && w->windowType() != Qt::Popup) continue;
-            if (qobject_cast<QProgressDialog *>(w) || answered.contains(w)) continue;
-            answered << w;
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (box && box->text().contains(QStringLiteral("The connection to the instrument was lost"))) {
-                frame = box->frameGeometry();
-                text = box->text();
-                details = box->detailedText();
-                if (QAbstractButton *b = box->button(QMessageBox::Ok))
-                    ok = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
-                const QString grabs = qEnvironmentVariable("ORVANE_GRABS");
-                if (!grabs.isEmpty()) box->grab().save(grabs + QStringLiteral("/stored_end_box_800x600.png"));
-            }
-            QTimer::singleShot(0, w, [w = QPointer<QWidget>(w), folder] {
-                if (w) goOn(w, folder);
-            });
-        }
+    clickThrough(save, folder, [&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || !box->text().contains(QStringLiteral("The connection to the instrument was lost"))) return;
+        frame = box->frameGeometry();
+        text = box->text();
+        details = box->detailedText();
+        if (QAbstractButton *b = box->button(QMessageBox::Ok)) ok = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+        const QString grabs = qEnvironmentVariable("ORVANE_GRABS");
+        if (!grabs.isEmpty()) box->grab().save(grabs + QStringLiteral("/stored_end_box_800x600.png"));
     });
-    poll.start(5);
-    QTimer::singleShot(0, save, [&] {
-        save->click();
-        loop.quit();
-    });
-    loop.exec();
-    poll.stop();
     s.sim.clearFaults();
 
     ASSERT_FALSE(text.isEmpty()) << "no end box\n" << consoleText().toStdString();
@@ -1312,6 +1286,9 @@ TEST_F(StoredPages, TheEndsBoxOfAnExportOfManyFilesFitsASmallScreen)
     EXPECT_TRUE(text.contains(QStringLiteral("identify.csv holds the "))) << text.toStdString();
     // Each file's line is behind the details, as on the console.
     EXPECT_EQ(details.split('\n').filter(QStringLiteral("that arrived.")).size(), files - 1) << details.toStdString();
+    RecordProperty("files_told", files);
+    RecordProperty("box_width", frame.width());
+    RecordProperty("box_height", frame.height());
     EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                         << frame.height();
     EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.x() << "," << ok.y();

@@ -238,6 +238,32 @@ INSTANTIATE_TEST_SUITE_P(Files, Vn20AssayLog,
                                                                                          : "Folder");
                          });
 
+// An assay of one second ends on its LIN second, before the RAW one of that
+// second comes: the RAW sum holds no second, so its file is not written, and
+// the console says so; the LIN file is saved and holds the assay's second.
+TEST_F(Vn20Assay, AFileOfNoSecondIsNotWrittenAndSaysSo)
+{
+    setDataDir(QString::fromStdString(dir.path()));
+    setMeasureTime(1);
+    open();
+    ModalDriver modal;
+    modal.inputs = {"4"};
+    tab->startMeasure();
+    seconds(1);
+    ASSERT_FALSE(tab->assayRunning());
+    ASSERT_EQ(tab->rawAccumulator().samples(), 0u);
+    const QString raw = QString::fromStdString(dir.file("raw1024_000000004.spc"));
+    const QString lin = QString::fromStdString(dir.file("lin512_000000004.spc"));
+    EXPECT_FALSE(QFileInfo::exists(raw));
+    EXPECT_TRUE(devices().contains(raw + " was not written: no second of the assay came for it."))
+        << devices().join('\n').toStdString();
+    EXPECT_FALSE(devices().contains(raw + " saved"));
+    EXPECT_TRUE(devices().contains(lin + " saved"));
+    EXPECT_TRUE(devices().filter("of the assay's").isEmpty()) << "the LIN file holds the assay's one second";
+    EXPECT_EQ(linesOf(lin).value(0), QString::number(990000));
+    EXPECT_EQ(tab->fileIndex(), 5);
+}
+
 TEST_F(Vn20Assay, AFileThatCannotBeWrittenIsToldAndTheIndexMovesOn)
 {
     setDataDir(QString::fromStdString(dir.path()));

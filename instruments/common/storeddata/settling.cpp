@@ -27,6 +27,11 @@ QString cannotWrite(const QString &path, const QString &why)
         .arg(QDir::toNativeSeparators(path), why);
 }
 
+QString keptText(const QString &path)
+{
+    return tr("%1 was not written, and an earlier one of its name is kept.").arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 QString settleEnded(const QString &path, int held, const QString &what, const std::function<QString()> &write,
@@ -34,7 +39,7 @@ QString settleEnded(const QString &path, int held, const QString &what, const st
 {
     if (failed) *failed = false;
     const QString shown = QDir::toNativeSeparators(path);
-    if (QFileInfo::exists(path)) return tr("%1 was not written, and an earlier one of its name is kept.").arg(shown);
+    if (QFileInfo::exists(path)) return keptText(path);
     const QString error = write ? write() : QString();
     if (!error.isEmpty()) {
         if (failed) *failed = true;
@@ -128,8 +133,7 @@ RunFiles::Settled RunFiles::settle(bool ended)
         if (f.removes) {
             if (!QFileInfo::exists(f.path)) continue;
             if (ended) {
-                s.lines << tr("%1 was not written, and an earlier one of its name is kept.")
-                               .arg(QDir::toNativeSeparators(f.path));
+                s.lines << keptText(f.path);
                 ++s.kept;
             } else if (QFile earlier(f.path); !earlier.remove()) {
                 const QString error = cannotWrite(f.path, earlier.errorString());
