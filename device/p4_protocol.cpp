@@ -88,7 +88,12 @@ bool P4Protocol::getAssayLogEntry(int index, int position, int part, P4_assay_lo
     return take(P4_Get_Assay_Log_Entry(connId(), index, position, part, &e, kWait), e, entry);
 }
 
-bool P4Protocol::clearLogs(int mask) const { return P4_Clear_Logs(connId(), mask, kWait) == 0; }
+bool P4Protocol::clearLogs(int mask, int *result) const
+{
+    const int r = P4_Clear_Logs(connId(), mask, kWait);
+    if (result) *result = r;
+    return r == 0;
+}
 
 bool P4Protocol::getSurveyLogNumEntries(int &count, int &position) const
 {

@@ -52,7 +52,9 @@ public:
     bool getStabLogEntry(int index, int position, int part, P4_stab_log_entry &entry) const;
     bool getAssayLogNumEntries(int &count, int &position) const;
     bool getAssayLogEntry(int index, int position, int part, P4_assay_log_entry &entry) const;
-    bool clearLogs(int mask) const;  // P4_LOG_* bits
+    // P4_LOG_* bits; `result` (may be null) gets the link's code: 0 cleared, 1
+    // refused, 255 unanswered (whether it cleared is not known), -1 not sent.
+    bool clearLogs(int mask, int *result = nullptr) const;
     bool getSurveyLogNumEntries(int &count, int &position) const;
     bool getSurveyLogEntry(int index, int position, P4_survey_log_entry &entry) const;
     bool getSpectLogNumEntries(int selector, int &count, int &position) const;

@@ -135,6 +135,22 @@ PickedRead openPickedText(const QString &path, qint64 maxBytes, const QString &w
     return read ? PickedRead::CutShort : PickedRead::Unopened;
 }
 
+PickedRead openPickedLog(const QString &path, qint64 maxBytes, const QString &what, QFile &file, bool *cut,
+                         QString *error)
+{
+    if (cut) *cut = false;
+    const PickedRead opened = openPickedFile(path, maxBytes, what, file, error);
+    if (opened != PickedRead::Read || file.size() == 0) return opened;
+    char last = 0;
+    if (!file.seek(file.size() - 1) || !file.getChar(&last) || !file.seek(0)) {
+        if (error) *error = file.errorString();
+        file.close();
+        return PickedRead::Unopened;
+    }
+    if (cut) *cut = endsInsideLine(last);
+    return PickedRead::Read;
+}
+
 PickedRead readPickedFile(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text, QString *error)
 {
     text->clear();

@@ -51,6 +51,14 @@ PickedRead readPickedFile(const QString &path, qint64 maxBytes, const QString &w
 PickedRead openPickedText(const QString &path, qint64 maxBytes, const QString &what, QFile &file, QString *error);
 PickedRead readPickedText(const QString &path, qint64 maxBytes, const QString &what, QByteArray *text, QString *error);
 
+// A log the program appends to and reads back before it does (the ids it holds):
+// opened for reading as openPickedFile opens a file, and one cut inside its last
+// line too, with *cut set, for its reader to take its whole lines only and its
+// appender to start on a line of its own. A loader refuses such a file
+// (openPickedText, readPickedText).
+PickedRead openPickedLog(const QString &path, qint64 maxBytes, const QString &what, QFile &file, bool *cut,
+                         QString *error);
+
 // Opens the file at `path` for appending into `file`, never waiting, as
 // openPickedFile judges a file for reading: a missing file is created, what is not
 // a regular file is refused unopened (NotAFile) and a file larger than `maxBytes`

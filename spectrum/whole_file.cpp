@@ -48,13 +48,32 @@ bool WholeFile::commit()
     if (!opened_) return false;
     opened_ = false;
     close();
-    if (!writeFailed_ &&
-        std::rename(QFile::encodeName(temp_.fileName()).constData(), QFile::encodeName(path_).constData()) == 0)
-        return true;
-    if (!writeFailed_) error_ = QString::fromLocal8Bit(std::strerror(errno));
+    if (writeFailed_) {
+        QFile::remove(temp_.fileName());
+        return false;
+    }
+    return commitHidden(temp_.fileName(), path_, &error_);
+}
+
+bool WholeFile::release()
+{
+    if (!opened_) return false;
+    opened_ = false;
+    close();
+    if (!writeFailed_) return true;
     QFile::remove(temp_.fileName());
     return false;
 }
+
+bool WholeFile::commitHidden(const QString &hidden, const QString &path, QString *why)
+{
+    if (std::rename(QFile::encodeName(hidden).constData(), QFile::encodeName(path).constData()) == 0) return true;
+    if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(hidden);
+    return false;
+}
+
+void WholeFile::removeHidden(const QString &hidden) { QFile::remove(hidden); }
 
 void WholeFile::cancel()
 {

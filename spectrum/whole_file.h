@@ -31,6 +31,14 @@ public:
     // Renames the written file over the target; false when any write failed.
     bool commit();
     void cancel();
+    // Ends writing and leaves the written file under its hidden name,
+    // fileName(), for whoever settles it later (commitHidden, removeHidden):
+    // this object then forgets it. False, and nothing left, when a write failed.
+    bool release();
+    // Renames a released file over `path`; false (the system's reason in
+    // *why) when it cannot be, and the hidden file is gone then too.
+    static bool commitHidden(const QString &hidden, const QString &path, QString *why);
+    static void removeHidden(const QString &hidden);
     QString errorString() const { return error_.isEmpty() ? temp_.errorString() : error_; }
 
 private:

@@ -646,6 +646,14 @@ bool writeSpectN42VN8Mk2(QIODevice *device, const P22_identify_entry &r, const Q
     return writeIdDocument(device, d);
 }
 
+bool writeSpectN42(QIODevice *device, const P11_identify_entry &record, const P11_ident_metadata_entry *metadata,
+                   const P11_users_entry *user, const QString &serial)
+{
+    IdDocument d = pl2Document(record, metadata, user, serial);
+    addPl2Spectra(d, record, "Item", kCrLf);
+    return writeIdDocument(device, d);
+}
+
 bool writeFirstRespondN42(QIODevice *device, const P11_identify_entry *background, const P11_identify_entry *calibration,
                           const P11_identify_entry &sample, const P11_ident_metadata_entry *metadata,
                           const P11_users_entry *user, const QString &serial)
@@ -672,9 +680,7 @@ int saveSpectN42(const QString &path, const P11_identify_entry *record, const P1
 {
     if (!record) return 1;
     return spectrum_detail::saveThroughWholeFile(path, 1, 2, [&](QIODevice *device) {
-        IdDocument d = pl2Document(*record, metadata, user, serial);
-        addPl2Spectra(d, *record, "Item", kCrLf);
-        return writeIdDocument(device, d);
+        return spectrum_detail::writeSpectN42(device, *record, metadata, user, serial);
     });
 }
 

@@ -97,6 +97,8 @@ bool writeSpectAnsiN42(QIODevice *device, unsigned long long realTimeUs, unsigne
                        const int *counts1024, const int *counts256, const QString &serial,
                        const QList<QStringList> &nuclides, long long startTime);
 bool writeSpectN42VN8Mk2(QIODevice *device, const P22_identify_entry &record, const QString &serial);
+bool writeSpectN42(QIODevice *device, const P11_identify_entry &record, const P11_ident_metadata_entry *metadata,
+                   const P11_users_entry *user, const QString &serial);
 bool writeFirstRespondN42(QIODevice *device, const P11_identify_entry *background,
                           const P11_identify_entry *calibration, const P11_identify_entry &sample,
                           const P11_ident_metadata_entry *metadata, const P11_users_entry *user,

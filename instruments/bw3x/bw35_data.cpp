@@ -385,15 +385,20 @@ bool BW35Data::clearLog(const QString &question, const QString &progress, int ma
     if (frame->busy()) return false;
     if (!askDestructive(this, QMessageBox::Warning, tr("Warning"), question, QMessageBox::Ok | QMessageBox::Cancel))
         return false;
-    bool ok;
+    int result = -1;
     {
         StoredDataFrame::Lock held(frame);
         BusyNotice busy(progress, this);
-        ok = p4 && p4->clearLogs(mask);
+        if (p4) p4->clearLogs(mask, &result);
     }
-    // A log the instrument did not erase keeps its rows.
-    if (!ok) say(tr("The instrument refused to clear the log; nothing was erased.\n"));
-    return ok;
+    // A log the instrument did not erase, or may not have, keeps its rows.
+    if (result == 255)
+        say(tr("The instrument did not answer; whether the log was erased is not known. Read it again.\n"));
+    else if (result == -1)
+        say(tr("The command to clear the log could not be sent; nothing was erased.\n"));
+    else if (result != 0)
+        say(tr("The instrument refused to clear the log; nothing was erased.\n"));
+    return result == 0;
 }
 
 namespace {

@@ -7,7 +7,8 @@
 // the end's "could not be read whole and were not exported" line. One the line
 // ended (dropped, or silent) keeps an earlier log of its name, or where none is
 // writes what arrived and says so. The spectrum files of the entries that
-// arrived are written as they come, each named by its entry's id.
+// arrived, each named by its entry's id, are files of the run: they settle
+// with its end as the log does, and stay after a cancel.
 
 #include "instruments/bw3x/bw35_data.h"
 
@@ -17,6 +18,7 @@
 #include "instruments/bw3x/bw35_log_text.h"
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
+#include "instruments/common/storeddata/page.h"
 
 #include "ui_bw35_data.h"
 
@@ -40,8 +42,8 @@ const char *const kLastDir = "LastSaveLoadDir";
 
 // A record's spectrum as its "%1.spc" file: times in whole seconds, the 1024
 // counts, the FWHM from hundredths and the record's own coefficients.
-bool saveSpectrum(const QString &fileName, uint32_t clockMs, uint32_t liveMs, const uint16_t *counts, float fwhm,
-                  const float *calibration, QString *error)
+bool saveSpectrum(StoredDataFrame *frame, const QString &fileName, uint32_t clockMs, uint32_t liveMs,
+                  const uint16_t *counts, float fwhm, const float *calibration, QString *error)
 {
     int32_t wide[P4_LOG_CHANNELS];
     for (int i = 0; i < P4_LOG_CHANNELS; ++i) wide[i] = counts[i];
@@ -55,7 +57,7 @@ bool saveSpectrum(const QString &fileName, uint32_t clockMs, uint32_t liveMs, co
     exports::SpcStyle style;
     style.fwhm = exports::SpcStyle::AlwaysDivide;
     style.finalLineEnd = true;
-    return exports::writeSpc(fileName, s, style, error);
+    return storeddata::writeSpc(frame, fileName, s, style, error);
 }
 
 // `file`: the log's file, settled by the run when the line ends it.
@@ -151,7 +153,7 @@ void BW35Data::exportLog(Log log, const QString &title, const QString &prefix, c
     auto spectrum = [&](uint32_t id, uint32_t clock, uint32_t live, const uint16_t *counts, float fwhm, const float *a) {
         ++spectra;
         QString error;
-        if (!saveSpectrum(target.folder + bw35log::spectrumFileName(id), clock, live, counts, fwhm, a, &error)) {
+        if (!saveSpectrum(frame, target.folder + bw35log::spectrumFileName(id), clock, live, counts, fwhm, a, &error)) {
             ++spectraFailed;
             if (firstError.isEmpty()) firstError = error;
         }
@@ -188,7 +190,7 @@ void BW35Data::exportLog(Log log, const QString &title, const QString &prefix, c
         return StoredDataFrame::Next;
     });
     if (o.cancelled || o.dropped) {
-        // The spectra written so far stay; a cancelled log does not pose as
+        // The spectra that arrived stay; a cancelled log does not pose as
         // complete, and a line that ended the run settled it already.
         file.discard();
         return;

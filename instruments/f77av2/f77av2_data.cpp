@@ -3,6 +3,7 @@
 #include "app/string_utils.h"
 #include "device/p17_protocol.h"
 #include "device/p3_protocol.h"
+#include "instruments/common/storeddata/page.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/f77av2/f77av2_records.h"
 #include "ui_f77av2_data.h"
@@ -178,7 +179,9 @@ F77AV2Data::Export F77AV2Data::exportMeasurements(const QString &chosen, const P
                 continue;
             }
             QString error;
-            if (!saveSpectrum(paths[which], f77av2::entrySpectrum(*entry, which, counts), &error)) files.add(error);
+            if (!storeddata::writeSpc(m_frame, paths[which], f77av2::entrySpectrum(*entry, which, counts),
+                                      f77av2::exportSpcStyle(), &error))
+                files.add(error);
         }
         return StoredDataFrame::Next;
     });
@@ -246,7 +249,9 @@ F77AV2Data::Export F77AV2Data::exportStabilization(const QString &chosen, const 
         if (entry->has_spectrum != 0) {
             const QString path = QStringLiteral("%1/%2.spc").arg(folders[d]).arg(entry->id, 6, 10, QLatin1Char('0'));
             QString error;
-            if (!saveSpectrum(path, f77av2::stabSpectrum(*entry, counts), &error)) files.add(error);
+            if (!storeddata::writeSpc(m_frame, path, f77av2::stabSpectrum(*entry, counts), f77av2::exportSpcStyle(),
+                                      &error))
+                files.add(error);
         }
         return StoredDataFrame::Next;
     });

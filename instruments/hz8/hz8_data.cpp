@@ -418,7 +418,7 @@ void HZ8Data::saveNoteOf(const QString &folder, uint32_t noteId) { storeddata::s
 bool HZ8Data::writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024,
                                  const P12_spectrum_data &s256, QString *error)
 {
-    return storeddata::writeRecordSpectra(folder, id, s1024, s256, exports::SpcStyle(), error);
+    return storeddata::writeRecordSpectra(m_frame, folder, id, s1024, s256, exports::SpcStyle(), error);
 }
 
 // ---- Identifications ---------------------------------------------------------------
@@ -702,7 +702,7 @@ void HZ8Data::on_btn_save_survey_clicked()
                     if (step == StoredDataFrame::Stop) return step;
                 }
             }
-            if (!kml.close()) return m_frame->stop(kml.error());
+            storeddata::endTrack(m_frame, kml, folder + QStringLiteral("/kml/") + name);
             return StoredDataFrame::Next;
         });
     if (o.indexFailed) Console::log("DEV_LOG", QStringLiteral("Download survey indices failed!"));
@@ -717,12 +717,11 @@ StoredDataFrame::Step HZ8Data::saveOnfly(const QString &folder, int id, int poin
         m_frame->report(text);
         return StoredDataFrame::Next;
     }
-    exports::ExportFile f;
     // Bare line feeds on every platform.
-    if (!f.open(QStringLiteral("%1/onfly_assay_%2.csv").arg(folder).arg(id), false)) return m_frame->stop(f.error());
-    f << hz8records::onflyFile(*m_onfly, points, m_frame->delimiter());
-    if (!f.commit()) return m_frame->stop(f.error());
-    return StoredDataFrame::Next;
+    const QString error = storeddata::writeText(m_frame, QStringLiteral("%1/onfly_assay_%2.csv").arg(folder).arg(id),
+                                                hz8records::onflyFile(*m_onfly, points, m_frame->delimiter()), points,
+                                                tr("on-the-fly assays"));
+    return error.isEmpty() ? StoredDataFrame::Next : m_frame->stop(error);
 }
 
 bool HZ8Data::convertWGS84toBNG(double latitude, double longitude, int altitude, double *easting, double *northing,
@@ -839,8 +838,8 @@ bool HZ8Data::writeExpanded(const QString &folder, int id, QString *error)
     s.counts = reinterpret_cast<const int32_t *>(x.counts);
     s.channels = 1500;
     for (int i = 0; i < 3; ++i) s.a[i] = double(x.calibration[i]);
-    return exports::writeSpc(QStringLiteral("%1/spectrum_1500_id_%2.spc").arg(folder).arg(id), s, exports::SpcStyle(),
-                             error);
+    return storeddata::writeSpc(m_frame, QStringLiteral("%1/spectrum_1500_id_%2.spc").arg(folder).arg(id), s,
+                                exports::SpcStyle(), error);
 }
 
 // ---- System and calibration logs ---------------------------------------------------

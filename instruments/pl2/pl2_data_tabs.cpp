@@ -233,14 +233,21 @@ void PL2Data::on_btn_save_identify_clicked()
                 if (!m_frame->fetch(P11_KIND_USER, int(metadata->user_id), &user->u)) user.reset();
             }
             const QString path = QStringLiteral("%1spectrum_id_%2.N42").arg(folder).arg(id);
-            if (saveSpectN42(path, e.get(), metadata.get(), user ? &user->u : nullptr, exportSerial().mid(3, 5)) != 0)
-                return m_frame->stop(cannotWrite(path));
+            const QString serial = exportSerial().mid(3, 5);
+            QString error;
+            if (!m_frame->writeFile(
+                    path,
+                    [&](QIODevice *d) {
+                        return spectrum_detail::writeSpectN42(d, *e, metadata.get(), user ? &user->u : nullptr, serial);
+                    },
+                    &error, 1, tr("identification"), QIODevice::WriteOnly | QIODevice::Text))
+                return m_frame->stop(error);
         } else {
             QString error;
-            if (!exports::writeSpc(QStringLiteral("%1spectrum_1024_id_%2.spc").arg(folder).arg(id),
-                                   pl2records::spectrum1024(*e), pl2records::spcStyle(), &error) ||
-                !exports::writeSpc(QStringLiteral("%1spectrum_256_id_%2.spc").arg(folder).arg(id),
-                                   pl2records::spectrum256(*e), pl2records::spcStyle(), &error))
+            if (!storeddata::writeSpc(m_frame, QStringLiteral("%1spectrum_1024_id_%2.spc").arg(folder).arg(id),
+                                      pl2records::spectrum1024(*e), pl2records::spcStyle(), &error) ||
+                !storeddata::writeSpc(m_frame, QStringLiteral("%1spectrum_256_id_%2.spc").arg(folder).arg(id),
+                                      pl2records::spectrum256(*e), pl2records::spcStyle(), &error))
                 return m_frame->stop(error);
         }
         storeddata::saveNoteOf(m_frame, folder, e->note_id);
@@ -368,9 +375,15 @@ void PL2Data::on_btn_save_ident_spect_clicked()
         if (written.contains(name)) name += QStringLiteral("_%1").arg(id);
         written.insert(name);
         const QString path = folder + name + QStringLiteral(".N42");
-        if (saveFirstRespondN42(QFile::encodeName(path).constData(), background.get(), calibration.get(), sample.get(),
-                                metadata.get(), user ? &user->u : nullptr, serial) != 0)
-            return m_frame->stop(cannotWrite(path));
+        QString error;
+        if (!m_frame->writeFile(
+                path,
+                [&](QIODevice *d) {
+                    return spectrum_detail::writeFirstRespondN42(d, background.get(), calibration.get(), *sample,
+                                                                 metadata.get(), user ? &user->u : nullptr, serial);
+                },
+                &error, 1, tr("first respond record"), QIODevice::WriteOnly | QIODevice::Text))
+            return m_frame->stop(error);
         return StoredDataFrame::Next;
     };
     exportRecords(t);

@@ -45,6 +45,7 @@ struct QX07Data::ExportRun {
     bool cancelled = false;
     bool dropped = false; // the instrument's line ended the walk
     QString stopped; // why the run ended early
+    storeddata::RunFiles files; // the records' files, settled at the end
     std::unique_ptr<QProgressDialog> dialog;
     std::unique_ptr<qx07::Source> source;
     std::unique_ptr<qx07::RecordExport> out;
@@ -102,7 +103,7 @@ void QX07Data::exportRecords()
         return;
     }
     run.source = deviceSource(version, run.dialog.get());
-    run.out = std::make_unique<qx07::RecordExport>(run.folder, m_Delimiter, *run.source);
+    run.out = std::make_unique<qx07::RecordExport>(run.folder, m_Delimiter, *run.source, run.files);
     exportWalk(run, qx07::schemeFor(version), version);
     finishExport(run, false);
 }
@@ -203,23 +204,32 @@ void QX07Data::finishExport(ExportRun &run, bool extraction)
 {
     run.dialog->close();
     if (!run.stopped.isEmpty()) {
+        // A stopped export writes none of its files.
+        run.files.discard();
         run.kappa.discard();
         exportFailed(run.stopped + QLatin1Char('\n') +
                      (extraction ? tr("The extraction was stopped.") : tr("The export was stopped.")));
         return;
     }
     if (run.dropped) {
-        // kappa.csv holds a row for each record exported.
-        const QString text =
-            storeddata::lineLostText(storeddata::Lost::Export, run.exported, run.total, tr("records")) +
-            QLatin1Char('\n') + storeddata::settleEnded(run.kappa, run.exported, tr("records"));
-        for (const QString &line : text.split(QLatin1Char('\n'))) instruments_detail::qx07Log(Console::escape(line));
-        QMessageBox::warning(this, tr("Export"), text);
+        // kappa.csv holds a row for each record exported; the records' files settle with it.
+        const QStringList head = {
+            storeddata::lineLostText(storeddata::Lost::Export, run.exported, run.total, tr("records")),
+            storeddata::settleEnded(run.kappa, run.exported, tr("records"))};
+        const storeddata::RunFiles::Settled files = run.files.settle(true);
+        for (const QString &line : head + files.lines) instruments_detail::qx07Log(Console::escape(line));
+        storeddata::showEndBox(this, false, tr("Export"), head + storeddata::endSummary(files, true, true),
+                               files.lines);
         return;
     }
+    // The records' files that arrived stay after a cancel too.
+    const storeddata::RunFiles::Settled files = run.files.settle(false);
+    for (const QString &line : files.lines) instruments_detail::qx07Log(Console::escape(line));
     if (run.cancelled) {
         run.kappa.discard();
         instruments_detail::qx07Log(extraction ? tr("Extract cancelled") : tr("Export cancelled"));
+        if (files.failed > 0)
+            storeddata::showEndBox(this, true, tr("Export"), storeddata::endSummary(files, false, false), files.lines);
         return;
     }
     // A record left without some of its parts did not arrive whole either; the
@@ -227,6 +237,10 @@ void QX07Data::finishExport(ExportRun &run, bool extraction)
     const int parts = run.out ? run.out->partsFailed() : 0;
     if (!run.kappa.commit()) {
         exportFailed(run.kappa.error());
+        return;
+    }
+    if (files.failed > 0) {
+        storeddata::showEndBox(this, true, tr("Export"), storeddata::endSummary(files, false, false), files.lines);
         return;
     }
     QStringList told;
@@ -279,7 +293,7 @@ void QX07Data::extractRecords()
     QProgressDialog *dialog = run.dialog.get();
     run.source = std::make_unique<qx07::FolderSource>(
         from, [](const QString &text) { instruments_detail::qx07Log(Console::escape(text)); });
-    run.out = std::make_unique<qx07::RecordExport>(run.folder, m_Delimiter, *run.source);
+    run.out = std::make_unique<qx07::RecordExport>(run.folder, m_Delimiter, *run.source, run.files);
     for (int k = 1; k <= run.total; ++k) {
         const QFileInfo &file = files[k - 1];
         dialog->setValue(k);

@@ -2,10 +2,11 @@
 
 #include "app/string_utils.h"
 #include "instruments/common/exports/files.h"
+#include "instruments/common/storeddata/settling.h"
 #include "instruments/qx07/qx07_ip.h"
 #include "spectrum/gps_coords.h"
-#include "spectrum/whole_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -55,20 +56,22 @@ QString ExportFiles::claim(const QString &path)
     return p;
 }
 
-bool ExportFiles::writeText(const QString &path, const QString &text)
+namespace {
+
+QString recordPart() { return QCoreApplication::translate("QX07Data", "record part"); }
+
+} // namespace
+
+bool ExportFiles::writeText(const QString &path, const QString &text, int held, const QString &what)
 {
-    exports::ExportFile f;
-    if (f.open(claim(path))) {
-        f << text;
-        if (f.commit()) return true;
-    }
-    m_error = f.error();
-    return false;
+    m_error = m_run.write(claim(path), text.toUtf8(), held, what.isEmpty() ? recordPart() : what);
+    return m_error.isEmpty();
 }
 
 bool ExportFiles::writeBytes(const QString &path, const QByteArray &bytes)
 {
-    return writeWholeFile(claim(path), bytes, &m_error);
+    m_error = m_run.write(claim(path), bytes, 1, recordPart());
+    return m_error.isEmpty();
 }
 
 bool ExportFiles::makeFolder(const QString &path)
@@ -80,8 +83,8 @@ bool ExportFiles::makeFolder(const QString &path)
     return false;
 }
 
-RecordExport::RecordExport(QString folder, QString delimiter, Source &source)
-    : m_folder(std::move(folder)), m_delimiter(std::move(delimiter)), m_source(source)
+RecordExport::RecordExport(QString folder, QString delimiter, Source &source, storeddata::RunFiles &run)
+    : m_folder(std::move(folder)), m_delimiter(std::move(delimiter)), m_source(source), m_files(run)
 {}
 
 QString RecordExport::kappaTitle(const QString &delimiter)
@@ -420,7 +423,10 @@ RecordExport::Result RecordExport::borehole(const Borehole &bh, uint32_t id, QSt
         for (int c = 13; c <= 16; ++c) out << l.cells[c];
         summary += out.terminated() + QLatin1Char('\n');
     }
-    return m_files.writeText(QStringLiteral("%1/borehole_%2.csv").arg(folder, name), summary) ? Exported : WriteFailed;
+    return m_files.writeText(QStringLiteral("%1/borehole_%2.csv").arg(folder, name), summary, int(lines.size()),
+                             QCoreApplication::translate("QX07Data", "borehole depths"))
+               ? Exported
+               : WriteFailed;
 }
 
 } // namespace qx07

@@ -8,9 +8,11 @@
 // a Source (the instrument, or the folders beside copied record files).
 //
 // Every file is written whole or not at all; a second file of one name in one
-// export gets "_2", "_3" ... before its extension, while a file an earlier
-// export left is replaced. A piece that does not arrive whole is left out and
-// counted; a file that cannot be written ends the record with an error.
+// export gets "_2", "_3" ... before its extension. The files are the export
+// run's (storeddata::RunFiles): they wait under hidden names and settle with
+// its end, replacing a file an earlier export left on a live line. A piece
+// that does not arrive whole is left out and counted; a file that cannot be
+// written ends the record with an error.
 
 #include "instruments/qx07/qx07_3f.h"
 #include "instruments/qx07/qx07_borehole.h"
@@ -23,29 +25,37 @@
 
 #include <functional>
 
+namespace storeddata {
+class RunFiles;
+}
+
 namespace qx07 {
 
 // The names written in one export, and the writers that claim them.
 class ExportFiles {
 public:
+    // The files go to `run`, which settles them at the export's end.
+    explicit ExportFiles(storeddata::RunFiles &run) : m_run(run) {}
     // The path itself the first time, then with "_2", "_3" ... before the extension.
     QString claim(const QString &path);
-    // Claims the path and writes the text (UTF-8) or the bytes whole.
-    bool writeText(const QString &path, const QString &text);
+    // Claims the path and writes the text (UTF-8) or the bytes whole, a file
+    // holding `held` `what`.
+    bool writeText(const QString &path, const QString &text, int held = 1, const QString &what = QString());
     bool writeBytes(const QString &path, const QByteArray &bytes);
     // One folder level, an existing one reused.
     bool makeFolder(const QString &path);
     const QString &error() const { return m_error; }
 
 private:
+    storeddata::RunFiles &m_run;
     QSet<QString> m_used;
     QString m_error;
 };
 
 class RecordExport {
 public:
-    // `folder` ends with "/".
-    RecordExport(QString folder, QString delimiter, Source &source);
+    // `folder` ends with "/"; the files go to `run`.
+    RecordExport(QString folder, QString delimiter, Source &source, storeddata::RunFiles &run);
 
     enum Result { Exported, NotAccepted, Cancelled, WriteFailed };
     // One record: its files, and its kappa.csv row (without line end) and

@@ -402,15 +402,14 @@ public:
 
     // The two spectra of an identification or an assay, both with the 1024
     // block's times, FWHM and calibration.
-    static QString saveBlocks(const QString &folder, int id, const P15_spectrum_data &s1024,
-                              const P15_spectrum_data &s256)
+    QString saveBlocks(const QString &folder, int id, const P15_spectrum_data &s1024, const P15_spectrum_data &s256)
     {
         QString error;
         const QString n = vn16records::idText(id);
-        if (!VNData::saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
+        if (!VNData::saveSpectrum(frame, folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
                                   s1024.clock_time, s1024.live_time, s1024.counts, 1024, float(s1024.fwhm_cs137),
                                   s1024.calibration, &error) ||
-            !VNData::saveSpectrum(folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
+            !VNData::saveSpectrum(frame, folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
                                   s1024.clock_time, s1024.live_time, s256.counts, 256, float(s1024.fwhm_cs137),
                                   s1024.calibration, &error))
             return error;
@@ -690,8 +689,6 @@ public:
         return {vn16records::idText(id), vn16records::dateCell(time), vn16records::timeCell(time)};
     }
 
-    static QString writeWhole(const QString &path, const QString &text) { return exports::writeExportText(path, text); }
-
     void readSurvey()
     {
         readLog<typename R::survey>(surveyLog(), [](int id, const P15_survey_entry &e) { return timeCells(id, e.time); });
@@ -715,7 +712,7 @@ public:
     {
         exportLog<typename R::identify>(
             identLog(), {QStringLiteral("identify"), QStringLiteral("identify.dat"), QString(), false},
-            [](const QString &folder, int id, const P15_identify_entry &e, exports::ExportFile &f) {
+            [this](const QString &folder, int id, const P15_identify_entry &e, exports::ExportFile &f) {
                 f << vn16records::identifyBlock(id, e);
                 return saveBlocks(folder, id, e.spectrum_1024, e.spectrum_256);
             });
@@ -729,7 +726,7 @@ public:
     {
         exportLog<typename R::assay>(
             assayLog(), {QStringLiteral("assay"), QStringLiteral("assay.dat"), QString(), true},
-            [](const QString &folder, int id, const P15_assay_log_entry &e, exports::ExportFile &f) {
+            [this](const QString &folder, int id, const P15_assay_log_entry &e, exports::ExportFile &f) {
                 f << vn16records::assayBlock(id, e);
                 return saveBlocks(folder, id, e.spectrum_1024, e.spectrum_256);
             });
@@ -781,9 +778,9 @@ public:
                 // Zeroed before each request, so nothing of another record's spectrum is written.
                 std::memset(x.get(), 0, sizeof *x);
                 if (p_ && p_->getExpandedStabSpect(id, x.get())) {
-                    if (!VNData::saveSpectrum(folder + QStringLiteral("spectrum_1500_id_") + n + QStringLiteral(".spc"),
-                                              x->clock_time, x->live_time, x->counts, 1500, float(x->fwhm_cs137),
-                                              x->calibration, &error))
+                    if (!VNData::saveSpectrum(
+                            frame, folder + QStringLiteral("spectrum_1500_id_") + n + QStringLiteral(".spc"),
+                            x->clock_time, x->live_time, x->counts, 1500, float(x->fwhm_cs137), x->calibration, &error))
                         return error;
                 } else {
                     const QString text = tr("The expanded spectrum of stabilization record %1 could not be read; "
@@ -793,12 +790,13 @@ public:
                     frame->report(text);
                 }
                 const P15_spectrum_data &lin = e.linear;
-                if (!VNData::saveSpectrum(folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
+                if (!VNData::saveSpectrum(frame,
+                                          folder + QStringLiteral("spectrum_1024_id_") + n + QStringLiteral(".spc"),
                                           lin.clock_time, lin.live_time, lin.counts, 1024, float(lin.fwhm_cs137),
                                           lin.calibration, &error) ||
-                    !VNData::saveSpectrum(folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"),
-                                          lin.clock_time, lin.live_time, e.compressed.counts, 256,
-                                          float(lin.fwhm_cs137), lin.calibration, &error))
+                    !VNData::saveSpectrum(
+                        frame, folder + QStringLiteral("spectrum_256_id_") + n + QStringLiteral(".spc"), lin.clock_time,
+                        lin.live_time, e.compressed.counts, 256, float(lin.fwhm_cs137), lin.calibration, &error))
                     return error;
                 return QString();
             });
@@ -840,17 +838,21 @@ public:
         storeddata::StoredDataFrame::Run run = runOf(l, true);
         run.order = storeddata::StoredDataFrame::FromEnd;
         run.lists = {{&list, {}, {}}, {&debug, {}, {}}};
+        // The spectra and the energy records are one export: its files settle at its end.
+        run.continues = true;
         const storeddata::StoredDataFrame::Outcome o = frame->run(run, [&](int, int id) {
             if (!fetch(l, id, rec.get())) return storeddata::StoredDataFrame::Failed;
             storeddata::StoredDataFrame::pump();
             if (!alive) return storeddata::StoredDataFrame::Stop;
             list << vn16records::oneSecondLine(id, *rec);
             int32_t sum = 0;
-            QString error = writeWhole(target.folder + vn16records::oneSecondSpcName(id, rec->time, true),
-                                       vn16records::oneSecondSpc(rec->linear, 1024, &sum));
+            QString error =
+                storeddata::writeText(frame, target.folder + vn16records::oneSecondSpcName(id, rec->time, true),
+                                      vn16records::oneSecondSpc(rec->linear, 1024, &sum), 1, tr("spectrum"));
             if (error.isEmpty())
-                error = writeWhole(target.folder + vn16records::oneSecondSpcName(id, rec->time, false),
-                                   vn16records::oneSecondSpc(rec->spectrum_256, 256, nullptr));
+                error = storeddata::writeText(
+                    frame, target.folder + vn16records::oneSecondSpcName(id, rec->time, false),
+                    vn16records::oneSecondSpc(rec->spectrum_256, 256, nullptr), 1, tr("spectrum"));
             if (!error.isEmpty()) return frame->stop(error);
             debug << vn16records::oneSecondDebugLine(id, rec->time, sum);
             return storeddata::StoredDataFrame::Next;
@@ -862,7 +864,13 @@ public:
             auto en = zeroedRecord<typename R::energy>();
             storeddata::StoredDataFrame::Run er = runOf(el, true);
             er.order = storeddata::StoredDataFrame::FromEnd;
-            er.lists = {{&debugEnergy, {}, {}}, {&detail, {}, {}}};
+            er.continued = true;
+            // A line that ends the energy records ends the spectra's lists with them.
+            const int spectra = o.done;
+            er.lists = {{&list, [spectra] { return spectra; }, run.what},
+                        {&debug, [spectra] { return spectra; }, run.what},
+                        {&debugEnergy, {}, {}},
+                        {&detail, {}, {}}};
             energy = frame->run(er, [&](int, int id) {
                 if (!fetch(el, id, en.get())) return storeddata::StoredDataFrame::Failed;
                 storeddata::StoredDataFrame::pump();
@@ -873,8 +881,10 @@ public:
             });
             if (!alive) return;
         }
-        finish(list, o);
-        finish(debug, o);
+        // The spectra's lists end as the whole export did.
+        const storeddata::StoredDataFrame::Outcome &whole = o.commits() ? energy : o;
+        finish(list, whole);
+        finish(debug, whole);
         finish(debugEnergy, energy);
         finish(detail, energy);
     }

@@ -2,6 +2,7 @@
 
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
+#include "instruments/common/storeddata/page.h"
 #include "instruments/vn16/vn16_records.h"
 
 #include <QShowEvent>
@@ -20,8 +21,8 @@ VNData::~VNData() = default;
 StoredDataFrame *VNData::frame() const { return d->dataFrame(); }
 
 // The counts and coefficients may lie unaligned inside a packed record.
-bool VNData::saveSpectrum(const QString &fileName, quint64 clockTime, quint64 liveTime, const uint *spect, int channels,
-                          float fwhm, const float *a3, QString *error)
+bool VNData::saveSpectrum(StoredDataFrame *frame, const QString &fileName, quint64 clockTime, quint64 liveTime,
+                          const uint *spect, int channels, float fwhm, const float *a3, QString *error)
 {
     const int n = spect ? std::max(channels, 0) : 0;
     std::vector<int32_t> counts(size_t(n) + 1, 0);
@@ -39,7 +40,7 @@ bool VNData::saveSpectrum(const QString &fileName, quint64 clockTime, quint64 li
     style.fwhm = exports::SpcStyle::AlwaysDivide;
     style.finalLineEnd = true;
     style.unsignedCounts = true;
-    return exports::writeSpc(fileName, s, style, error);
+    return storeddata::writeSpc(frame, fileName, s, style, error);
 }
 
 void VNData::stabResults(int entryResult, int entryPattern, QString &results, QString &pattern)

@@ -57,10 +57,12 @@ class VNData : public QWidget {
 public:
     ~VNData() override;
 
-    // Writes a .spc spectrum whole: live time, clock time, `channels` counts and
-    // "FWHM a0 a1 a2" (fwhm in hundredths); false when it could not be written.
-    static bool saveSpectrum(const QString &fileName, quint64 clockTime, quint64 liveTime, const uint *spect,
-                             int channels, float fwhm, const float *a3, QString *error = nullptr);
+    // Writes a .spc spectrum whole, a file of the frame's run: live time, clock
+    // time, `channels` counts and "FWHM a0 a1 a2" (fwhm in hundredths); false
+    // when it could not be written.
+    static bool saveSpectrum(storeddata::StoredDataFrame *frame, const QString &fileName, quint64 clockTime,
+                             quint64 liveTime, const uint *spect, int channels, float fwhm, const float *a3,
+                             QString *error = nullptr);
     // The texts of a stabilisation's result code and pattern bits.
     static void stabResults(int entryResult, int entryPattern, QString &results, QString &pattern);
 

@@ -365,11 +365,11 @@ void VN19BGData::on_btn_save_stab_clicked()
         stabLog(), QStringLiteral("stab"), QStringLiteral("stab.csv"), vn19bgrecords::stabHeader(d),
         [this](const QString &folder, int id, const P25_stab_log_entry &e, exports::ExportFile &f) {
             f << vn19bgrecords::stabLine(id, e, m_frame->delimiter(), m_frame->dateFormat());
-            QString error =
-                exports::writeExportText(folder + vn19bgrecords::stabLinearName(id), vn19bgrecords::stabLinearSpc(e));
+            QString error = storeddata::writeText(m_frame, folder + vn19bgrecords::stabLinearName(id),
+                                                  vn19bgrecords::stabLinearSpc(e), 1, tr("spectrum"));
             if (error.isEmpty())
-                error = exports::writeExportText(folder + vn19bgrecords::stabCompressedName(id),
-                                                 vn19bgrecords::stabCompressedSpc(e));
+                error = storeddata::writeText(m_frame, folder + vn19bgrecords::stabCompressedName(id),
+                                              vn19bgrecords::stabCompressedSpc(e), 1, tr("spectrum"));
             return error;
         });
 }
@@ -388,8 +388,9 @@ void VN19BGData::on_btn_save_survey_clicked()
             if (!QDir().mkpath(records))
                 return tr("Could not create the folder %1.").arg(QDir::toNativeSeparators(records));
             for (int k = 0; k < P25_DETECTORS; ++k) {
-                const QString error = exports::writeExportText(records + vn19bgrecords::surveySpcName(k),
-                                                               vn19bgrecords::surveySpc(e.detectors[k]));
+                const QString error =
+                    storeddata::writeText(m_frame, records + vn19bgrecords::surveySpcName(k),
+                                          vn19bgrecords::surveySpc(e.detectors[k]), 1, tr("spectrum"));
                 if (!error.isEmpty()) return error;
             }
             return QString();

@@ -90,16 +90,18 @@ const qint64 kStabLogLineBytes = 512;
 
 QString stabLogWhat() { return QCoreApplication::translate("VN20Data", "a stabilization log"); }
 
-// Ids already in a stab.log: the first field of each line. The log is in a folder
-// the operator picked, so it is read through the gate, no longer than the most
-// entries an instrument keeps; a missing log holds none. False with *why when it
-// cannot be read.
-bool idsIn(const QString &path, QSet<quint32> &ids, QString *why)
+// Ids already in a stab.log: the first field of each whole line. The log is in a
+// folder the operator picked, so it is read through the gate, no longer than the
+// most entries an instrument keeps; a missing log holds none. A log cut inside
+// its last line (an earlier save cut short) sets *cut, and that line names no
+// id. False with *why when it cannot be read.
+bool idsIn(const QString &path, QSet<quint32> &ids, bool *cut, QString *why)
 {
     ids.clear();
+    *cut = false;
     if (!QFileInfo::exists(path)) return true;
     QFile f;
-    if (openPickedText(path, qint64(kMaxEntries) * kStabLogLineBytes, stabLogWhat(), f, why) != PickedRead::Read)
+    if (openPickedLog(path, qint64(kMaxEntries) * kStabLogLineBytes, stabLogWhat(), f, cut, why) != PickedRead::Read)
         return false;
     QString line;
     for (int number = 1;; ++number) {
@@ -108,6 +110,7 @@ bool idsIn(const QString &path, QSet<quint32> &ids, QString *why)
         case LineRead::Overlong: *why = pickedLineTooLong(stabLogWhat(), number, kStabLogLineBytes); return false;
         case LineRead::Line: break;
         }
+        if (*cut && f.atEnd()) return true;
         bool ok = false;
         const quint32 id = line.section(QLatin1Char(' '), 0, 0).toUInt(&ok);
         if (ok) ids.insert(id);
@@ -463,8 +466,9 @@ bool VN20Data::saveStabLog(int from, int to, const QString &dir, bool)
     QSet<quint32> logged;
     QString why;
     QFile log;
-    if (!idsIn(logPath, logged, &why) || openPickedAppend(logPath, qint64(kMaxEntries) * kStabLogLineBytes,
-                                                          stabLogWhat(), log, &why) != PickedRead::Read) {
+    bool cut = false;
+    if (!idsIn(logPath, logged, &cut, &why) || openPickedAppend(logPath, qint64(kMaxEntries) * kStabLogLineBytes,
+                                                                stabLogWhat(), log, &why) != PickedRead::Read) {
         Console::log(kDevices, tr("Cannot write %1: %2\n").arg(Console::escape(logPath), Console::escape(why)));
         return false;
     }
@@ -484,7 +488,15 @@ bool VN20Data::saveStabLog(int from, int to, const QString &dir, bool)
             continue;
         }
         if (!logged.contains(row.fields.id)) {
-            const QByteArray line = (logLine(row.fields) + QLatin1Char('\n')).toUtf8();
+            QByteArray line = (logLine(row.fields) + QLatin1Char('\n')).toUtf8();
+            if (cut) {
+                // The entries start on a line of their own; the cut line stays as it was.
+                Console::log(kDevices, tr("The last line of %1 was cut short; the new entries start on a line of "
+                                          "their own.\n")
+                                           .arg(Console::escape(logPath)));
+                line.prepend('\n');
+                cut = false;
+            }
             if (log.write(line) != line.size()) {
                 Console::log(kDevices, tr("Cannot write %1: %2\n").arg(Console::escape(logPath), log.errorString()));
                 ok = false;

@@ -55,10 +55,10 @@ public:
     // requests as the log has slots).
     bool stabLogsReady() const;
     // Writes rows from..to-1 into `dir`: their new lines to "stab.log" (an Id the
-    // file already holds is not added again) and every row's spectrum. True when
+    // file's whole lines hold is not added again; after a last line cut short
+    // they start on a line of their own) and every row's spectrum. True when
     // every file was written; a "stab.log" that is not a regular file, is larger
-    // than a log can be, has an overlong line or was cut inside its last line
-    // writes nothing.
+    // than a log can be or has an overlong line writes nothing.
     bool saveStabLog(int from, int to, const QString &dir, bool);
     static void stabDecodeDetails(const quint16 &pattern, const qint16 &result, QString &foundPatterns,
                                   QString &stabNuclide, QString &resultText);

@@ -418,7 +418,6 @@ void VN20DeviceUI::assaySpectrum(const Spectrum &s)
     const long long left = bar->maximum() != 0 ? bar->maximum() - bar->value() : LLONG_MAX;
     seconds = std::min<unsigned long long>(seconds, static_cast<unsigned long long>(std::max(left, 1LL)));
     m_assay_seconds += seconds;
-    ++m_assay_taken;
     bar->setValue(int(std::min<long long>(bar->value() + static_cast<long long>(seconds), INT_MAX)));
     if (bar->maximum() != 0 && bar->value() == bar->maximum()) stopMeasure();
 }
@@ -474,7 +473,6 @@ void VN20DeviceUI::startMeasure()
     m_lin.reset();
     m_raw.reset();
     m_assay_seconds = 0;
-    m_assay_taken = 0;
     m_last_sequence = 0;
     // Each pass of a slow line brings the assay's LIN second before anything else.
     if (p10) p10->setSpectraNeeded(P10Protocol::SpecSecLin);
@@ -497,10 +495,6 @@ void VN20DeviceUI::stopMeasure()
     ui->meas_progress->setFormat(QString());
     m_assay_button->setText(tr("Start Assay"));
     Console::log(kDevices, tr("Assay stopped.\n"));
-    if (m_assay_taken < m_assay_seconds)
-        Console::log(kDevices, tr("The line is too slow for every second: %1 of %2 seconds were taken.\n")
-                                   .arg(m_assay_taken)
-                                   .arg(m_assay_seconds));
 
     QString dir = QSettings().value(QStringLiteral("Application/DataDir")).toString();
     resolveEnv(dir);
@@ -548,17 +542,31 @@ void VN20DeviceUI::saveAssay(const QString &dir)
     auto lin = std::make_shared<Spectrum>(m_lin.accumulated());
     lin->setFwhmCs137(kLinFileFwhm);
     auto raw = std::make_shared<Spectrum>(m_raw.accumulated());
+    // Each file holds the seconds the line brought of its kind: a slow line
+    // leaves fewer than the assay's, and the RAW second of the assay's last one
+    // comes after its end.
     const struct {
         QString name;
         std::shared_ptr<Spectrum> spectrum;
-    } files[] = {{QStringLiteral("%1/lin512_%2.spc").arg(dir, text), lin},
-                 {QStringLiteral("%1/raw1024_%2.spc").arg(dir, text), raw}};
+        unsigned long long seconds;
+    } files[] = {{QStringLiteral("%1/lin512_%2.spc").arg(dir, text), lin, m_lin.samples()},
+                 {QStringLiteral("%1/raw1024_%2.spc").arg(dir, text), raw, m_raw.samples()}};
     for (const auto &f : files) {
+        const QString name = Console::escape(f.name);
+        // A sum of no second is no spectrum.
+        if (f.seconds == 0) {
+            Console::log(kDevices, tr("%1 was not written: no second of the assay came for it.\n").arg(name));
+            continue;
+        }
         QString error;
-        if (vn20WriteSpc(f.name, f.spectrum, &error))
-            Console::log(kDevices, Console::escape(f.name) + tr(" saved\n"));
-        else
-            Console::log(kDevices, tr("FAILED to save %1: %2\n").arg(Console::escape(f.name), Console::escape(error)));
+        if (!vn20WriteSpc(f.name, f.spectrum, &error)) {
+            Console::log(kDevices, tr("FAILED to save %1: %2\n").arg(name, Console::escape(error)));
+            continue;
+        }
+        Console::log(kDevices, name + tr(" saved\n"));
+        if (f.seconds < m_assay_seconds)
+            Console::log(kDevices,
+                         tr("%1 holds %2 of the assay's %3 seconds.\n").arg(name).arg(f.seconds).arg(m_assay_seconds));
     }
     const QString logName = dir + QStringLiteral("/meas.log");
     const QByteArray line =

@@ -124,10 +124,9 @@ private:
     bool m_simulated = false;    // the running assay began with a file's spectrum
     bool m_slot0_is_sum = false; // slot 0 shows the LIN sum (not a loaded file)
     // The instrument's seconds the running assay spans, by the LIN spectra's
-    // sequence numbers (a line too slow for every second skips some), those of
-    // them taken, and the last one's number.
+    // sequence numbers (a line too slow for every second skips some; the sums
+    // count those they took), and the last one's number.
     unsigned long long m_assay_seconds = 0;
-    unsigned long long m_assay_taken = 0;
     unsigned long long m_last_sequence = 0;
     SwitchingButton *m_assay_button = nullptr;
     SwitchingButton *m_survey_button = nullptr;

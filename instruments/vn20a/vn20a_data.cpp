@@ -495,8 +495,15 @@ bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKe
     int arrived = 0;
     // The hole's sum holds the spectra that arrived, and settles with the run's other files.
     const auto handOver = [&]() -> bool {
+        const QString path = holeFolder + QStringLiteral("/assay_spectrum.spc");
+        // A sum of nothing is no spectrum; an earlier one would pose as this hole's.
+        if (arrived == 0) {
+            m_frame->unmade(tr("no hole spectrum arrived; %1 was not written").arg(QDir::toNativeSeparators(path)));
+            m_frame->removeAtEnd(path);
+            return true;
+        }
         auto total = std::make_unique<exports::ExportFile>();
-        if (!total->open(holeFolder + QStringLiteral("/assay_spectrum.spc"))) return failed(*total, error);
+        if (!total->open(path)) return failed(*total, error);
         *total << vn20arecords::spectrumText(sum.sum);
         m_frame->settleAtEnd(std::move(total), arrived, tr("hole spectra"));
         return true;

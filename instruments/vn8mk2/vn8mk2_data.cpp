@@ -377,11 +377,14 @@ void VN8MK2Data::on_btn_save_ident_clicked()
             QString error;
             if (xml) {
                 const QString path = QStringLiteral("%1/spectrum_id_%2.N42").arg(folder).arg(id);
-                if (saveSpectN42VN8Mk2(path, &e, serial.mid(3, 5)) != 0)
-                    return m_frame->stop(tr("Could not write the file %1").arg(QDir::toNativeSeparators(path)));
-            } else if (!storeddata::writeRecordSpectra(folder, id, e.spectrum_1024, e.spectrum_256, rec::spcStyle(),
-                                                       &error) ||
-                       !storeddata::writeBlock(QStringLiteral("%1/spectrum_bg_id_%2.spc").arg(folder).arg(id),
+                const QString serialPart = serial.mid(3, 5);
+                if (!m_frame->writeFile(
+                        path, [&](QIODevice *d) { return spectrum_detail::writeSpectN42VN8Mk2(d, e, serialPart); },
+                        &error, 1, tr("identification"), QIODevice::WriteOnly | QIODevice::Text))
+                    return m_frame->stop(error);
+            } else if (!storeddata::writeRecordSpectra(m_frame, folder, id, e.spectrum_1024, e.spectrum_256,
+                                                       rec::spcStyle(), &error) ||
+                       !storeddata::writeBlock(m_frame, QStringLiteral("%1/spectrum_bg_id_%2.spc").arg(folder).arg(id),
                                                e.background, e.background, e.background, 1024, rec::spcStyle(),
                                                &error)) {
                 return m_frame->stop(error);
@@ -462,7 +465,8 @@ void VN8MK2Data::on_btn_save_assay_clicked()
             const P22_assay_entry &e = *m_assay;
             csv << rec::assayCsvLine(id, e, m_frame->delimiter(), m_frame->dateFormat());
             QString error;
-            if (!storeddata::writeRecordSpectra(folder, id, e.spectrum_1024, e.spectrum_256, rec::spcStyle(), &error))
+            if (!storeddata::writeRecordSpectra(m_frame, folder, id, e.spectrum_1024, e.spectrum_256, rec::spcStyle(),
+                                                &error))
                 return m_frame->stop(error);
             storeddata::saveNoteOf(m_frame, folder, e.note_id);
             return StoredDataFrame::Next;
@@ -584,7 +588,7 @@ void VN8MK2Data::on_btn_save_survey_clicked()
                                           m_frame->dateFormat());
                 storeddata::saveNoteOf(m_frame, folder, e.note_id[p]);
             }
-            if (!kml.close()) return m_frame->stop(kml.error());
+            storeddata::endTrack(m_frame, kml, folder + QStringLiteral("/kml/") + name);
             return StoredDataFrame::Next;
         });
     if (o.indexFailed) Console::log("DEV_LOG", QStringLiteral("Download survey indices failed!"));
@@ -696,8 +700,8 @@ void VN8MK2Data::on_btn_save_alarms_clicked()
             csv << rec::alarmCsvLines(id, e, m_frame->delimiter(), m_frame->dateFormat());
             storeddata::saveNoteOf(m_frame, folder, e.note_id);
             QString error;
-            if (!exports::writeSpc(QStringLiteral("%1/spect_%2.spc").arg(folder).arg(e.id), rec::alarmSpectrum(e),
-                                   rec::spcStyle(), &error))
+            if (!storeddata::writeSpc(m_frame, QStringLiteral("%1/spect_%2.spc").arg(folder).arg(e.id),
+                                      rec::alarmSpectrum(e), rec::spcStyle(), &error))
                 return m_frame->stop(error);
             return StoredDataFrame::Next;
         });

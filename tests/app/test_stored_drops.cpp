@@ -2,22 +2,31 @@
 // family's page held in its tab in a real panel. For every family export (and the
 // read of its list), first a complete read and export into a folder, then, on a
 // fresh panel each, the read and the export again with the line dropped (or gone
-// silent) about half-way through the record downloads. Either must end at the drop
-// and tell how far it came; the panel must be gone once control is back in the
-// loop the button was pressed from, with one DISCONNECTED line; and the export's
-// list files must be byte for byte what the complete export left, since an
-// earlier whole list is never replaced by a part of one. Into a folder without an
-// earlier export the same runs write what arrived and say how much that is; on a
-// live line a refused record is counted and the list follows the instrument.
+// silent) about half-way through the record downloads, or at a record of a kind
+// (the energy records after the one-second spectra, a hole's first spectrum).
+// Either must end at the drop and tell how far it came; the panel must be gone
+// once control is back in the loop the button was pressed from, with one
+// DISCONNECTED line. Before the export the folder holds an earlier export of
+// other records, every file of it marked: after the run every earlier file is
+// byte for byte what it was, and a file of a name none held is one of this run's
+// records as the complete export wrote it, or says it holds what arrived. Into a
+// folder without an earlier export the same runs write only what arrived and say
+// how much that is; on a live line a refused record is counted and the list
+// follows the instrument; a run that stops on a file it cannot write leaves every
+// earlier file; and the end's box stays inside a small screen however many files
+// the run told.
 #include "app/device_panel.h"
+#include "app/window_placement.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/storeddata/lost_line.h"
 #include "instruments/register_tabs.h"
 #include "protocols/p12_records.h"
 #include "protocols/p14_records.h"
+#include "protocols/p24_records.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
+#include "tests/sim/sim_hz8_records.h"
 #include "tests/sim/sim_records.h"
 #include "tests/sim/sim_samples.h"
 #include "tests/support/temp_dir.h"
@@ -29,6 +38,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMap>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
@@ -56,7 +66,9 @@ namespace {
 // The record downloads of each generation: the handheld transfers' chunks, the
 // entry requests of the early generations' logs, the device file reads.
 const int kChunk = 8412;    // P11, P12, P14, P15, P22, P24
+const int kPrepare = 8411;  // ... the record transfer's prepare, which names its kind
 const int kP25Chunk = 8212; // VN-19BG
+const int kP25Prepare = 8211;
 const int kP4Stab = 8010;   // BW-3x logs
 const int kP4Assay = 8012;
 const int kP4Survey = 8015;
@@ -91,6 +103,10 @@ struct Case {
     // A table whose current row the page reads again after a read or an export
     // (the core shown before): those requests come after the run's last record.
     const char *reshown = "";
+    // When set, the export's line ends at the (atKindSkip + 1)-th record transfer
+    // of this kind instead of at a request of `code`.
+    int atKind = -1;
+    int atKindSkip = 0;
     double exportAt() const { return saveAt < 0 ? at : saveAt; }
 };
 
@@ -121,6 +137,9 @@ const Case kCases[] = {
      {"pallets.csv", "holes.csv", "assay.csv", "survey.csv"}, "table_pallets_records"},
     {"VN20A_Pallets", 14, "VN20AData", "btn_read_pallets", "btn_download_pallets", kChunk,
      {"pallets.csv", "holes.csv", "assay.csv", "survey.csv"}},
+    // The line ends before the first hole's first spectrum: that hole has no sum.
+    {"VN20A_Pallets_BeforeAHolesFirstSpectrum", 14, "VN20AData", "", "btn_download_pallets", kChunk,
+     {"pallets.csv", "holes.csv", "assay.csv", "survey.csv"}, "", 0.5, -1, -1, "", P14_KIND_HOLE_SPECTRUM, 0},
     {"VN20A_Logs", 14, "VN20AData", "btn_read_logs", "btn_save_logs", kChunk, {"logs.dat"}},
     {"VN16_Survey", 15, "VN16Data", "btn_read_survey", "btn_save_survey", kChunk, {"survey.dat"}},
     {"VN16_Identify", 15, "VN16Data", "btn_read_ident", "btn_save_ident", kChunk, {"identify.dat"}},
@@ -141,6 +160,10 @@ const Case kCases[] = {
     {"VN17_Stab", 21, "VN17Data", "btn_read_stab", "btn_save_stab", kChunk, {"stab.dat"}},
     {"VN17_OneSecond", 21, "VN17Data", "btn_read_1s", "btn_save_1s", kChunk,
      {"1s_spectra.csv", "debug_1s_spectra.csv", "debug_energy.csv", "energy_detail.csv"}},
+    // The line ends at the second energy record: the spectra's phase settles with it.
+    {"VN17_OneSecond_InTheEnergyRecords", 21, "VN17Data", "", "btn_save_1s", kChunk,
+     {"1s_spectra.csv", "debug_1s_spectra.csv", "debug_energy.csv", "energy_detail.csv"}, "", 0.5, -1, -1, "",
+     P24_KIND_ENERGY, 1},
     {"VN8Mk2_Identify", 23, "VN8MK2Data", "btn_read_ident", "btn_save_ident", kChunk, {"identify.csv"}},
     {"VN8Mk2_Assay", 23, "VN8MK2Data", "btn_read_assay", "btn_save_assay", kChunk, {"assay.csv"}},
     {"VN8Mk2_Survey", 23, "VN8MK2Data", "btn_read_survey", "btn_save_survey", kChunk, {"survey.csv"}},
@@ -168,6 +191,55 @@ QMap<QString, QByteArray> listFiles(const QString &root, const std::vector<const
     return out;
 }
 
+// Every file under `root` (hidden ones too) by its path below it, with its bytes.
+QMap<QString, QByteArray> allFiles(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        out[QDir(root).relativeFilePath(path)] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    return out;
+}
+
+bool matchesAny(const QString &path, const std::vector<const char *> &patterns)
+{
+    const QString name = QFileInfo(path).fileName();
+    for (const char *p : patterns)
+        if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(QString::fromLatin1(p)))
+                .match(name)
+                .hasMatch())
+            return true;
+    return false;
+}
+
+// Turns the complete export under `root` into an earlier export of other
+// records, every file of it marked: each list is kept under its name, every
+// second file of a record goes (a record the earlier export did not hold) and
+// one of another record's name comes in its place. What the folder then holds.
+QMap<QString, QByteArray> makeEarlierExport(const QString &root, const QMap<QString, QByteArray> &complete,
+                                            const std::vector<const char *> &lists)
+{
+    int n = 0;
+    for (auto it = complete.begin(); it != complete.end(); ++it) {
+        const QString path = QDir(root).filePath(it.key());
+        const bool list = matchesAny(it.key(), lists);
+        if (!list && n++ % 2 == 1) {
+            QFile::remove(path);
+            const QFileInfo info(path);
+            QFile other(info.path() + QStringLiteral("/earlier_other_") + info.fileName());
+            if (other.open(QIODevice::WriteOnly)) other.write("an earlier export of another record\n");
+            continue;
+        }
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write("an earlier export: " + it.key().toUtf8() + "\n");
+    }
+    return allFiles(root);
+}
+
 // Shows every page above `w` in its stack (a tab widget's page, a tab of a page).
 void reveal(QWidget *w)
 {
@@ -182,6 +254,31 @@ protected:
     {
         paneltest::PanelTest::SetUp();
         registerInstrumentTabs();
+    }
+
+    // The files the console says it kept (an earlier one of the name) and
+    // those it says hold what arrived, with how many records.
+    QStringList toldKept()
+    {
+        QStringList paths;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(
+                QStringLiteral("(?m)^(?:<[0-9:]+> )?(.*) was not written, and an earlier one of its name is kept\\.$"))
+                .globalMatch(consoleText());
+        while (it.hasNext()) paths << it.next().captured(1);
+        return paths;
+    }
+    QMap<QString, int> toldHeld()
+    {
+        QMap<QString, int> held;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("(?m)^(?:<[0-9:]+> )?(.*) holds the (\\d+) .* that arrived\\.$"))
+                .globalMatch(consoleText());
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            held[m.captured(1)] = m.captured(2).toInt();
+        }
+        return held;
     }
 };
 
@@ -283,13 +380,35 @@ protected:
         return n;
     }
 
+    // The line ends (`kind`: dropped, or muted) at the `skip` + 1-th request of
+    // the case's code, or, for a case of a record kind, once that record's
+    // transfer was prepared.
+    void arm(Session &s, orvsim::FaultKind kind, int skip)
+    {
+        const Case &c = GetParam();
+        if (c.atKind < 0) {
+            s.sim.addFault({kind, 1, c.code, 0, skip});
+            return;
+        }
+        orvsim::Simulator *sim = &s.sim;
+        auto seen = std::make_shared<int>(0);
+        const int want = c.atKind, at = c.atKindSkip;
+        s.sim.withInstrument([=](orvsim::Instrument &in) {
+            orvsim::handheldState(in).store.on_record = [=](int k, uint32_t, int) {
+                if (k != want || (*seen)++ != at) return;
+                // Nothing after the record's prepare is answered.
+                sim->addFault({kind, 1, -1});
+            };
+        });
+    }
+
     // Presses the button with the line to drop at the `skip` + 1-th request of the
-    // case's code; true when the panel was gone once back in the loop.
+    // case's code (or its record kind); true when the panel was gone once back in the loop.
     bool dropped(Session &s, const char *name, int skip, const QString &into = QString())
     {
         QAbstractButton *b = button(s, name);
         if (!b) return false;
-        s.sim.addFault({orvsim::FaultKind::Drop, 1, GetParam().code, 0, skip});
+        arm(s, orvsim::FaultKind::Drop, skip);
         QElapsedTimer clock;
         clock.start();
         const bool ended = press(
@@ -305,7 +424,7 @@ protected:
     {
         QAbstractButton *b = button(s, name);
         if (!b) return -1;
-        s.sim.addFault({orvsim::FaultKind::Mute, 1, GetParam().code, 0, skip});
+        arm(s, orvsim::FaultKind::Mute, skip);
         const size_t from = s.sim.requests().size();
         // A transfer unanswered and the exchange after it: the VN-16 and VN-17 wait 50 s for a chunk.
         EXPECT_TRUE(press(
@@ -313,9 +432,17 @@ protected:
             << name << " did not end";
         const std::vector<orvsim::Request> seen = s.sim.requests();
         s.sim.clearFaults();
+        const Case &c = GetParam();
         int ofCode = 0;
         for (size_t i = from; i < seen.size(); ++i) {
-            if (seen[i].code == GetParam().code && ofCode++ == skip) return int(seen.size() - i);
+            if (c.atKind >= 0) {
+                // Silent from the request after the record's prepare on.
+                const bool prepare = seen[i].code == kPrepare && seen[i].payload.size() >= 4 &&
+                                     int(orvsim::get32(seen[i].payload, 0)) == c.atKind;
+                if (prepare && ofCode++ == c.atKindSkip) return int(seen.size() - i - 1);
+                continue;
+            }
+            if (seen[i].code == c.code && ofCode++ == skip) return int(seen.size() - i);
         }
         ADD_FAILURE() << "the line was never silenced: " << ofCode << " requests of the code, silent from " << skip + 1;
         return 0;
@@ -345,7 +472,7 @@ protected:
         }
         if (*c.save) {
             *saves = complete(s, c.save);
-            *whole = listFiles(folder(), c.lists);
+            *whole = allFiles(folder());
             for (const char *pattern : c.lists) {
                 QDirIterator it(folder(), {QString::fromLatin1(pattern)}, QDir::Files, QDirIterator::Subdirectories);
                 EXPECT_TRUE(it.hasNext()) << "the complete export wrote no " << pattern;
@@ -377,73 +504,102 @@ protected:
             .hasMatch();
     }
 
-    // The list files the console says it kept (an earlier one of the name) and
-    // those it says hold what arrived, with how many records.
-    QStringList toldKept()
+    // After an export the line ended in a folder that held an earlier export
+    // (`earlier`, marked): every earlier file is there byte for byte, none was
+    // replaced nor taken away, and no file hides; a file of a name the earlier
+    // export did not hold is one the export writes, as the complete export wrote
+    // it (a record that arrived), or says it holds what arrived. What is said to
+    // be kept was there; nothing earlier is said to hold what arrived.
+    void expectEarlierKept(const QMap<QString, QByteArray> &earlier, const QMap<QString, QByteArray> &complete)
     {
-        QStringList paths;
-        QRegularExpressionMatchIterator it =
-            QRegularExpression(
-                QStringLiteral("(?m)^(?:<[0-9:]+> )?(.*) was not written, and an earlier one of its name is kept\\.$"))
-                .globalMatch(consoleText());
-        while (it.hasNext()) paths << it.next().captured(1);
-        return paths;
-    }
-    QMap<QString, int> toldHeld()
-    {
-        QMap<QString, int> held;
-        QRegularExpressionMatchIterator it =
-            QRegularExpression(QStringLiteral("(?m)^(?:<[0-9:]+> )?(.*) holds the (\\d+) .* that arrived\\.$"))
-                .globalMatch(consoleText());
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            held[m.captured(1)] = m.captured(2).toInt();
+        const QString root = folder();
+        const QMap<QString, QByteArray> after = allFiles(root);
+        const QMap<QString, int> held = toldHeld();
+        const std::string console = consoleText().toStdString();
+        for (auto it = earlier.begin(); it != earlier.end(); ++it)
+            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " of the earlier export "
+                                                             << (after.contains(it.key()) ? "changed" : "went");
+        int fresh = 0;
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            if (earlier.contains(it.key())) continue;
+            ++fresh;
+            const QString path = QDir(root).filePath(it.key());
+            EXPECT_FALSE(QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) << "left: " << it.key().toStdString();
+            EXPECT_TRUE(complete.contains(it.key())) << it.key().toStdString() << " is no file the export writes";
+            if (held.contains(path)) continue;
+            EXPECT_TRUE(it.value() == complete.value(it.key()))
+                << it.key().toStdString() << " is not what the complete export wrote, and says nothing\n"
+                << console;
         }
-        return held;
+        for (const QString &kept : toldKept()) {
+            EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
+            EXPECT_TRUE(earlier.contains(QDir(root).relativeFilePath(kept))) << "none was: " << kept.toStdString();
+        }
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            EXPECT_TRUE(QFileInfo(it.key()).isFile()) << "told of a file that is not there: " << it.key().toStdString();
+            EXPECT_FALSE(earlier.contains(QDir(root).relativeFilePath(it.key())))
+                << "an earlier file said to hold what arrived: " << it.key().toStdString();
+            expectMadeOfSomething(it.key(), it.value());
+        }
+        if (qEnvironmentVariableIsSet("ORVANE_DROPS_VERBOSE"))
+            qDebug() << GetParam().name << "earlier files" << earlier.size() << "new files" << fresh << "told kept"
+                     << toldKept().size() << "told holding what arrived" << held.size();
     }
 
     // After an export the line ended into `into`, where no export was before:
-    // every list file it left is told as holding what arrived (and none as
-    // kept), or is what the complete export wrote into `completeFolder` (a pallet's or
-    // a core's list written before the line ended); the first list's file is
-    // there, and holds only what the complete export holds: its start, or lines
-    // of it (a file that ends in a note of its own).
-    void expectWhatArrived(const QString &into, const QString &completeFolder)
+    // every file it left is one the complete export (`complete`, below the
+    // test's folder) wrote, and either is that file byte for byte (a record's,
+    // or a list written before the line ended) or is told as holding what
+    // arrived; nothing is told as kept, no file hides, and the first list's file
+    // is there and holds only what the complete export holds: its start, or
+    // lines of it (a file that ends in a note of its own).
+    void expectWhatArrived(const QString &into, const QMap<QString, QByteArray> &complete)
     {
         const Case &c = GetParam();
         EXPECT_TRUE(toldKept().isEmpty()) << "kept: " << toldKept().join(", ").toStdString();
         const QMap<QString, int> held = toldHeld();
-        const QMap<QString, QByteArray> wrote = listFiles(into, c.lists);
-        const QMap<QString, QByteArray> whole = listFiles(completeFolder, c.lists);
+        const QMap<QString, QByteArray> wrote = allFiles(into);
         EXPECT_FALSE(listFiles(into, {c.lists.front()}).isEmpty()) << "no " << c.lists.front() << " was written";
         for (auto it = wrote.begin(); it != wrote.end(); ++it) {
             const QString path = QDir(into).filePath(it.key());
-            EXPECT_TRUE(whole.contains(it.key())) << it.key().toStdString() << " is no list the export writes";
-            QByteArray bytes = it.value(), complete = whole.value(it.key());
-            // A list the run wrote whole before the line ended it (a pallet's, a core's) needs no word.
-            if (bytes == complete && !held.contains(path)) continue;
+            EXPECT_FALSE(QFileInfo(path).fileName().startsWith(QLatin1Char('.'))) << "left: " << it.key().toStdString();
+            EXPECT_TRUE(complete.contains(it.key())) << it.key().toStdString() << " is no file the export writes";
+            QByteArray bytes = it.value(), whole = complete.value(it.key());
+            if (bytes == whole && !held.contains(path)) continue;
             EXPECT_TRUE(held.contains(path)) << path.toStdString() << " was not told\n" << consoleText().toStdString();
             // The lists below a record (a hole's assays in one line) may hold a
             // line that came only in part; the first list holds whole records.
-            if (!QRegularExpression(
-                     QRegularExpression::wildcardToRegularExpression(QString::fromLatin1(c.lists.front())))
-                     .match(QFileInfo(it.key()).fileName())
-                     .hasMatch())
-                continue;
-            if (c.countAt >= 0 && bytes.size() >= c.countAt + 2 && complete.size() >= c.countAt + 2) {
+            if (!matchesAny(it.key(), {c.lists.front()})) continue;
+            if (c.countAt >= 0 && bytes.size() >= c.countAt + 2 && whole.size() >= c.countAt + 2) {
                 const int count = uint8_t(bytes[c.countAt]) | uint8_t(bytes[c.countAt + 1]) << 8;
                 EXPECT_EQ(count, held.value(path)) << "the file's own count";
-                bytes.replace(c.countAt, 2, complete.mid(c.countAt, 2));
+                bytes.replace(c.countAt, 2, whole.mid(c.countAt, 2));
             }
-            const QList<QByteArray> lines = bytes.split('\n'), all = complete.split('\n');
+            const QList<QByteArray> lines = bytes.split('\n'), all = whole.split('\n');
             const bool someLines =
                 std::all_of(lines.begin(), lines.end(), [&](const QByteArray &l) { return all.contains(l); });
-            EXPECT_TRUE(complete.startsWith(bytes) || someLines)
+            EXPECT_TRUE(whole.startsWith(bytes) || someLines)
                 << it.key().toStdString() << " holds what the complete export did not:\n"
                 << it.value().toStdString();
         }
-        for (auto it = held.begin(); it != held.end(); ++it)
+        for (auto it = held.begin(); it != held.end(); ++it) {
             EXPECT_TRUE(QFileInfo(it.key()).isFile()) << "told of a file that is not there: " << it.key().toStdString();
+            expectMadeOfSomething(it.key(), it.value());
+        }
+        // A hole whose first spectrum never came has no sum, and says so.
+        if (c.atKind == P14_KIND_HOLE_SPECTRUM) {
+            const QRegularExpression none(QStringLiteral("(?m)no hole spectrum arrived; (.*/assay_spectrum\\.spc) was "
+                                                         "not written$"));
+            const QRegularExpressionMatch m = none.match(consoleText());
+            ASSERT_TRUE(m.hasMatch()) << consoleText().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(m.captured(1))) << m.captured(1).toStdString();
+        }
+    }
+
+    // A spectrum, or a sum of spectra, is made only of what arrived: none of nothing.
+    static void expectMadeOfSomething(const QString &path, int held)
+    {
+        if (path.endsWith(QStringLiteral(".spc"))) EXPECT_GT(held, 0) << path.toStdString() << " is a sum of nothing";
     }
 
     testsupport::TempDir dir;
@@ -473,8 +629,8 @@ TEST_F(StoredPages, TheTableHasRowsForEveryStoredDataPage)
 
 // Clicks `b` from inside a running event loop and answers each window it opens
 // once as an operator going on with it (`into` for a folder), until the click
-// has returned.
-void clickThrough(QAbstractButton *b, const QString &into)
+// has returned; `look` sees each window first.
+void clickThrough(QAbstractButton *b, const QString &into, const std::function<void(QWidget *)> &look = {})
 {
     QEventLoop loop;
     QVector<QPointer<QWidget>> answered;
@@ -484,6 +640,7 @@ void clickThrough(QAbstractButton *b, const QString &into)
             if (w->windowModality() == Qt::NonModal && w->windowType() != Qt::Popup) continue;
             if (qobject_cast<QProgressDialog *>(w) || answered.contains(w)) continue;
             answered << w;
+            if (look) look(w);
             QTimer::singleShot(0, w, [w = QPointer<QWidget>(w), into] {
                 if (w) goOn(w, into);
             });
@@ -498,17 +655,35 @@ void clickThrough(QAbstractButton *b, const QString &into)
     poll.stop();
 }
 
-// The HZ-8 page of a session, with its tab's first reads done.
-QWidget *hz8Page(Session &s)
+// The page of that class of a session's tab, the instrument of `type` filled
+// with its sample records (`fill`, else as it is), the tab's first reads done.
+QWidget *samplePage(Session &s, int type, const char *pageClass, bool fill = true)
 {
-    orvsim::fillSamples(s.sim, 12);
+    if (fill) orvsim::fillSamples(s.sim, type);
     if (!connectPanel(*s.panel, s.sim)) return nullptr;
     QTest::qWait(200);
     if (!s.tab()) return nullptr;
     for (QWidget *w : s.tab()->findChildren<QWidget *>())
-        if (QLatin1String(w->metaObject()->className()) == QLatin1String("HZ8Data")) return w;
+        if (QLatin1String(w->metaObject()->className()) == QLatin1String(pageClass)) return w;
     return nullptr;
 }
+
+// The read and export buttons of that page of a session's tab on its sample
+// records, the export's shown; false when the page or a button is missing.
+bool readAndSave(Session &s, int type, const char *pageClass, const char *readName, const char *saveName,
+                 QAbstractButton **read, QAbstractButton **save)
+{
+    QWidget *page = samplePage(s, type, pageClass);
+    if (!page) return false;
+    *read = page->findChild<QAbstractButton *>(QString::fromLatin1(readName));
+    *save = page->findChild<QAbstractButton *>(QString::fromLatin1(saveName));
+    if (!*read || !*save) return false;
+    reveal(*save);
+    return true;
+}
+
+// The HZ-8 page of a session, with its sample records and its tab's first reads done.
+QWidget *hz8Page(Session &s) { return samplePage(s, 12, "HZ8Data"); }
 
 // The HZ-8 identify page of a session read whole into `folder`, and the lines of
 // the list a complete export writes, to hold a later list against.
@@ -681,18 +856,8 @@ TEST_P(RunFiles, EveryFileOfAnExportIsSettledWithItsEnd)
 {
     const UnitCase &c = GetParam();
     Session s(c.type);
-    orvsim::fillSamples(s.sim, c.type);
-    ASSERT_TRUE(connectPanel(*s.panel, s.sim));
-    QTest::qWait(200);
-    ASSERT_NE(s.tab(), nullptr);
-    QWidget *page = nullptr;
-    for (QWidget *w : s.tab()->findChildren<QWidget *>())
-        if (QLatin1String(w->metaObject()->className()) == QLatin1String(c.page)) page = w;
-    ASSERT_NE(page, nullptr);
-    auto *read = page->findChild<QAbstractButton *>(QString::fromLatin1(c.read));
-    auto *save = page->findChild<QAbstractButton *>(QString::fromLatin1(c.save));
-    ASSERT_TRUE(read && save);
-    reveal(save);
+    QAbstractButton *read = nullptr, *save = nullptr;
+    ASSERT_TRUE(readAndSave(s, c.type, c.page, c.read, c.save, &read, &save));
     testsupport::TempDir into;
     const QString folder = QString::fromStdString(into.path());
     clickThrough(read, folder);
@@ -827,17 +992,13 @@ TEST_P(StoredDrops, ADroppedLineEndsTheRunAndKeepsTheListFiles)
         Session s(c.type);
         open(s);
         if (*c.read) complete(s, c.read);
+        const QMap<QString, QByteArray> earlier = makeEarlierExport(folder(), whole, c.lists);
+        pane->clear();
         const int before = ended();
         EXPECT_TRUE(dropped(s, c.save, int(saves * c.exportAt())));
         EXPECT_EQ(ended() - before, 1);
         EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
-        const QMap<QString, QByteArray> after = listFiles(folder(), c.lists);
-        EXPECT_EQ(after.keys(), whole.keys());
-        for (auto it = whole.begin(); it != whole.end(); ++it)
-            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
-        // Every earlier list the run came to is kept, and said to be.
-        EXPECT_TRUE(toldHeld().isEmpty()) << consoleText().toStdString();
-        for (const QString &kept : toldKept()) EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
+        expectEarlierKept(earlier, whole);
     }
 }
 
@@ -872,17 +1033,13 @@ void StoredDrops::silentRuns(bool atTheLastRecord)
         Session s(c.type);
         open(s);
         if (*c.read) complete(s, c.read);
+        const QMap<QString, QByteArray> earlier = makeEarlierExport(folder(), whole, c.lists);
         pane->clear();
         const int unanswered = silenced(s, c.save, saveSkip);
         EXPECT_TRUE(s.panel) << "the line is up";
         EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
         EXPECT_EQ(unanswered, kSilentRequests);
-        const QMap<QString, QByteArray> after = listFiles(folder(), c.lists);
-        EXPECT_EQ(after.keys(), whole.keys());
-        for (auto it = whole.begin(); it != whole.end(); ++it)
-            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
-        EXPECT_TRUE(toldHeld().isEmpty()) << consoleText().toStdString();
-        for (const QString &kept : toldKept()) EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
+        expectEarlierKept(earlier, whole);
         EXPECT_FALSE(toldKept().isEmpty()) << "no kept list was told\n" << consoleText().toStdString();
     }
 }
@@ -921,7 +1078,7 @@ TEST_P(ListExports, WithoutAnEarlierListTheRecordsThatArrivedAreWritten)
         const QString into = freshFolder("dropped");
         EXPECT_TRUE(dropped(s, c.save, int(saves * c.exportAt()), into));
         EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
-        expectWhatArrived(into, folder());
+        expectWhatArrived(into, whole);
     }
     const struct {
         const char *name;
@@ -937,7 +1094,7 @@ TEST_P(ListExports, WithoutAnEarlierListTheRecordsThatArrivedAreWritten)
         EXPECT_EQ(silenced(s, c.save, at.skip, into), kSilentRequests);
         EXPECT_TRUE(s.panel) << "the line is up";
         EXPECT_TRUE(toldLost(true)) << consoleText().toStdString();
-        expectWhatArrived(into, folder());
+        expectWhatArrived(into, whole);
     }
 }
 
@@ -985,9 +1142,6 @@ TEST_P(ListExports, ALiveLineWritesItsListWhateverWasRefused)
         EXPECT_NE(it.value(), QByteArray("an earlier export\n")) << it.key().toStdString();
 }
 
-// Every file under `root` by its path below it, with its bytes.
-QMap<QString, QByteArray> allFiles(const QString &root) { return listFiles(root, {"*"}); }
-
 // One reply of the record code lost on a live line costs no record: the read is
 // asked again, or the record's transfer started again, once the line answers.
 // Into a folder holding an earlier export of the same names (every file marked as
@@ -1003,7 +1157,6 @@ protected:
         int reads = 0, saves = 0, tail = 0;
         QMap<QString, QByteArray> cable;
         ASSERT_NO_FATAL_FAILURE(completeRuns(&reads, &saves, &cable, &tail));
-        cable = allFiles(folder());
         ASSERT_FALSE(cable.isEmpty());
         ASSERT_GE(saves, 2);
 
@@ -1013,8 +1166,8 @@ protected:
             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("an earlier export of other records\n");
         }
+        const QMap<QString, QByteArray> earlier = makeEarlierExport(into, cable, c.lists);
         Session s(c.type);
         open(s);
         if (*c.read) complete(s, c.read);
@@ -1035,10 +1188,14 @@ protected:
         for (const char *failed : {"could not", "did not answer", "refused", "not exported", "was lost", "not shown",
                                    "ended after", "not refreshed", "kept", "holds the"})
             EXPECT_FALSE(console.contains(QLatin1String(failed))) << failed << " in:\n" << console.toStdString();
+        // The cable's files, and the earlier export's files of other records as they were.
+        QMap<QString, QByteArray> want = cable;
+        for (auto it = earlier.begin(); it != earlier.end(); ++it)
+            if (!cable.contains(it.key())) want[it.key()] = it.value();
         const QMap<QString, QByteArray> after = allFiles(into);
-        EXPECT_EQ(after.keys(), cable.keys());
-        for (auto it = cable.begin(); it != cable.end(); ++it)
-            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " is not the cable's";
+        EXPECT_EQ(after.keys(), want.keys());
+        for (auto it = want.begin(); it != want.end(); ++it)
+            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " is not what it should be";
     }
 };
 
@@ -1049,6 +1206,158 @@ TEST_P(LostReply, OverASlowLineWithJitterCostsNoRecord) { lostOnce(Middle, 150);
 
 INSTANTIATE_TEST_SUITE_P(Exports, LostReply, ::testing::ValuesIn(exportCases()),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+// A run that stops on a file it cannot write (a folder where a record's file
+// goes, a file where a record's folder goes) writes none of its files: into a
+// folder with an earlier export of other records, every file marked, every
+// earlier file stays as it was and nothing new appears, the lists included,
+// and the console says why. The blocked record is one the run comes to late,
+// after records whose files it held.
+struct StopCase {
+    const char *name;
+    int type;
+    const char *page, *read, *save;
+    const char *blocked; // a file of the complete export (name pattern)
+    bool last;           // the last of them in name order, else the first
+    bool folder;         // a file takes the place of that file's folder, else a folder of the file's
+};
+
+void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
+
+// clang-format off
+const StopCase kStopCases[] = {
+    // The record blocked is one the export comes to late, in its order.
+    {"HZ8_Identify", 12, "HZ8Data", "btn_read_ident", "btn_save_ident", "spectrum_1024_id_*.spc", false, false},
+    {"VN19BG_Survey", 20, "VN19BGData", "btn_read_survey", "btn_save_survey", "*.spc", true, true},
+    {"VN20A_Pallets", 14, "VN20AData", "btn_read_pallets", "btn_download_pallets", "holes.csv", true, true},
+};
+// clang-format on
+
+class StoppedRuns : public StoredPages, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedRuns, ARunThatStopsOnAFileItCannotWriteLeavesEveryEarlierFile)
+{
+    const StopCase &c = GetParam();
+    testsupport::TempDir into;
+    const QString folder = QString::fromStdString(into.path());
+    Session s(c.type);
+    QAbstractButton *read = nullptr, *save = nullptr;
+    ASSERT_TRUE(readAndSave(s, c.type, c.page, c.read, c.save, &read, &save));
+    clickThrough(read, folder);
+    const auto records = [&](size_t from) {
+        int n = 0;
+        const std::vector<orvsim::Request> seen = s.sim.requests();
+        for (size_t i = from; i < seen.size(); ++i)
+            n += (seen[i].code == kPrepare || seen[i].code == kP25Prepare) && seen[i].payload.size() >= 4 &&
+                 orvsim::get32(seen[i].payload, 0) != 1;
+        return n;
+    };
+    size_t from = s.sim.requests().size();
+    clickThrough(save, folder);
+    const int all = records(from);
+    const QMap<QString, QByteArray> complete = allFiles(folder);
+    QStringList blockable;
+    for (auto it = complete.begin(); it != complete.end(); ++it)
+        if (matchesAny(it.key(), {c.blocked})) blockable << it.key();
+    ASSERT_GE(blockable.size(), 2) << "no record to stop on late";
+    const QString blocked = QDir(folder).filePath(c.last ? blockable.last() : blockable.first());
+
+    makeEarlierExport(folder, complete, {c.blocked});
+    if (c.folder) {
+        const QString where = QFileInfo(blocked).path();
+        ASSERT_TRUE(QDir(where).removeRecursively());
+        ASSERT_TRUE(testsupport::writeFile(where.toStdString(), "a file where a record's folder goes"));
+    } else {
+        ASSERT_TRUE(QFile::remove(blocked) || !QFileInfo::exists(blocked));
+        ASSERT_TRUE(QDir().mkpath(blocked));
+    }
+    const QMap<QString, QByteArray> earlier = allFiles(folder);
+    pane->clear();
+    from = s.sim.requests().size();
+    clickThrough(save, folder);
+    ASSERT_TRUE(s.panel);
+    const QString console = consoleText();
+    EXPECT_TRUE(console.contains(QStringLiteral("Could not"))) << console.toStdString();
+    EXPECT_FALSE(console.contains(QStringLiteral("that arrived"))) << console.toStdString();
+    EXPECT_GE(records(from), 2) << "the run stopped at its first record";
+    EXPECT_LE(records(from), all);
+    const QMap<QString, QByteArray> after = allFiles(folder);
+    EXPECT_EQ(after.keys(), earlier.keys()) << "files came or went";
+    for (auto it = earlier.begin(); it != earlier.end(); ++it)
+        EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, StoppedRuns, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase> &i) { return std::string(i.param.name); });
+
+// An export the line ended (gone silent) after more files than a box on a small
+// screen could list, one line each (a hundred identifications, two spectra
+// each): the end's box says it in a few lines, with each file's line on the
+// console and behind its details, and lies inside an 800 x 600 screen's
+// available area, its OK button too.
+TEST_F(StoredPages, TheEndsBoxOfAnExportOfManyFilesFitsASmallScreen)
+{
+    const QRect screen(0, 0, 800, 600);
+    WindowPlacement::setArea(screen);
+    struct AreaBack {
+        ~AreaBack() { WindowPlacement::setArea(QRect()); }
+    } areaBack;
+    Session s(12);
+    orvsim::fillSamples(s.sim, 12);
+    const int extra = 100;
+    s.sim.withInstrument([&](orvsim::Instrument &in) {
+        orvsim::HandheldStore &st = orvsim::handheldState(in).store;
+        for (int i = 0; i < extra; ++i) {
+            orvsim::hz8::Identify r;
+            r.time = 1552550709u + uint32_t(i);
+            orvsim::hz8::addIdentify(st, 2000u + uint32_t(i), r);
+        }
+    });
+    QWidget *page = samplePage(s, 12, "HZ8Data", false);
+    ASSERT_NE(page, nullptr);
+    auto *save = page->findChild<QAbstractButton *>(QStringLiteral("btn_save_ident"));
+    ASSERT_NE(save, nullptr);
+    reveal(save);
+    testsupport::TempDir into;
+    const QString folder = QString::fromStdString(into.path());
+    // Silent from the 90th identification on.
+    orvsim::Simulator *sim = &s.sim;
+    auto seen = std::make_shared<int>(0);
+    s.sim.withInstrument([=](orvsim::Instrument &in) {
+        orvsim::handheldState(in).store.on_record = [=](int kind, uint32_t, int) {
+            if (kind == P12_KIND_IDENTIFY && ++*seen == 90) sim->addFault({orvsim::FaultKind::Mute, 1, -1});
+        };
+    });
+
+    QRect frame, ok;
+    QString text, details;
+    clickThrough(save, folder, [&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box || !box->text().contains(QStringLiteral("The connection to the instrument was lost"))) return;
+        frame = box->frameGeometry();
+        text = box->text();
+        details = box->detailedText();
+        if (QAbstractButton *b = box->button(QMessageBox::Ok)) ok = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+        const QString grabs = qEnvironmentVariable("ORVANE_GRABS");
+        if (!grabs.isEmpty()) box->grab().save(grabs + QStringLiteral("/stored_end_box_800x600.png"));
+    });
+    s.sim.clearFaults();
+
+    ASSERT_FALSE(text.isEmpty()) << "no end box\n" << consoleText().toStdString();
+    const int files = toldHeld().size();
+    EXPECT_GE(files, 2 * 80) << consoleText().toStdString();
+    EXPECT_LE(text.split('\n').size(), 10) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("other files of this run hold what arrived."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("identify.csv holds the "))) << text.toStdString();
+    // Each file's line is behind the details, as on the console.
+    EXPECT_EQ(details.split('\n').filter(QStringLiteral("that arrived.")).size(), files - 1) << details.toStdString();
+    RecordProperty("files_told", files);
+    RecordProperty("box_width", frame.width());
+    RecordProperty("box_height", frame.height());
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
+    EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.x() << "," << ok.y();
+}
 
 INSTANTIATE_TEST_SUITE_P(Exports, ListExports, ::testing::ValuesIn(exportCases()),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });

@@ -3,6 +3,7 @@
 // after the log moved on, the detail tables and the clearing of logs.
 #include "tests/instruments/bw3x_fixture.h"
 
+#include "device/p4_protocol.h"
 #include "instruments/bw3x/bw35_data.h"
 #include "instruments/bw3x/bw35_log_text.h"
 #include "spectrum/specpan.h"
@@ -526,5 +527,61 @@ TEST_F(Bw3xLogs, ClearsAskFirstAndKeepRowsTheInstrumentDidNotErase)
     press("profile_save_btn");
     EXPECT_EQ(any.seen, 0);
 }
+
+// "Clear log" tells its three failures apart, and each keeps the log's rows: a
+// refusal erased nothing; a clear that went unanswered may have erased the log,
+// which only a new read can say; a command that could not be sent (no line to
+// send it on) erased nothing and never reached the instrument.
+struct ClearFailure {
+    const char *name;
+    FaultKind fault; // on the clear (8013); unused where the line is not there
+    bool lineless;   // the page's protocol has no line
+    const char *says;
+};
+
+class Bw3xClearFailures : public Bw3xLogs, public ::testing::WithParamInterface<ClearFailure> {};
+
+TEST_P(Bw3xClearFailures, SayWhatIsKnownOfTheLogAndKeepItsRows)
+{
+    const ClearFailure &c = GetParam();
+    ASSERT_TRUE(open());
+    setLog("stab", {orvsim::p4StabEntry(stab(1)), orvsim::p4StabEntry(stab(2))});
+    press("stab_read_btn");
+    ASSERT_EQ(rows("stab_table_view"), 2);
+    const size_t from = mark();
+    const QStringList others = {
+        "The instrument refused to clear the log; nothing was erased.",
+        "The instrument did not answer; whether the log was erased is not known. Read it again.",
+        "The command to clear the log could not be sent; nothing was erased."};
+    if (c.lineless) {
+        // The page over a protocol without a line, as a tab whose line is gone holds it.
+        BW35Data lineless(nullptr, std::make_shared<P4Protocol>());
+        BoxAnswerer boxes({QMessageBox::Ok});
+        auto *clear = lineless.findChild<QPushButton *>("stab_clear_btn");
+        ASSERT_NE(clear, nullptr);
+        clear->click();
+        EXPECT_EQ(boxes.texts(), QStringList{"Do you really want to delete stab log?"});
+    } else {
+        sim->addFault(Fault{c.fault, 1, 8013});
+        BoxAnswerer boxes({QMessageBox::Ok});
+        press("stab_clear_btn");
+    }
+    EXPECT_TRUE(waitConsole(QString::fromUtf8(c.says), 70000)) << consoleText().toStdString();
+    for (const QString &other : others)
+        if (other != QString::fromUtf8(c.says)) EXPECT_FALSE(consoleText().contains(other)) << other.toStdString();
+    EXPECT_EQ(requestsSince(from, 8013).size(), c.lineless ? 0u : 1u);
+    EXPECT_EQ(rows("stab_table_view"), 2) << "the rows stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clears, Bw3xClearFailures,
+    ::testing::Values(ClearFailure{"Refused", FaultKind::Refuse, false,
+                                   "The instrument refused to clear the log; nothing was erased."},
+                      ClearFailure{
+                          "Unanswered", FaultKind::Silence, false,
+                          "The instrument did not answer; whether the log was erased is not known. Read it again."},
+                      ClearFailure{"NotSent", FaultKind::Silence, true,
+                                   "The command to clear the log could not be sent; nothing was erased."}),
+    [](const ::testing::TestParamInfo<ClearFailure> &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -380,9 +380,15 @@ TEST_F(Qx07ExportEnds, ASilentLineEndsTheExportWithinTwoUnansweredRequests)
     EXPECT_THAT(console, Not(HasSubstr("gives no size")));
     EXPECT_THAT(console, Not(HasSubstr("the transfer failed")));
     ASSERT_EQ(modal.boxes.size(), 1);
+    // The record's own file is said in the box's count, and by name on the console.
     EXPECT_EQ(modal.boxes[0].text.toStdString(),
               "The connection to the instrument was lost: 1 of 2 records were read; the export ended there.\n" +
-                  (folderIn(chosen) + "kappa.csv holds the 1 records that arrived.").toStdString());
+                  (folderIn(chosen) + "kappa.csv holds the 1 records that arrived.").toStdString() +
+                  "\n1 other file of this run holds what arrived.\nEach file is told on \"DEVICES\" and in the "
+                  "details.");
+    EXPECT_THAT(console, HasSubstr((folderIn(chosen) + "qx07_7_meas_susc_1khz.csv holds the 1 record part that "
+                                                       "arrived.")
+                                       .toStdString()));
     const std::string kappa = text(folderIn(chosen) + "kappa.csv");
     EXPECT_THAT(kappa, HasSubstr("\n7;"));
     EXPECT_THAT(kappa, Not(HasSubstr("\n9;")));

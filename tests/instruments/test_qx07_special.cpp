@@ -1,6 +1,7 @@
 // QX-07 boreholes, induced-polarisation and three-frequency measurements as the
 // views and the export read them, and the export's names, over payloads the
 // simulator's builders lay out.
+#include "instruments/common/storeddata/settling.h"
 #include "instruments/qx07/qx07_3f.h"
 #include "instruments/qx07/qx07_borehole.h"
 #include "instruments/qx07/qx07_export.h"
@@ -73,7 +74,8 @@ TEST(Qx07Names, ExportNamesFilePartsAndFrequencies)
 
 TEST(Qx07Names, OneExportNumbersASecondFileOfOneName)
 {
-    qx07::ExportFiles files;
+    storeddata::RunFiles run;
+    qx07::ExportFiles files(run);
     EXPECT_EQ(files.claim("/x/qx07_7_meas_susc_1khz.csv"), "/x/qx07_7_meas_susc_1khz.csv");
     EXPECT_EQ(files.claim("/x//qx07_7_meas_susc_1khz.csv"), "/x/qx07_7_meas_susc_1khz_2.csv");
     EXPECT_EQ(files.claim("/x/qx07_7_meas_susc_1khz.csv"), "/x/qx07_7_meas_susc_1khz_3.csv");

@@ -16,6 +16,7 @@
 #include "tests/sim/sim_p3.h"
 #include "tests/support/temp_dir.h"
 
+#include <QAbstractItemModelTester>
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,8 +29,8 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
-#include <QAbstractItemModelTester>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -1162,36 +1163,52 @@ TEST(StoredDataFiles, ExportFilesAppearWholeOrNotAtAll)
 }
 
 // The files a run hands over settle together at its end: on a live line each is
-// written; when the line ended the run an earlier file of the name is kept and
-// one without an earlier file holds what arrived, each said so; a stopped run
-// writes none. No hidden file is left.
+// written (and an older track the run left no file under goes); when the line
+// ended the run an earlier file of the name is kept and one without an earlier
+// file holds what arrived, each said so; a stopped run writes none. A file of
+// one name written twice in a run is its last one; a file made of nothing is
+// told and not written. No hidden file is left.
 TEST(StoredDataFiles, TheFilesOfARunSettleByItsOutcome)
 {
     testsupport::TempDir dir;
     const QString folder = q(dir.path());
     const QString earlier = folder + QStringLiteral("/holes.csv"), fresh = folder + QStringLiteral("/assay.csv");
+    const QString spectrum = folder + QStringLiteral("/spectrum_1024_id_7.spc");
+    const QString track = folder + QStringLiteral("/gps_survey_id_3.kml");
+    const QString none =
+        QStringLiteral("no hole spectrum arrived; ") + folder + QStringLiteral("/assay_spectrum.spc was not written");
     const struct {
         const char *name;
-        int outcome;             // 0 live, 1 ended by the line, 2 stopped
-        QByteArray holes, assay; // the files afterwards ("" none)
+        int outcome;                  // 0 live, 1 ended by the line, 2 stopped
+        QByteArray holes, assay, spc; // the files afterwards ("" none)
+        bool track;                   // the earlier track is there afterwards
         QStringList told;
+        int kept, held, written;
     } cases[] = {
-        {"live", 0, "new holes\n", "new assays\n", {}},
+        {"live", 0, "new holes\n", "new assays\n", "second\n", false, {none}, 0, 0, 3},
         {"ended by the line",
          1,
          "earlier holes\n",
          "new assays\n",
+         "second\n",
+         true,
          {earlier + " was not written, and an earlier one of its name is kept.",
-          fresh + " holds the 2 hole assays that arrived."}},
-        {"stopped", 2, "earlier holes\n", "", {}},
+          fresh + " holds the 2 hole assays that arrived.", spectrum + " holds the 1 spectrum that arrived.",
+          track + " was not written, and an earlier one of its name is kept.", none},
+         2,
+         2,
+         0},
+        {"stopped", 2, "earlier holes\n", "", "", true, {}, 0, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(fresh);
-        {
-            QFile f(earlier);
+        QFile::remove(spectrum);
+        for (const auto &[path, text] : {std::make_pair(earlier, QByteArray("earlier holes\n")),
+                                         std::make_pair(track, QByteArray("an earlier track\n"))}) {
+            QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("earlier holes\n");
+            f.write(text);
         }
         storeddata::RunFiles files;
         for (const auto &[path, text, held, what] :
@@ -1202,22 +1219,56 @@ TEST(StoredDataFiles, TheFilesOfARunSettleByItsOutcome)
             *f << text;
             files.add(std::move(f), held, what);
         }
+        EXPECT_EQ(files.write(spectrum, "first\n", 1, "spectrum"), "");
+        EXPECT_EQ(files.write(spectrum, "second\n", 1, "spectrum"), "");
+        files.remove(track);
+        files.unmade(none);
         EXPECT_EQ(readAll(earlier), QByteArray("earlier holes\n")) << "nothing is written before the end";
         EXPECT_FALSE(QFileInfo::exists(fresh));
-        bool failed = true;
-        QStringList told;
+        EXPECT_FALSE(QFileInfo::exists(spectrum));
+        storeddata::RunFiles::Settled settled;
         if (c.outcome == 2)
             files.discard();
         else
-            told = files.settle(c.outcome == 1, &failed);
-        if (c.outcome != 2) EXPECT_FALSE(failed);
-        EXPECT_EQ(told, c.told);
+            settled = files.settle(c.outcome == 1);
+        EXPECT_EQ(settled.failed, 0);
+        EXPECT_EQ(settled.lines, c.told);
+        EXPECT_EQ(settled.kept, c.kept);
+        EXPECT_EQ(settled.held, c.held);
+        EXPECT_EQ(settled.written, c.written);
+        EXPECT_EQ(settled.unmade, c.outcome == 2 ? 0 : 1);
         EXPECT_EQ(readAll(earlier), c.holes);
         EXPECT_EQ(QFileInfo::exists(fresh), !c.assay.isEmpty());
         if (!c.assay.isEmpty()) EXPECT_EQ(readAll(fresh), c.assay);
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), c.assay.isEmpty() ? 1 : 2)
-            << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+        EXPECT_EQ(QFileInfo::exists(spectrum), !c.spc.isEmpty());
+        if (!c.spc.isEmpty()) EXPECT_EQ(readAll(spectrum), c.spc);
+        EXPECT_EQ(QFileInfo::exists(track), c.track);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.filter(QRegularExpression("^\\.")).isEmpty()) << left.join(", ").toStdString();
     }
+}
+
+// A file that cannot wait under its hidden name (its folder is gone) is told at
+// once, and a file whose name became a folder before the end is told then; the
+// others of the run are written.
+TEST(StoredDataFiles, AFileThatCannotBeWrittenIsToldAndTheOthersAreWritten)
+{
+    testsupport::TempDir dir;
+    const QString folder = q(dir.path());
+    storeddata::RunFiles files;
+    EXPECT_THAT(files.write(folder + "/missing/x.spc", "x", 1, "spectrum").toStdString(),
+                HasSubstr("Could not write the file"));
+    EXPECT_EQ(files.write(folder + "/taken.spc", "x", 1, "spectrum"), "");
+    EXPECT_EQ(files.write(folder + "/fine.spc", "fine", 1, "spectrum"), "");
+    ASSERT_TRUE(QDir().mkpath(folder + "/taken.spc/inside"));
+    const storeddata::RunFiles::Settled s = files.settle(false);
+    EXPECT_EQ(s.failed, 1);
+    EXPECT_EQ(s.written, 1);
+    ASSERT_EQ(s.lines.size(), 1);
+    EXPECT_THAT(s.lines[0].toStdString(), HasSubstr("Could not write the file " + folder.toStdString() + "/taken.spc"));
+    EXPECT_EQ(s.firstError, s.lines[0]);
+    EXPECT_EQ(readAll(folder + "/fine.spc"), "fine");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"fine.spc"});
 }
 
 TEST(StoredDataFiles, AnEarlierFileStaysUntilTheCommitAndNoTemporaryFileIsLeft)

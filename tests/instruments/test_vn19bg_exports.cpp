@@ -122,7 +122,8 @@ TEST_P(Vn19bgGolden, TheThreeExportsWriteTheGoldenFiles)
     EXPECT_EQ(written.size(), 3 + 4 + 15);
     // Every export keeps the folder chosen.
     EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), chosen());
-    // The lines as the Parts of the files say.
+    // The lines as the files' layouts have them: the survey header, a first
+    // record's line ending in its delimiter, the flags of each record.
     const QString d = delimiter == 0 ? ";" : ",";
     const QStringList survey = lines(file("survey/survey.csv"));
     ASSERT_EQ(survey.size(), 4);

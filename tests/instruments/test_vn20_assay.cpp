@@ -102,7 +102,10 @@ TEST_F(Vn20Assay, StopsAfterItsLinSecondsAndSavesBothSumsAndTheLogLine)
     EXPECT_TRUE(devices().contains(root + "/lin512_000000005.spc saved"));
     EXPECT_TRUE(devices().contains(root + "/raw1024_000000005.spc saved"));
     EXPECT_TRUE(devices().contains(root + "/meas.log saved"));
-    EXPECT_TRUE(devices().filter("too slow").isEmpty()) << "every second came over the cable";
+    // Every second came over the cable; the RAW one of the last second comes after the end.
+    EXPECT_EQ(tab->rawAccumulator().samples(), 119u);
+    EXPECT_EQ(devices().filter("of the assay's").join('\n'),
+              root + "/raw1024_000000005.spc holds 119 of the assay's 120 seconds.");
     EXPECT_EQ(QSettings().value("VN-20 preferences/Spectrum index").toInt(), 6);
 
     // A second assay holds its own seconds only.
@@ -199,7 +202,7 @@ TEST_P(Vn20AssayLog, AMeasLogThatIsNoLogIsRefusedAtOnce)
     const std::string logPath = dir.file("meas.log");
     ASSERT_TRUE(testsupport::makeBadFile(bad, logPath));
     const QFileInfo before(QString::fromStdString(logPath));
-    setMeasureTime(1);
+    setMeasureTime(2);
     open();
     ModalDriver modal;
     modal.inputs = {"3"};
@@ -207,7 +210,7 @@ TEST_P(Vn20AssayLog, AMeasLogThatIsNoLogIsRefusedAtOnce)
         testsupport::StallGuard guard(bad == testsupport::BadFile::Pipe ? std::vector<std::string>{logPath}
                                                                         : std::vector<std::string>{});
         tab->startMeasure();
-        seconds(1);
+        seconds(2);
         EXPECT_FALSE(guard.stalled()) << "the console waited on the meas.log";
     }
     EXPECT_FALSE(tab->assayRunning());
@@ -235,18 +238,44 @@ INSTANTIATE_TEST_SUITE_P(Files, Vn20AssayLog,
                                                                                          : "Folder");
                          });
 
+// An assay of one second ends on its LIN second, before the RAW one of that
+// second comes: the RAW sum holds no second, so its file is not written, and
+// the console says so; the LIN file is saved and holds the assay's second.
+TEST_F(Vn20Assay, AFileOfNoSecondIsNotWrittenAndSaysSo)
+{
+    setDataDir(QString::fromStdString(dir.path()));
+    setMeasureTime(1);
+    open();
+    ModalDriver modal;
+    modal.inputs = {"4"};
+    tab->startMeasure();
+    seconds(1);
+    ASSERT_FALSE(tab->assayRunning());
+    ASSERT_EQ(tab->rawAccumulator().samples(), 0u);
+    const QString raw = QString::fromStdString(dir.file("raw1024_000000004.spc"));
+    const QString lin = QString::fromStdString(dir.file("lin512_000000004.spc"));
+    EXPECT_FALSE(QFileInfo::exists(raw));
+    EXPECT_TRUE(devices().contains(raw + " was not written: no second of the assay came for it."))
+        << devices().join('\n').toStdString();
+    EXPECT_FALSE(devices().contains(raw + " saved"));
+    EXPECT_TRUE(devices().contains(lin + " saved"));
+    EXPECT_TRUE(devices().filter("of the assay's").isEmpty()) << "the LIN file holds the assay's one second";
+    EXPECT_EQ(linesOf(lin).value(0), QString::number(990000));
+    EXPECT_EQ(tab->fileIndex(), 5);
+}
+
 TEST_F(Vn20Assay, AFileThatCannotBeWrittenIsToldAndTheIndexMovesOn)
 {
     setDataDir(QString::fromStdString(dir.path()));
     // A folder where the LIN file would go.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("lin512_000000001.spc"))));
-    setMeasureTime(1);
+    setMeasureTime(2);
     open();
     ModalDriver modal;
     modal.inputs = {"1"};
     modal.answers = {QMessageBox::Yes};
     tab->startMeasure();
-    seconds(1);
+    seconds(2);
     const QString lin = QString::fromStdString(dir.file("lin512_000000001.spc"));
     EXPECT_FALSE(devices().contains(lin + " saved"));
     const QStringList lines = devices();
@@ -257,13 +286,18 @@ TEST_F(Vn20Assay, AFileThatCannotBeWrittenIsToldAndTheIndexMovesOn)
     EXPECT_EQ(tab->fileIndex(), 2);
 }
 
-// Over a radio line of 300 ms each way a pass of the status worker takes several
-// round trips while the instrument goes on second by second: each pass reads the
-// assay's LIN second first, in one chunk, and the rest only while the line keeps
-// up. The assay ends after its measure time of the instrument's seconds, holds the
-// seconds it took, and says how many it could take.
-TEST_F(Vn20Assay, OverASlowLineItEndsOnTimeAndTellsOfTheSecondsItMissed)
+// Over a radio or routed line of 300, 120 or 60 ms each way a pass of the status
+// worker takes several round trips while the instrument goes on second by
+// second: each pass reads the assay's LIN second first, in one chunk, and the
+// rest only while the line keeps up. The assay ends after its measure time of
+// the instrument's seconds. Each file holds the seconds its sum took: one
+// holding fewer than the assay's says how many, one holding none is not
+// written and says so, and what a file holds is what its sum took.
+class Vn20SlowAssay : public Vn20Assay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Vn20SlowAssay, EndsOnTimeAndEachFileSaysTheSecondsItHolds)
 {
+    const int delay = GetParam();
     qputenv("VN20_TEST_ROOT", QByteArray::fromStdString(dir.path()));
     setDataDir("%VN20_TEST_ROOT%/data");
     const int measureTime = 20;
@@ -277,7 +311,7 @@ TEST_F(Vn20Assay, OverASlowLineItEndsOnTimeAndTellsOfTheSecondsItMissed)
                 ++n;
         return n;
     };
-    sim->setLineDelay(300);
+    sim->setLineDelay(delay);
     ModalDriver modal;
     modal.inputs = {"7"};
     click(button("Start assay"));
@@ -300,35 +334,59 @@ TEST_F(Vn20Assay, OverASlowLineItEndsOnTimeAndTellsOfTheSecondsItMissed)
     instrument.join();
     ASSERT_TRUE(ended) << "the assay stood at " << bar->value() << " s";
 
-    const QRegularExpression told(
-        "^The line is too slow for every second: ([0-9]+) of ([0-9]+) seconds were taken\\.$");
-    QRegularExpressionMatch m;
-    for (const QString &line : devices())
-        if (told.match(line).hasMatch()) m = told.match(line);
-    ASSERT_TRUE(m.hasMatch()) << devices().join('\n').toStdString();
-    const unsigned taken = m.captured(1).toUInt();
-    RecordProperty("seconds_taken", int(taken));
-    EXPECT_EQ(m.captured(2).toInt(), measureTime);
-    EXPECT_GE(taken, 1u);
-    EXPECT_LT(taken, unsigned(measureTime));
-    // What it says it took is what the sum and its file hold.
-    EXPECT_EQ(tab->linAccumulator().samples(), taken);
-    const QStringList linFile = linesOf(data("lin512_000000007.spc"));
-    ASSERT_EQ(linFile.size(), 515);
-    EXPECT_EQ(linFile[0], QString::number(taken * 990000u));
+    const QString all = devices().join('\n');
+    const struct {
+        const char *name;
+        unsigned long long held;
+        unsigned long long live;
+        int lines;
+    } files[] = {{"lin512_000000007.spc", tab->linAccumulator().samples(), tab->linAccumulator().liveTime(), 515},
+                 {"raw1024_000000007.spc", tab->rawAccumulator().samples(), tab->rawAccumulator().liveTime(), 1027}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = data(f.name);
+        RecordProperty(f.name, int(f.held));
+        EXPECT_LE(f.held, unsigned(measureTime));
+        const QString fewer = path + QString(" holds %1 of the assay's %2 seconds.").arg(f.held).arg(measureTime);
+        const QString none = path + " was not written: no second of the assay came for it.";
+        if (f.held == 0) {
+            EXPECT_TRUE(devices().contains(none)) << all.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path)) << "a file of no second";
+            EXPECT_FALSE(devices().contains(path + " saved"));
+            continue;
+        }
+        EXPECT_TRUE(devices().contains(path + " saved")) << all.toStdString();
+        EXPECT_FALSE(devices().contains(none));
+        EXPECT_EQ(devices().contains(fewer), f.held < unsigned(measureTime)) << all.toStdString();
+        // What it says it holds is what the file holds.
+        const QStringList lines = linesOf(path);
+        ASSERT_EQ(lines.size(), f.lines);
+        EXPECT_EQ(lines[0], QString::number(f.live));
+        EXPECT_GT(f.live, 0u);
+    }
+    EXPECT_TRUE(devices().filter("were taken").isEmpty()) << "no count of one file's seconds for both";
     EXPECT_EQ(QSettings().value("VN-20 preferences/Spectrum index").toInt(), 8);
 
-    // Every spectrum in one chunk; the LIN second of every pass, the others not.
+    // Every spectrum in one chunk; the LIN second of every pass, the others not always.
     int chunks = 0, fileOpens = 0;
-    const std::vector<orvsim::Request> all = sim->requests();
-    for (size_t i = from; i < all.size(); ++i) {
-        if (all[i].code == P8_CMD_READ_CHUNK) ++chunks;
-        if (all[i].code == P8_CMD_FILE_OP && orvsim::le::get32(all[i].payload, 0) == P8_OP_OPEN_READ) ++fileOpens;
+    const std::vector<orvsim::Request> requests = sim->requests();
+    for (size_t i = from; i < requests.size(); ++i) {
+        if (requests[i].code == P8_CMD_READ_CHUNK) ++chunks;
+        if (requests[i].code == P8_CMD_FILE_OP && orvsim::le::get32(requests[i].payload, 0) == P8_OP_OPEN_READ)
+            ++fileOpens;
     }
     EXPECT_LE(chunks, fileOpens) << "a file read in more than one chunk";
-    EXPECT_GE(opens("run/spec/sec512") - linBefore, int(taken));
-    EXPECT_LT(opens("run/spec/sec1024") - rawBefore, opens("run/spec/sec512") - linBefore);
+    EXPECT_GE(opens("run/spec/sec512") - linBefore, int(files[0].held));
+    if (delay >= 300) {
+        // A line this slow leaves the sums short of the assay's seconds.
+        EXPECT_GE(files[0].held, 1u);
+        EXPECT_LT(files[0].held, unsigned(measureTime));
+        EXPECT_LT(opens("run/spec/sec1024") - rawBefore, opens("run/spec/sec512") - linBefore);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, Vn20SlowAssay, ::testing::Values(300, 120, 60),
+                         [](const ::testing::TestParamInfo<int> &i) { return std::to_string(i.param) + "msEachWay"; });
 
 TEST_F(Vn20Assay, MeasureTimeZeroRunsUntilStopped)
 {

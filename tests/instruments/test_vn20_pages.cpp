@@ -8,6 +8,7 @@
 #include "instruments/vn20/vn20_data.h"
 #include "instruments/vn20/vn20_measure_results.h"
 #include "instruments/vn20/vn20_params.h"
+#include "spectrum/picked_file.h"
 #include "spectrum/spec_graph.h"
 #include "tests/app/log_capture.h"
 #include "tests/instruments/vn20_fixture.h"
@@ -403,8 +404,8 @@ TEST_F(Vn20LogPage, CellsColoursAndTheSavedLogAndSpectra)
 
 // "Save stab log" reads the Ids of the chosen folder's stab.log and appends to it:
 // whatever stands there under that name is judged before it is opened. A named
-// pipe, a disk image, a folder, a log cut inside its last line or one with an
-// overlong line is refused at once with its reason, and nothing is written.
+// pipe, a disk image, a folder or a log with an overlong line is refused at once
+// with its reason, and nothing is written.
 struct BadLogCase {
     const char *name;
     std::function<bool(const std::string &)> make;
@@ -452,16 +453,54 @@ INSTANTIATE_TEST_SUITE_P(
         BadLogCase{"Folder",
                    [](const std::string &p) { return testsupport::makeBadFile(testsupport::BadFile::Folder, p); },
                    "is a folder"},
-        BadLogCase{"CutInsideItsLastLine",
-                   [](const std::string &p) {
-                       return testsupport::writeFile(p, "3 2024 5 7 8 9 5 812 812 8100 8100 -12 -12 \"OK\" \"Cs\" "
-                                                        "\"Cs\" 111 110 23.5\n5 2024 5");
-                   },
-                   "ends inside a line: it was cut short"},
         BadLogCase{"OverlongLine",
                    [](const std::string &p) { return testsupport::writeFile(p, "3 " + std::string(600, '1') + "\n"); },
                    "line 1 is longer than 512 bytes"}),
     [](const ::testing::TestParamInfo<BadLogCase> &i) { return std::string(i.param.name); });
+
+// "Save stab log" into a folder whose stab.log ends inside its last line (an
+// earlier save cut short): the Ids of its whole lines are logged ones, the cut
+// line stays as it was and the new entries start on a line of their own after
+// it, and the console says once that the line was cut short. A loader of the
+// program's own text formats still refuses the cut file.
+TEST_F(Vn20LogPage, AppendingToALogCutInsideItsLastLineStartsOnALineOfItsOwn)
+{
+    open();
+    for (uint32_t id : {3u, 5u, 9u}) page()->addStabEntry(entryOf(logEntry(id)));
+    const QString folder = QString::fromStdString(dir.path());
+    const QString logPath = folder + "/stab.log";
+    const QByteArray whole = (VN20Data::logLine(entryOf(logEntry(3))) + '\n').toUtf8();
+    const QByteArray cut = "5 2024 5";
+    ASSERT_TRUE(testsupport::writeFile(logPath.toStdString(), (whole + cut).toStdString()));
+    QByteArray text;
+    QString why;
+    EXPECT_EQ(readPickedText(logPath, 1 << 20, "a stabilization log", &text, &why), PickedRead::CutShort);
+    EXPECT_EQ(why, "The file stab.log ends inside a line: it was cut short; nothing was loaded.");
+
+    ModalDriver modal;
+    modal.files = {folder};
+    page()->findChild<QPushButton *>("save_btn")->click();
+    const QStringList lines = log->lines("DEVICES");
+    EXPECT_TRUE(lines.contains("Stabilization log save: SUCCESS")) << log->all().toStdString();
+    EXPECT_EQ(lines.filter("cut short").size(), 1) << log->all().toStdString();
+    EXPECT_TRUE(
+        lines.contains("The last line of " + logPath + " was cut short; the new entries start on a line of their own."))
+        << log->all().toStdString();
+    // Entry 3 is logged; entry 5, whose line was cut, and entry 9 follow whole.
+    QFile after(logPath);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), whole + cut + '\n' + (VN20Data::logLine(entryOf(logEntry(5))) + '\n').toUtf8() +
+                                   (VN20Data::logLine(entryOf(logEntry(9))) + '\n').toUtf8());
+    for (const char *spc : {"/stab_0003.spc", "/stab_0005.spc", "/stab_0009.spc"})
+        EXPECT_TRUE(QFile::exists(folder + spc)) << spc;
+
+    // A second save finds every Id and adds nothing, nor says the log was cut.
+    const qint64 size = QFileInfo(logPath).size();
+    log->clear();
+    ASSERT_TRUE(page()->saveStabLog(0, 3, folder, true));
+    EXPECT_EQ(QFileInfo(logPath).size(), size);
+    EXPECT_TRUE(log->lines("DEVICES").filter("cut short").isEmpty()) << log->all().toStdString();
+}
 
 // A read that got no entry (every one refused) is told as a failure, and Save then
 // writes no empty stab.log and tells no success.

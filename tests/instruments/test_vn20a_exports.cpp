@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -132,7 +133,6 @@ TEST_F(Vn20aExports, OnePalletMakesItsTreeWithEveryFile)
                            "vn20a_2345/pallets/42_Quarry A_Pallet 1/row-1_col-1/total_spectrum_index_1.spc",
                            "vn20a_2345/pallets/42_Quarry A_Pallet 1/row-1_col-1/total_spectrum_index_2.spc",
                            "vn20a_2345/pallets/42_Quarry A_Pallet 1/row-2_col-1/assay.csv",
-                           "vn20a_2345/pallets/42_Quarry A_Pallet 1/row-2_col-1/assay_spectrum.spc",
                            "vn20a_2345/pallets/42_Quarry A_Pallet 1/row-2_col-1/survey.csv",
                            "vn20a_2345/pallets/pallets.csv"}));
     EXPECT_EQ(lines(p + "/pallets.csv"), QStringList{"7;11/20/2023 11:00:00;Quarry A;Pallet 1;0.75;2;2"});
@@ -183,10 +183,10 @@ TEST_F(Vn20aExports, OnePalletMakesItsTreeWithEveryFile)
     EXPECT_EQ(sum[1], "120000001");
     for (int i = 2; i < 1026; ++i) ASSERT_EQ(sum[i].toULongLong(), one[i].toULongLong() + two[i].toULongLong()) << i;
     EXPECT_EQ(sum[1026], two[1026]);
-    const QStringList empty = lines(bareHole + "/assay_spectrum.spc");
-    ASSERT_EQ(empty.size(), 1027);
-    EXPECT_EQ(empty.mid(0, 3), (QStringList{"0", "0", "0"}));
-    EXPECT_EQ(empty[1026], "0.00 0.000000 0.000000 0.000000");
+    // A hole without a spectrum has no sum: a spectrum of zeros would read as a hole measured as nothing.
+    EXPECT_FALSE(QFileInfo::exists(bareHole + "/assay_spectrum.spc"));
+    EXPECT_TRUE(devices().contains("no hole spectrum arrived; " + bareHole + "/assay_spectrum.spc was not written"))
+        << devices().join('\n').toStdString();
     const QStringList depth = lines(hole + "/assay_spect_depth_0.5m.spc");
     ASSERT_EQ(depth.size(), 1027);
     EXPECT_EQ(depth[0], "118000000");

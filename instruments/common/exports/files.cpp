@@ -79,6 +79,21 @@ bool ExportFile::commit()
     return true;
 }
 
+bool ExportFile::release(QString *hidden)
+{
+    if (!file_) return false;
+    close();
+    const bool released = !streamFailed_ && file_->release();
+    if (released) {
+        if (hidden) *hidden = file_->fileName();
+    } else {
+        error_ = cannotWrite(path_, file_->errorString());
+        file_->cancel();
+    }
+    file_.reset();
+    return released;
+}
+
 void ExportFile::discard()
 {
     out_.reset();

@@ -47,6 +47,11 @@ public:
     // False (see error()) when anything could not be written.
     bool commit();
     void discard();
+    // Ends writing and leaves what was written under its hidden name
+    // (*hidden), for whoever settles it later (WholeFile::commitHidden); the
+    // file then holds nothing. False (see error()) when anything could not be
+    // written, and nothing is left then.
+    bool release(QString *hidden);
 
     const QString &path() const { return path_; }
     const QString &error() const { return error_; }

@@ -47,7 +47,8 @@ bool KmlTrack::open(const QString &path, const QString &name, const Style &style
 {
     segments_ = 0;
     style_ = style;
-    if (!file_.open(path)) return false;
+    if (!file_) file_ = std::make_unique<ExportFile>();
+    if (!file_->open(path)) return false;
     QString head;
     head += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     head += QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n");
@@ -67,13 +68,13 @@ bool KmlTrack::open(const QString &path, const QString &name, const Style &style
         const QColor &c = style.classes[i].color;
         styleBlock(i + 1, hex2(style.alpha) + hex2(c.blue()) + hex2(c.green()) + hex2(c.red()));
     }
-    file_ << head;
+    *file_ << head;
     return true;
 }
 
 void KmlTrack::addSegment(int point, uint32_t surveyNumber, uint32_t gamma, const Point &from, const Point &to)
 {
-    if (!file_.isOpen()) return;
+    if (!isOpen()) return;
     QString s;
     s += QStringLiteral("        <Placemark>\n");
     s += QStringLiteral("            <name>Point %1</name>\n").arg(point);
@@ -89,24 +90,40 @@ void KmlTrack::addSegment(int point, uint32_t surveyNumber, uint32_t gamma, cons
     s += QStringLiteral("                </coordinates>\n");
     s += QStringLiteral("            </LineString>\n");
     s += QStringLiteral("        </Placemark>\n");
-    file_ << s;
+    *file_ << s;
     ++segments_;
 }
 
 bool KmlTrack::close()
 {
-    if (!file_.isOpen()) return true;
-    const QString path = file_.path();
+    if (!isOpen()) return true;
+    const QString path = file_->path();
     if (segments_ == 0) {
         // An older track of this survey would pose as this export's.
-        file_.discard();
+        file_->discard();
         QFile::remove(path);
         return true;
     }
-    file_ << QStringLiteral("    </Document>\n</kml>\n");
-    return file_.commit();
+    *file_ << QStringLiteral("    </Document>\n</kml>\n");
+    return file_->commit();
 }
 
-void KmlTrack::discard() { file_.discard(); }
+std::unique_ptr<ExportFile> KmlTrack::finish()
+{
+    if (!isOpen()) return nullptr;
+    if (segments_ == 0) {
+        file_->discard();
+        return nullptr;
+    }
+    *file_ << QStringLiteral("    </Document>\n</kml>\n");
+    std::unique_ptr<ExportFile> done = std::move(file_);
+    file_ = std::make_unique<ExportFile>();
+    return done;
+}
+
+void KmlTrack::discard()
+{
+    if (file_) file_->discard();
+}
 
 } // namespace exports

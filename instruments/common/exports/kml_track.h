@@ -25,6 +25,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 #include <cstdint>
 
 namespace exports {
@@ -50,17 +52,22 @@ public:
     static bool joins(const Point &from, const Point &to);
 
     bool open(const QString &path, const QString &name, const Style &style);
-    bool isOpen() const { return file_.isOpen(); }
+    bool isOpen() const { return file_ && file_->isOpen(); }
     // The placemark "Point <point>" from `from` to `to`.
     void addSegment(int point, uint32_t surveyNumber, uint32_t gamma, const Point &from, const Point &to);
     int segments() const { return segments_; }
     // False (see error()) when a file with a segment could not be written.
     bool close();
+    // Ends the track for a run that settles its files at its end: the file
+    // with its tail, written, not committed, when it holds a segment; else
+    // none, and the run removes an older track of its name, which would pose
+    // as this export's.
+    std::unique_ptr<ExportFile> finish();
     void discard();
-    const QString &error() const { return file_.error(); }
+    const QString &error() const { return file_->error(); }
 
 private:
-    exports::ExportFile file_;
+    std::unique_ptr<ExportFile> file_ = std::make_unique<ExportFile>();
     Style style_;
     int segments_ = 0;
 };

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -92,6 +93,39 @@ void StoredDataFrame::settleAtEnd(std::unique_ptr<exports::ExportFile> file, int
 void StoredDataFrame::settleAtEnd(std::unique_ptr<WholeFile> file, const QString &path, int held, const QString &what)
 {
     runFiles_.add(std::move(file), path, held, what);
+}
+
+bool StoredDataFrame::writeFile(const QString &path, const std::function<bool(QIODevice *)> &fill, QString *error,
+                                int held, const QString &what, QIODevice::OpenMode mode)
+{
+    QString why;
+    if (running_) {
+        why = runFiles_.write(path, fill, held, what, mode);
+    } else {
+        RunFiles once;
+        why = once.write(path, fill, held, what, mode);
+        if (why.isEmpty()) why = once.settle(false).firstError;
+    }
+    if (why.isEmpty()) return true;
+    if (error) *error = why;
+    return false;
+}
+
+bool StoredDataFrame::writeFile(const QString &path, const QByteArray &bytes, QString *error, int held,
+                                const QString &what)
+{
+    return writeFile(
+        path, [&bytes](QIODevice *d) { return d->write(bytes) == bytes.size(); }, error, held, what);
+}
+
+void StoredDataFrame::unmade(const QString &line) { runFiles_.unmade(line); }
+
+void StoredDataFrame::removeAtEnd(const QString &path)
+{
+    if (running_)
+        runFiles_.remove(path);
+    else
+        QFile::remove(path);
 }
 
 bool StoredDataFrame::fetchIds(int kind, int id, QVector<int> *ids, int maxIds)
@@ -307,15 +341,19 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     stopMessage_.clear();
     // The run's own commands decide whether its line went silent.
     silence_.begin(store_.line.get());
-    runFiles_.discard();
+    // The files of the phases before a continued run settle with it.
+    if (!r.continued) runFiles_.discard();
+    running_ = true;
     struct RunEnds {
         QPointer<StoredDataFrame> frame;
+        bool keepFiles = false; // a phase that goes on
         // A page gone mid-run took its files with it, unwritten.
         ~RunEnds()
         {
             if (!frame) return;
+            frame->running_ = false;
             frame->silence_.end();
-            frame->runFiles_.discard();
+            if (!keepFiles) frame->runFiles_.discard();
         }
     } runEnds{this};
     reports_.clear();
@@ -333,10 +371,15 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     if (r.useIds) {
         ids = r.ids;
     } else if (!fetchIds(1, r.list, &ids, r.maxIds)) {
-        o.indexFailed = true;
         indexLine = r.indexFailLine.isEmpty() ? tr("Could not read the list of %1 from the instrument!").arg(r.what)
                                               : r.indexFailLine;
         say(indexLine);
+        // The earlier phases' records arrived: a line that ended the run here
+        // ends the whole run with them.
+        if (r.continued && lineEnded())
+            o.dropped = true;
+        else
+            o.indexFailed = true;
     }
     o.count = ids.size();
     const auto labelAt = [&r](int position) { return r.labelAt ? r.labelAt(position) : r.label; };
@@ -444,6 +487,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     delete progress_.data();
 
     QStringList told;
+    int listLines = 0;
     if (o.indexFailed && r.warnIndexFailure) warn(indexLine);
     if (o.stopped && !stopMessage_.isEmpty()) told << stopMessage_;
     if (o.dropped) {
@@ -454,6 +498,7 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             bool failed = false;
             told << storeddata::settleEnded(*l.file, l.held ? l.held() : o.done, l.what.isEmpty() ? r.what : l.what,
                                             &failed);
+            ++listLines;
             o.listFailed = o.listFailed || failed;
         }
     } else if (o.failed > 0) {
@@ -467,25 +512,39 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
                         .arg(o.count);
     }
     for (const QString &t : failedLines) say(t);
-    // The files the body handed over end as the run did.
+    const RunFiles::Settled files = settleRunFiles(o, r.continues);
+    runEnds.keepFiles = r.continues && o.commits();
+    o.listFailed = o.listFailed || files.failed > 0;
+    tellEnd(o, told, listLines, files, r.closing ? r.closing(o) : QStringList());
+    return o;
+}
+
+RunFiles::Settled StoredDataFrame::settleRunFiles(const Outcome &o, bool continues)
+{
+    // The files the body handed over end as the run did: none of a run that
+    // stopped or read no index is written.
     if (o.stopped || o.refused || o.indexFailed) {
         runFiles_.discard();
-    } else {
-        bool failed = false;
-        told << runFiles_.settle(o.dropped, &failed);
-        o.listFailed = o.listFailed || failed;
+        return RunFiles::Settled();
     }
-    if (r.closing) told << r.closing(o);
+    // A phase that goes on leaves them to the next.
+    if (continues && !o.dropped) return RunFiles::Settled();
+    return runFiles_.settle(o.dropped);
+}
+
+void StoredDataFrame::tellEnd(const Outcome &o, const QStringList &told, int listLines, const RunFiles::Settled &files,
+                              const QStringList &closing)
+{
+    // Every line on the console; a few in the box, each file's behind its details.
     for (const QString &t : told) say(t);
-    told << reports_;
+    for (const QString &t : files.lines) say(t);
+    for (const QString &t : closing) say(t);
+    QStringList box = told;
+    box << endSummary(files, o.dropped, listLines > 0) << closing << reports_;
     reports_.clear();
-    if (!told.isEmpty()) {
-        if (o.stopped || o.listFailed)
-            critical(tr("Export"), told.join(QLatin1Char('\n')));
-        else
-            warn(told.join(QLatin1Char('\n')));
-    }
-    return o;
+    if (box.isEmpty()) return;
+    const bool failed = o.stopped || o.listFailed;
+    showEndBox(page_, failed, failed ? tr("Export") : tr("Stored data"), box, files.lines);
 }
 
 void StoredDataFrame::deleteSelected(QTableView *table, int list, const std::function<void()> &emptied,
@@ -615,7 +674,7 @@ bool StoredDataFrame::saveNote(int noteId, const QString &path, QString *error, 
 {
     QByteArray ogg;
     if (!fetchNote(noteId, &ogg, error, kind)) return false;
-    return writeWholeFile(path, ogg, error);
+    return writeFile(path, ogg, error, 1, tr("voice note"));
 }
 
 void StoredDataFrame::playNote(int noteId, int kind)

@@ -37,12 +37,15 @@
 // store's line alike). A record whose last command went unanswered asks the line
 // once before the run goes on or ends, so the last record of a run decides as
 // any other. An export names its list files (Run::lists), and its body hands
-// the frame the other files it writes along the run (settleAtEnd: a pallet's
-// holes, a core's measurements and picture): when the line ended the run the
+// the frame every other file it writes along the run (writeFile, settleAtEnd: a
+// record's spectra, note and track, a pallet's holes, a core's measurements and
+// picture), each waiting under its hidden name: when the line ended the run the
 // frame settles them all before it tells the end (an earlier file of the name is
 // kept, else what arrived is written: storeddata/settling.h); on a live line the
 // export commits its lists itself, after failed records too, and the frame
-// writes the files it was handed.
+// writes the files it was handed; a stopped run writes none. The end is said on
+// "DEVICES" line by line and in a box of a few lines (the files counted, each
+// one's line behind the box's details).
 // report() adds a line of the body's own to that end (a part of a record that
 // could not be saved), Run::closing lines counted over the whole run. A run may
 // also go over ids the page has (Run::useIds: a log the instrument counts itself,
@@ -68,7 +71,8 @@
 //
 // Voice notes. fetchNote() downloads a note (kind 6 by default) into a buffer of
 // 125000 bytes (whole: the transfer ended normally with bytes, and one item
-// announced unless setNoteAnnounced(false)); saveNote() replaces a file with it whole; playNote() downloads,
+// announced unless setNoteAnnounced(false)); saveNote() writes it whole (in a run, a file of the
+// run, settled at its end); playNote() downloads,
 // decodes and plays it through the note player; a note that did not arrive whole
 // is told and is neither written nor played.
 //
@@ -80,6 +84,7 @@
 #include "instruments/common/storeddata/settling.h"
 #include "instruments/common/storeddata/silence.h"
 
+#include <QIODevice>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -178,6 +183,13 @@ public:
             QString what;              // of those records; empty: the run's `what`
         };
         QVector<ListFile> lists;
+        // A phase of a longer run (the one-second spectra before the energy
+        // records): the files its body handed over wait for the next run, which
+        // is `continued`, and settle with it; a phase the line ended or that
+        // stopped settles them itself, as the whole run's end. The next phase
+        // names the earlier phases' lists among its own.
+        bool continues = false;
+        bool continued = false;
     };
     struct Outcome {
         int count = 0;   // ids in the index
@@ -222,6 +234,22 @@ public:
     // its outcome (storeddata::RunFiles). A stopped run writes none of them.
     void settleAtEnd(std::unique_ptr<exports::ExportFile> file, int held, const QString &what);
     void settleAtEnd(std::unique_ptr<WholeFile> file, const QString &path, int held, const QString &what);
+    // From a body: writes a file of the run (a record's spectrum, its note, its
+    // track), holding `held` `what`, under its hidden name beside `path`, to
+    // be settled with the run's others at its end; outside a run it is written
+    // at once. False (and *error, "Could not write the file ...") when it
+    // cannot be written.
+    bool writeFile(const QString &path, const QByteArray &bytes, QString *error, int held, const QString &what);
+    bool writeFile(const QString &path, const std::function<bool(QIODevice *)> &fill, QString *error, int held,
+                   const QString &what, QIODevice::OpenMode mode = QIODevice::WriteOnly);
+    // From a body: a file the run makes of nothing is no file; `line` tells it
+    // at the run's end ("no hole spectrum arrived; <path> was not written").
+    void unmade(const QString &line);
+    // From a body: an earlier file of the name that this run leaves no file
+    // under goes at the end of a run on a live line (RunFiles::remove).
+    void removeAtEnd(const QString &path);
+    // Whether a run is going on (its body's files wait for its end).
+    bool running() const { return running_; }
 
     // Keeps the page locked while it lives (a detail view, a note, a deletion).
     class Lock {
@@ -286,6 +314,11 @@ private:
     // store_.download, minding how the line answers.
     bool download(int kind, int id, int count, int *items, char *buf, int capacity, int *bytes);
     void progressEvent(quint32 kind, quint32 progress, quint32 flag);
+    // The run's files at its end, by its outcome (a phase that goes on keeps them).
+    RunFiles::Settled settleRunFiles(const Outcome &o, bool continues);
+    // Says the end's lines on "DEVICES" and shows them in a few lines in a box.
+    void tellEnd(const Outcome &o, const QStringList &told, int listLines, const RunFiles::Settled &files,
+                 const QStringList &closing);
     void lock();
     void unlock();
 
@@ -302,6 +335,7 @@ private:
     storeddata::RunFiles runFiles_;
     bool lockWasEnabled_ = true;
     bool noteAnnounced_ = true;
+    bool running_ = false;
 };
 
 // Headers, the model on the table, single selection of whole rows, columns fitted,

@@ -1,6 +1,7 @@
 #include "instruments/common/storeddata/page.h"
 
 #include "instruments/common/exports/bng_converter.h"
+#include "instruments/common/exports/kml_track.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 
@@ -31,7 +32,6 @@ using exports::BngConverter;
 using exports::ExportFile;
 using exports::SpcSpectrum;
 using exports::SpcStyle;
-using exports::writeSpc;
 
 namespace storeddata {
 
@@ -818,8 +818,21 @@ void saveNoteOf(StoredDataFrame *frame, const QString &folder, uint32_t noteId)
     }
 }
 
-bool writeBlock(const QString &path, const P12_spectrum_data &times, const P12_spectrum_data &counts,
-                const P12_spectrum_data &calibration, int channels, const SpcStyle &style, QString *error)
+bool writeSpc(StoredDataFrame *frame, const QString &path, const SpcSpectrum &s, const SpcStyle &style, QString *error)
+{
+    return frame->writeFile(path, exports::spcText(s, style).toUtf8(), error, 1, tr("spectrum"));
+}
+
+QString writeText(StoredDataFrame *frame, const QString &path, const QString &text, int held, const QString &what)
+{
+    QString error;
+    frame->writeFile(path, text.toUtf8(), &error, held, what);
+    return error;
+}
+
+bool writeBlock(StoredDataFrame *frame, const QString &path, const P12_spectrum_data &times,
+                const P12_spectrum_data &counts, const P12_spectrum_data &calibration, int channels,
+                const SpcStyle &style, QString *error)
 {
     SpcSpectrum s;
     s.liveTime = times.live_time;
@@ -828,16 +841,25 @@ bool writeBlock(const QString &path, const P12_spectrum_data &times, const P12_s
     s.counts = reinterpret_cast<const int32_t *>(counts.counts);
     s.channels = std::max(0, std::min(channels, 1024));
     for (int i = 0; i < 3; ++i) s.a[i] = double(calibration.calibration[i]);
-    return writeSpc(path, s, style, error);
+    return writeSpc(frame, path, s, style, error);
 }
 
-bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024, const P12_spectrum_data &s256,
-                        const SpcStyle &style, QString *error)
+bool writeRecordSpectra(StoredDataFrame *frame, const QString &folder, int id, const P12_spectrum_data &s1024,
+                        const P12_spectrum_data &s256, const SpcStyle &style, QString *error)
 {
-    return writeBlock(QStringLiteral("%1/spectrum_1024_id_%2.spc").arg(folder).arg(id), s1024, s1024, s1024, 1024,
-                      style, error) &&
-           writeBlock(QStringLiteral("%1/spectrum_256_id_%2.spc").arg(folder).arg(id), s1024, s256, s256, 256, style,
-                      error);
+    return writeBlock(frame, QStringLiteral("%1/spectrum_1024_id_%2.spc").arg(folder).arg(id), s1024, s1024, s1024,
+                      1024, style, error) &&
+           writeBlock(frame, QStringLiteral("%1/spectrum_256_id_%2.spc").arg(folder).arg(id), s1024, s256, s256, 256,
+                      style, error);
+}
+
+void endTrack(StoredDataFrame *frame, exports::KmlTrack &kml, const QString &path)
+{
+    const int segments = kml.segments();
+    if (std::unique_ptr<ExportFile> file = kml.finish())
+        frame->settleAtEnd(std::move(file), segments, tr("track segments"));
+    else
+        frame->removeAtEnd(path);
 }
 
 bool makeKmlFolder(StoredDataFrame *frame, const QString &folder)

@@ -2,9 +2,9 @@
 #define ORVANE_INSTRUMENTS_COMMON_STOREDDATA_PAGE_H
 
 // What the handheld families' stored-data pages build on their StoredDataFrame
-// alike: a list read into its table, an export with one CSV file, voice notes and
-// `.spc` files of spectrum blocks beside it, and the graph slots and detail tables
-// of the record views.
+// alike: a list read into its table, an export with one CSV file, voice notes,
+// tracks and `.spc` files of spectrum blocks beside it (files of the run, settled
+// at its end), and the graph slots and detail tables of the record views.
 //
 //     storeddata::ReadPlan plan;                  // the run, the table, the four buttons
 //     storeddata::readTable(frame, plan, [&](int id, QStringList *cells, uint32_t *note) {
@@ -36,6 +36,7 @@
 
 namespace exports {
 class BngConverter;
+class KmlTrack;
 }
 class QAbstractButton;
 class QAbstractItemModel;
@@ -243,18 +244,30 @@ bool openTold(StoredDataFrame *frame, exports::ExportFile &f, const QString &pat
 // far); a failed commit is told.
 void finishExport(StoredDataFrame *frame, exports::ExportFile &f, const StoredDataFrame::Outcome &o);
 // A record's voice note into "<folder>/note_<id>.ogg" (the folder with or without
-// its final "/"; nothing for id 0); a note that did not arrive whole, or a file
-// that could not be written, is said and told at the run's end.
+// its final "/"; nothing for id 0), a file of the run; a note that did not arrive
+// whole, or a file that could not be written, is said and told at the run's end.
 void saveNoteOf(StoredDataFrame *frame, const QString &folder, uint32_t noteId);
 
+// A `.spc` file of a record, a file of the frame's run (StoredDataFrame::writeFile).
+bool writeSpc(StoredDataFrame *frame, const QString &path, const exports::SpcSpectrum &s,
+              const exports::SpcStyle &style, QString *error);
+// A text file of a record holding `held` `what`, the same way: its error, ""
+// when it waits for the run's end.
+QString writeText(StoredDataFrame *frame, const QString &path, const QString &text, int held, const QString &what);
 // A `.spc` file of a spectrum block: `times`' live and clock times and FWHM,
 // `calibration`'s coefficients, the first `channels` counts of `counts`.
-bool writeBlock(const QString &path, const P12_spectrum_data &times, const P12_spectrum_data &counts,
-                const P12_spectrum_data &calibration, int channels, const exports::SpcStyle &style, QString *error);
+bool writeBlock(StoredDataFrame *frame, const QString &path, const P12_spectrum_data &times,
+                const P12_spectrum_data &counts, const P12_spectrum_data &calibration, int channels,
+                const exports::SpcStyle &style, QString *error);
 // "spectrum_1024_id_<id>.spc" (the 1024 block) and "spectrum_256_id_<id>.spc" (256
 // counts of the second block with the first's times and FWHM and its own calibration).
-bool writeRecordSpectra(const QString &folder, int id, const P12_spectrum_data &s1024, const P12_spectrum_data &s256,
-                        const exports::SpcStyle &style, QString *error);
+bool writeRecordSpectra(StoredDataFrame *frame, const QString &folder, int id, const P12_spectrum_data &s1024,
+                        const P12_spectrum_data &s256, const exports::SpcStyle &style, QString *error);
+
+// Ends a survey's track at `path` as a file of the run (KmlTrack::finish):
+// held with its segments, or, without one, an older track of its name goes
+// at the end of a run on a live line.
+void endTrack(StoredDataFrame *frame, exports::KmlTrack &kml, const QString &path);
 
 // The "kml" folder of a survey export in its folder; false (told) when it cannot be made.
 bool makeKmlFolder(StoredDataFrame *frame, const QString &folder);

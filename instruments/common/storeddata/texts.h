@@ -5,7 +5,8 @@
 // detail rows, table cells and export lines of identifications, assays, alarms,
 // stabilisations and logs. A family gives the values of its own record layout
 // (a Position, a RecordHead, its peak and component arrays with their clamped
-// counts) and the time zone its Part shows them in.
+// counts) and its records' times as a QDateTime in the zone the family shows
+// them in (UTC, or the instrument's local time).
 //
 //     storeddata::RecordHead h{e.time, e.assay_time, e.note_id, e.flags, e.dose, e.dose_rate, e.dose_unit, pos};
 //     csv << storeddata::assayCsvLine(id, h, local(e.time), method, e.results.components, n, ";", dateFormat);
