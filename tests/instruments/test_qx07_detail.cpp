@@ -185,9 +185,10 @@ TEST_F(Qx07Detail, ARecordThatDidNotArriveWholeIsCorruptedAndShowsWhatArrived)
     }
 }
 
-// A chunk of the record that goes unanswered is no corruption: the view shows
-// what came and asks no more of a line that did not answer, and once the click
-// has returned a warning box says that the record is cut, and why.
+// A chunk of the record whose reply is lost once is asked again as soon as the
+// line answers: the record whole, no box. Lost again, it is no corruption: the
+// view shows what came and asks no more of a line that did not answer, and once
+// the click has returned a warning box says that the record is cut, and why.
 TEST_F(Qx07Detail, ARecordWhoseChunkWentUnansweredIsShownCutAndSaysSo)
 {
     add(0, hundredScans(7));
@@ -203,14 +204,24 @@ TEST_F(Qx07Detail, ARecordWhoseChunkWentUnansweredIsShownCutAndSaysSo)
             grabbed.save(grabs + QStringLiteral("/qx07_cut_record.png"));
         return false;
     };
+    int before = sim.requestCount(8404);
     sim.addFault({orvsim::FaultKind::Silence, 1, 8404, 0, 12});
-    const int before = sim.requestCount(8404);
+    clickRow(0);
+    QTest::qWait(100);
+    sim.clearFaults();
+    EXPECT_EQ(pages()->count(), 100) << "lost once, the chunk was asked again";
+    EXPECT_TRUE(modal.boxes.isEmpty()) << modal.texts().join(", ").toStdString();
+    const int whole = sim.requestCount(8404) - before;
+
+    before = sim.requestCount(8404);
+    sim.addFault({orvsim::FaultKind::Silence, 2, 8404, 0, 12});
     clickRow(0);
     EXPECT_TRUE(modal.boxes.isEmpty()) << "a box over the click that is still running";
     for (int i = 0; i < 200 && modal.boxes.isEmpty(); ++i) QTest::qWait(10);
     sim.clearFaults();
     modal.takeBox = nullptr;
-    EXPECT_EQ(sim.requestCount(8404) - before, 13) << "the unanswered chunk was asked for again";
+    EXPECT_EQ(whole, 26) << "the lost chunk was asked for again, and every one after it";
+    EXPECT_EQ(sim.requestCount(8404) - before, 14) << "the chunk lost twice was asked for no more";
     EXPECT_EQ(pages()->count(), 49) << "what arrived is shown";
     ASSERT_EQ(modal.boxes.size(), 1) << modal.texts().join(", ").toStdString();
     EXPECT_EQ(modal.boxes[0].title, "Error");
