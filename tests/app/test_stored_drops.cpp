@@ -995,6 +995,20 @@ TEST_P(ListExports, ALiveLineWritesItsListWhateverWasRefused)
 // Every file under `root` by its path below it, with its bytes.
 QMap<QString, QByteArray> allFiles(const QString &root) { return listFiles(root, {"*"}); }
 
+// A file's bytes, the time of its export left out: a PDF (a core's picture)
+// says when it was written in its /CreationDate, which two exports cannot share;
+// every other byte of it, and of every other file, is compared.
+QByteArray withoutExportTime(const QString &path, QByteArray bytes)
+{
+    if (!path.endsWith(QLatin1String(".pdf"))) return bytes;
+    static const QRegularExpression created(QStringLiteral("/CreationDate \\(D:[0-9]{14}[^)]*\\)"));
+    // Every byte as one character, a NUL too.
+    QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+    EXPECT_EQ(text.count(created), 1) << path.toStdString() << " says once when it was written";
+    text.replace(created, QStringLiteral("/CreationDate (D:)"));
+    return text.toLatin1();
+}
+
 // One reply of the record code lost on a live line costs no record: the read is
 // asked again, or the record's transfer started again, once the line answers.
 // Into a folder holding an earlier export of the same names (every file marked as
@@ -1032,11 +1046,15 @@ protected:
         s.sim.addFault({orvsim::FaultKind::Silence, 1, c.code, 0, skip});
         QAbstractButton *b = button(s, c.save);
         ASSERT_NE(b, nullptr);
+        const size_t from = s.sim.requests().size();
         // A chunk of the VN-16 and VN-17 waits 50 s for its answer.
         EXPECT_TRUE(press(
             b, [](bool returned, qint64) { return returned; }, 240000, into))
             << "the export did not end";
         s.sim.setLineDelay(0);
+        // The reply was lost (a fault left waiting would lose none), and what it
+        // answered was asked for again.
+        EXPECT_GT(requestsSince(s, from), saves) << "no request of the code was asked again";
         ASSERT_TRUE(s.panel);
         const QString console = consoleText();
         for (const char *failed : {"could not", "did not answer", "refused", "not exported", "was lost", "not shown",
@@ -1045,7 +1063,8 @@ protected:
         const QMap<QString, QByteArray> after = allFiles(into);
         EXPECT_EQ(after.keys(), cable.keys());
         for (auto it = cable.begin(); it != cable.end(); ++it)
-            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " is not the cable's";
+            EXPECT_TRUE(withoutExportTime(it.key(), after.value(it.key())) == withoutExportTime(it.key(), it.value()))
+                << it.key().toStdString() << " is not the cable's";
     }
 };
 
