@@ -719,20 +719,24 @@ void identifyRun(Session &s, const QString &folder, IdentifyRun *run)
 // Two records that fail on a live line, each at the last chunk of an
 // identification: on a slow line (every reply 300 ms late, as a radio link or a
 // routed line gives) that refuses them after longer than the command time-out,
-// and on a quick line that loses them, the next record's info, prepare and first
-// chunk answered between the two. Either way a live line's run: the two counted,
-// every record asked for, the rest read and exported, nothing told as a lost line.
+// and on a quick line that loses them in both of their transfers (a transfer
+// whose step went unanswered starts again once), the next transfer's info,
+// prepare and first chunk answered between. Either way a live line's run: the
+// two counted and told by their cause, every record asked for, the rest read and
+// exported, nothing told as a lost line.
 struct TwoFailedCase {
     const char *name;
     bool refused;
     int replyDelayMs;
+    int transfers; // of each failed record
+    const char *cause;
 };
 
 TEST_F(StoredPages, TwoRecordsFailedOnALiveLineAreCountedAndTheRestExported)
 {
     const TwoFailedCase cases[] = {
-        {"refused on a slow line", true, 300},
-        {"lost in a row on a quick line", false, 0},
+        {"refused on a slow line", true, 300, 1, "the instrument refused them."},
+        {"lost in a row on a quick line", false, 0, 2, "the instrument did not answer while they were read."},
     };
     for (const TwoFailedCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -749,7 +753,7 @@ TEST_F(StoredPages, TwoRecordsFailedOnALiveLineAreCountedAndTheRestExported)
         // The last chunk of an identification asks from its end, 9947 bytes in.
         s.sim.setHandler(kChunk, [chunk, &lastChunks, &failed, &c](orvsim::Instrument &in, const orvsim::Request &r) {
             const bool last = r.payload.size() >= 4 && orvsim::get32(r.payload, 0) == 9947;
-            if (last && lastChunks.fetch_add(1) < 2) {
+            if (last && lastChunks.fetch_add(1) < 2 * c.transfers) {
                 ++failed;
                 return c.refused ? orvsim::Reply::refuse() : orvsim::Reply::silence();
             }
@@ -763,19 +767,16 @@ TEST_F(StoredPages, TwoRecordsFailedOnALiveLineAreCountedAndTheRestExported)
             failed = 0;
             clickThrough(b, folder);
             ASSERT_TRUE(s.panel);
-            EXPECT_EQ(failed.load(), 2);
-            EXPECT_EQ(lastChunks.load(), all) << "every record was asked for";
+            EXPECT_EQ(failed.load(), 2 * c.transfers);
+            EXPECT_EQ(lastChunks.load(), all + 2 * (c.transfers - 1)) << "every record was asked for";
             const QString console = consoleText();
             EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
                 << console.toStdString();
             EXPECT_FALSE(console.contains(QStringLiteral("an earlier one of its name is kept")))
                 << console.toStdString();
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("2 of %1 identify records could not be read whole and "
-                                                          "(are not shown|were not exported)")
-                                               .arg(all))
-                            .match(console)
-                            .hasMatch())
-                << console.toStdString();
+            const QString told = b == run.read ? QStringLiteral("2 of %1 identify records are not shown: %2")
+                                               : QStringLiteral("2 of %1 identify records were not exported: %2");
+            EXPECT_TRUE(console.contains(told.arg(all).arg(QLatin1String(c.cause)))) << console.toStdString();
         }
         EXPECT_EQ(run.table->model()->rowCount(), all - 2);
         QDirIterator it(folder, {QStringLiteral("identify.csv")}, QDir::Files, QDirIterator::Subdirectories);
@@ -824,10 +825,11 @@ TEST_F(StoredPages, AViewAfterASilentReadAsksTheInstrument)
 // An export that writes files of its own beside its lists (a pallet's holes.csv
 // and assay.csv, a hole's surveys, assays and spectra; a core's measurements and
 // its picture) settles them all once, at the run's end, by its outcome. One
-// request unanswered at the end of the first pallet or core on a live line: every
-// file is the new export's (a spectrum the instrument did not send is no file of
-// it). The same request on a line that ended there: every earlier file is kept,
-// and said to be.
+// record's request unanswered at the end of the first pallet or core on a live
+// line, in both of its transfers (a transfer whose step went unanswered starts
+// again once): every file is the new export's (a spectrum the instrument did not
+// send is no file of it). The same request on a line that ended there: every
+// earlier file is kept, and said to be.
 struct UnitCase {
     const char *name;
     int type;
@@ -893,7 +895,7 @@ TEST_P(RunFiles, EveryFileOfAnExportIsSettledWithItsEnd)
     const struct {
         const char *name;
         bool ended;
-    } ends[] = {{"a live line losing one request", false}, {"the line ended there", true}};
+    } ends[] = {{"a live line losing one record", false}, {"the line ended there", true}};
     for (const auto &e : ends) {
         SCOPED_TRACE(e.name);
         for (auto it = whole.begin(); it != whole.end(); ++it) {
@@ -909,11 +911,13 @@ TEST_P(RunFiles, EveryFileOfAnExportIsSettledWithItsEnd)
             const bool ended = e.ended;
             st.on_record = [&st, sim, at, ended](int, uint32_t, int before) {
                 if (before != at) return;
-                // The record's first chunk goes unanswered; an ended line answers nothing more.
+                // The record's first chunk goes unanswered, in each of its two
+                // transfers; an ended line answers nothing more.
                 if (ended)
                     sim->addFault({orvsim::FaultKind::Mute, 1, -1});
                 else
-                    st.faults.push_back({orvsim::TxStep::Chunk, 0, orvsim::TxFault::Silence});
+                    for (int transfer = 0; transfer < 2; ++transfer)
+                        st.faults.push_back({orvsim::TxStep::Chunk, 0, orvsim::TxFault::Silence});
             };
         });
         clickThrough(save, folder);
@@ -1125,7 +1129,10 @@ TEST_P(ListExports, ALiveLineWritesItsListWhateverWasRefused)
         EXPECT_FALSE(console.contains(QStringLiteral("The connection to the instrument was lost")))
             << console.toStdString();
         EXPECT_TRUE(toldKept().isEmpty()) << console.toStdString();
-        EXPECT_TRUE(console.contains(QStringLiteral("could not be read")) ||
+        // The frame's end line, the line of a part of a core or a pallet, or the
+        // QX-07 export's own for the parts it left out.
+        EXPECT_TRUE(console.contains(QStringLiteral(" were not exported: the instrument refused ")) ||
+                    console.contains(QStringLiteral(" could not be read whole and was not exported.")) ||
                     console.contains(QStringLiteral("were left out")))
             << console.toStdString();
         lists[run] = listFiles(into, c.lists);
@@ -1140,6 +1147,20 @@ TEST_P(ListExports, ALiveLineWritesItsListWhateverWasRefused)
     EXPECT_EQ(lists[1], lists[0]) << "the second export kept what was there";
     for (auto it = lists[0].begin(); it != lists[0].end(); ++it)
         EXPECT_NE(it.value(), QByteArray("an earlier export\n")) << it.key().toStdString();
+}
+
+// A file's bytes, the time of its export left out: a PDF (a core's picture)
+// says when it was written in its /CreationDate, which two exports cannot share;
+// every other byte of it, and of every other file, is compared.
+QByteArray withoutExportTime(const QString &path, QByteArray bytes)
+{
+    if (!path.endsWith(QLatin1String(".pdf"))) return bytes;
+    static const QRegularExpression created(QStringLiteral("/CreationDate \\(D:[0-9]{14}[^)]*\\)"));
+    // Every byte as one character, a NUL too.
+    QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+    EXPECT_EQ(text.count(created), 1) << path.toStdString() << " says once when it was written";
+    text.replace(created, QStringLiteral("/CreationDate (D:)"));
+    return text.toLatin1();
 }
 
 // One reply of the record code lost on a live line costs no record: the read is
@@ -1178,11 +1199,15 @@ protected:
         s.sim.addFault({orvsim::FaultKind::Silence, 1, c.code, 0, skip});
         QAbstractButton *b = button(s, c.save);
         ASSERT_NE(b, nullptr);
+        const size_t from = s.sim.requests().size();
         // A chunk of the VN-16 and VN-17 waits 50 s for its answer.
         EXPECT_TRUE(press(
             b, [](bool returned, qint64) { return returned; }, 240000, into))
             << "the export did not end";
         s.sim.setLineDelay(0);
+        // The reply was lost (a fault left waiting would lose none), and what it
+        // answered was asked for again.
+        EXPECT_GT(requestsSince(s, from), saves) << "no request of the code was asked again";
         ASSERT_TRUE(s.panel);
         const QString console = consoleText();
         for (const char *failed : {"could not", "did not answer", "refused", "not exported", "was lost", "not shown",
@@ -1195,7 +1220,8 @@ protected:
         const QMap<QString, QByteArray> after = allFiles(into);
         EXPECT_EQ(after.keys(), want.keys());
         for (auto it = want.begin(); it != want.end(); ++it)
-            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " is not what it should be";
+            EXPECT_TRUE(withoutExportTime(it.key(), after.value(it.key())) == withoutExportTime(it.key(), it.value()))
+                << it.key().toStdString() << " is not what it should be";
     }
 };
 

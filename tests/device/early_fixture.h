@@ -137,14 +137,16 @@ struct FailCase {
     std::function<bool()> untouched;     // the outputs still hold what they held
 };
 
-// Every case under the fault (applied once to its code), then once more with the
-// instrument answering, to see the connection still good.
+// Every case under the fault (applied once to its code; silence twice, as a read
+// whose reply was lost is asked again once the line answers), then once more with
+// the instrument answering, to see the connection still good.
 template <class T>
 void checkFailures(GenerationTest<T> &t, orvsim::FaultKind kind, const std::vector<FailCase> &cases)
 {
     for (const FailCase &c : cases) {
         SCOPED_TRACE(c.name);
-        t.sim->addFault({kind, 1, c.code, kind == orvsim::FaultKind::Status ? 3 : 0});
+        const int times = kind == orvsim::FaultKind::Silence ? 2 : 1;
+        t.sim->addFault({kind, times, c.code, kind == orvsim::FaultKind::Status ? 3 : 0});
         EXPECT_FALSE(c.call());
         EXPECT_TRUE(c.untouched());
         t.sim->clearFaults();

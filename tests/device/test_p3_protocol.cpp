@@ -93,7 +93,12 @@ TEST_F(P3ProtocolTest, TheSerialReadsWaitTheOrdinaryTimeOut)
     sim_->addFault({orvsim::FaultKind::Delay, 1, 8007, 0, 0, 300});
     EXPECT_EQ(p3_->readSerial(), "F0000015");
     EXPECT_EQ(last(8007).param, 1000);
+    // A lost reply is asked again once the line answers; lost twice, the read fails.
+    const int asked = sim_->requestCount(8007);
     sim_->addFault({orvsim::FaultKind::Silence, 1, 8007, 0});
+    EXPECT_EQ(p3_->readSerial(), "F0000015");
+    EXPECT_EQ(sim_->requestCount(8007) - asked, 2);
+    sim_->addFault({orvsim::FaultKind::Silence, 2, 8007, 0});
     EXPECT_TRUE(p3_->readSerial().isEmpty());
 }
 
@@ -255,8 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(P3ProtocolTest, SilenceTimesOutAndShortRecordsFail)
 {
-    // No answer: false after the command's own time-out, the clock untouched.
-    sim_->addFault({orvsim::FaultKind::Silence, 1, 8002, 0});
+    // No answer, though asked again: false after the command's own time-out, the
+    // clock untouched.
+    sim_->addFault({orvsim::FaultKind::Silence, 2, 8002, 0});
     const QDateTime before(QDate(2000, 6, 7), QTime(8, 9, 10));
     QDateTime t = before;
     EXPECT_FALSE(p3_->getTime(t));

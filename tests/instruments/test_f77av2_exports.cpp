@@ -266,11 +266,24 @@ TEST_F(F77Exports, FaultsLeaveOutWhatDidNotArriveAndAreTold)
         orvsim::Fault fault;
         QStringList ids;     // the rows written
         const char *unit;    // of the header
+        const char *cause;   // the end line's; none for a reply that came cut short
     } cases[] = {
-        {"entry 1 refused", {orvsim::FaultKind::Refuse, 1, 8023, 0, 1}, {"17", "19"}, "nGy/hr"},
-        {"entry 0 refused", {orvsim::FaultKind::Refuse, 1, 8023, 0, 0}, {"18", "19"}, "nGy/hr"},
-        {"entry 2 short", {orvsim::FaultKind::Short, 1, 8023, 7000, 2}, {"17", "18"}, "nGy/hr"},
-        {"entries 0 and 1 refused", {orvsim::FaultKind::Refuse, 2, 8023}, {"19"}, "nSv/hr"},
+        {"entry 1 refused",
+         {orvsim::FaultKind::Refuse, 1, 8023, 0, 1},
+         {"17", "19"},
+         "nGy/hr",
+         "the instrument refused it."},
+        {"entry 0 refused",
+         {orvsim::FaultKind::Refuse, 1, 8023, 0, 0},
+         {"18", "19"},
+         "nGy/hr",
+         "the instrument refused it."},
+        {"entry 2 short", {orvsim::FaultKind::Short, 1, 8023, 7000, 2}, {"17", "18"}, "nGy/hr", nullptr},
+        {"entries 0 and 1 refused",
+         {orvsim::FaultKind::Refuse, 2, 8023},
+         {"19"},
+         "nSv/hr",
+         "the instrument refused them."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,10 +297,13 @@ TEST_F(F77Exports, FaultsLeaveOutWhatDidNotArriveAndAreTold)
         EXPECT_EQ(rows[0].section(';', 8, 8), QString("DoseRate[%1]").arg(c.unit));
         for (int i = 0; i < c.ids.size(); ++i) EXPECT_EQ(rows[i + 1].section(';', 0, 0), c.ids[i]);
         const int failed = 3 - c.ids.size();
-        const QString told = QString("%1 of 3 measurement log entries could not be read whole and were not exported.")
-                                 .arg(failed);
-        EXPECT_THAT(lines(), Contains(told));
-        EXPECT_THAT(modal.texts(), Contains(told));
+        const QString told = QString("%1 of 3 measurement log entries were not exported: ").arg(failed);
+        // Every entry answered: none of it is the line's.
+        const auto end = ::testing::Truly([&](const QString &t) {
+            return c.cause ? t == told + c.cause : t.startsWith(told) && !t.contains("did not answer");
+        });
+        EXPECT_THAT(lines(), Contains(end)) << told.toStdString();
+        EXPECT_THAT(modal.texts(), Contains(end)) << told.toStdString();
         EXPECT_EQ(filesUnder(meas()).size(), 1 + 3 * c.ids.size());
         sim->clearFaults();
     }
@@ -385,7 +401,8 @@ TEST_F(F77Exports, StabilisationEntriesThatFailAreSkippedAndCounted)
     const QString root = out + "/f77a_v2_0017";
     EXPECT_EQ(probetest::readText(root + "/stab1/stab1_log.csv").count('\n'), 1);
     EXPECT_EQ(probetest::readText(root + "/stab2/stab2_log.csv"), "");
-    EXPECT_THAT(lines(), Contains(QString("1 of 2 stabilization log entries could not be read whole and were not exported.")));
+    EXPECT_THAT(lines(),
+                Contains(QString("1 of 2 stabilization log entries were not exported: the instrument refused it.")));
 
     // Cancelled within detector 1's log: neither log is left; within detector 2's,
     // the first log is whole and stays.

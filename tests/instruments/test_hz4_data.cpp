@@ -111,7 +111,7 @@ TEST_F(Hz4Data, AClickShowsTheProfilesOfItsOwnEntry)
     ASSERT_EQ(listed().size(), 2u);
     EXPECT_EQ(listed()[0][0], "502");
     EXPECT_EQ(listed()[1][0], "500");
-    EXPECT_THAT(lines(), Contains(QString("1 of 3 measure log entries could not be read whole and are not shown.")));
+    EXPECT_THAT(lines(), Contains(QString("1 of 3 measure log entries are not shown: the instrument refused it.")));
 
     const size_t from = mark();
     clickRow(1);
@@ -176,7 +176,7 @@ TEST_F(Hz4Data, TheFileMatchesItsGoldenCopy)
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8310});
     click(button("save_btn"));
     EXPECT_TRUE(probetest::readText(partial).startsWith("500 "));
-    EXPECT_THAT(lines(), Contains(QString("1 of 2 measure log entries could not be read whole and were not exported.")));
+    EXPECT_THAT(lines(), Contains(QString("1 of 2 measure log entries were not exported: the instrument refused it.")));
 
     // An empty log asks no file.
     setLog({});

@@ -296,7 +296,8 @@ TEST_F(Hz4Tab, AnUnreadProtectionKeepsTheFirmwareWizardClosed)
         wizard = qobject_cast<UploadFirmwareWizard *>(d) != nullptr;
         d->reject();
     });
-    sim->addFault({orvsim::FaultKind::Silence, 1, 8313});
+    // Lost twice: a read is asked again once the line answers.
+    sim->addFault({orvsim::FaultKind::Silence, 2, 8313});
     const size_t from = mark();
     click(command("Upgrade firmware"));
     EXPECT_FALSE(wizard);

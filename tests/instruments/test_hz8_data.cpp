@@ -29,8 +29,11 @@ using storeddata::StoredDataFrame;
 namespace {
 
 using hz8test::Bytes;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
 namespace hz8 = orvsim::hz8;
 
 const uint32_t kT0 = 1552550709; // 03/14/2019 08:05:09 UTC
@@ -105,7 +108,8 @@ TEST_F(Hz8Data, FirmwareVersionDecidesTheExtendedKinds)
     store([&](orvsim::HandheldStore &s) { hz8::addIdentify(s, 10, r, &ext); });
     for (const Case &c : cases) {
         handheld([&](orvsim::HandheldState &h) { h.records[8001] = hz8test::versions(c.text); });
-        if (c.silent) sim->addFault({orvsim::FaultKind::Silence, 1, 8001});
+        // Lost twice: the read is asked again once the line answers.
+        if (c.silent) sim->addFault({orvsim::FaultKind::Silence, 2, 8001});
         testsupport::LogCapture log;
         const size_t from = requestCount();
         ASSERT_TRUE(open());
@@ -230,7 +234,9 @@ TEST_F(Hz8Data, RecordsThatDoNotArriveWholeAreNotShownAndAreCounted)
     click("btn_read_ident");
     EXPECT_THAT(column("table_ident_records", 0), ElementsAre("4", "1"));
     ASSERT_EQ(driver.boxes.size(), 1);
-    EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("2 of 4 identify records could not be read whole"));
+    // Answered, but not whole: not the line's fault.
+    EXPECT_THAT(driver.boxes[0].text.toStdString(),
+                AllOf(StartsWith("2 of 4 identify records are not shown: "), Not(HasSubstr("did not answer"))));
 }
 
 TEST_F(Hz8Data, DeletesTheSelectedRowOnceAndPurgesAfterTheQuestion)
@@ -439,7 +445,7 @@ TEST_F(Hz8Export, IdentificationsGoToOneBlockFileTwoSpectraAndTheirNotes)
                 HasSubstr(("Exporting all data to directory: " + dir + "/").toStdString()));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_THAT(boxes[0].text.toStdString(),
-                HasSubstr("1 of 4 identify records could not be read whole and were not exported"));
+                AllOf(StartsWith("1 of 4 identify records were not exported: "), Not(HasSubstr("did not answer"))));
 
     const QString blocks = QString::fromUtf8(readAll(dir + "/identify.csv"));
     const QString block10 =
@@ -707,7 +713,8 @@ TEST_F(Hz8Cores, ExportWritesACsvAndAPdfPerCoreLog)
     store([](orvsim::HandheldStore &s) { s.records[{17, 41}].resize(200); }); // a header cut short
     const auto boxes = save("btn_save_cores");
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("1 of 2 core logs could not be read whole"));
+    EXPECT_THAT(boxes[0].text.toStdString(),
+                AllOf(StartsWith("1 of 2 core logs were not exported: "), Not(HasSubstr("did not answer"))));
     const QString dir = out() + "/hz8_5678/cores";
     EXPECT_FALSE(QFile::exists(dir + "/core_log_id_41.csv"));
     const auto rows = csvRows(dir + "/core_log_id_40.csv", ";");

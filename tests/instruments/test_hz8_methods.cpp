@@ -137,7 +137,8 @@ TEST_F(Hz8Methods, RefusedNamesReadOnTheListShowsTheBoxAndHidesTheDialog)
     openEditor(1);
     for (orvsim::FaultKind k : {orvsim::FaultKind::Refuse, orvsim::FaultKind::Silence, orvsim::FaultKind::Status}) {
         driver.boxes.clear();
-        sim->addFault({k, 1, 8345, 3});
+        // A lost reply is asked again once the line answers: lost twice.
+        sim->addFault({k, k == orvsim::FaultKind::Silence ? 2 : 1, 8345, 3});
         click(button("btn_go_back"));
         MethodCalibrationWidget *list = dialog();
         ASSERT_NE(list, nullptr);
@@ -683,17 +684,18 @@ TEST_F(Hz8Methods, ASilentInstrumentOnEachSpectrumTransferIsToldAndChangesNoButt
     const struct {
         const char *button;
         int code;
+        int lost; // a read is asked again once the line answers; a write is not
         const char *box;
     } cases[] = {
-        {"btn_show2", 8353, "Database error / Could not read spectrum!"},
-        {"btn_download2", 8353, "Database error / Could not save spectrum!"},
-        {"btn_upload256_5", 8352, "Database error / Could not upload spectrum!\n"},
+        {"btn_show2", 8353, 2, "Database error / Could not read spectrum!"},
+        {"btn_download2", 8353, 2, "Database error / Could not save spectrum!"},
+        {"btn_upload256_5", 8352, 1, "Database error / Could not upload spectrum!\n"},
     };
     for (const auto &c : cases) {
         ModalDriver driver;
         openEditor(1);
         driver.files = {c.code == 8352 ? q(dir.file("s.spc")) : q(dir.file("out.spc"))};
-        sim->addFault({orvsim::FaultKind::Silence, 1, c.code});
+        sim->addFault({orvsim::FaultKind::Silence, c.lost, c.code});
         click(button(c.button));
         EXPECT_EQ(titles(driver.boxes), QStringList{c.box}) << c.button;
         EXPECT_TRUE(button("btn_show2")->isEnabled()) << c.button;

@@ -395,8 +395,10 @@ TEST_F(Hz8UserNuclib, FailedDownloadWritesNoFile)
 {
     seed("One", fixedOf(packedLibrary()), 1);
     refresh();
+    // A transfer whose step went unanswered starts again once: lost in both.
     hz8->edit([](orvsim::HandheldState &h) {
-        h.store.faults.push_back({orvsim::TxStep::Chunk, 1, orvsim::TxFault::Silence, 0});
+        for (int transfer = 0; transfer < 2; ++transfer)
+            h.store.faults.push_back({orvsim::TxStep::Chunk, 1, orvsim::TxFault::Silence, 0});
     });
     const QString out = file("never.dat");
     EXPECT_EQ(download(0, out), "Could not download the user nuclide library!");

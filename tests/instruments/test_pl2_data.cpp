@@ -38,6 +38,7 @@ using orvsim::Bytes;
 using orvsim::Instrument;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using testsupport::ModalDriver;
 
 namespace {
@@ -222,7 +223,10 @@ TEST_F(Pl2Data, ARecordThatIsNotWholeIsToldAndNotShown)
     const QString lines = log.lines("DEVICES").join("\n");
     EXPECT_THAT(lines.toStdString(), HasSubstr("Record 2 of the log records did not arrive whole"));
     EXPECT_THAT(lines.toStdString(), HasSubstr("Record 1 of the log records did not arrive whole"));
-    EXPECT_THAT(lines.toStdString(), HasSubstr("2 of 3 log records could not be read whole"));
+    EXPECT_THAT(lines.toStdString(), HasSubstr("The instrument refused record 1 of the log records."));
+    // Both answered: neither is the line's fault.
+    EXPECT_THAT(lines.toStdString(), HasSubstr("2 of 3 log records are not shown: "));
+    EXPECT_THAT(lines.toStdString(), Not(HasSubstr("did not answer")));
     EXPECT_EQ(driver.boxes.size(), 1);
 }
 

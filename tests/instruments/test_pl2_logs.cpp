@@ -330,7 +330,8 @@ TEST_F(Pl2Stab, AnEntryAlwaysRefusedIsLeftOutAndTheCountFollows)
     const QString path = q(dir.file("PL-2_stab.dat"));
     const QStringList boxes = press("btn_save_stab", {path});
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_THAT(boxes[0].toStdString(), HasSubstr("1 of 3 stabilization log records could not be read whole"));
+    EXPECT_THAT(boxes[0].toStdString(),
+                HasSubstr("1 of 3 stabilization log records were not exported: the instrument refused it."));
     EXPECT_TRUE(log.lines("DEVICES").contains("Retrieving stab log error"));
     const QByteArray f = bytes(path);
     ASSERT_EQ(f.size(), 139 + 2 * 3856);

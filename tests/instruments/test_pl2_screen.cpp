@@ -148,10 +148,11 @@ TEST_F(Pl2Screen, AnInstrumentThatDoesNotAnswerEndsTheAutomaticRefresh)
     pages()->setCurrentIndex(2);
     choice()->setCurrentIndex(1);
     ASSERT_TRUE(timer()->isActive());
-    sim->addFault({orvsim::FaultKind::Silence, 1, 8410, 0});
+    // The transfer starts again once after its unanswered step: lost in both.
+    sim->addFault({orvsim::FaultKind::Silence, 2, 8410, 0});
     const size_t from = mark();
     QMetaObject::invokeMethod(timer(), "timeout");
-    EXPECT_EQ(downloads(from), 1);
+    EXPECT_EQ(downloads(from), 2);
     EXPECT_FALSE(timer()->isActive());
     EXPECT_EQ(choice()->currentIndex(), 0);
     EXPECT_THAT(log.lines("DEVICES").join("\n").toStdString(), testing::HasSubstr("automatic refresh"));

@@ -227,17 +227,60 @@ TEST_F(FrameTest, RecordsThatDoNotArriveWholeAreNoRowsAndAreCounted)
         s.records[{kLogKind, 2}] = logRecord(2, kLogSize + 1);  // more than the record
         s.records[{kLogKind, 4}] = logRecord(4, kLogSize - 1);  // less
     });
-    // The third prepare after the index asks for record 3: refused.
+    // The third prepare after the index asks for record 3: refused. Three in a
+    // row, all answered: the run goes on to record 1.
     sim_->addFault({orvsim::FaultKind::Refuse, 1, 8411, 0, 3});
     testsupport::LogCapture log;
     testsupport::ModalDriver driver;
     const auto o = readLog();
     EXPECT_EQ(o.failed, 3);
+    EXPECT_EQ(o.unanswered, 0);
+    EXPECT_FALSE(o.failedInRow);
     EXPECT_THAT(column0(), ElementsAre("5", "1"));
     ASSERT_EQ(driver.boxes.size(), 1);
     EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Warning);
-    EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("3 of 5 log records could not be read whole"));
-    EXPECT_THAT(log.lines("DEVICES").join('\n').toStdString(), HasSubstr("3 of 5 log records"));
+    // Every one answered: none is blamed on the line.
+    EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("3 of 5 log records are not shown: "));
+    EXPECT_THAT(driver.boxes[0].text.toStdString(), Not(HasSubstr("did not answer")));
+    const QString lines = log.lines("DEVICES").join('\n');
+    EXPECT_THAT(lines.toStdString(), HasSubstr("3 of 5 log records are not shown: "));
+    EXPECT_THAT(lines.toStdString(), HasSubstr("The instrument refused record 3 of the log records."));
+    EXPECT_THAT(lines.toStdString(), Not(HasSubstr("in a row")));
+}
+
+// A live line whose records go unanswered one after another while the exchanges
+// between them pass (a noisy radio that spoils long frames) would wait out every
+// record in turn: after three in a row, each lost in both of its transfers, the
+// run ends there and says so; the records after them are not asked for.
+TEST_F(FrameTest, ALiveLineWhoseRecordsFailThreeInARowEndsTheRun)
+{
+    logList({1, 2, 3, 4, 5, 6});
+    // The first chunk of records 5, 4 and 3 (read from the end, after the index
+    // and record 6), in each transfer.
+    store([](orvsim::HandheldStore &s) {
+        for (int lost = 0; lost < 6; ++lost)
+            s.faults.push_back({orvsim::TxStep::Chunk, 0, orvsim::TxFault::Silence, 0, 2});
+    });
+    testsupport::LogCapture log;
+    testsupport::ModalDriver driver;
+    const int prepares = sim_->requestCount(8411);
+    const auto o = readLog();
+    EXPECT_FALSE(o.dropped);
+    EXPECT_TRUE(o.failedInRow);
+    EXPECT_EQ(o.done, 1);
+    EXPECT_EQ(o.failed, 3);
+    EXPECT_EQ(o.unanswered, 3);
+    EXPECT_THAT(column0(), ElementsAre("6"));
+    EXPECT_EQ(sim_->requestCount(8411) - prepares, 1 + 1 + 3 * 2) << "the index, record 6, and 5 to 3 twice each";
+    EXPECT_EQ(driver.texts().join('|').toStdString(),
+              "3 of 6 log records are not shown: the instrument did not answer while they were read.\n"
+              "The read ended after 3 log records in a row failed: 1 of 6 were read.");
+    const QStringList lines = log.lines("DEVICES");
+    for (int id : {5, 4, 3})
+        EXPECT_TRUE(lines.contains(
+            QString("The instrument did not answer while record %1 of the log records was read.").arg(id)))
+            << id;
+    EXPECT_EQ(PXX_ask_line(proto_->connId()), 0) << "a live line";
 }
 
 TEST_F(FrameTest, CancelInTheSecondOfFiveKeepsTwoRowsAndLogsOnce)
@@ -364,15 +407,16 @@ TEST_F(FrameTest, ARunWhoseLastRecordWentUnansweredAsksTheLine)
         int failed;
         const char *told;
     } cases[] = {
+        // Its transfer starts again once: lost in both.
         {"a live line", orvsim::FaultKind::Silence, false, 1,
-         "1 of 3 log records could not be read whole and are not shown."},
+         "1 of 3 log records are not shown: the instrument did not answer while it was read."},
         {"a silent line", orvsim::FaultKind::Mute, true, 1,
          "The connection to the instrument was lost: 2 of 3 log records were read."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         driver.boxes.clear();
-        sim_->addFault({c.kind, 1, 8412, 0, perRead - 1});
+        sim_->addFault({c.kind, c.kind == orvsim::FaultKind::Silence ? 2 : 1, 8412, 0, perRead - 1});
         const auto o = readLog();
         sim_->clearFaults();
         EXPECT_EQ(o.dropped, c.dropped);

@@ -88,21 +88,32 @@ TEST_P(Vn16Faults, RecordsThatDoNotArriveWholeAreNeitherShownNorExported)
     struct Case {
         const char *name;
         std::function<void()> fault;
+        const char *cause; // the end line's; none for a record that came cut short
     };
     const std::vector<Case> cases = {
-        {"refused", [this] { sim->addFault({orvsim::FaultKind::Refuse, 1, 8411, 0, 2}); }},
+        {"refused",
+         [this] {
+             sim->addFault({orvsim::FaultKind::Refuse, 1, 8411, 0, 2});
+         },
+         "the instrument refused it."},
         {"a chunk refused mid-record",
          [this] {
              onRecord([](orvsim::HandheldStore &s, int, uint32_t, int before) {
                  if (before == 1) s.faults.push_back({orvsim::TxStep::Chunk, 1, orvsim::TxFault::Refuse, 0});
              });
-         }},
+         },
+         "the instrument refused it."},
         {"short",
          [this] {
              onRecord([](orvsim::HandheldStore &s, int, uint32_t, int before) {
                  if (before == 1) s.faults.push_back({orvsim::TxStep::Chunk, 0, orvsim::TxFault::EndEarly, 0});
              });
-         }},
+         },
+         nullptr},
+    };
+    // Every record answered: none is blamed on the line.
+    auto told = [](const Case &c, const QString &text, const QString &start) {
+        return c.cause ? text == start + c.cause : text.startsWith(start) && !text.contains("did not answer");
     };
     handheld([](orvsim::HandheldState &h) {
         for (uint32_t id : {1u, 2u, 3u}) vn16::addIdentify(h.store, id, identification(kT0 + id));
@@ -117,8 +128,8 @@ TEST_P(Vn16Faults, RecordsThatDoNotArriveWholeAreNeitherShownNorExported)
         click("btn_read_ident");
         EXPECT_EQ(column("table_ident_records", 0), QStringList({"3", "1"})) << c.name;
         ASSERT_EQ(driver.boxes.size(), 1) << c.name;
-        EXPECT_EQ(driver.boxes[0].text, "1 of 3 identify records could not be read whole and are not shown.")
-            << c.name;
+        EXPECT_TRUE(told(c, driver.boxes[0].text, "1 of 3 identify records are not shown: "))
+            << c.name << ": " << driver.boxes[0].text.toStdString();
         EXPECT_THAT(devices(log).toStdString(), HasSubstr("1 of 3 identify records")) << c.name;
 
         c.fault();
@@ -130,8 +141,8 @@ TEST_P(Vn16Faults, RecordsThatDoNotArriveWholeAreNeitherShownNorExported)
                                        "/identify/spectrum_1024_id_2.spc"))
             << c.name;
         ASSERT_EQ(driver.boxes.size(), 2) << c.name;
-        EXPECT_EQ(driver.boxes[1].text, "1 of 3 identify records could not be read whole and were not exported.")
-            << c.name;
+        EXPECT_TRUE(told(c, driver.boxes[1].text, "1 of 3 identify records were not exported: "))
+            << c.name << ": " << driver.boxes[1].text.toStdString();
         QDir(QString::fromStdString(dir.path()) + "/" + prefix()).removeRecursively();
         sim->clearFaults();
         store([](orvsim::HandheldStore &s) {

@@ -538,9 +538,10 @@ TEST_P(Vn16Tab, MethodDialogOpensOnlyWhenTheNamesCanBeRead)
 {
     ASSERT_TRUE(open());
     {
-        // A refusal and silence both keep the dialog hidden.
+        // A refusal and silence both keep the dialog hidden (a read lost once is
+        // asked again once the line answers: lost twice).
         for (orvsim::FaultKind kind : {orvsim::FaultKind::Status, orvsim::FaultKind::Silence}) {
-            sim->addFault({kind, 1, 8345, 3});
+            sim->addFault({kind, kind == orvsim::FaultKind::Silence ? 2 : 1, 8345, 3});
             ModalDriver driver;
             click(command("Method calibration"));
             EXPECT_EQ(driver.texts(), QStringList{"Could not read from unit!\n Please wait..."});

@@ -220,7 +220,7 @@ TEST_F(Vn19bgData, MoreIdsAnnouncedThanDeliveredAndAChunkFaultOnOneRecord)
     click("btn_read_logs");
     EXPECT_EQ(column("table_logs_records", 0), (QStringList{"3", "1"}));
     EXPECT_EQ(prepared(4, from), (std::vector<uint32_t>{3, 2, 1}));
-    EXPECT_EQ(driver.texts(), QStringList{"1 of 3 system log records could not be read whole and are not shown."});
+    EXPECT_EQ(driver.texts(), QStringList{"1 of 3 system log records are not shown: the instrument refused it."});
 }
 
 TEST_F(Vn19bgData, AFailedIdListIsToldOnDevicesAndInABox)

@@ -242,7 +242,7 @@ TEST_F(Vn19bgExport, ARefusedRecordIsNotExportedAndIsTold)
         store([](orvsim::HandheldStore &s) { s.faults.push_back({TxStep::Prepare, 0, TxFault::Refuse, 0}); });
     });
     save("btn_save_stab");
-    EXPECT_EQ(boxes, QStringList{"1 of 2 stabilization records could not be read whole and were not exported."});
+    EXPECT_EQ(boxes, QStringList{"1 of 2 stabilization records were not exported: the instrument refused it."});
     EXPECT_EQ(lines(file("stab/stab.csv")).size(), 2);
     EXPECT_EQ(filesUnder(root() + "/stab"),
               (QStringList{"spectrum_1500_id_31.spc", "spectrum_350_id_31.spc", "stab.csv"}));

@@ -24,6 +24,7 @@ namespace {
 
 using orvsim::Vn20aPallet;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testsupport::ModalDriver;
 
 Vn20aPallet pallet(uint32_t id, uint32_t time, const std::string &location, const std::string &name, uint32_t rows = 3,
@@ -126,7 +127,9 @@ TEST_F(Vn20aData, RecordsThatDoNotArriveWholeAreNoRowsAndAreTold)
     press("btn_read_pallets");
     EXPECT_EQ(column("table_pallets_records", 0), (QStringList{"3", "1"}));
     ASSERT_EQ(driver.texts().size(), 1);
-    EXPECT_THAT(driver.texts()[0].toStdString(), HasSubstr("1 of 3 pallet records could not be read whole"));
+    // Answered, but cut short: not the line's fault.
+    EXPECT_THAT(driver.texts()[0].toStdString(), HasSubstr("1 of 3 pallet records are not shown: "));
+    EXPECT_THAT(driver.texts()[0].toStdString(), Not(HasSubstr("did not answer")));
 }
 
 TEST_F(Vn20aData, CancelDuringTheThirdOfTenPalletsKeepsThreeRows)

@@ -25,6 +25,8 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
 using vn8test::Bytes;
 using vn8test::kT0;
 namespace vn8 = orvsim::vn8mk2;
@@ -309,7 +311,9 @@ TEST_F(Vn8Data, ARecordThatDoesNotArriveWholeIsNeitherARowNorExportedAndIsCounte
     click("btn_read_ident");
     EXPECT_THAT(column("table_ident_records", 0), ElementsAre("4", "2"));
     ASSERT_EQ(driver.boxes.size(), 1);
-    EXPECT_THAT(driver.boxes[0].text.toStdString(), HasSubstr("2 of 4 identify records could not be read whole"));
+    // Both answered (one refused, one cut short): neither is the line's fault.
+    EXPECT_THAT(driver.boxes[0].text.toStdString(), StartsWith("2 of 4 identify records are not shown: "));
+    EXPECT_THAT(driver.boxes[0].text.toStdString(), Not(HasSubstr("did not answer")));
 
     // A list that fails is told on the console, not only on the hidden channel.
     testsupport::LogCapture log;
@@ -620,7 +624,8 @@ TEST_F(Vn8Export, IdentificationsGoToBlocksSpectraAndNotes)
     ASSERT_TRUE(open());
     const auto boxes = save("btn_save_ident", {"Spectrum file"});
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("1 of 3 identify records could not be read whole"));
+    EXPECT_THAT(boxes[0].text.toStdString(), StartsWith("1 of 3 identify records were not exported: "));
+    EXPECT_THAT(boxes[0].text.toStdString(), Not(HasSubstr("did not answer")));
     const QString dir = root() + "/identify";
     const QString blocks = QString::fromUtf8(vn8test::readAll(dir + "/identify.csv"));
     // In UTC, the last id first; the 256 block labelled as 255 channels.

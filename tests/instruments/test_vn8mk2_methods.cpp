@@ -183,10 +183,11 @@ TEST_F(Vn8Methods, TheTabHoldsTheDialogButOffersNoButtonForIt)
     EXPECT_EQ(QSettings().value("VN8MK2_methods/method_name").toString(), "Not Defined 2");
     EXPECT_FALSE(QSettings().contains("HZ8_methods/method_index"));
 
-    // A names table that does not read: told, and the new dialog stays hidden.
+    // A names table that does not read: told, and the new dialog stays hidden (a
+    // read lost once is asked again once the line answers: lost twice).
     for (orvsim::FaultKind k : {orvsim::FaultKind::Refuse, orvsim::FaultKind::Silence, orvsim::FaultKind::Status}) {
         driver.boxes.clear();
-        sim->addFault({k, 1, 8345, 3});
+        sim->addFault({k, k == orvsim::FaultKind::Silence ? 2 : 1, 8345, 3});
         tab->methodCalibrations();
         ASSERT_NE(dialog(), nullptr);
         EXPECT_FALSE(dialog()->isVisible());

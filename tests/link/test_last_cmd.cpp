@@ -139,8 +139,9 @@ TEST_F(LastCommand, SilenceIsTwoUnansweredInARowTheExchangeIncluded)
 }
 
 // A read's own request may go unanswered on a live line: the link asks the line in
-// the same call, so nothing is left unanswered in a row, and only the request's
-// record tells of it. A refusal is an answer of its own; a silent line leaves both.
+// the same call and then the read once more, so a read lost once is answered, and
+// one lost twice leaves only its second try unanswered in a row, its record telling
+// of it. A refusal is an answer of its own; a silent line leaves both.
 TEST_F(LastCommand, ARequestUnansweredIsToldWhateverTheExchangeAfterItSaid)
 {
     struct Case {
@@ -157,7 +158,9 @@ TEST_F(LastCommand, ARequestUnansweredIsToldWhateverTheExchangeAfterItSaid)
         {"answered", PXX_WAIT, orvsim::FaultKind::Silence, kCmd, 0, PXX_RESULT_OK, 0, 0},
         {"refused", PXX_WAIT, orvsim::FaultKind::Refuse, kCmd, 1, PXX_RESULT_REFUSED, 0, 0},
         {"a command lost", PXX_WAIT, orvsim::FaultKind::Silence, kCmd, 1, PXX_RESULT_NO_REPLY, 1, 1},
-        {"a read lost on a live line", PXX_WAIT_READ, orvsim::FaultKind::Silence, kCmd, 1, PXX_RESULT_NO_REPLY, 0, 1},
+        {"a read lost once on a live line", PXX_WAIT_READ, orvsim::FaultKind::Silence, kCmd, 1, PXX_RESULT_OK, 0, 0},
+        {"a read lost twice on a live line", PXX_WAIT_READ, orvsim::FaultKind::Silence, kCmd, 2, PXX_RESULT_NO_REPLY, 1,
+         1},
         {"a read on a silent line", PXX_WAIT_READ, orvsim::FaultKind::Silence, -1, 2, PXX_RESULT_NO_REPLY, 2, 1},
     };
     for (const Case &c : cases) {

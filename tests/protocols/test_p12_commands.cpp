@@ -66,8 +66,9 @@ TEST_F(P12Commands, WrapperResultsAndStatus)
     int conn = hz8.dev.connId();
     hz8.edit([](orvsim::HandheldState &h) { h.records[8203] = std::vector<uint8_t>(372, 0); });
 
-    // No answer within 1000 ms: 255, the reply buffer untouched.
-    hz8.sim.addFault({orvsim::FaultKind::Silence, 1, 8203, 0});
+    // No answer within 1000 ms, nor when asked again once the line answered: 255,
+    // the reply buffer untouched.
+    hz8.sim.addFault({orvsim::FaultKind::Silence, 2, 8203, 0});
     std::vector<uint8_t> status(372, 0xEE);
     EXPECT_EQ(P12_get_status(conn, status.data(), 1), 255);
     EXPECT_EQ(status, std::vector<uint8_t>(372, 0xEE));

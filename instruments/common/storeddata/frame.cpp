@@ -418,13 +418,16 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             failedInRow = 0;
         } else if (step == Failed) {
             ++o.failed;
-            ++failedInRow;
             // Its reads were asked again where their answers were lost: it failed
             // after that, by a second loss or by what the instrument answered.
             if (silence_.requestUnanswered()) {
                 ++o.unanswered;
+                ++failedInRow;
                 failedLines << tr("The instrument did not answer while record %1 of the %2 was read.").arg(id).arg(r.what);
             } else {
+                // A refusal comes at once and says nothing of the line: the records
+                // after it are worth their read.
+                failedInRow = 0;
                 failedLines << tr("The instrument refused record %1 of the %2.").arg(id).arg(r.what);
             }
         } else {
@@ -436,8 +439,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             o.dropped = true;
             break;
         }
-        // A live line that fails record after record (a noisy radio that spoils
-        // long frames) would wait out every one in turn.
+        // A live line that leaves record after record unanswered (a noisy radio
+        // that spoils long frames) would wait out every one in turn.
         if (failedInRow >= kFailedInRow) {
             o.failedInRow = true;
             break;

@@ -28,10 +28,11 @@
 // end says on "DEVICES" and in a warning box how many records failed and whether
 // the instrument did not answer while they were read or refused them (each one's
 // line on "DEVICES" alone). A record fails only after the link asked its lost
-// reads again (and a handheld transfer started again once); a live line whose
-// records fail kFailedInRow in a row ends the run there and says so. A failed
-// index is told on "DEVICES" (in the page's own words and in the box too, when
-// the run says so), a dropped line ends the run at its first failure and is told,
+// reads again (and a handheld transfer started again once); a live line that
+// leaves kFailedInRow records in a row unanswered ends the run there and says
+// so (a refusal ends no row: it comes at once). A failed index is told on
+// "DEVICES" (in the page's own words and in the box too, when the run says
+// so), a dropped line ends the run at its first failure and is told,
 // and so does a silent one (the line up, but two commands in a row unanswered,
 // storeddata::Silence: the frame's transfers and the body's own calls over the
 // store's line alike). A record whose last command went unanswered asks the line
@@ -116,7 +117,8 @@ public:
     static const int kNoteKind = 6;
     static const int kPumpMs = 90;
     static const int kSliceMs = 50;
-    // A live line whose records fail this many in a row ends the run there.
+    // A live line that leaves this many records in a row unanswered (each after
+    // its reads were asked again) ends the run there.
     static const int kFailedInRow = 3;
     // Two commands in a row unanswered during a run (storeddata::Silence) mean
     // a silent line: the frame is then offline until the run ends, and its
@@ -196,7 +198,7 @@ public:
         int done = 0;    // records that arrived whole
         int failed = 0;
         int unanswered = 0;        // of the failed: the instrument did not answer while they were read
-        bool failedInRow = false;  // ended after kFailedInRow records in a row failed on a live line
+        bool failedInRow = false;  // ended after kFailedInRow records in a row went unanswered on a live line
         bool refused = false;      // another operation was running
         bool indexFailed = false;
         bool cancelled = false;
