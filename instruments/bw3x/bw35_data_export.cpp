@@ -17,6 +17,7 @@
 #include "instruments/bw3x/bw35_log_text.h"
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
+#include "spectrum/program_settings.h"
 
 #include "ui_bw35_data.h"
 
@@ -24,7 +25,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <cstring>
 #include <memory>
@@ -88,7 +88,7 @@ void BW35Data::saveAssayIdent()
 void BW35Data::saveProfile()
 {
     if (profileSamples.isEmpty() || frame->busy()) return;
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QLatin1String(kLastDir), QDir::currentPath()).toString() +
                           QStringLiteral("/profile_") + safeFileNamePart(serial()) + QStringLiteral(".log");
     const QString path = QFileDialog::getSaveFileName(this, tr("Save log to a file"), start, tr("Log files (*.log)"));

@@ -5,6 +5,7 @@
 #include "device/p3_protocol.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/f77av2/f77av2_records.h"
+#include "spectrum/program_settings.h"
 #include "ui_f77av2_data.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <algorithm>
 #include <climits>
@@ -104,7 +104,7 @@ bool F77AV2Data::readyLogs(P17_log_info &info)
 
 QString F77AV2Data::chooseFolder()
 {
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString chosen =
         QFileDialog::getExistingDirectory(this, tr("Select directory for export"), start, QFileDialog::ShowDirsOnly);

@@ -18,6 +18,7 @@
 #include "instruments/vn20/vn20_params.h"
 #include "instruments/vn20/vn20_stab_dialog.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/show_peaks.h"
 #include "spectrum/specpan.h"
@@ -38,7 +39,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextStream>
@@ -69,7 +69,7 @@ QString preferencesGroup() { return DevicePreferences::groupOf(QStringLiteral("V
 
 int preference(const char *key, int fallback)
 {
-    return QSettings().value(preferencesGroup() + QLatin1Char('/') + QLatin1String(key), fallback).toInt();
+    return ProgramSettings().value(preferencesGroup() + QLatin1Char('/') + QLatin1String(key), fallback).toInt();
 }
 
 bool isStabilization(const Spectrum &s)
@@ -495,7 +495,7 @@ void VN20DeviceUI::stopMeasure()
                                    .arg(m_assay_taken)
                                    .arg(m_assay_seconds));
 
-    QString dir = QSettings().value(QStringLiteral("Application/DataDir")).toString();
+    QString dir = ProgramSettings().value(QStringLiteral("Application/DataDir")).toString();
     resolveEnv(dir);
     if (dir.isEmpty()) dir = QDir::currentPath();
     if (QDir().mkpath(dir)) {
@@ -595,7 +595,7 @@ void VN20DeviceUI::stopSurvey() { m_survey = false; }
 
 void VN20DeviceUI::readSettings2()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(preferencesGroup());
     m_file_index = s.value(QStringLiteral("Spectrum index"), 1).toInt();
     m_cs137 = s.value(QStringLiteral("Cs-137 mode"), 0).toInt() != 0;
@@ -604,7 +604,7 @@ void VN20DeviceUI::readSettings2()
 
 void VN20DeviceUI::writeSettings2()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(preferencesGroup());
     s.setValue(QStringLiteral("Spectrum index"), m_file_index);
     s.setValue(QStringLiteral("Cs-137 mode"), m_cs137 ? 1 : 0);
@@ -703,16 +703,16 @@ std::shared_ptr<Spectrum> VN20DeviceUI::simulationSpect(QString fileName)
 void VN20DeviceUI::simulation()
 {
     if (!isFormBuilt()) return;
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString name = QFileDialog::getOpenFileName(this, tr("Choose a spect file to load"), start + QLatin1Char('/'),
                                                       QStringLiteral("*.spc"));
     if (name.isEmpty()) return;
-    const int slash = name.lastIndexOf(QLatin1Char('/'));
-    settings.setValue(QStringLiteral("LastSaveLoadDir"), slash < 0 ? QString() : name.left(slash));
     // The file is read first: one that cannot be read starts no assay.
     const std::shared_ptr<Spectrum> s = simulationSpect(name);
     if (!s) return;
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    settings.setValue(QStringLiteral("LastSaveLoadDir"), slash < 0 ? QString() : name.left(slash));
 
     if (m_results) m_results->devParamsChanged(simulationParams());
     startMeasure();
