@@ -9,7 +9,6 @@
 #include "instruments/common/storeddata/note_player.h"
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/page.h"
-#include "spectrum/program_settings.h"
 #include "spectrum/spec_graph.h"
 #include "spectrum/specpan.h"
 #include "spectrum/whole_file.h"
@@ -28,6 +27,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -51,7 +51,7 @@ StoredDataFrame::~StoredDataFrame() = default;
 
 void StoredDataFrame::loadSettings()
 {
-    ProgramSettings s;
+    QSettings s;
     s.beginGroup(QStringLiteral("Application/Export"));
     delimiter_ = s.value(QStringLiteral("Delimiter"), 0).toInt() == 0 ? QStringLiteral(";") : QStringLiteral(",");
     dateFormat_ = s.value(QStringLiteral("Date format"), 0).toInt() == 0 ? QStringLiteral("MM/dd/yyyy")
@@ -504,7 +504,7 @@ StoredDataFrame::ExportTarget StoredDataFrame::beginExport(const ExportPlan &pla
     ExportTarget t;
     if (busy()) return t;
     loadSettings();
-    ProgramSettings settings;
+    QSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString title = plan.title.isEmpty() ? tr("Select directory for export") : plan.title;
     const QString chosen = QFileDialog::getExistingDirectory(page_, title, start,
