@@ -6,6 +6,7 @@
 #include "app/session_settings.h"
 #include "app/string_utils.h"
 #include "app/stylesheets.h"
+#include "spectrum/program_settings.h"
 
 #include "ui_configuration_widget.h"
 
@@ -22,7 +23,7 @@ const char *const kThemes[] = {"None", "Dark and orange theme", "Material blue t
 
 QString storedDataDir()
 {
-    QString dir = QSettings().value(QStringLiteral("Application/DataDir"), QString()).toString();
+    QString dir = ProgramSettings().value(QStringLiteral("Application/DataDir"), QString()).toString();
     resolveEnv(dir);
     return dir;
 }
@@ -67,7 +68,7 @@ void ConfigurationWidget::showEvent(QShowEvent *event)
 
 void ConfigurationWidget::loadSettings()
 {
-    QSettings settings;
+    ProgramSettings settings;
     const int theme = settings.value(QStringLiteral("Colors/ColorTheme"), 0).toInt();
     ui->comboBox->setCurrentIndex(theme >= 0 && theme < ui->comboBox->count() ? theme : 0);
 
@@ -97,7 +98,7 @@ void ConfigurationWidget::loadSettings()
 
 void ConfigurationWidget::saveSettings()
 {
-    QSettings settings;
+    ProgramSettings settings;
     const int theme = ui->comboBox->currentIndex();
     settings.setValue(QStringLiteral("Colors/ColorTheme"), theme);
     m_stylesheets->setStylesheets(theme);
@@ -143,5 +144,5 @@ void ConfigurationWidget::on_btn_browse_dir_clicked()
                                                           storedDataDir(), QFileDialog::ShowDirsOnly);
     if (dir.isEmpty()) return;
     ui->data_dir_path->setText(dir);
-    QSettings().setValue(QStringLiteral("Application/DataDir"), dir);
+    ProgramSettings().setValue(QStringLiteral("Application/DataDir"), dir);
 }

@@ -5,6 +5,7 @@
 #include "link/comm.h"
 #include "link/net_broadcast.h"
 #include "link/pxx_comm.h"
+#include "spectrum/program_settings.h"
 
 #include "ui_connect_dialog.h"
 
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -447,7 +447,7 @@ void ConnectDialog::hideEvent(QHideEvent *event)
 
 void ConnectDialog::readSettings()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(QStringLiteral("ConnectDialog"));
     const QString tab = s.value(QStringLiteral("tab"), QStringLiteral("USB")).toString();
     s.endGroup();
@@ -458,7 +458,7 @@ void ConnectDialog::readSettings()
 
 void ConnectDialog::writeSettings()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(QStringLiteral("ConnectDialog"));
     s.setValue(QStringLiteral("tab"), ui->tabWidget->tabText(ui->tabWidget->currentIndex()));
     s.endGroup();

@@ -57,6 +57,8 @@ void disconnectPane()
 
 namespace app_detail {
 
+ConsoleHelper::ConsoleHelper() : m_scroller(this) { m_scroller.setObjectName(QStringLiteral("console_scroll")); }
+
 void ConsoleHelper::consoleWinDestroyed()
 {
     {
@@ -117,7 +119,8 @@ void Console::create(QTextEdit *edit)
         [&h] {
             if (h.m_scroll_pending) return;
             h.m_scroll_pending = true;
-            QMetaObject::invokeMethod(&h, &app_detail::ConsoleHelper::scrollToBottom, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &h.m_scroller, [&h] { h.scrollToBottom(); }, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
     QObject::connect(edit->verticalScrollBar(), &QScrollBar::sliderMoved, &h,

@@ -13,13 +13,15 @@ namespace app_detail {
 class ConsoleHelper : public QObject {
     Q_OBJECT
 public:
-    ConsoleHelper() = default;
+    ConsoleHelper();
 
     void emitAppendText(const QString &text) { emit appendText(text); }
 
     bool m_auto_scroll = true;
     bool m_scroll_pending = false; // a scroll to the end is queued
     QPointer<QTextEdit> m_pane;
+    // The scroll to the end is queued on it ("console_scroll").
+    QObject m_scroller;
 
 signals:
     void appendText(QString text);

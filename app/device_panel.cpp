@@ -1,6 +1,7 @@
 #include "app/device_panel.h"
 
 #include "app/console.h"
+#include "app/orv_application.h"
 #include "device/protocol.h"
 #include "device/pxx_device.h"
 #include "device/pxx_wait.h"
@@ -82,15 +83,14 @@ void backOutOf(QWidget *w);
 
 // Which panel each window belongs to. A window inside a panel, or parented to a
 // window of one, is that panel's; a window shown without such a parent belongs to
-// the panel whose code runs at that moment: the panel of the object that received
-// the innermost event (a click, a timer, a queued call, a device event, a
-// protocol's signal) still being handled where the window shows. Tabs then need no
-// parent for their windows.
+// the panel whose code runs at that moment: the panel of the object that receives
+// the innermost event being delivered that runs code (a click, a timer, a queued
+// call, a device event, a protocol's signal) where the window shows. Tabs then
+// need no parent for their windows.
 //
-// Where a delivery stands is Qt's own count of this thread's event loops and event
-// deliveries, the one deleteLater goes by: every event dispatcher keeps it, and an
-// event that a bare processEvents (a progress dialog's setValue) or a pump delivers
-// inside a slot stands one level deeper than the slot's own.
+// The events being delivered are the application object's (OrvApplication, on
+// every event dispatcher): nothing is looked up per event, only when a window
+// shows.
 class WindowOwners : public QObject {
 public:
     static WindowOwners &instance()
@@ -119,6 +119,7 @@ public:
 
     DevicePanel *ownerOf(const QObject *o) const
     {
+        ++m_lookups;
         for (; o; o = o->parent()) {
             if (auto *panel = qobject_cast<const DevicePanel *>(o)) return const_cast<DevicePanel *>(panel);
             if (o->isWidgetType()) {
@@ -131,30 +132,22 @@ public:
         return nullptr;
     }
 
+    quint64 lookups() const { return m_lookups; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const bool window =
-            event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow();
-        if (!window && !startsCode(event->type())) return false;
-        DevicePanel *panel = window ? nullptr : ownerOf(watched);
-        // Somebody else's code with no panel's below it changes nothing.
-        if (!window && !panel && m_running.empty()) return false;
-        const int level = deliveryLevel();
-        // What was handled at this level or deeper has returned.
-        m_running.erase(m_running.lower_bound(level), m_running.end());
-        if (window)
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
             shown(static_cast<QWidget *>(watched));
-        else
-            m_running[level] = panel; // none: somebody else's code, above any panel's below it
-        if (std::none_of(m_running.begin(), m_running.end(), [](const auto &r) { return !r.second.isNull(); }))
-            m_running.clear();
         return false;
     }
 
 private:
-    explicit WindowOwners(QObject *parent) : QObject(parent), m_probe(new QObject(this))
+    explicit WindowOwners(QObject *parent) : QObject(parent)
     {
+        if (!qobject_cast<OrvApplication *>(QCoreApplication::instance()))
+            qWarning(
+                "Windows without a parent belong to no device panel: the application object is no OrvApplication.");
         qApp->installEventFilter(this);
     }
 
@@ -167,17 +160,6 @@ private:
         if (known == m_protocols.end()) return false;
         return std::any_of(known->second.begin(), known->second.end(),
                            [o](const QPointer<QObject> &p) { return p == o; });
-    }
-
-    // The event loops running and the events being delivered on this thread, as a
-    // deferred delete posted now records them; the event is taken back at once.
-    int deliveryLevel() const
-    {
-        auto *probe = new QDeferredDeleteEvent();
-        QCoreApplication::postEvent(m_probe, probe);
-        const int level = probe->loopLevel();
-        QCoreApplication::removePostedEvents(m_probe, QEvent::DeferredDelete);
-        return level;
     }
 
     // The events whose handling runs a tab's code.
@@ -200,8 +182,17 @@ private:
         }
     }
 
-    // A window shown: the innermost code still running owns it (the levels above
-    // were let go of before).
+    // The panel whose code runs: that of the innermost delivery that runs code
+    // (none: somebody else's code, whatever panel's runs below it). A receiver
+    // its own handler deleted says nothing; the delivery around it does.
+    DevicePanel *running() const
+    {
+        const std::vector<OrvApplication::Delivery> &deliveries = OrvApplication::deliveries();
+        for (auto d = deliveries.rbegin(); d != deliveries.rend(); ++d)
+            if (startsCode(d->type) && d->receiver) return ownerOf(d->receiver);
+        return nullptr;
+    }
+
     void shown(QWidget *w)
     {
         if (w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop) return;
@@ -209,8 +200,8 @@ private:
         if (!owner) {
             // The window that hosts panels is nobody's.
             if (w->findChild<DevicePanel *>()) return;
-            if (m_running.empty() || !m_running.rbegin()->second) return;
-            owner = m_running.rbegin()->second;
+            owner = running();
+            if (!owner) return;
             if (!m_windows.contains(w))
                 connect(w, &QObject::destroyed, this, [this, w] { m_windows.remove(w); });
             m_windows.insert(w, owner);
@@ -225,11 +216,10 @@ private:
         QTimer::singleShot(0, w, [w] { backOutOf(w); });
     }
 
-    QObject *m_probe;
     std::vector<DevicePanel *> m_panels;
     std::map<const DevicePanel *, std::vector<QPointer<QObject>>> m_protocols;
     QHash<const QWidget *, QPointer<DevicePanel>> m_windows;
-    std::map<int, QPointer<DevicePanel>> m_running;
+    mutable quint64 m_lookups = 0;
 };
 
 // The panel's own windows that hold a modal event loop (or may, once shown).
@@ -556,6 +546,8 @@ void DevicePanel::disconnectDevice()
 QString DevicePanel::name() const { return m_device ? m_device->name() : QString(); }
 
 const QString &DevicePanel::connString() const { return m_device->connString(); }
+
+quint64 DevicePanel::ownershipLookups() { return WindowOwners::instance().lookups(); }
 
 void DevicePanel::setStatus(int status)
 {

@@ -128,6 +128,10 @@ public:
     PXXDevice *device() const { return m_device; }
     DeviceUI *deviceUI() const { return m_device_ui; }
 
+    // How often the window ownership has looked for the panel of an object (a
+    // window shown, a retired panel's windows): never once per event delivered.
+    static quint64 ownershipLookups();
+
 signals:
     void statusChanged(int status);
 

@@ -1,8 +1,9 @@
 #include "app/download_manager.h"
 
+#include "spectrum/program_settings.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ QString defaultWebSource() { return QStringLiteral("https://data.maltrove.com/da
 
 QString webSource()
 {
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(QStringLiteral("Application"));
     return settings.value(QStringLiteral("WebSource"), defaultWebSource()).toString();
 }

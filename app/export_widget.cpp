@@ -1,8 +1,9 @@
 #include "app/export_widget.h"
 
+#include "spectrum/program_settings.h"
+
 #include "ui_export_widget.h"
 
-#include <QSettings>
 #include <QShowEvent>
 
 namespace {
@@ -14,7 +15,7 @@ const char *const kDateFormat = "Date format";
 // Any non-zero value means the second choice.
 int storedChoice(const char *key)
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(QLatin1String(kGroup));
     return s.value(QLatin1String(key), 0).toInt() != 0 ? 1 : 0;
 }
@@ -42,7 +43,7 @@ void ExportWidget::loadSettings()
 
 void ExportWidget::saveSettings()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(QLatin1String(kGroup));
     s.setValue(QLatin1String(kDelimiter), ui->comboBox_delimiter->currentIndex());
     s.setValue(QLatin1String(kDateFormat), ui->comboBox_date->currentIndex());

@@ -1,11 +1,12 @@
 #include "app/kml_output_widget.h"
 
+#include "spectrum/program_settings.h"
+
 #include "ui_kml_output_widget.h"
 
 #include <QBrush>
 #include <QColorDialog>
 #include <QHeaderView>
-#include <QSettings>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableWidgetItem>
@@ -74,7 +75,7 @@ void KmlOutputWidget::loadSettings()
 
 void KmlOutputWidget::saveSettings()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(QLatin1String(kGroup));
     s.setValue(QStringLiteral("opacity"), ui->spinBox->value());
     const int rows = ui->tableWidget->rowCount();
@@ -112,14 +113,14 @@ void KmlOutputWidget::on_btn_kml_save_clicked() { saveSettings(); }
 
 int KmlOutputWidget::storedOpacity()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(QLatin1String(kGroup));
     return qBound(0, s.value(QStringLiteral("opacity"), kDefaultOpacity).toInt(), 100);
 }
 
 QVector<KmlColorClass> KmlOutputWidget::storedClasses()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(QLatin1String(kGroup));
     QVector<KmlColorClass> classes;
     const int n = s.beginReadArray(QStringLiteral("colors"));

@@ -1,10 +1,10 @@
 #include "app/log_dir.h"
 
 #include "app/string_utils.h"
+#include "spectrum/program_settings.h"
 
 #include <QDir>
 #include <QObject>
-#include <QSettings>
 
 const QString LogDir::m_log_dir = QStringLiteral("logs");
 
@@ -18,7 +18,7 @@ QString LogDir::path(QObject *object)
             break;
         }
     }
-    QString dataDir = QSettings().value(QStringLiteral("Application/DataDir")).toString();
+    QString dataDir = ProgramSettings().value(QStringLiteral("Application/DataDir")).toString();
     resolveEnv(dataDir);
     if (dataDir.isEmpty()) dataDir = QDir::currentPath();
     return dataDir + QLatin1Char('/') + m_log_dir + QLatin1Char('/') + name + QLatin1Char('/');

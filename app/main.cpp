@@ -1,5 +1,6 @@
 #include "app/configuration_widget.h"
 #include "app/main_window.h"
+#include "app/orv_application.h"
 #include "app/stylesheets.h"
 #include "instruments/register_tabs.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale / 100.0, 'f', 1));
 
-    QApplication app(argc, argv);
+    OrvApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 
     // Named after the executable, e.g. orvane_de_DE.qm, from the current directory.

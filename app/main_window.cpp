@@ -14,6 +14,7 @@
 #include "device/spectrum.h"
 #include "link/comm.h"
 #include "link/pxx_comm.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/spectrum_panel.h"
 
 #include "ui_main_window.h"
@@ -22,7 +23,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -45,7 +45,7 @@ MainWindow::MainWindow(PXXSeeker::InitFn init)
     // Throws when the link library cannot start; nothing else exists yet.
     m_seeker = std::make_shared<PXXSeeker>(init);
     // The pairing PIN is the installation's, not the program's.
-    PXX_set_default_bt_pin(QSettings()
+    PXX_set_default_bt_pin(ProgramSettings()
                                .value(QLatin1String(kBtPinKey), QLatin1String(kDefaultBtPin))
                                .toString()
                                .toLatin1()
@@ -96,7 +96,7 @@ MainWindow::MainWindow(PXXSeeker::InitFn init)
     connect(m_ui->custom_tab, &OrvTabWidget::createSpectrum, this,
             qOverload<int, std::shared_ptr<Spectrum>>(&MainWindow::panelSpectrum));
 
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(QLatin1String(kGroup));
     resize(settings.value(QStringLiteral("size"), size()).toSize());
     move(settings.value(QStringLiteral("pos"), pos()).toPoint());
@@ -213,7 +213,7 @@ void MainWindow::readPermissions() { Passphrase::restoreMode(); }
 
 void MainWindow::checkVersion()
 {
-    if (QSettings().value(QStringLiteral("Application/AutoUpdate"), 0).toInt() == 0) return;
+    if (ProgramSettings().value(QStringLiteral("Application/AutoUpdate"), 0).toInt() == 0) return;
     m_upgrade_dialog->setHide(true);
     m_upgrade_dialog->execute();
 }
@@ -383,7 +383,7 @@ void MainWindow::showActions(bool)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(QLatin1String(kGroup));
     settings.setValue(QStringLiteral("size"), size());
     settings.setValue(QStringLiteral("pos"), pos());

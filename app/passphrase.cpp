@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "app/session_settings.h"
+#include "spectrum/program_settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStringList>
 
 const char *const Passphrase::PRIVILEGES_KEY = "Application/Privileges";
@@ -115,12 +115,15 @@ bool Passphrase::verifyPhrase(const QString &phrase, const QString &stored)
 
 void Passphrase::setPhrase(Permissions::Mode mode, const QString &phrase)
 {
-    QSettings().setValue(settingsKey(mode), hashPhrase(phrase));
+    ProgramSettings s;
+    s.setValue(settingsKey(mode), hashPhrase(phrase));
+    // A new passphrase is on the disk before anybody relies on it.
+    s.sync();
 }
 
 int Passphrase::match(const QString &phrase)
 {
-    QSettings s;
+    ProgramSettings s;
     for (Permissions::Mode m : {Permissions::USER, Permissions::MASTER, Permissions::UBERGURU}) {
         const QString stored = s.value(settingsKey(m), QString::fromLatin1(defaultHash(m))).toString();
         if (verifyPhrase(phrase, stored)) return m;
@@ -145,7 +148,7 @@ int Passphrase::unlock(const QString &phrase)
 
 QString Passphrase::keyFilePath()
 {
-    const QFileInfo settingsFile(QSettings().fileName());
+    const QFileInfo settingsFile(ProgramSettings().fileName());
     return settingsFile.absolutePath() + QLatin1Char('/') + settingsFile.completeBaseName() +
            QStringLiteral(".key");
 }
@@ -189,7 +192,7 @@ bool Passphrase::persistMode() { return persistMode(QHostInfo::localHostName());
 
 bool Passphrase::persistMode(const QString &hostName)
 {
-    QSettings s;
+    ProgramSettings s;
     const QVariant mode = SessionSettings::value(QString::fromLatin1(Permissions::SESSION_KEY), QVariant());
     Permissions::Mode m = Permissions::USER;
     if (mode == QVariant(2)) m = Permissions::MASTER;
@@ -202,8 +205,7 @@ bool Passphrase::persistMode(const QString &hostName)
     const QString t = token(m, hostName);
     if (t.isEmpty()) return false;
     s.setValue(QString::fromLatin1(PRIVILEGES_KEY), t);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return s.sync();
 }
 
 int Passphrase::restoreMode() { return restoreMode(QHostInfo::localHostName()); }
@@ -211,7 +213,7 @@ int Passphrase::restoreMode() { return restoreMode(QHostInfo::localHostName()); 
 int Passphrase::restoreMode(const QString &hostName)
 {
     const QString stored =
-        QSettings().value(QString::fromLatin1(PRIVILEGES_KEY), QStringLiteral("not set")).toString();
+        ProgramSettings().value(QString::fromLatin1(PRIVILEGES_KEY), QStringLiteral("not set")).toString();
     if (stored == QLatin1String("not set")) return 0;
     const QByteArray have = stored.toLatin1();
     for (Permissions::Mode m : {Permissions::MASTER, Permissions::UBERGURU}) {

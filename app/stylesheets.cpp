@@ -1,10 +1,11 @@
 #include "app/stylesheets.h"
 
+#include "spectrum/program_settings.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QPalette>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -61,7 +62,7 @@ Stylesheets::Stylesheets(QObject *parent) : QObject(parent) { initStylesheetReso
 
 void Stylesheets::setStylesheets(int theme)
 {
-    if (theme == -1) theme = static_cast<int>(QSettings().value("Colors/ColorTheme", 0).toUInt());
+    if (theme == -1) theme = static_cast<int>(ProgramSettings().value("Colors/ColorTheme", 0).toUInt());
     switch (theme) {
     case 1: loadFromFile(QStringLiteral(":/stylesheets/stylesheet_dark.qss")); break;
     case 2: loadFromFile(QStringLiteral(":/stylesheets/stylesheet_material_blue.qss")); break;

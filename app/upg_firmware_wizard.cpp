@@ -8,6 +8,7 @@
 #include "deviceui/item_model_utils.h"
 #include "deviceui/params_dialog.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 
 #include "ui_upg_firmware_wizard.h"
 
@@ -23,7 +24,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QUrl>
@@ -407,7 +407,7 @@ void UploadFirmwareWizard::browseBtnClicked()
     const bool guru = Permissions::my(this) == Permissions::UBERGURU;
     QString filter = QStringLiteral("Maltrove firmware (*.mfw)");
     if (guru) filter += QStringLiteral(";;Maltrove raw binary firmware (*.*)");
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString() +
                           QLatin1Char('/') + m_default_file_name;
 
@@ -416,7 +416,6 @@ void UploadFirmwareWizard::browseBtnClicked()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     m_chosen_path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     if (m_chosen_path.isEmpty()) return;
-    settings.setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(m_chosen_path).absolutePath());
 
     if (guru && m_chosen_path.endsWith(QLatin1String(".bin"))) {
         const QString binary = m_chosen_path;
@@ -442,7 +441,11 @@ void UploadFirmwareWizard::browseBtnClicked()
             Console::log(DEV_LOG, QStringLiteral("Firmware succesfully created."));
         }
     }
+    const QString picked = dialog.selectedFiles().value(0);
     decodeFirmware();
+    // The next dialog starts where firmware came from, never beside a file refused.
+    if (ui->read_firmware_page->isComplete())
+        settings.setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(picked).absolutePath());
 }
 
 int UploadFirmwareWizard::imageLength(qint64 fileSize) const

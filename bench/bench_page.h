@@ -6,6 +6,7 @@
 // as tab 1 of a tab widget wired to its tabSwitched (as the device tab holds it),
 // and main() with an offscreen QApplication and settings of the run's own.
 
+#include "app/orv_application.h"
 #include "device/protocol.h"
 #include "device/pxx_device.h"
 #include "link/pxx_comm.h"
@@ -146,7 +147,7 @@ inline int runBenchmarks(int argc, char **argv, const std::function<void()> &don
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The offscreen platform plugin never frees its screen objects.
     testsupport::pauseLeakCheck();
-    QApplication app(argc, argv);
+    OrvApplication app(argc, argv);
     testsupport::resumeLeakCheck();
     QApplication::setOrganizationName(QStringLiteral("Maltrove"));
     QApplication::setApplicationName(QStringLiteral("Orvane"));

@@ -6,6 +6,7 @@
 // (TMPDIR=/dev/shm measures the rest); the reads alone are measured beside it.
 
 #include "app/device_panel.h"
+#include "app/orv_application.h"
 #include "device/p17_comm.h"
 #include "instruments/f77av2/f77av2_data.h"
 #include "instruments/f77av2/f77av2_device_ui.h"
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
     // The tab keeps its splitter in the settings: never a real user's store.
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
+    OrvApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Maltrove"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
     benchmark::Initialize(&argc, argv);

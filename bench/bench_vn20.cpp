@@ -6,6 +6,7 @@
 //
 //   cmake --build build/bench --target bench_vn20 && build/bench/bench/bench_vn20
 
+#include "app/orv_application.h"
 #include "device/p10_protocol.h"
 #include "device/pxx_device.h"
 #include "instruments/vn20/vn20_lin_wizard.h"
@@ -69,7 +70,7 @@ BENCHMARK(BM_Vn20LutUpload)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    OrvApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!setUp()) {
         std::fprintf(stderr, "bench_vn20: no simulated VN-20\n");

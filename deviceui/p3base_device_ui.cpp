@@ -6,6 +6,7 @@
 #include "device/pxx_device.h"
 #include "deviceui/summary_refresh.h"
 #include "link/pxx_comm.h"
+#include "spectrum/program_settings.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -13,7 +14,6 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -191,7 +191,7 @@ QList<int> P3BaseDeviceUI::defaultSplit(int width, int panes)
 void P3BaseDeviceUI::readSettings()
 {
     if (!isFormBuilt()) return;
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(devClass() + QStringLiteral(" panel"));
     if (settings.contains(QStringLiteral("splitter"))) {
         ui->splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
@@ -206,7 +206,7 @@ void P3BaseDeviceUI::writeSettings()
 {
     // A tab the factory gave up on never had a form.
     if (!isFormBuilt()) return;
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(devClass() + QStringLiteral(" panel"));
     settings.setValue(QStringLiteral("splitter"), ui->splitter->saveState());
     settings.endGroup();

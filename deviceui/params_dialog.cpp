@@ -2,6 +2,7 @@
 
 #include "deviceui/params_serializer.h"
 #include "deviceui/simple_params_serializer.h"
+#include "spectrum/program_settings.h"
 #include "ui_params_dialog.h"
 
 #include <QCloseEvent>
@@ -11,7 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -233,7 +233,7 @@ QString ParamsDialog::filterFor(int type) const
 
 QString ParamsDialog::startPath() const
 {
-    return QSettings().value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString() +
+    return ProgramSettings().value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString() +
            QLatin1Char('/') + m_file_name;
 }
 
@@ -267,7 +267,7 @@ bool ParamsDialog::saveToFile(const QString &path)
 {
     std::shared_ptr<ParamsSerializer> s = serializerFor(path, false);
     const int slash = path.lastIndexOf(QLatin1Char('/'));
-    QSettings().setValue(QStringLiteral("LastSaveLoadDir"), slash < 0 ? QString() : path.left(slash));
+    ProgramSettings().setValue(QStringLiteral("LastSaveLoadDir"), slash < 0 ? QString() : path.left(slash));
     tree()->saveValues(*s);
     if (s->saveAll(path)) return true;
     QString message = QStringLiteral("The parameters could not be saved to %1.").arg(QDir::toNativeSeparators(path));
@@ -278,7 +278,6 @@ bool ParamsDialog::saveToFile(const QString &path)
 
 bool ParamsDialog::loadFromFile(const QString &path)
 {
-    QSettings().setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(path).absolutePath());
     std::shared_ptr<ParamsSerializer> s = serializerFor(path, true);
     if (!s->errorString().isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Load parameters"),
@@ -295,6 +294,9 @@ bool ParamsDialog::loadFromFile(const QString &path)
                                  .arg(QDir::toNativeSeparators(path)));
         return false;
     }
+    // The next dialog starts where a file came from, never beside one it refused
+    // (after /dev/zero, in /dev).
+    ProgramSettings().setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(path).absolutePath());
     if (misfits.isEmpty()) return true;
     QStringList shown = misfits.mid(0, kMaxListedMisfits);
     if (misfits.size() > kMaxListedMisfits)
@@ -315,7 +317,7 @@ void ParamsDialog::showEvent(QShowEvent *event)
     const QSize preferred(width() + std::max(0, columns - viewport.width()),
                           height() + std::max(0, t->rowHeight() * rows - viewport.height()));
 
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(m_name);
     resize(s.value(QStringLiteral("size"), preferred).toSize());
     move(s.value(QStringLiteral("pos"), pos()).toPoint());
@@ -335,7 +337,7 @@ void ParamsDialog::showEvent(QShowEvent *event)
 
 void ParamsDialog::writeGeometry()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(m_name);
     s.setValue(QStringLiteral("pos"), pos());
     s.setValue(QStringLiteral("size"), size());
@@ -346,7 +348,7 @@ void ParamsDialog::hideEvent(QHideEvent *event)
 {
     QList<ParamsTree::nodes> nodes;
     tree()->writeNodes(nodes);
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(m_name);
     s.setValue(QStringLiteral("pos"), pos());
     s.setValue(QStringLiteral("size"), size());

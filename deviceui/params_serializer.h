@@ -1,8 +1,9 @@
 #ifndef ORVANE_DEVICEUI_PARAMS_SERIALIZER_H
 #define ORVANE_DEVICEUI_PARAMS_SERIALIZER_H
 
+#include "spectrum/program_settings.h"
+
 #include <QHash>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -74,7 +75,7 @@ private:
     int enter(const QStringList &path);
     void leave(int levels);
 
-    QSettings m_settings;
+    ProgramSettings m_settings;
 };
 
 #endif

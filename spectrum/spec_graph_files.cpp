@@ -1,5 +1,6 @@
 // Saving and loading the current slot, and dragging it out of the graph.
 
+#include "spectrum/program_settings.h"
 #include "spectrum/spec_graph.h"
 
 #include "deviceui/gendlg.h"
@@ -20,7 +21,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSaveFile>
-#include <QSettings>
 #include <QTextStream>
 
 #include <algorithm>
@@ -33,14 +33,14 @@ const char *const kLastDirKey = "LastSaveLoadDir";
 
 QString lastDir()
 {
-    QSettings settings;
+    ProgramSettings settings;
     return settings.value(kLastDirKey, QDir::currentPath()).toString();
 }
 
 void storeDir(const QString &fileName)
 {
     const int slash = fileName.lastIndexOf(QLatin1Char('/'));
-    QSettings settings;
+    ProgramSettings settings;
     settings.setValue(kLastDirKey, slash >= 0 ? fileName.left(slash) : QDir::currentPath());
 }
 
@@ -235,7 +235,6 @@ void specGraphWidget::openFile(QString fileName)
             return;
         }
     }
-    storeDir(fileName);
 
     // Refused before it is read when larger than any file of this graph's channels
     // (or of 512, which loads into any graph) can be.
@@ -266,6 +265,7 @@ void specGraphWidget::openFile(QString fileName)
         displayGraph();
         return;
     }
+    storeDir(fileName);
 
     if (m_mode == 1) askForSlot();
     TGraphSpectrum &t = spect[currentSpect];

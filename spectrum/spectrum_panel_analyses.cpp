@@ -1,6 +1,7 @@
 // The spectrum tab's analyses: peak search, natural-background stabilisation
 // and nuclide identification, and the preferences that pick the nuclide library.
 
+#include "spectrum/program_settings.h"
 #include "spectrum/spectrum_panel.h"
 
 #include "analysis/XP_subr.h"
@@ -20,7 +21,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 #include <algorithm>
 #include <memory>
@@ -130,7 +130,7 @@ void SpectrumPanel::nuclideAnalysis()
     log(QString());
     log(tr("Nuclide analysis:"));
 
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(kGroup);
     const bool useUser = settings.value(kUseKey, false).toBool();
     const QString path = settings.value(kPathKey, QString()).toString();
@@ -203,7 +203,7 @@ void SpectrumPanel::nuclideAnalysis()
 
 void SpectrumPanel::preferences()
 {
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(kGroup);
     m_use_user_library = settings.value(kUseKey, 0).toInt();
     m_user_library = settings.value(kPathKey, QStringLiteral("n/a")).toString();

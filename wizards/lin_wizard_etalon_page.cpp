@@ -230,7 +230,6 @@ void MeasureEtalonPage::loadSpectrum()
     const PickedRead picked =
         readPickedFile(name, numberFileLimit(kMaxSpectrumChannels + 4), QStringLiteral("a spectrum file"), &text, &why);
     if (picked == PickedRead::Unopened) return;
-    setLastSaveLoadDir(name);
     if (picked != PickedRead::Read) {
         tellBadFormat(this, name, why);
         return;
@@ -245,6 +244,7 @@ void MeasureEtalonPage::loadSpectrum()
         tellBadFormat(this, name, why);
         return;
     }
+    setLastSaveLoadDir(name);
     delete m_spectra[r].first;
     m_spectra[r].first = new QVector<int>(read.counts);
     m_spectra[r].second.liveTime = read.liveTime;

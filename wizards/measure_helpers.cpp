@@ -1,6 +1,7 @@
 #include "wizards/measure_helpers.h"
 
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/simple_spectrum_serializer.h"
 
 #include <QColor>
@@ -9,7 +10,6 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStringList>
 #include <QStyle>
 #include <QTextStream>
@@ -24,12 +24,15 @@ QString quoted(const QString &path) { return QLatin1Char('"') + path + QLatin1Ch
 
 } // namespace
 
-QString lastSaveLoadDir() { return QSettings().value(QLatin1String(kLastDirKey), QDir::currentPath()).toString(); }
+QString lastSaveLoadDir()
+{
+    return ProgramSettings().value(QLatin1String(kLastDirKey), QDir::currentPath()).toString();
+}
 
 void setLastSaveLoadDir(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
-    QSettings().setValue(QLatin1String(kLastDirKey), slash < 0 ? QString() : path.left(slash));
+    ProgramSettings().setValue(QLatin1String(kLastDirKey), slash < 0 ? QString() : path.left(slash));
 }
 
 QString askSaveSpectrum(QWidget *parent, const QString &fileName)

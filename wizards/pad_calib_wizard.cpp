@@ -2,6 +2,7 @@
 
 #include "analysis/assay.h"
 #include "device/spectrum.h"
+#include "spectrum/program_settings.h"
 #include "wizards/measure_helpers.h"
 
 #include <QAbstractButton>
@@ -12,7 +13,6 @@
 #include <QHideEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QSettings>
 #include <QTableWidget>
 
 #include <cmath>
@@ -215,7 +215,7 @@ PadCalibWizard::PadCalibWizard(QWidget *parent) : QWizard(parent)
     setButtonText(QWizard::CustomButton2, QStringLiteral("Save Parameters"));
     setOption(QWizard::HaveCustomButton1, true);
     setOption(QWizard::HaveCustomButton2, true);
-    resize(QSettings().value(QLatin1String(kSizeKey), QSize(600, 550)).toSize());
+    resize(ProgramSettings().value(QLatin1String(kSizeKey), QSize(600, 550)).toSize());
 
     connect(button(QWizard::CustomButton1), &QAbstractButton::clicked, this, &PadCalibWizard::stabilization);
     connect(button(QWizard::CustomButton2), &QAbstractButton::clicked, this, [this] { saveCalibParams(); });
@@ -246,7 +246,7 @@ void PadCalibWizard::initializePage(int id)
 
 void PadCalibWizard::hideEvent(QHideEvent *event)
 {
-    QSettings().setValue(QLatin1String(kSizeKey), size());
+    ProgramSettings().setValue(QLatin1String(kSizeKey), size());
     QWizard::hideEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/stab.h"
 #include "app/console.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/spec_graph.h"
 #include "wizards/measure_helpers.h"
 
@@ -9,7 +10,6 @@
 #include <QHideEvent>
 #include <QMessageBox>
 #include <QRadioButton>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +120,7 @@ void StabDialog::hideEvent(QHideEvent *event)
 void StabDialog::nextPage()
 {
     if (ui->stacked_widget->currentWidget() == ui->choose_stab_page) {
-        QSettings settings;
+        ProgramSettings settings;
         settings.beginGroup(deviceClass + QStringLiteral(" preferences/Stabilization"));
         const int type = stabType();
         const TypeSettings *t = settingsOf(type);

@@ -10,6 +10,7 @@
 #include "instruments/bw3x/bw35_stab_dialog.h"
 #include "instruments/common/calibration/lut_linearisation.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/specpan.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSettings>
 
 #include <cstring>
 
@@ -74,7 +74,7 @@ void BW35DeviceUI::testLinearization()
 
 void BW35DeviceUI::uploadNuclib()
 {
-    QSettings settings;
+    ProgramSettings settings;
     const QString dir = settings.value(kLastDirKey, QDir::currentPath()).toString();
     const QString path =
         QFileDialog::getOpenFileName(this, tr("Select nuclide library file"), dir + QStringLiteral("/nuclib.dat"),
@@ -87,7 +87,6 @@ void BW35DeviceUI::uploadNuclib()
         Console::log(DEV_LOG, Console::escape(tr("Can't open nuclide library file ") + path));
         return;
     }
-    settings.setValue(kLastDirKey, path.left(path.lastIndexOf(QLatin1Char('/'))));
 
     const QString readError = tr("Nuclide library read error.");
     // Only a library the check accepts goes to the instrument; an empty file
@@ -96,6 +95,7 @@ void BW35DeviceUI::uploadNuclib()
         tellPickedRefusal(this, readError, tr("Invalid nuclide library file!"), why);
         return;
     }
+    settings.setValue(kLastDirKey, path.left(path.lastIndexOf(QLatin1Char('/'))));
 
     QProgressDialog progress(tr("Uploading user nuclide library..."), tr("Cancel"), 0, 100, this);
     progress.setWindowModality(Qt::WindowModal);

@@ -19,6 +19,7 @@
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
 #include "instruments/common/storeddata/page.h"
+#include "spectrum/program_settings.h"
 
 #include "ui_bw35_data.h"
 
@@ -26,7 +27,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <cstring>
 #include <memory>
@@ -90,7 +90,7 @@ void BW35Data::saveAssayIdent()
 void BW35Data::saveProfile()
 {
     if (profileSamples.isEmpty() || frame->busy()) return;
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QLatin1String(kLastDir), QDir::currentPath()).toString() +
                           QStringLiteral("/profile_") + safeFileNamePart(serial()) + QStringLiteral(".log");
     const QString path = QFileDialog::getSaveFileName(this, tr("Save log to a file"), start, tr("Log files (*.log)"));

@@ -3,6 +3,7 @@
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <climits>
 
@@ -127,7 +127,7 @@ AccumResult accumulateFolder(const QString &folder)
 
 void createAccumSpectrum(QWidget *parent)
 {
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastCumDir"), QDir::currentPath()).toString();
     const QString folder =
         QFileDialog::getExistingDirectory(parent, tr("Select directory with spectra"), start, QFileDialog::ShowDirsOnly);

@@ -6,6 +6,7 @@
 #include "instruments/common/storeddata/page.h"
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/f77av2/f77av2_records.h"
+#include "spectrum/program_settings.h"
 #include "ui_f77av2_data.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <algorithm>
 #include <climits>
@@ -105,7 +105,7 @@ bool F77AV2Data::readyLogs(P17_log_info &info)
 
 QString F77AV2Data::chooseFolder()
 {
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString chosen =
         QFileDialog::getExistingDirectory(this, tr("Select directory for export"), start, QFileDialog::ShowDirsOnly);

@@ -9,6 +9,7 @@
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/frame.h"
 #include "instruments/hz4/hz4_records.h"
+#include "spectrum/program_settings.h"
 #include "ui_hz4_data.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -159,7 +159,7 @@ void HZ4Data::saveLog()
     }
     if (n < 1) return;
     const QString serial = p3 ? p3->readSerial() : QString();
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString path = QFileDialog::getSaveFileName(this, tr("Choose file to save measure log"),
                                                       start + QLatin1Char('/') + safeFileNamePart(serial) +

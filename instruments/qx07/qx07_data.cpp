@@ -14,6 +14,7 @@
 #include "instruments/qx07/qx07_ip.h"
 #include "instruments/qx07/qx07_page_helpers.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/specpan.h"
 #include "ui_qx07_data.h"
 
@@ -30,7 +31,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSignalMapper>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -201,7 +201,7 @@ QX07Data::~QX07Data()
 
 void QX07Data::loadSettings()
 {
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(QStringLiteral("Application/Export"));
     m_Delimiter = settings.value(QStringLiteral("Delimiter"), 0).toInt() == 0 ? QStringLiteral(";") : QStringLiteral(",");
 }

@@ -1,6 +1,7 @@
 // The "Export data" walk of the QX-07 Data page in both storage schemes, and
 // the extraction from record files copied off the memory card.
 #include "instruments/qx07/qx07_data.h"
+#include "spectrum/program_settings.h"
 
 #include "app/console.h"
 #include "device/p13_protocol.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSettings>
 #include <QStandardItemModel>
 
 using storeddata::StoredDataFrame;
@@ -262,7 +262,7 @@ void QX07Data::finishExport(ExportRun &run, bool extraction)
 
 void QX07Data::extractRecords()
 {
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(lastDirKey(), QDir::currentPath()).toString();
     const QString from = QFileDialog::getExistingDirectory(this, tr("Select directory with dat files"), start,
                                                            QFileDialog::ShowDirsOnly);

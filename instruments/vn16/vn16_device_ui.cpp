@@ -17,6 +17,7 @@
 #include "protocols/hh_protocol.h"
 #include "protocols/p15_protocol.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/specpan.h"
 
@@ -32,7 +33,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -684,12 +684,11 @@ void VN16TabBase::searchPeaks()
 
 void VN16TabBase::effi_table()
 {
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString path = QFileDialog::getOpenFileName(this, tr("Choose a file to load the table to %1").arg(devClass()),
                                                       start + QStringLiteral("/effi.dat"), QStringLiteral("*.*"));
     if (path.isEmpty()) return;
-    settings.setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(path).absolutePath());
 
     // Every one of the 3000 lines must be an efficiency: a table with a hole is not sent.
     P15_effi_lookup_table table;
@@ -704,6 +703,7 @@ void VN16TabBase::effi_table()
         Console::log(DeviceUI::DEV_LOG, tr("Corrupted effi lookup table!\n"));
         return;
     }
+    settings.setValue(QStringLiteral("LastSaveLoadDir"), QFileInfo(path).absolutePath());
     bool answered = false;
     if (m_link->uploadEffiLookupTable(table, answered)) return;
     // Silence is no refusal: the table may have arrived.

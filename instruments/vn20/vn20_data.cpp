@@ -12,6 +12,7 @@
 #include "instruments/common/tabs/destructive_question.h"
 #include "instruments/vn20/vn20_files.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/specpan.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
-#include <QSettings>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableWidget>
@@ -449,7 +449,7 @@ void VN20Data::saveStabLog()
         Console::log(kDevices, QStringLiteral("Stabilization log save: FAILURE\n"));
         return;
     }
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString dir = QFileDialog::getExistingDirectory(this, tr("Choose a directory to save the stabilization log"),
                                                           start, QFileDialog::ShowDirsOnly);

@@ -19,6 +19,7 @@
 #include "instruments/vn20/vn20_params.h"
 #include "instruments/vn20/vn20_stab_dialog.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/search_peaks_dialog.h"
 #include "spectrum/show_peaks.h"
 #include "spectrum/specpan.h"
@@ -39,7 +40,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextStream>
@@ -70,7 +70,7 @@ QString preferencesGroup() { return DevicePreferences::groupOf(QStringLiteral("V
 
 int preference(const char *key, int fallback)
 {
-    return QSettings().value(preferencesGroup() + QLatin1Char('/') + QLatin1String(key), fallback).toInt();
+    return ProgramSettings().value(preferencesGroup() + QLatin1Char('/') + QLatin1String(key), fallback).toInt();
 }
 
 bool isStabilization(const Spectrum &s)
@@ -496,7 +496,7 @@ void VN20DeviceUI::stopMeasure()
     m_assay_button->setText(tr("Start Assay"));
     Console::log(kDevices, tr("Assay stopped.\n"));
 
-    QString dir = QSettings().value(QStringLiteral("Application/DataDir")).toString();
+    QString dir = ProgramSettings().value(QStringLiteral("Application/DataDir")).toString();
     resolveEnv(dir);
     if (dir.isEmpty()) dir = QDir::currentPath();
     if (QDir().mkpath(dir)) {
@@ -610,7 +610,7 @@ void VN20DeviceUI::stopSurvey() { m_survey = false; }
 
 void VN20DeviceUI::readSettings2()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(preferencesGroup());
     m_file_index = s.value(QStringLiteral("Spectrum index"), 1).toInt();
     m_cs137 = s.value(QStringLiteral("Cs-137 mode"), 0).toInt() != 0;
@@ -619,7 +619,7 @@ void VN20DeviceUI::readSettings2()
 
 void VN20DeviceUI::writeSettings2()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(preferencesGroup());
     s.setValue(QStringLiteral("Spectrum index"), m_file_index);
     s.setValue(QStringLiteral("Cs-137 mode"), m_cs137 ? 1 : 0);
@@ -718,16 +718,16 @@ std::shared_ptr<Spectrum> VN20DeviceUI::simulationSpect(QString fileName)
 void VN20DeviceUI::simulation()
 {
     if (!isFormBuilt()) return;
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString name = QFileDialog::getOpenFileName(this, tr("Choose a spect file to load"), start + QLatin1Char('/'),
                                                       QStringLiteral("*.spc"));
     if (name.isEmpty()) return;
-    const int slash = name.lastIndexOf(QLatin1Char('/'));
-    settings.setValue(QStringLiteral("LastSaveLoadDir"), slash < 0 ? QString() : name.left(slash));
     // The file is read first: one that cannot be read starts no assay.
     const std::shared_ptr<Spectrum> s = simulationSpect(name);
     if (!s) return;
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    settings.setValue(QStringLiteral("LastSaveLoadDir"), slash < 0 ? QString() : name.left(slash));
 
     if (m_results) m_results->devParamsChanged(simulationParams());
     startMeasure();

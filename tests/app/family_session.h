@@ -17,6 +17,7 @@
 #include "deviceui/device_ui.h"
 #include "tests/app/panel_fixture.h"
 #include "tests/sim/sim.h"
+#include "tests/support/progress_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -121,7 +122,7 @@ inline QAbstractButton *commandNamed(DeviceUI *tab, const QString &text)
 // command has returned and no modal window is open, false when that takes more
 // than `limitMs`.
 inline bool runInLoop(QObject *context, const std::function<void()> &command,
-                      const std::function<void(QWidget *)> &onWindow, int limitMs = 20000)
+                      const std::function<void(QWidget *)> &onWindow, int limitMs = testsupport::kStallMs)
 {
     QEventLoop loop;
     QElapsedTimer clock, quiet;

@@ -35,10 +35,10 @@ protected:
         log_reset_for_tests();
         log_seterror(0, 0, 0, "");
         // Each test process has its own runtime folder (the lock file) and its
-        // own current folder (scale_factor.ini).
-        runtime = std::make_unique<testsupport::TempDir>();
+        // own current folder (scale_factor.ini), in memory where it can.
+        runtime = std::make_unique<testsupport::TempDir>(testsupport::memoryBase());
         setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
-        cwd = std::make_unique<testsupport::TempDir>();
+        cwd = std::make_unique<testsupport::TempDir>(testsupport::memoryBase());
         old_cwd = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(cwd->path()));
 

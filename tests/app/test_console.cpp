@@ -1,6 +1,7 @@
 #include "app/console.h"
 #include "link/log.h"
 #include "tests/app/console_wait.h"
+#include "tests/support/queued_calls.h"
 
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -191,6 +192,24 @@ TEST_F(ConsoleTest, DraggingTheSliderAwayStopsFollowing)
         for (int i = 0; i < 5; ++i) Console::log("DEVICES", "again");
     });
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A burst of lines queues one scroll to the end, however many lines came before
+// it ran, so the next event waits behind no scroll per line.
+TEST_F(ConsoleTest, FiveHundredLinesQueueOneScroll)
+{
+    QObject *scroller = Console::helper().findChild<QObject *>(QStringLiteral("console_scroll"));
+    ASSERT_NE(scroller, nullptr);
+    drainEvents();
+    testsupport::QueuedCalls calls;
+    calls.watch(scroller);
+    for (int i = 0; i < 500; ++i) Console::log("DEVICES", QString("burst %1").arg(i));
+    drainEvents();
+    EXPECT_EQ(calls.counts.value(scroller), 1);
+    EXPECT_TRUE(edit->toPlainText().contains("> burst 499")) << "every line came";
+    QScrollBar *bar = edit->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the pane shows the last line";
 }
 
 TEST_F(ConsoleTest, ClosedPaneStopsReceiving)

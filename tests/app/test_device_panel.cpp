@@ -1,5 +1,6 @@
 // The device panel over the real link library and the shared device-tab form.
 #include "app/device_panel.h"
+#include "app/orv_application.h"
 #include "device/p10_protocol.h"
 #include "device/pxx_device.h"
 #include "device/pxx_wait.h"
@@ -9,6 +10,7 @@
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_vn20.h"
 #include "tests/support/form_members.h"
+#include "tests/support/progress_wait.h"
 
 #include <QAbstractEventDispatcher>
 #include <QGridLayout>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include <netinet/in.h>
@@ -45,9 +48,9 @@ namespace {
 
 class Panel : public paneltest::PanelTest {};
 
-// A loopback port nobody listens on.
-// Five seconds on, a box nobody but the panel answers is answered -2 and the loop
-// ends, so a box the panel left open fails the row instead of hanging it.
+// A minute on (a stall no machine gives), a box nobody but the panel answers is
+// answered -2 and the loop ends, so a box the panel left open fails the row
+// instead of hanging it.
 void endAfter(QTimer &watchdog, QEventLoop &loop)
 {
     watchdog.setSingleShot(true);
@@ -55,9 +58,10 @@ void endAfter(QTimer &watchdog, QEventLoop &loop)
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) box->done(-2);
         loop.quit();
     });
-    watchdog.start(5000);
+    watchdog.start(testsupport::kStallMs);
 }
 
+// A loopback port nobody listens on.
 int closedPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -70,6 +74,50 @@ int closedPort()
     close(fd);
     return ntohs(a.sin_port);
 }
+
+// Runs `start` as code of `context` (a widget of the tab: the box it opens is the
+// panel's) and events until `answered()` or the panel went, retiring the panel as
+// soon as a box is open: what the line's end does to the box is the answer.
+void retireAtTheBox(QPointer<DevicePanel> &alive, const std::function<bool()> &answered, QObject *context,
+                    const std::function<void()> &start)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (answered() || !alive) {
+            loop.quit();
+            return;
+        }
+        if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) && !alive->retired()) alive->retire();
+    });
+    poll.start(5);
+    QTimer watchdog;
+    endAfter(watchdog, loop);
+    QTimer::singleShot(0, context, start);
+    loop.exec();
+}
+
+// A VN-20 on the simulator behind a panel, and its protocol, which re-emits
+// what its status worker read.
+struct Vn20Panel {
+    Vn20Panel() : sim(orvsim::configForType(9))
+    {
+        sim.withInstrument([](orvsim::Instrument &in) { orvsim::installVn20(in); });
+    }
+    bool open()
+    {
+        if (!connectPanel(*panel, sim)) return false;
+        tab = panel->deviceUI();
+        for (const auto &p : panel->device()->protocols())
+            if (auto found = std::dynamic_pointer_cast<P10Protocol>(p)) p10 = found;
+        return tab && p10;
+    }
+    orvsim::Simulator sim;
+    DevicePanel *panel = new DevicePanel();
+    QPointer<DevicePanel> alive{panel};
+    QPointer<DeviceUI> tab;
+    std::shared_ptr<P10Protocol> p10;
+};
 
 TEST_F(Panel, RefusedStringReportsConnectingOnly)
 {
@@ -221,7 +269,7 @@ TEST_F(Panel, ASlotOutsideAnyLoopMayUseItsRetiredPanelAfterAPump)
     };
     EXPECT_EQ(slot(), QStringLiteral("still here"));
     EXPECT_FALSE(alive.isNull());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000)) << "the retired panel stayed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, testsupport::kStallMs)) << "the retired panel stayed";
 }
 
 // A box of QMessageBox's static functions, opened by a tab while its instrument
@@ -261,22 +309,11 @@ TEST_P(StaticBoxes, RetireBacksOutWithTheButtonThatSaysNo)
             default: answer = QMessageBox::information(parent, "Box", b.name, b.buttons, b.defaultButton); break;
             }
         });
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (answer != -1 || !alive) {
-                loop.quit();
-                return;
-            }
-            if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) && !panel->retired()) panel->retire();
-        });
-        poll.start(5);
-        QTimer watchdog;
-        endAfter(watchdog, loop);
-        QTimer::singleShot(0, command, [command] { command->click(); });
-        loop.exec();
+        retireAtTheBox(
+            alive, [&] { return answer != -1; }, command, [command] { command->click(); });
         EXPECT_EQ(answer, int(b.backsOutWith));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000)) << "the retired panel stayed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, testsupport::kStallMs))
+            << "the retired panel stayed";
         delete alive.data();
     }
 }
@@ -327,17 +364,12 @@ TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
     const bool glib = QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib");
     RecordProperty("dispatcher", glib ? "glib" : "Qt's own");
     ASSERT_NE(glib, qEnvironmentVariableIsSet("QT_NO_GLIB")) << "not the dispatcher this run is for";
-    orvsim::Simulator sim(orvsim::configForType(9));
-    sim.withInstrument([](orvsim::Instrument &in) { orvsim::installVn20(in); });
-    auto *panel = new DevicePanel();
-    QPointer<DevicePanel> alive(panel);
-    ASSERT_TRUE(connectPanel(*panel, sim));
-    QPointer<DeviceUI> tab = panel->deviceUI();
-    ASSERT_FALSE(tab.isNull());
-    std::shared_ptr<P10Protocol> p10;
-    for (const auto &p : panel->device()->protocols())
-        if (auto found = std::dynamic_pointer_cast<P10Protocol>(p)) p10 = found;
-    ASSERT_TRUE(p10);
+    Vn20Panel v;
+    ASSERT_TRUE(v.open());
+    orvsim::Simulator &sim = v.sim;
+    QPointer<DevicePanel> &alive = v.alive;
+    QPointer<DeviceUI> &tab = v.tab;
+    std::shared_ptr<P10Protocol> &p10 = v.p10;
 
     const QString text = QString::fromLatin1(row.name);
     int answer = -1;
@@ -451,7 +483,7 @@ TEST_P(BoxesWithoutParent, GoAsTheLineDrops)
         EXPECT_EQ(othersAnswer, int(QMessageBox::Yes)) << "the panel closed somebody else's box";
     else
         EXPECT_EQ(answer, int(QMessageBox::No)) << "the box stayed after the line dropped";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000)) << "the retired panel stayed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, testsupport::kStallMs)) << "the retired panel stayed";
     delete alive.data();
 }
 
@@ -463,6 +495,55 @@ INSTANTIATE_TEST_SUITE_P(OpenedFrom, BoxesWithoutParent,
                                            OpenedFrom{"AfterNestedEvents", Path::AfterNestedEvents},
                                            OpenedFrom{"OthersInsideTheSlot", Path::OthersInsideTheSlot}),
                          [](const ::testing::TestParamInfo<OpenedFrom> &i) { return std::string(i.param.name); });
+
+// A burst of device events costs what its records cost: the window ownership
+// looks up no panel for any of them (only for a window that shows). 20,000
+// statuses that the VN-20's protocol gets queued from a thread of its own, as
+// from its status worker, are all handled by the tab, with the ownership's
+// lookups a small fraction of them; and a box the tab opens without a parent
+// right after the burst is still the panel's.
+TEST_F(Panel, ABurstOfDeviceEventsCostsTheOwnershipNoLookupPerEvent)
+{
+    Vn20Panel v;
+    ASSERT_TRUE(v.open());
+    drain();
+
+    constexpr int kBurst = 20000;
+    int handled = 0;
+    QObject::connect(v.p10.get(), &P10Protocol::statusChanged, v.tab, [&handled] { ++handled; });
+    const quint64 lookupsBefore = DevicePanel::ownershipLookups();
+    const quint64 deliveredBefore = OrvApplication::delivered();
+    // As the protocol's worker hands them over: queued to the protocol, which
+    // tells the tab's slots.
+    std::thread worker([p = v.p10.get()] {
+        P10_status status{};
+        status.stab_flags = P10_STAB_ENABLED | P10_STAB_STABILISED;
+        for (int i = 0; i < kBurst; ++i) {
+            status.temperature = float(i % 50);
+            QMetaObject::invokeMethod(
+                p, [p, status] { emit p->statusChanged(status); }, Qt::QueuedConnection);
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(testsupport::waitWhileMoving([&] { return handled; }, kBurst)) << handled << " handled";
+    const quint64 lookups = DevicePanel::ownershipLookups() - lookupsBefore;
+    const quint64 delivered = OrvApplication::delivered() - deliveredBefore;
+    RecordProperty("lookups", int(lookups));
+    RecordProperty("delivered", int(delivered));
+    EXPECT_GE(delivered, quint64(kBurst)) << "the events passed by the application object";
+    EXPECT_LE(lookups, quint64(kBurst / 1000)) << "the ownership looked for a panel per event";
+
+    // The ownership still knows whose code runs.
+    int answer = -1;
+    retireAtTheBox(v.alive, [&] { return answer != -1; }, v.tab, [&answer] {
+        answer = QMessageBox::question(nullptr, QStringLiteral("Box"), QStringLiteral("After the burst"),
+                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    });
+    EXPECT_EQ(answer, int(QMessageBox::No)) << "the box was nobody's";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.alive.isNull(); }, testsupport::kStallMs))
+        << "the retired panel stayed";
+    delete v.alive.data();
+}
 
 // The hand-written form takes its members from the generated one (the macro in
 // device_panel.cpp): each is the form's object of its own name, and

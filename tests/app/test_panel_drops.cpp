@@ -17,6 +17,7 @@
 #include "tests/sim/sim.h"
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
+#include "tests/support/progress_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -120,7 +121,7 @@ Pressed pressAndDrop(Session &s, QAbstractButton *button, Drop drop, const QStri
     clock.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (clock.elapsed() > 30000) {
+        if (clock.elapsed() > testsupport::kStallMs) {
             if (!out.timedOut) {
                 // Says where it stood, then backs out of every window so that the
                 // test fails instead of hanging.
@@ -338,7 +339,7 @@ protected:
         clock.start();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!s.panel || clock.elapsed() > 30000) {
+            if (!s.panel || clock.elapsed() > testsupport::kStallMs) {
                 loop.quit();
                 return;
             }
@@ -361,7 +362,7 @@ protected:
         poll.start(5);
         QTimer::singleShot(0, button, [button] { button->click(); });
         loop.exec();
-        EXPECT_LT(clock.elapsed(), 30000) << "the panel did not go";
+        EXPECT_TRUE(s.panel.isNull()) << "the panel did not go";
     }
 
     testsupport::TempDir dir;

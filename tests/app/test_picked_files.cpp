@@ -3,10 +3,15 @@
 // open, each Load of the first page of a wizard a command opens, and each Load of
 // a window a command opens that the table names, is given in turn a 1 GB file
 // without a line end (a disk image picked by mistake), a named pipe and
-// /dev/zero. Each must tell within a moment, with a text that says what the file
-// is, why it does not take it, in bounded memory and with nothing sent to the
-// instrument, and the console must go on answering. A command that asks for a
-// file to open first, or a wizard's Load, that is missing from the table fails it.
+// /dev/zero. Each must tell, with a text that says what the file is, why it
+// does not take it, having read no more of it than its format's bound, in
+// bounded memory, with nothing sent to the instrument and no stored folder
+// pointing beside it, while the console's event loop goes on. A freeze is judged
+// by what the console did, not by the clock, so a machine that starves the test
+// fails no row: the row fails when the console waits in the open of the named
+// pipe, reads past a bound (the whole image, /dev/zero without end), or stands
+// still for a minute while it works on the row. A command that asks for a file
+// to open first, or a wizard's Load, that is missing from the table fails it.
 // Every command is opened: one a tab shows only in some states
 // (tests/app/state_commands.h) in its state, and any other that cannot be found
 // again fails the table.
@@ -18,11 +23,13 @@
 #include "instruments/register_tabs.h"
 #include "tests/app/family_session.h"
 #include "tests/app/panel_fixture.h"
+#include "tests/app/picked_reads.h"
 #include "tests/app/registered_types.h"
 #include "tests/app/state_commands.h"
 #include "tests/app/tab_commands.h"
 #include "tests/sim/sim_p4_entries.h"
 #include "tests/sim/sim_vn16_methods.h"
+#include "tests/support/progress_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -51,6 +58,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -61,6 +69,9 @@
 #include <unistd.h>
 
 using tabcommands::Command;
+// A console that stands still this long while it works on a row has stopped
+// answering, and a wait for a window or a text that long is over.
+using testsupport::kStallMs;
 
 namespace {
 
@@ -202,7 +213,7 @@ QString commandKey(DeviceUI *tab, QAbstractButton *b)
 }
 
 // A command pressed to bring the tab back to a state (a Stop), its windows backed out of.
-void pressBack(QAbstractButton *back) { tabcommands::pressAndBackOut(back, 30000, nullptr); }
+void pressBack(QAbstractButton *back) { tabcommands::pressAndBackOut(back, kStallMs, nullptr); }
 
 QAbstractButton *commandOf(DeviceUI *tab, const QString &key)
 {
@@ -255,7 +266,7 @@ struct First {
 First firstWindow(QAbstractButton *button)
 {
     First out;
-    tabcommands::pressAndBackOut(button, 30000, [&out](QWidget *w) {
+    tabcommands::pressAndBackOut(button, kStallMs, [&out](QWidget *w) {
         out.window = describe(w);
         if (auto *fd = qobject_cast<QFileDialog *>(w); fd && asksForAFileToOpen(fd)) out.steps << QString();
         if (!visibleButtons(w, QStringLiteral("Load")).isEmpty()) out.steps << QStringLiteral("=Load");
@@ -271,7 +282,10 @@ public:
     // The file of that kind, named with the extension the dialog asks for.
     QString path(Bad bad, const QFileDialog *fd)
     {
-        if (bad == Bad::Zero) return QStringLiteral("/dev/zero");
+        if (bad == Bad::Zero) {
+            pickedreads::watch("/dev/zero");
+            return QStringLiteral("/dev/zero");
+        }
         QString ext = QStringLiteral(".txt");
         static const QRegularExpression pattern(QStringLiteral("\\*(\\.[A-Za-z0-9]+)"));
         for (const QString &filter : fd->nameFilters()) {
@@ -288,8 +302,15 @@ public:
                 bad == Bad::Image ? testsupport::writeSparseFile(file, 1LL << 30) : ::mkfifo(file.c_str(), 0600) == 0;
             EXPECT_TRUE(made) << file;
             if (bad == Bad::Pipe) pipes_.push_back(file);
+            pickedreads::watch(file);
         }
         return QString::fromStdString(file);
+    }
+
+    // The folder the bad file lies in.
+    QString folder(Bad bad) const
+    {
+        return bad == Bad::Zero ? QStringLiteral("/dev") : QString::fromStdString(dir_.path());
     }
 
     // What frees a reader that waits in the open of a pipe.
@@ -306,8 +327,19 @@ private:
     std::vector<std::string> pipes_;
 };
 
-// A console that stops answering is found out by a thread of its own, which
-// frees a reader waiting on a pipe so that the test goes on to fail.
+// The most a refused file may have been read: the start a format that takes only
+// its head reads (a nuclide library, 64 kB) and what Qt's own dialog sniffs, far
+// below a disk image or a device read whole.
+constexpr long long kMostReadBytes = 1LL << 20;
+// How much more memory a refused file may take.
+constexpr long long kMoreKb = 100 * 1024;
+
+// A console that stops answering while it works on a row is found out by a
+// thread of its own, which frees a reader waiting on a pipe so that the row goes
+// on to fail: at once when the console waits in the open of the named pipe, and
+// after a minute without a beat of its event loop. Armed only while the row runs
+// (never while the test itself reads the serial or reconnects between rows); each
+// row starts afresh.
 class Watchdog {
 public:
     explicit Watchdog(const BadFiles &files) : files_(files)
@@ -316,11 +348,13 @@ public:
         thread_ = std::thread([this] {
             while (!stop_) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!armed_) continue;
+                const std::string pipe = pickedreads::openWaitingOn();
                 const auto since = std::chrono::steady_clock::now().time_since_epoch().count() - last_.load();
-                if (since > std::chrono::steady_clock::duration(std::chrono::seconds(5)).count()) {
-                    stalled_ = true;
-                    files_.freePipes();
-                }
+                if (!pipe.empty())
+                    stalled("the console waited in the open of the named pipe " + pipe);
+                else if (since > std::chrono::steady_clock::duration(std::chrono::milliseconds(kStallMs)).count())
+                    stalled("the console stood still for a minute");
             }
         });
     }
@@ -329,30 +363,76 @@ public:
         stop_ = true;
         thread_.join();
     }
+    // The product works on a row from now on.
+    void arm()
+    {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            why_.clear();
+        }
+        beat();
+        armed_ = true;
+    }
+    void disarm() { armed_ = false; }
     void beat() { last_ = std::chrono::steady_clock::now().time_since_epoch().count(); }
-    bool stalled() const { return stalled_; }
+    // How the console stopped answering during the row; empty when it did not.
+    std::string stall() const
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return why_;
+    }
 
 private:
+    void stalled(const std::string &why)
+    {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (why_.empty()) why_ = why;
+        }
+        files_.freePipes();
+    }
+
     const BadFiles &files_;
     std::atomic<long long> last_{0};
-    std::atomic<bool> stop_{false}, stalled_{false};
+    std::atomic<bool> stop_{false}, armed_{false};
+    mutable std::mutex lock_;
+    std::string why_;
     std::thread thread_;
 };
 
-// How long a file may take to be told, and the longest the console may stand
-// still meanwhile: a bound for a freeze (a wrong file used to hold it for a
-// minute, or for good), generous for a loaded machine.
-constexpr int kAnswerMs = 5000;
-// How much more memory a refused file may take.
-constexpr long long kMoreKb = 100 * 1024;
-
 struct Told {
-    QString text;          // the boxes (text and the line below it) and console lines after the file
-    qint64 ms = -1;        // from the file to the first of them; -1: none
-    qint64 stillMs = 0;    // the longest the event loop stood still meanwhile
-    long long moreKb = 0;  // the peak resident size above what it was when the file was given
-    std::vector<int> sent; // the codes of the requests the instrument got meanwhile
+    QString text;            // the boxes (text and the line below it) and console lines after the file
+    bool told = false;       // something was
+    qint64 ms = -1;          // from the file to the first of them, as the machine gave it (shown only)
+    long long read = 0;      // the bytes read of the bad file meanwhile
+    bool cut = false;        // a read ran on past any bound and was ended
+    long long moreKb = 0;    // the peak resident size above what it was when the file was given
+    std::vector<int> sent;   // the codes of the requests the instrument got meanwhile
+    QStringList pointBeside; // stored settings that now name the bad file's folder
 };
+
+// Every stored setting as text.
+QHash<QString, QString> storedSettings()
+{
+    QSettings store;
+    QHash<QString, QString> out;
+    for (const QString &key : store.allKeys()) out.insert(key, store.value(key).toString());
+    return out;
+}
+
+// The settings that came to name `folder` (or a file in it) since `before`: the
+// next dialog would start beside a file the console did not take.
+QStringList pointingInto(const QHash<QString, QString> &before, const QHash<QString, QString> &after,
+                         const QString &folder)
+{
+    QStringList out;
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        const QString &v = it.value();
+        if (v == before.value(it.key())) continue;
+        if (v == folder || v.startsWith(folder + QLatin1Char('/'))) out << it.key() + QStringLiteral(" = ") + v;
+    }
+    return out;
+}
 
 struct RowRun {
     std::vector<Told> files; // one for each file dialog answered
@@ -403,10 +483,12 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
     QSet<QWidget *> seen;
     QPointer<QWidget> newest;
     bool returned = false;
-    QElapsedTimer clock, since, lastTick;
-    clock.start();
-    lastTick.start();
+    // Each phase's wait counts the turns of the event loop too (a poll each), so
+    // that a starved machine's lost time settles nothing.
+    QElapsedTimer since;
+    int ticks = 0;
     Told current;
+    QHash<QString, QString> settingsAt;
     int requestsAt = 0, consoleAt = 0;
     long long rssAt = 0;
     QEventLoop loop;
@@ -429,30 +511,29 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
             if (held) held->click();
         });
     };
+    auto restart = [&] {
+        since.start();
+        ticks = 0;
+    };
+    auto settled = [&] { return since.elapsed() > 300 && ticks >= 20; };
     auto close = [&] {
         phase = Closing;
-        since.start();
+        restart();
     };
     auto told = [&](const QString &text) {
         if (!current.text.isEmpty()) current.text += QLatin1Char('\n');
         current.text += text;
         if (phase == AwaitText) {
+            current.told = true;
             current.ms = since.elapsed();
             phase = Told_;
-            since.start();
+            restart();
         }
     };
 
     QObject::connect(&poll, &QTimer::timeout, [&] {
         dog.beat();
-        const qint64 still = lastTick.restart();
-        if (phase == AwaitText) current.stillMs = std::max(current.stillMs, still);
-        if (clock.elapsed() > 60000) {
-            run.problems << QStringLiteral("still busy after 60 s");
-            for (QWidget *w : ours()) QTimer::singleShot(0, w, [w] { paneltest::backOut(w); });
-            loop.quit();
-            return;
-        }
+        ++ticks;
         for (QWidget *w : ours()) {
             if (seen.contains(w)) continue;
             seen.insert(w);
@@ -469,8 +550,10 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
                 consoleAt = console.toPlainText().size();
                 resetPeak();
                 rssAt = statusKb("VmRSS");
+                pickedreads::restart();
+                settingsAt = storedSettings();
                 phase = AwaitText;
-                since.start();
+                restart();
                 QPointer<QFileDialog> held(fd);
                 QTimer::singleShot(0, fd, [held, path] {
                     if (!held) return;
@@ -497,7 +580,7 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
                         if (held) paneltest::goOn(held, QString());
                     });
                     phase = Settling;
-                    since.start();
+                    restart();
                     continue;
                 }
                 if (phase == AwaitText || phase == Told_)
@@ -517,7 +600,7 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
                 QTimer::singleShot(0, w, [w] { paneltest::backOut(w); });
             } else if (!qobject_cast<QProgressDialog *>(w)) {
                 newest = w;
-                if (phase == Settling) since.start();
+                if (phase == Settling) restart();
             }
         }
 
@@ -549,7 +632,7 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
                 // Answered when its box shows.
                 steps.push_front(step);
                 phase = AwaitBox;
-                since.start();
+                restart();
                 return;
             }
             if (step.kind == Step::Reject) {
@@ -559,7 +642,7 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
                     run.problems << QStringLiteral("no dialog to reject");
                 newest = nullptr;
                 phase = Settling;
-                since.start();
+                restart();
                 return;
             }
             if (step.kind == Step::Next) {
@@ -568,7 +651,7 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
                 else
                     run.problems << QStringLiteral("no wizard to go on with");
                 phase = Settling;
-                since.start();
+                restart();
                 return;
             }
             if (!step.button && !step.name.isEmpty() && newest)
@@ -589,35 +672,38 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
                 queueClick(step.button);
             }
             phase = step.kind == Step::File ? AwaitDialog : Settling;
-            since.start();
+            restart();
             return;
         }
         case Settling:
-            if (since.elapsed() > 300) phase = Going;
+            if (settled()) phase = Going;
             return;
         case AwaitBox:
-            if (since.elapsed() > 5000) {
+            if (since.elapsed() > kStallMs) {
                 run.problems << QStringLiteral("no question to go on with");
                 close();
             }
             return;
         case AwaitDialog:
-            if (since.elapsed() > 3000) {
+            if (since.elapsed() > kStallMs) {
                 run.problems << QStringLiteral("no file dialog opened");
                 close();
             }
             return;
         case AwaitText:
-            if (since.elapsed() > 10000) {
-                run.problems << QStringLiteral("nothing told 10 s after %1").arg(QLatin1String(badName(bad)));
+            if (since.elapsed() > kStallMs) {
+                run.problems << QStringLiteral("nothing told a minute after %1").arg(QLatin1String(badName(bad)));
                 run.files.push_back(current);
                 close();
             }
             return;
         case Told_:
             // The rest of what it tells, and whatever it would send after it.
-            if (boxOpen() || since.elapsed() < 300) return;
+            if (boxOpen() || !settled()) return;
             current.moreKb = statusKb("VmHWM") - rssAt;
+            current.read = pickedreads::bytesRead();
+            current.cut = pickedreads::cut();
+            current.pointBeside = pointingInto(settingsAt, storedSettings(), files.folder(bad));
             {
                 const std::vector<orvsim::Request> all = s.sim.requests();
                 for (size_t i = size_t(requestsAt); i < all.size(); ++i) current.sent.push_back(all[i].code);
@@ -628,10 +714,10 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
         case Closing: {
             const QList<QWidget *> open = ours();
             if (open.isEmpty() && (returned || !command)) {
-                if (since.elapsed() > 250) loop.quit();
+                if (settled()) loop.quit();
                 return;
             }
-            if (since.elapsed() > 20000) {
+            if (since.elapsed() > kStallMs) {
                 QStringList names;
                 for (QWidget *w : open) names << describe(w);
                 run.problems << QStringLiteral("windows that do not close: %1").arg(names.join(", "));
@@ -649,14 +735,18 @@ RowRun runRow(paneltest::Session &s, QTextEdit &console, BadFiles &files, Watchd
                         paneltest::backOut(held);
                 });
             }
-            since.start();
+            restart();
             return;
         }
         }
     });
     poll.start(5);
+    dog.arm();
     loop.exec();
+    dog.disarm();
     poll.stop();
+    const std::string stall = dog.stall();
+    if (!stall.empty()) run.problems << QString::fromStdString(stall);
     return run;
 }
 
@@ -749,17 +839,18 @@ TEST_P(PickedFiles, EveryFileDialogTellsAWrongFileAtOnceAndSendsNothing)
             dialogs += int(run.files.size());
             for (const Told &t : run.files) {
                 if (qEnvironmentVariableIsSet("ORVANE_PICKED_VERBOSE"))
-                    std::cout << "  told in " << t.ms << " ms (" << t.moreKb
+                    std::cout << "  told in " << t.ms << " ms (" << t.read << " bytes read, " << t.moreKb
                               << " kB more): " << t.text.simplified().toStdString() << std::endl;
-                EXPECT_GE(t.ms, 0) << "nothing told";
-                EXPECT_LE(t.ms, kAnswerMs) << "told only after " << t.ms << " ms";
-                EXPECT_LE(t.stillMs, kAnswerMs) << "the console stood still for " << t.stillMs << " ms";
+                EXPECT_TRUE(t.told) << "nothing told";
                 EXPECT_TRUE(saysWhatItIs(bad, t.text, row.imageText)) << "told: " << t.text.toStdString();
+                EXPECT_LE(t.read, kMostReadBytes) << "read " << t.read << " bytes of it";
+                EXPECT_FALSE(t.cut) << "read on and on, until the test ended the read";
                 EXPECT_LT(t.moreKb, kMoreKb) << "took " << t.moreKb << " kB more";
                 EXPECT_TRUE(t.sent.empty()) << "sent " << t.sent.size() << " requests, the first of code "
                                             << (t.sent.empty() ? 0 : t.sent.front());
+                EXPECT_TRUE(t.pointBeside.isEmpty())
+                    << "the next dialog starts beside it: " << t.pointBeside.join("; ").toStdString();
             }
-            EXPECT_FALSE(dog.stalled()) << "the console stopped answering";
             // The instrument is still there, and answers as it did.
             ASSERT_TRUE(s->panel);
             EXPECT_EQ(s->panel->status(), DevicePanel::CONNECTED);

@@ -2,8 +2,8 @@
 //
 // Column fits: a summary list fits its columns once for however many refreshes
 // came before the fit ran. For every registered tab, the summaries are refreshed
-// once and then a hundred times in a row; the queued fits each list runs after the
-// hundred are no more than after the one.
+// once and then a hundred times in a row; after either, each list has at most one
+// fit queued.
 //
 // A silent line: every tab's summary refresh stops once the line went silent (two
 // commands in a row unanswered), keeps every value and row it showed, says so on
@@ -19,6 +19,8 @@
 #include "tests/app/panel_fixture.h"
 #include "tests/app/registered_types.h"
 #include "tests/sim/sim.h"
+#include "tests/sim/sim_p3.h"
+#include "tests/support/queued_calls.h"
 
 #include <QEvent>
 #include <QHash>
@@ -37,27 +39,8 @@
 namespace {
 
 using paneltest::drain;
+using testsupport::QueuedCalls;
 using Rows = std::vector<std::pair<QString, QString>>;
-
-// Counts the queued calls each watched object runs.
-class QueuedCalls : public QObject {
-public:
-    void watch(QObject *o)
-    {
-        o->installEventFilter(this);
-        counts[o] = 0;
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MetaCall && counts.contains(watched)) ++counts[watched];
-        return QObject::eventFilter(watched, event);
-    }
-    void reset()
-    {
-        for (auto it = counts.begin(); it != counts.end(); ++it) it.value() = 0;
-    }
-    QHash<QObject *, int> counts;
-};
 
 P3BaseDeviceUI *baseTab(const paneltest::Session &s) { return qobject_cast<P3BaseDeviceUI *>(s.tab()); }
 
@@ -110,23 +93,35 @@ TEST_P(SummaryFits, AHundredRefreshesInARowRunNoMoreFitsThanOne)
         calls.watch(fitter[list]);
     }
 
-    // The refreshes run one after the other, the queue only after the last.
-    const auto fitsAfter = [&](int refreshes) {
+    // The refreshes run one after the other, the queue only after the last. A
+    // refresh that waits for the instrument runs events meanwhile (the pending fit
+    // among them, the more often the busier the machine): what counts is what is
+    // still queued when the refreshes have returned, ahead of the next event.
+    struct Fits {
+        QHash<QObject *, int> during, after;
+    };
+    const auto fitsOf = [&](int refreshes) {
         drain();
         calls.reset();
         for (int i = 0; i < refreshes; ++i) refresh(tab);
+        Fits f;
+        f.during = calls.counts;
+        calls.reset();
         drain();
-        return calls.counts;
+        f.after = calls.counts;
+        return f;
     };
-    const QHash<QObject *, int> one = fitsAfter(1);
-    const QHash<QObject *, int> hundred = fitsAfter(100);
+    const Fits one = fitsOf(1);
+    const Fits hundred = fitsOf(100);
     for (QTreeWidget *list : lists) {
         SCOPED_TRACE(list->objectName().toStdString());
-        EXPECT_LE(hundred.value(fitter[list]), one.value(fitter[list]));
-        EXPECT_LE(one.value(fitter[list]), 1) << "one pending fit per list";
+        EXPECT_LE(one.after.value(fitter[list]), 1) << "one pending fit per list";
+        EXPECT_LE(hundred.after.value(fitter[list]), 1) << "one pending fit per list, however many refreshes came";
     }
     QTreeWidget *device = lists.front();
-    if (device->topLevelItemCount() > 0) EXPECT_EQ(one.value(fitter[device]), 1) << "a refreshed list fits its columns";
+    if (device->topLevelItemCount() > 0)
+        EXPECT_GE(one.during.value(fitter[device]) + one.after.value(fitter[device]), 1)
+            << "a refreshed list fits its columns";
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SummaryFits, ::testing::ValuesIn(testsupport::registeredTabTypes()),

@@ -251,6 +251,21 @@ TEST_F(ParamsDialogTest, FailuresAreToldToTheOperator)
     answerMessageBox(&shown);
     EXPECT_FALSE(d.loadFromFile(q(dir.file("pipe.txt"))));
     EXPECT_TRUE(shown.contains("This is not a parameter file: \"pipe.txt\" is a named pipe.")) << shown.toStdString();
+
+    // A file refused leaves the next dialog where the last file that loaded was:
+    // after /dev/zero, not in /dev.
+    const QString loaded = QFileInfo(q(dataFile("params_golden.txt"))).absolutePath();
+    QSettings().setValue("LastSaveLoadDir", loaded);
+    shown.clear();
+    answerMessageBox(&shown);
+    EXPECT_FALSE(d.loadFromFile(QStringLiteral("/dev/zero")));
+    EXPECT_TRUE(shown.contains("This is not a parameter file: \"zero\" is a device.")) << shown.toStdString();
+    EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), loaded);
+    for (const char *name : {"disk.txt", "pipe.txt", "absent.txt"}) {
+        answerMessageBox(&shown);
+        d.loadFromFile(q(dir.file(name)));
+        EXPECT_EQ(QSettings().value("LastSaveLoadDir").toString(), loaded) << name;
+    }
 }
 
 TEST_F(ParamsDialogTest, AFileWithNoneOfThePagesValuesSaysSoAndChangesNothing)

@@ -127,12 +127,25 @@ protected:
         click(button(name));
         paneltest::drain();
     }
-    // Cancels the export once it shows its progress.
+    // Cancels the export's next progress as it shows, at the first events the run
+    // lets through (right after it shows), whatever the machine's pace.
     void cancelAtOnce()
     {
-        modal.handlers.push_back([](QDialog *d) {
-            if (auto *p = qobject_cast<QProgressDialog *>(d)) p->cancel();
-        });
+        struct CancelOnShow : QObject {
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show)
+                    if (auto *p = qobject_cast<QProgressDialog *>(watched)) {
+                        QMetaObject::invokeMethod(p, &QProgressDialog::cancel, Qt::QueuedConnection);
+                        qApp->removeEventFilter(this);
+                        deleteLater();
+                    }
+                return false;
+            }
+        };
+        auto *canceller = new CancelOnShow;
+        canceller->setParent(page); // gone with the test, whatever shows
+        qApp->installEventFilter(canceller);
     }
     QString meas() const { return out + "/f77a_v2_0017/meas"; }
     // Empties the export folder (the folder dialog needs it to exist).

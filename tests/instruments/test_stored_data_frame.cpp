@@ -14,6 +14,7 @@
 #include "tests/sim/sim_handheld.h"
 #include "tests/sim/sim_hz8_records.h"
 #include "tests/sim/sim_p3.h"
+#include "tests/support/queued_calls.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractItemModelTester>
@@ -901,71 +902,110 @@ TEST(StoredDataRows, ReadsIntoOneTableFitAsAFreshTableDoes)
     EXPECT_EQ(view.findChildren<QAbstractItemDelegate *>().size(), 2) << "a delegate of its own for every read";
 }
 
-// A long table's index widgets are made as their rows come near the rows in
-// view, each bound to its own record however rows above it come and go.
-TEST(StoredDataRows, IndexWidgetsComeWithTheirRowsIntoView)
-{
-    QTableView view;
-    QStandardItemModel model(0, 2);
-    storeddata::prepareTable(&view, &model, {QStringLiteral("Id"), QStringLiteral("Note")});
-    view.resize(400, 300);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const int n = 600;
-    std::vector<int> played;
+// A shown table of records (ids from 1000) whose Note cell holds a play button,
+// made as its row comes near the rows in view.
+struct NoteTable {
+    NoteTable()
+    {
+        storeddata::prepareTable(&view, &model, {QStringLiteral("Id"), QStringLiteral("Note")});
+        view.resize(400, 300);
+        view.show();
+    }
+    // `n` rows through a batch flushed every `every` rows.
+    void fill(int n, int every)
     {
         storeddata::RowBatch batch(&view, &model);
         for (int r = 0; r < n; ++r) {
             const int id = 1000 + r;
-            batch.append({QString::number(id)}, 0, {}, [&view, &model, &played, id](int row) {
-                storeddata::addPlayButton(&view, &model, row, 1, [&played, id] { played.push_back(id); });
+            batch.append({QString::number(id)}, 0, {}, [this, id](int row) {
+                storeddata::addPlayButton(&view, &model, row, 1, [this, id] { played.push_back(id); });
             });
-            if (r % 150 == 149) batch.flush();
+            if (r % every == every - 1) batch.flush();
         }
         batch.flush();
     }
-    auto widgets = [&] {
+    int widgets() const
+    {
         int made = 0;
         for (int r = 0; r < model.rowCount(); ++r) made += view.indexWidget(model.index(r, 1)) ? 1 : 0;
         return made;
-    };
+    }
     // Plays the note of the row's button; the id of the record it plays.
-    auto play = [&](int row) {
+    int play(int row)
+    {
         auto *b = qobject_cast<QPushButton *>(view.indexWidget(model.index(row, 1)));
         if (!b) return -1;
         b->click();
         return played.back();
-    };
-    EXPECT_EQ(play(0), 1000);
-    EXPECT_GT(widgets(), 10);
-    EXPECT_LT(widgets(), n / 3) << "rows far from the view have no widgets yet";
+    }
+
+    QTableView view;
+    QStandardItemModel model{0, 2};
+    std::vector<int> played;
+};
+
+// A long table's index widgets are made as their rows come near the rows in
+// view, each bound to its own record however rows above it come and go.
+TEST(StoredDataRows, IndexWidgetsComeWithTheirRowsIntoView)
+{
+    NoteTable t;
+    QTableView &view = t.view;
+    QStandardItemModel &model = t.model;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int n = 600;
+    t.fill(n, 150);
+    EXPECT_EQ(t.play(0), 1000);
+    EXPECT_GT(t.widgets(), 10);
+    EXPECT_LT(t.widgets(), n / 3) << "rows far from the view have no widgets yet";
     EXPECT_FALSE(view.indexWidget(model.index(n - 1, 1)));
     const int width = view.columnWidth(1);
 
     view.scrollToBottom();
-    EXPECT_EQ(play(n - 1), 1000 + n - 1);
+    EXPECT_EQ(t.play(n - 1), 1000 + n - 1);
     EXPECT_EQ(view.columnWidth(1), width) << "the column was fitted to the first row's widget";
 
     // Rows taken out above: the rest keep their own records.
     model.removeRows(0, 100);
     view.scrollToTop();
     QCoreApplication::processEvents();
-    for (int row : {0, 5, 20}) EXPECT_EQ(play(row), 1100 + row) << row;
+    for (int row : {0, 5, 20}) EXPECT_EQ(t.play(row), 1100 + row) << row;
     const int middle = model.rowCount() / 2;
     view.scrollTo(model.index(middle, 0), QAbstractItemView::PositionAtCenter);
-    EXPECT_EQ(play(middle), 1100 + middle);
+    EXPECT_EQ(t.play(middle), 1100 + middle);
 
     // A table emptied and read anew starts with its first row's widget.
     model.removeRows(0, model.rowCount());
     QCoreApplication::processEvents();
     {
         storeddata::RowBatch batch(&view, &model);
-        batch.append({QStringLiteral("7")}, 0, {}, [&view, &model, &played](int row) {
-            storeddata::addPlayButton(&view, &model, row, 1, [&played] { played.push_back(7); });
+        batch.append({QStringLiteral("7")}, 0, {}, [&t](int row) {
+            storeddata::addPlayButton(&t.view, &t.model, row, 1, [&t] { t.played.push_back(7); });
         });
         batch.flush();
     }
-    EXPECT_EQ(play(0), 7);
+    EXPECT_EQ(t.play(0), 7);
+}
+
+// Rows taken out one by one (a purge, a delete of a selection) queue one look
+// for the widgets of the rows that come into view, however many rows went, and
+// the look gives those rows their own widgets.
+TEST(StoredDataRows, AThousandRowsTakenOutOneByOneQueueOneLook)
+{
+    NoteTable t;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+    const int n = 1200, purged = 1000;
+    t.fill(n, n);
+    QObject *look = t.view.findChild<QObject *>(QStringLiteral("row_widgets"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(look, nullptr);
+    ASSERT_FALSE(t.view.indexWidget(t.model.index(purged, 1))) << "a row far from the view has a widget already";
+    QCoreApplication::processEvents();
+    testsupport::QueuedCalls calls;
+    calls.watch(look);
+    for (int i = 0; i < purged; ++i) t.model.removeRow(0);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(calls.counts.value(look), 1);
+    ASSERT_EQ(t.model.rowCount(), n - purged);
+    EXPECT_EQ(t.play(0), 1000 + purged) << "the row that came into view has its own widget";
 }
 
 // A record table's compact model against items: the same rows through a batch

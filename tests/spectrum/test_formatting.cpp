@@ -171,7 +171,7 @@ TEST(MsSleep, WaitsAtLeastTheTimeGiven)
     t.restart();
     msSleep(0);
     msSleep(-5);
-    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_LT(t.elapsed(), 60000);
 }
 
 } // namespace

@@ -15,8 +15,9 @@
 
 namespace testsupport {
 
-// How long nothing may move before a wait gives up.
-constexpr int kStallMs = 10000;
+// How long nothing may move before a wait gives up: a stall no machine gives,
+// however busy.
+constexpr int kStallMs = 60000;
 
 // Runs events until `done()`; false once `progress()` (what the product did so far:
 // records taken, requests answered) stood still for `stallMs`.

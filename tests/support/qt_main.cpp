@@ -1,5 +1,8 @@
-// main() for widget and Qt tests: an offscreen QApplication, the program's
-// organisation and application names, and a settings store of the test's own.
+// main() for widget and Qt tests: an offscreen application object of the
+// program's own class, the program's organisation and application names, and a
+// settings store and runtime folder of the test's own, on a memory file system
+// where there is one: a sync of a settings file then waits for no disk.
+#include "app/orv_application.h"
 #include "tests/support/foreign_locale.h"
 #include "tests/support/leak_check.h"
 #include "tests/support/qt_test_env.h"
@@ -23,7 +26,7 @@
 #include <string>
 
 namespace {
-std::unique_ptr<testsupport::TempDir> g_config;
+std::unique_ptr<testsupport::TempDir> g_config, g_runtime;
 }
 
 namespace testsupport {
@@ -74,8 +77,10 @@ int main(int argc, char **argv)
 {
     const bool foreign = testsupport::takeForeignLocaleFlag(&argc, argv);
     if (!foreign) pinCLocale();
-    g_config = std::make_unique<testsupport::TempDir>();
+    g_config = std::make_unique<testsupport::TempDir>(testsupport::memoryBase());
+    g_runtime = std::make_unique<testsupport::TempDir>(testsupport::memoryBase());
     setenv("XDG_CONFIG_HOME", g_config->path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", g_runtime->path().c_str(), 1);
     setenv("XDG_DATA_HOME", g_config->file("data").c_str(), 1);
     setenv("XDG_CACHE_HOME", g_config->file("cache").c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -83,7 +88,7 @@ int main(int argc, char **argv)
 
     // The offscreen platform plugin never frees its screen objects.
     testsupport::pauseLeakCheck();
-    QApplication app(argc, argv);
+    auto app = std::make_unique<OrvApplication>(argc, argv);
     testsupport::resumeLeakCheck();
     if (!foreign) {
         // QApplication took the C library's locale from the environment; where
@@ -113,6 +118,10 @@ int main(int argc, char **argv)
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndModalAnswers);
     int rc = RUN_ALL_TESTS();
+    // The program's settings reach their folder with the application object,
+    // before the folder goes.
+    app.reset();
     g_config.reset();
+    g_runtime.reset();
     return rc;
 }

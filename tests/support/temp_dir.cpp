@@ -6,15 +6,31 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace testsupport {
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string &base)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    std::string tmpl = (std::filesystem::path(base) / "orvane-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed in " + base);
     path_ = tmpl;
+}
+
+std::string memoryBase()
+{
+    static const std::string base = [] {
+        const char *shm = "/dev/shm";
+        struct statfs fs;
+        if (::statfs(shm, &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::access(shm, W_OK | X_OK) == 0)
+            return std::string(shm);
+        return std::filesystem::temp_directory_path().string();
+    }();
+    return base;
 }
 
 TempDir::~TempDir()

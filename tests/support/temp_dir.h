@@ -5,10 +5,12 @@
 
 namespace testsupport {
 
-// A fresh directory under the system temporary folder, removed with its contents.
+// A fresh directory under the system temporary folder (or under `base`), removed
+// with its contents.
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::string &base);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
@@ -19,6 +21,11 @@ public:
 private:
     std::string path_;
 };
+
+// A folder on a memory file system (/dev/shm) where the machine has one, else the
+// system temporary folder: for the settings and runtime folders of a test, whose
+// syncs to disk then wait for no disk that other jobs keep busy.
+std::string memoryBase();
 
 // Reads a whole file into a string; empty when it cannot be read.
 std::string readFile(const std::string &path);

@@ -1,6 +1,7 @@
 #include "instruments/common/methods/common.h"
 
 #include "instruments/common/methods/file.h"
+#include "spectrum/program_settings.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QWidget>
@@ -71,7 +71,7 @@ MethodChoice choiceForButton(int slot, const QString &buttonText, DashRule rule)
 
 MethodChoice readChoice(const QString &group)
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(group);
     MethodChoice c;
     c.index = s.value(QLatin1String(kIndexKey), 0).toInt();
@@ -82,7 +82,7 @@ MethodChoice readChoice(const QString &group)
 
 void writeChoice(const QString &group, const MethodChoice &choice)
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(group);
     s.setValue(QLatin1String(kIndexKey), choice.index);
     s.setValue(QLatin1String(kNameKey), choice.name);

@@ -3,9 +3,9 @@
 #include "deviceui/params_dialog.h"
 #include "deviceui/params_serializer.h"
 #include "deviceui/params_tree.h"
+#include "spectrum/program_settings.h"
 #include "wizards/stab_dialog.h"
 
-#include <QSettings>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -69,12 +69,12 @@ bool DevicePreferences::readsAsOne(const QVariant &stored)
 
 bool DevicePreferences::isOn(const QString &deviceClass, const QString &key)
 {
-    return readsAsOne(QSettings().value(groupOf(deviceClass) + QLatin1Char('/') + key));
+    return readsAsOne(ProgramSettings().value(groupOf(deviceClass) + QLatin1Char('/') + key));
 }
 
 int DevicePreferences::stored(const Row &r) const
 {
-    QSettings settings;
+    ProgramSettings settings;
     const QVariant value = settings.value(group() + QLatin1Char('/') + r.key);
     if (r.kind == Row::Check && r.rule == CheckedWhenOne) return readsAsOne(value) ? 1 : 0;
     bool ok = false;
@@ -121,7 +121,7 @@ bool DevicePreferences::exec()
     if (dialog.exec() != QDialog::Accepted) return false;
 
     QVector<int> values;
-    QSettings settings;
+    ProgramSettings settings;
     for (const Row &r : m_rows) {
         QWidget *editor = topLevelEditor(dialog, r.label);
         const int v = editor ? ParamsTree::itemToVariant(editor).toInt() : stored(r);

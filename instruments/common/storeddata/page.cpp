@@ -21,7 +21,6 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +197,8 @@ private:
 
     explicit LazyWidgets(QTableView *table) : QObject(table), table_(table)
     {
+        // The looks after rows were taken out are queued on it.
+        setObjectName(QStringLiteral("row_widgets"));
         table->viewport()->installEventFilter(this);
         connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { realize(); });
     }
@@ -219,10 +220,13 @@ private:
             // One look waits at a time, however many rows a purge took out.
             if (realizeQueued_) return;
             realizeQueued_ = true;
-            QTimer::singleShot(0, this, [this] {
-                realizeQueued_ = false;
-                realize();
-            });
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    realizeQueued_ = false;
+                    realize();
+                },
+                Qt::QueuedConnection);
         });
         connect(model_.data(), &QAbstractItemModel::modelReset, this, [this] {
             pending_.clear();

@@ -7,6 +7,7 @@
 #include "deviceui/device_ui.h"
 #include "deviceui/window_sequence.h"
 #include "spectrum/picked_file.h"
+#include "spectrum/program_settings.h"
 #include "ui_user_nuclib_dialog.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QSettings>
 
 #include <algorithm>
 #include <vector>
@@ -62,12 +62,12 @@ void copyEntries(const unsigned char *from, unsigned char *to, uint32_t count)
     }
 }
 
-QString lastDir() { return QSettings().value(kLastDir, QDir::currentPath()).toString(); }
+QString lastDir() { return ProgramSettings().value(kLastDir, QDir::currentPath()).toString(); }
 
 void storeDirOf(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
-    QSettings().setValue(kLastDir, slash < 0 ? QString() : path.left(slash));
+    ProgramSettings().setValue(kLastDir, slash < 0 ? QString() : path.left(slash));
 }
 
 } // namespace
@@ -177,7 +177,6 @@ void UserNuclibDialog::on_btn_upload_clicked()
 {
     const QString path = QFileDialog::getOpenFileName(this, m_texts.openCaption, lastDir() + "/nuclib.dat", "*.*");
     if (path.isEmpty()) return;
-    storeDirOf(path);
     const QString what = QStringLiteral("User nuclide library upload");
     if (!sequenceGoesOn(m_adapter->line(), what)) return;
 
@@ -193,6 +192,7 @@ void UserNuclibDialog::on_btn_upload_clicked()
                           why, false);
         return;
     }
+    storeDirOf(path);
 
     bool ok = false;
     const QString name = QInputDialog::getText(this, QStringLiteral("User nuclide library"),
