@@ -41,6 +41,13 @@ bool LineSilence::requestUnanswered() const
     return a.sent != sent_ && a.requestUnanswered;
 }
 
+bool LineSilence::requestRefused() const
+{
+    if (conn_ <= 0) return false;
+    const Protocol::Answers a = Protocol::answersOn(conn_);
+    return a.sent != sent_ && a.requestRefused;
+}
+
 bool LineSilence::decide()
 {
     if (silent()) return true;

@@ -38,6 +38,8 @@ public:
     // The last request sent since begin() got no answer of its own: its reply
     // was lost, though the line may have answered the exchange after it.
     bool requestUnanswered() const;
+    // The last request sent since begin() was refused by the instrument.
+    bool requestRefused() const;
     // Where the last command went unanswered, asks the line once: true when it
     // is silent (already, or it did not answer now).
     bool decide();

@@ -37,6 +37,7 @@ Protocol::Answers Protocol::answersOn(int connId)
     a.unansweredInRow = PXX_unanswered_in_row(connId, &a.sent);
     a.lastUnanswered = a.unansweredInRow > 0;
     a.requestUnanswered = PXX_last_request_unanswered(connId) == 1;
+    a.requestRefused = PXX_last_request_refused(connId) == 1;
     return a;
 }
 

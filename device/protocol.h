@@ -87,6 +87,8 @@ public:
         // The last request got no answer of its own, though the line may have
         // answered the exchange after it (PXX_last_request_unanswered).
         bool requestUnanswered = false;
+        // The last request was refused by the instrument (PXX_last_request_refused).
+        bool requestRefused = false;
         bool silent() const { return unansweredInRow >= kSilentInRow; }
     };
     Answers answers() const { return answersOn(connId()); }

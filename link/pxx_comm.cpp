@@ -460,6 +460,9 @@ struct cmd_record {
     // The last request (not an in-step exchange) got no answer of its own, whatever
     // the exchange after it said.
     bool request_unanswered;
+    // The last request was refused, answered with a status or retried out by the
+    // instrument itself.
+    bool request_refused;
 };
 const int kCmdRecords = 8;
 thread_local cmd_record t_cmds[kCmdRecords] = {};
@@ -476,7 +479,7 @@ cmd_record *cmd_record_of(int conn, uint64_t serial)
 {
     for (cmd_record &r : t_cmds) {
         if (r.conn != conn) continue;
-        if (serial && r.serial != serial) r = cmd_record{conn, serial, 0, 0, false};
+        if (serial && r.serial != serial) r = cmd_record{conn, serial, 0, 0, false, false};
         return &r;
     }
     return nullptr;
@@ -491,7 +494,7 @@ void note_cmd(int conn, uint64_t serial, int result)
     if (!rec) {
         rec = &t_cmds[t_next_cmd];
         t_next_cmd = (t_next_cmd + 1) % kCmdRecords;
-        *rec = cmd_record{conn, serial, 0, 0, false};
+        *rec = cmd_record{conn, serial, 0, 0, false, false};
     }
     ++rec->sent;
     if (unanswered(result))
@@ -503,7 +506,10 @@ void note_cmd(int conn, uint64_t serial, int result)
 // What became of a request the caller waited for, after every exchange of its call.
 int note_request(int conn, uint64_t serial, int result)
 {
-    if (cmd_record *rec = cmd_record_of(conn, serial)) rec->request_unanswered = unanswered(result);
+    if (cmd_record *rec = cmd_record_of(conn, serial)) {
+        rec->request_unanswered = unanswered(result);
+        rec->request_refused = result == PXX_RESULT_REFUSED;
+    }
     return result;
 }
 
@@ -813,6 +819,12 @@ int PXX_last_request_unanswered(int conn)
 {
     const cmd_record *rec = conn > 0 ? cmd_record_of(conn, serial_of(conn)) : nullptr;
     return rec && rec->request_unanswered ? 1 : 0;
+}
+
+int PXX_last_request_refused(int conn)
+{
+    const cmd_record *rec = conn > 0 ? cmd_record_of(conn, serial_of(conn)) : nullptr;
+    return rec && rec->request_refused ? 1 : 0;
 }
 
 int PXX_ask_line(int conn)

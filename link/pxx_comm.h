@@ -111,6 +111,9 @@ int PXX_last_cmd_unanswered(int conn, unsigned *sent);
 // (PXX_WAIT_READ) the link asks the line in the same call, so an unanswered read on
 // a live line leaves no unanswered command in a row, and only this tells of it.
 int PXX_last_request_unanswered(int conn);
+// 1 when that request was refused by the instrument (a refusal frame, a non-zero
+// status, a retry frame for every try: result 1), else 0.
+int PXX_last_request_refused(int conn);
 // Asks the line once, with the exchange that puts it back in step (see
 // link/pxx_answers.h), whether or not it is out of step: 0 answered (the line is in
 // step afterwards), 255 unanswered, -1 for a connection that is not connected or

@@ -244,10 +244,8 @@ StoredDataFrame::Outcome PL2Data::readRecords(const Tab &t)
     run.progressEvents = true;
     o = m_frame->run(run, [&](int, int id) {
         const bool whole = t.fetch ? t.fetch(id, record.data()) : m_frame->fetch(t.kind, id, record.data(), t.recordSize);
-        if (!whole) {
-            StoredDataFrame::say(tr("Record %1 of the %2 did not arrive whole and is not shown.").arg(id).arg(t.what));
-            return StoredDataFrame::Failed;
-        }
+        // The frame tells each failed record and why.
+        if (!whole) return StoredDataFrame::Failed;
         StoredDataFrame::pump();
         const int row = t.model->rowCount();
         QStringList cells{QString::number(id)};
@@ -308,11 +306,8 @@ StoredDataFrame::Outcome PL2Data::exportRecords(const Tab &t)
     if (text) run.lists.push_back({&file, {}, {}});
     o = m_frame->run(run, [&](int, int id) {
         const bool whole = t.fetch ? t.fetch(id, record.data()) : m_frame->fetch(t.kind, id, record.data(), t.recordSize);
-        if (!whole) {
-            StoredDataFrame::say(
-                tr("Record %1 of the %2 did not arrive whole and is not exported.").arg(id).arg(t.what));
-            return StoredDataFrame::Failed;
-        }
+        // The frame tells each failed record and why.
+        if (!whole) return StoredDataFrame::Failed;
         StoredDataFrame::pump();
         const StoredDataFrame::Step step =
             t.lines ? t.lines(id, record.data(), file, target.folder) : StoredDataFrame::Next;

@@ -275,7 +275,7 @@ TEST_F(FrameTest, ALiveLineWhoseRecordsFailThreeInARowEndsTheRun)
     EXPECT_EQ(sim_->requestCount(8411) - prepares, 1 + 1 + 3 * 2) << "the index, record 6, and 5 to 3 twice each";
     EXPECT_EQ(driver.texts().join('|').toStdString(),
               "3 of 6 log records are not shown: the instrument did not answer while they were read.\n"
-              "The read ended after 3 log records in a row failed: 1 of 6 were read.");
+              "The read ended after 3 log records in a row went unanswered: 1 of 6 were read.");
     const QStringList lines = log.lines("DEVICES");
     for (int id : {5, 4, 3})
         EXPECT_TRUE(lines.contains(

@@ -10,6 +10,7 @@
 #include "instruments/common/exports/files.h"
 #include "instruments/common/storeddata/page.h"
 #include "spectrum/spec_graph.h"
+#include "spectrum/program_settings.h"
 #include "spectrum/specpan.h"
 #include "spectrum/whole_file.h"
 
@@ -28,7 +29,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
-#include <QSettings>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -52,7 +52,7 @@ StoredDataFrame::~StoredDataFrame() = default;
 
 void StoredDataFrame::loadSettings()
 {
-    QSettings s;
+    ProgramSettings s;
     s.beginGroup(QStringLiteral("Application/Export"));
     delimiter_ = s.value(QStringLiteral("Delimiter"), 0).toInt() == 0 ? QStringLiteral(";") : QStringLiteral(",");
     dateFormat_ = s.value(QStringLiteral("Date format"), 0).toInt() == 0 ? QStringLiteral("MM/dd/yyyy")
@@ -306,16 +306,23 @@ void StoredDataFrame::report(const QString &line) { reports_ << line; }
 
 QString StoredDataFrame::failedText(const Outcome &o, const QString &what, bool exporting)
 {
-    const int refused = o.failed - o.unanswered;
+    const int cut = o.failed - o.unanswered - o.refusedRecords;
     QString cause;
-    if (refused == 0)
+    if (o.unanswered == o.failed)
         cause = o.failed == 1 ? tr("the instrument did not answer while it was read.")
                               : tr("the instrument did not answer while they were read.");
-    else if (o.unanswered == 0)
+    else if (o.refusedRecords == o.failed)
         cause = o.failed == 1 ? tr("the instrument refused it.") : tr("the instrument refused them.");
-    else
-        cause = tr("the instrument did not answer while %1 of them were read, and refused the others.")
-                    .arg(o.unanswered);
+    else if (cut == o.failed)
+        cause = o.failed == 1 ? tr("the instrument did not send it whole.") : tr("the instrument did not send them whole.");
+    else {
+        QStringList parts;
+        if (o.unanswered > 0) parts << tr("did not answer while %1 of them were read").arg(o.unanswered);
+        if (o.refusedRecords > 0) parts << tr("refused %1").arg(o.refusedRecords);
+        if (cut > 0) parts << tr("did not send %1 whole").arg(cut);
+        const QString last = parts.takeLast();
+        cause = tr("the instrument %1 and %2.").arg(parts.join(QStringLiteral(", ")), last);
+    }
     return (exporting ? tr("%1 of %2 %3 were not exported: %4") : tr("%1 of %2 %3 are not shown: %4"))
         .arg(o.failed)
         .arg(o.count)
@@ -425,10 +432,15 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
                 ++failedInRow;
                 failedLines << tr("The instrument did not answer while record %1 of the %2 was read.").arg(id).arg(r.what);
             } else {
-                // A refusal comes at once and says nothing of the line: the records
-                // after it are worth their read.
+                // A refusal or a reply cut short comes at once and says nothing of
+                // the line: the records after it are worth their read.
                 failedInRow = 0;
-                failedLines << tr("The instrument refused record %1 of the %2.").arg(id).arg(r.what);
+                if (silence_.requestRefused()) {
+                    ++o.refusedRecords;
+                    failedLines << tr("The instrument refused record %1 of the %2.").arg(id).arg(r.what);
+                } else {
+                    failedLines << tr("The instrument did not send record %1 of the %2 whole.").arg(id).arg(r.what);
+                }
             }
         } else {
             o.stopped = true;
@@ -507,14 +519,15 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     } else if (o.failed > 0) {
         told << failedText(o, r.what, r.exporting);
         if (o.failedInRow)
-            told << (r.exporting ? tr("The export ended after %1 %2 in a row failed: %3 of %4 were read.")
-                                 : tr("The read ended after %1 %2 in a row failed: %3 of %4 were read."))
+            told << (r.exporting ? tr("The export ended after %1 %2 in a row went unanswered: %3 of %4 were read.")
+                                 : tr("The read ended after %1 %2 in a row went unanswered: %3 of %4 were read."))
                         .arg(kFailedInRow)
                         .arg(r.what)
                         .arg(o.done)
                         .arg(o.count);
+        // Each record's own line, where the line did not end the run.
+        for (const QString &t : failedLines) say(t);
     }
-    for (const QString &t : failedLines) say(t);
     const RunFiles::Settled files = settleRunFiles(o, r.continues);
     runEnds.keepFiles = r.continues && o.commits();
     o.listFailed = o.listFailed || files.failed > 0;
@@ -607,7 +620,7 @@ StoredDataFrame::ExportTarget StoredDataFrame::beginExport(const ExportPlan &pla
     ExportTarget t;
     if (busy()) return t;
     loadSettings();
-    QSettings settings;
+    ProgramSettings settings;
     const QString start = settings.value(QStringLiteral("LastSaveLoadDir"), QDir::currentPath()).toString();
     const QString title = plan.title.isEmpty() ? tr("Select directory for export") : plan.title;
     const QString chosen = QFileDialog::getExistingDirectory(page_, title, start,

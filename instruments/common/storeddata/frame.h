@@ -198,6 +198,7 @@ public:
         int done = 0;    // records that arrived whole
         int failed = 0;
         int unanswered = 0;        // of the failed: the instrument did not answer while they were read
+        int refusedRecords = 0;    // of the failed: the instrument refused them (the others came cut short)
         bool failedInRow = false;  // ended after kFailedInRow records in a row went unanswered on a live line
         bool refused = false;      // another operation was running
         bool indexFailed = false;
