@@ -47,20 +47,29 @@ int PDB_in_step_reads(int device_type, PDB_read *reads, int most)
     static const PDB_read p2[] = {{PDB_CMD_P2_VERSION, 0}, {1010, 0}, {1017, 0}};
     static const PDB_read bus[] = {{PDB_CMD_SERIAL, 1}, {8001, 1}};
     static const PDB_read common[] = {{PDB_CMD_SERIAL, 0}, {8001, 0}, {8008, 0}, {8002, 0}};
-    // Generations whose events have the replies' codes of 8001 or 8002.
-    static const PDB_read events_9001_9002[] = {{PDB_CMD_SERIAL, 0}, {8008, 0}};
-    static const PDB_read motor[] = {{PDB_CMD_SERIAL, 1}, {8200, 0}};
+    // Generations whose events have the replies' codes of 8001 or 8002: the VN-14
+    // (pulse frames 9001) keeps the clock and its high-voltage read, the air-frame
+    // module (9001 and 9002) has no other read.
+    static const PDB_read vn14[] = {{PDB_CMD_SERIAL, 0}, {8008, 0}, {8002, 0}, {8013, 0}};
+    static const PDB_read airframe[] = {{PDB_CMD_SERIAL, 0}, {8008, 0}};
+    // The bus nodes of P20 and the motor controller share the type: the node's
+    // version read 8001 (whose reply code is the motor's status event, hooked by
+    // its protocol and so never taken), then the motor's status read.
+    static const PDB_read motor[] = {{PDB_CMD_SERIAL, 1}, {8001, 1}, {8200, 0}};
     const PDB_read *from = common;
     int n = 4;
     switch (device_type) {
     case PDB_TYPE_P16:
+        from = vn14;
+        n = 4;
+        break;
     case PDB_TYPE_P18:
-        from = events_9001_9002;
+        from = airframe;
         n = 2;
         break;
     case PDB_TYPE_P23:
         from = motor;
-        n = 2;
+        n = 3;
         break;
     case PDB_TYPE_P1:
         from = p1;

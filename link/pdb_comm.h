@@ -48,9 +48,10 @@ int PDB_probe(int conn, int attempt);
 // The harmless reads of a device type's generation that put a line back in step
 // (link/pxx_answers.h), its identification read first: code and bus address (0: the
 // header carries the time-out). None has a reply code the generation also sends as
-// an event (the VN-14's pulse frames 9001, the air-frame module's 9001 and 9002, the
-// motor controller's status 9001), so no event can pass for its answer. Into `reads`
-// (at most `most`); their count.
+// an event (the VN-14's pulse frames 9001, the air-frame module's 9001 and 9002), so
+// no event can pass for its answer; where a type's nodes differ (the P20 bus nodes
+// and the motor controller), the frame layer leaves out a read whose reply code the
+// bound protocol hooks. Into `reads` (at most `most`); their count.
 struct PDB_read {
     int code;
     int address;

@@ -165,7 +165,10 @@ const QRegularExpression kParametersButton(QStringLiteral("^(Parameters|Params)$
 const std::set<int> kNoParameterPage = {5, 10, 13, 72};
 
 // What failing reads and exports tell on the console or in a box.
-const QRegularExpression kFailure(QStringLiteral("fail|cannot|could not|not read|nothing was|lost|error"),
+// A line that says something was not answered, not refreshed or not done is one.
+const QRegularExpression kFailure(QStringLiteral("fail|cannot|could not|not read|nothing was|lost|error|did not "
+                                                 "answer|not refreshed|refused|not exported|not shown|not written|"
+                                                 "were not|did not send|ended after|is kept|are kept|that arrived"),
                                   QRegularExpression::CaseInsensitiveOption);
 // Summary rows that the instrument's clock moves on between two looks.
 const QRegularExpression kClockRow(QStringLiteral("time|date"), QRegularExpression::CaseInsensitiveOption);

@@ -1154,7 +1154,7 @@ TEST_P(ListExports, ALiveLineWritesItsListWhateverWasRefused)
 // every other byte of it, and of every other file, is compared.
 QByteArray withoutExportTime(const QString &path, QByteArray bytes)
 {
-    if (!path.endsWith(QLatin1String(".pdf"))) return bytes;
+    if (!path.endsWith(QLatin1String(".pdf")) || !bytes.startsWith("%PDF")) return bytes;
     static const QRegularExpression created(QStringLiteral("/CreationDate \\(D:[0-9]{14}[^)]*\\)"));
     // Every byte as one character, a NUL too.
     QString text = QString::fromLatin1(bytes.constData(), bytes.size());

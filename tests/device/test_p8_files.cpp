@@ -291,16 +291,23 @@ TEST_F(DeviceFilesTest, InformationRequests)
     EXPECT_EQ(P8_data_buff_info(conn_, &cap, &second), 0);
     EXPECT_EQ(cap, 12345u);
     EXPECT_EQ(second, 67u);
+    // The status comes back with the code of the status event, which the bound
+    // protocol hooks: its frames are events, and answer no request (the status
+    // reaches the program as an event, as it normally does).
     P8_status_info info{};
-    EXPECT_EQ(P8_get_status_info(conn_, &info, 1), 0);
-    EXPECT_EQ(info.state, 88u);
-    EXPECT_EQ(info.value, 4u);
+    EXPECT_EQ(P8_get_status_info(conn_, &info, 1), 255);
+    EXPECT_EQ(info.state, 0u);
+    EXPECT_EQ(P8_data_buff_info(conn_, &cap, &second), 0) << "the line goes on";
+    P8_status_info decoded{};
+    const uint8_t record[8] = {4, 0, 0, 0, 88, 0, 0, 0};
+    EXPECT_EQ(P8_decode_status_info(record, 8, &decoded), 0);
+    EXPECT_EQ(decoded.state, 88u);
+    EXPECT_EQ(decoded.value, 4u);
+    EXPECT_NE(P8_decode_status_info(record, 4, &decoded), 0) << "cut short";
 
     // A file reply cut short is no answer.
     sim_->addFault({orvsim::FaultKind::Short, 1, P8_CMD_FILE_OP, 20});
     EXPECT_EQ(P8_file_info(conn_, "log/big", &size), -1);
-    sim_->addFault({orvsim::FaultKind::Short, 1, P8_CMD_STATUS_INFO, 4});
-    EXPECT_EQ(P8_get_status_info(conn_, &info, 1), 1);
 }
 
 } // namespace

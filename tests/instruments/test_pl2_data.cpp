@@ -221,11 +221,13 @@ TEST_F(Pl2Data, ARecordThatIsNotWholeIsToldAndNotShown)
     EXPECT_EQ(o.failed, 2);
     EXPECT_THAT(column(tv("table_logs_records"), 0), ElementsAre("3"));
     const QString lines = log.lines("DEVICES").join("\n");
-    EXPECT_THAT(lines.toStdString(), HasSubstr("Record 2 of the log records did not arrive whole"));
-    EXPECT_THAT(lines.toStdString(), HasSubstr("Record 1 of the log records did not arrive whole"));
+    // Each told once, by what the instrument did.
+    EXPECT_THAT(lines.toStdString(), HasSubstr("The instrument did not send record 2 of the log records whole."));
     EXPECT_THAT(lines.toStdString(), HasSubstr("The instrument refused record 1 of the log records."));
+    EXPECT_EQ(lines.count(QStringLiteral("record 2 of the log records")), 1);
     // Both answered: neither is the line's fault.
-    EXPECT_THAT(lines.toStdString(), HasSubstr("2 of 3 log records are not shown: "));
+    EXPECT_THAT(lines.toStdString(),
+                HasSubstr("2 of 3 log records are not shown: the instrument refused 1 and did not send 1 whole."));
     EXPECT_THAT(lines.toStdString(), Not(HasSubstr("did not answer")));
     EXPECT_EQ(driver.boxes.size(), 1);
 }

@@ -352,7 +352,7 @@ TEST_F(Pl2FirstRespond, ExportWritesAFileAnEntryIntoAUtf8FolderAndCountsTheIncom
     const QStringList boxes = press("btn_save_ident_spect", {chosen});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_THAT(boxes[0].toStdString(),
-                HasSubstr("1 of 3 first respond records were not exported: the instrument refused it."));
+                HasSubstr("1 of 3 first respond records were not exported: the instrument did not send it whole."));
     const QString root = chosen + "/pl2_12345/first_respond/";
     EXPECT_THAT(QDir(root).entryList(QDir::Files, QDir::Name),
                 ElementsAre("PL2_identify_12345_700.N42", "PL2_identify_12345_700_90.N42"));

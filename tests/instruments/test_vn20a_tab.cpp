@@ -101,11 +101,12 @@ TEST_F(Vn20aTab, SummaryFollowsTheStatusAndAFailedReadShowsNoValue)
     const QString version = summaryValue("FW version");
     EXPECT_FALSE(version.isEmpty());
 
-    // A refusal and one read unanswered on a line that answers the next: failed
-    // reads, whose rows show no value and are named once, not a silent line.
+    // A refusal and one read unanswered (asked again, and lost again) on a line
+    // that answers the exchanges: failed reads, whose rows show no value and are
+    // named once, not a silent line.
     handheld([](orvsim::HandheldState &h) { h.records[8203] = orvsim::vn20aStatus(true); });
     sim->addFault({orvsim::FaultKind::Refuse, 1, 8203});
-    sim->addFault({orvsim::FaultKind::Silence, 1, 8001});
+    sim->addFault({orvsim::FaultKind::Silence, 2, 8001});
     click(tab->form()->refresh_button);
     EXPECT_EQ(summaryValue("Stabilized"), "");
     EXPECT_EQ(summaryValue("FW version"), "");
