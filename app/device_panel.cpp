@@ -557,6 +557,11 @@ void DevicePanel::setStatus(int status)
 
 void DevicePanel::deviceConnected()
 {
+    // The tab's first reads must not go into another command's wait.
+    if (PXXWait::idleLoopActive()) {
+        PXXWait::callWhenDone(this, "deviceConnected");
+        return;
+    }
     DeviceUI::MatchStatus match = DeviceUI::NoTab;
     if (m_flags == Flags()) m_device_ui = DeviceUI::match(*m_device, &match);
 

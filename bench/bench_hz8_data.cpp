@@ -9,12 +9,7 @@
 //
 //     build/bench/bench/bench_hz8_data
 
-#include "bench/bench_page.h"
-#include "device/p3_protocol.h"
-#include "instruments/hz8/hz8_data.h"
-#include "protocols/p12_protocol.h"
-#include "tests/sim/sim_handheld.h"
-#include "tests/sim/sim_hz8_records.h"
+#include "bench/hz8_page.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,44 +24,19 @@ namespace {
 
 const uint32_t kRecords = 10000;
 
-struct Page {
-    std::unique_ptr<orvsim::Simulator> sim;
-    std::unique_ptr<PXXDevice> dev;
-    std::shared_ptr<P3Protocol> p3 = std::make_shared<P3Protocol>();
-    std::shared_ptr<P12Protocol> p12 = std::make_shared<P12Protocol>();
-    std::unique_ptr<QTabWidget> host;
-    HZ8Data *page = nullptr;
-
+struct Page : benchhz8::Page {
     bool open()
     {
-        sim = std::make_unique<orvsim::Simulator>(orvsim::configForType(12));
-        sim->withInstrument([](orvsim::Instrument &in) {
-            auto &h = orvsim::handheldState(in);
-            orvsim::hz8::setupStore(h.store);
-            h.store.index_events.clear();
-            orvsim::Bytes params(1398, 0);
-            params[15] = 1;
-            h.records[8201] = params;
+        return benchhz8::Page::open("tab_ident", [](orvsim::HandheldStore &s) {
             orvsim::hz8::Identify r;
             r.time = 1552550709;
             r.s1024.counts.assign(1024, 7);
             r.peaks = {{220.4f, 661.7f, 15230.0f, 7.4f}};
             for (uint32_t id = 1; id <= kRecords; ++id) {
                 r.noteId = id % 3 == 0 ? id : 0;
-                orvsim::hz8::addIdentify(h.store, id, r);
+                orvsim::hz8::addIdentify(s, id, r);
             }
-        });
-        dev = std::make_unique<PXXDevice>();
-        if (!benchpage::connectDevice(*dev, *sim, 12, {p3, p12})) return false;
-        host = std::make_unique<QTabWidget>();
-        page = new HZ8Data(p3, p12);
-        benchpage::hostPage(*host, page);
-        // The page opens on its surveys: the operator goes to the identifications.
-        auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("tab_data"));
-        if (!tabs) return false;
-        tabs->setCurrentWidget(page->findChild<QWidget *>(QStringLiteral("tab_ident")));
-        benchpage::settle();
-        return table()->isVisible();
+        }) && table()->isVisible();
     }
     QTableView *table() const { return page->findChild<QTableView *>(QStringLiteral("table_ident_records")); }
     // The records straight through the protocol: the transfer alone.
@@ -134,9 +104,5 @@ BENCHMARK(BM_Hz8ReadIdentifications)
 
 int main(int argc, char **argv)
 {
-    return benchpage::runBenchmarks(argc, argv, [] {
-        page().host.reset();
-        page().dev.reset();
-        page().sim.reset();
-    });
+    return benchpage::runBenchmarks(argc, argv, [] { page().close(); });
 }

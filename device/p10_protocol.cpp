@@ -1,5 +1,7 @@
 #include "device/p10_protocol.h"
 
+#include "device/pxx_wait.h"
+
 #include <QThread>
 #include <QVector>
 
@@ -147,18 +149,44 @@ void P10Protocol::bind(int connId, QThread *thread)
             Qt::QueuedConnection);
     connect(this, &P10Protocol::stabLogEntryRead, worker, &device_detail::P10AsyncHandler::stabLogRead,
             Qt::QueuedConnection);
-    connect(worker, &device_detail::P10AsyncHandler::spectrumSecLin, this, &P10Protocol::spectrumSecLin,
-            Qt::QueuedConnection);
-    connect(worker, &device_detail::P10AsyncHandler::spectrumSecRaw, this, &P10Protocol::spectrumSecRaw,
-            Qt::QueuedConnection);
-    connect(worker, &device_detail::P10AsyncHandler::spectrumStab, this, &P10Protocol::spectrumStab,
-            Qt::QueuedConnection);
-    connect(worker, &device_detail::P10AsyncHandler::statusChanged, this, &P10Protocol::statusChanged,
-            Qt::QueuedConnection);
-    connect(worker, &device_detail::P10AsyncHandler::stabEntryAdded, this, &P10Protocol::stabEntryAdded,
-            Qt::QueuedConnection);
-    connect(worker, &device_detail::P10AsyncHandler::stabLogEntry, this, &P10Protocol::stabLogEntry,
-            Qt::QueuedConnection);
+    using W = device_detail::P10AsyncHandler;
+    using SpectrumSignal = void (P10Protocol::*)(std::shared_ptr<Spectrum>);
+    const auto spectra = [this](SpectrumSignal s) {
+        return [this, s](std::shared_ptr<Spectrum> spectrum) { hold([=] { emit(this->*s)(spectrum); }); };
+    };
+    connect(worker, &W::spectrumSecLin, this, spectra(&P10Protocol::spectrumSecLin), Qt::QueuedConnection);
+    connect(worker, &W::spectrumSecRaw, this, spectra(&P10Protocol::spectrumSecRaw), Qt::QueuedConnection);
+    connect(worker, &W::spectrumStab, this, spectra(&P10Protocol::spectrumStab), Qt::QueuedConnection);
+    connect(
+        worker, &W::statusChanged, this, [this](P10_status s) { hold([=] { emit statusChanged(s); }); },
+        Qt::QueuedConnection);
+    connect(
+        worker, &W::stabEntryAdded, this, [this](P10_stab_log_entry e) { hold([=] { emit stabEntryAdded(e); }); },
+        Qt::QueuedConnection);
+    connect(
+        worker, &W::stabLogEntry, this, [this](P10_stab_log_entry e) { hold([=] { emit stabLogEntry(e); }); },
+        Qt::QueuedConnection);
+}
+
+void P10Protocol::hold(std::function<void()> result)
+{
+    m_results.push_back(std::move(result));
+    handOnResults();
+}
+
+void P10Protocol::handOnResults()
+{
+    QPointer<P10Protocol> self(this);
+    while (!m_results.empty()) {
+        if (PXXWait::idleLoopActive()) {
+            PXXWait::callWhenDone(this, "handOnResults");
+            return;
+        }
+        const std::function<void()> result = std::move(m_results.front());
+        m_results.pop_front();
+        result();
+        if (!self) return;
+    }
 }
 
 void P10Protocol::unbind()

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -142,7 +144,14 @@ signals:
     void stabLogEntryRead(uint32_t index, uint32_t base);
 
 private:
+    // The worker's results reach the receivers as the device's events do: in order,
+    // and none while a command's wait runs events (PXXWait), so that no receiver
+    // sends a command into that wait.
+    void hold(std::function<void()> result);
+    Q_INVOKABLE void handOnResults();
+
     QPointer<device_detail::P10AsyncHandler> m_worker;
+    std::deque<std::function<void()>> m_results;
     // A pass asked for and not begun takes in every later announcement: on a line
     // slower than the announcements, passes do not pile up behind each other.
     std::shared_ptr<std::atomic<bool>> m_status_asked = std::make_shared<std::atomic<bool>>(false);

@@ -6,6 +6,7 @@
 #include "link/pdb_comm.h"
 #include "link/pxx_comm.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
@@ -64,6 +65,9 @@ int onLinkDisconnected(int, PXX_context *, void *user)
 
 PXXDevice::PXXDevice()
 {
+    // The GUI thread's long waits for an answer keep its window alive.
+    if (QCoreApplication::instance() && QThread::currentThread() == qApp->thread())
+        PXX_set_thread_idle_wait(PXXWait::wait);
     m_thread = new QThread();
     m_thread->start(QThread::InheritPriority);
     m_thread->moveToThread(m_thread);
@@ -167,6 +171,11 @@ void PXXDevice::deliverQueued()
 
 int PXXDevice::onConnected(int type)
 {
+    // The tab made for it sends commands: not into another command's wait.
+    if (PXXWait::idleLoopActive()) {
+        PXXWait::callWhenDone(this, "onConnected", [this, type] { onConnected(type); });
+        return 0;
+    }
     printState("connected");
     m_type = type;
     emit connected();
@@ -183,9 +192,11 @@ int PXXDevice::onConnectionError(const QString &reason)
 
 int PXXDevice::onDisconnected()
 {
-    // Events that came before the close still reach the protocols first.
-    if (m_draining || (!m_queue.empty() && PXXWait::idleLoopActive())) {
+    // Events that came before the close still reach the protocols first, and
+    // nothing is unbound under a command that waits for its answer.
+    if (m_draining || PXXWait::idleLoopActive()) {
         m_disconnect_pending = true;
+        if (!m_draining) PXXWait::callWhenDone(this, "deliverQueued");
         return 0;
     }
     finishDisconnection();

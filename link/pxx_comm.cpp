@@ -524,6 +524,67 @@ const int kInStepRounds = 3;
 // Inside the frame layer only: the caller gave its request up (255 to the caller).
 const int kGivenUp = -100;
 
+// This thread's idle wait (PXX_set_thread_idle_wait) and the command it serves.
+struct idle_wait {
+    PXX_wait_fn fn = nullptr;
+    int inside = 0;       // in fn now
+    int64_t began_ms = 0; // the command's start
+    bool sliced = false;  // fn ran for it
+};
+thread_local idle_wait t_idle;
+
+// A command from inside the idle wait would be written between another's write
+// and its answer.
+bool refused_in_idle_wait(int conn, int code)
+{
+    if (t_idle.inside == 0) return false;
+    if (code > 0)
+        log_write("COMM", "%d:Command %d not sent: this thread is waiting for another command's answer\n", conn, code);
+    else
+        log_write("COMM", "%d:Line not asked: this thread is waiting for another command's answer\n", conn);
+    return true;
+}
+
+// One command's span on this thread: its slices count from its start, and the idle
+// wait hears once that it is over.
+struct idle_scope {
+    int conn;
+    explicit idle_scope(int c) : conn(c)
+    {
+        t_idle.began_ms = utils_now_ms();
+        t_idle.sliced = false;
+    }
+    ~idle_scope()
+    {
+        if (!t_idle.sliced || !t_idle.fn) return;
+        t_idle.sliced = false;
+        ++t_idle.inside;
+        t_idle.fn(conn, int(utils_now_ms() - t_idle.began_ms), PXX_IDLE_DONE);
+        --t_idle.inside;
+    }
+};
+
+// comm_wait_response for the whole wait; with an idle wait on this thread, a long
+// one in slices with it between them. Between slices only the transaction is held
+// (the entry and reader locks are let go, the slots stay armed), so what the line
+// brings meanwhile reaches the slots through the connection thread; the deadline,
+// a give-up and the line's end end the wait as in one piece.
+int wait_answer(int conn, int len[3], int wait_ms)
+{
+    if (!t_idle.fn || wait_ms <= PXX_IDLE_AFTER_MS) return comm_wait_response(conn, &len[0], &len[1], &len[2], wait_ms);
+    const int64_t deadline = utils_now_ms() + wait_ms;
+    // An answer within a moment runs no events at all.
+    for (int64_t slice = PXX_IDLE_AFTER_MS;; slice = PXX_IDLE_SLICE_MS) {
+        const int64_t left = std::max<int64_t>(0, deadline - utils_now_ms());
+        const int w = comm_wait_response(conn, &len[0], &len[1], &len[2], int(std::min(left, slice)));
+        if (w != -2 || left <= slice || comm_response_given_up(conn)) return w;
+        t_idle.sliced = true;
+        ++t_idle.inside;
+        t_idle.fn(conn, int(utils_now_ms() - t_idle.began_ms), PXX_IDLE_SLICE);
+        --t_idle.inside;
+    }
+}
+
 // A frame of a request: its bytes, and where its answer goes.
 struct request_frame {
     const uint8_t *bytes;
@@ -581,7 +642,7 @@ int exchange(int conn, const line_view &line, const request_frame &rq, bool meas
         if (r < 0) return r;
         int len[3];
         awaited.copied = -1;
-        int w = comm_wait_response(conn, &len[0], &len[1], &len[2], wait_ms);
+        int w = wait_answer(conn, len, wait_ms);
         // Its answer may have reached the slots as the wait ended.
         if (w == -2 && answers_close(answers, request.id) == ANSWER_WAITING)
             w = comm_wait_response(conn, &len[0], &len[1], &len[2], 0);
@@ -730,6 +791,8 @@ static int send_cmd(int conn, int code, int address, const void *payload, int pa
 {
     if (conn <= 0 || payload_len < 0 || payload_len > PXX_MAX_PAYLOAD || (payload_len > 0 && !payload))
         return -1;
+    if (refused_in_idle_wait(conn, code)) return -1;
+    const idle_scope span(conn);
     // Held for the whole request: its answers are looked for in it.
     std::shared_ptr<void> ctx = context_of(conn);
     const line_view line = view_of(ctx);
@@ -830,6 +893,8 @@ int PXX_last_request_refused(int conn)
 int PXX_ask_line(int conn)
 {
     if (conn <= 0) return -1;
+    if (refused_in_idle_wait(conn, 0)) return -1;
+    const idle_scope span(conn);
     std::shared_ptr<void> ctx = context_of(conn);
     const line_view line = view_of(ctx);
     if (!line.ctx || !line.ctx->identified.load()) return -1;
@@ -838,6 +903,8 @@ int PXX_ask_line(int conn)
     const int r = put_in_step(conn, line, armed, 0);
     return r == PXX_RESULT_OK ? 0 : r == PXX_RESULT_WRITE_FAILED ? -1 : PXX_RESULT_NO_REPLY;
 }
+
+void PXX_set_thread_idle_wait(PXX_wait_fn fn) { t_idle.fn = fn; }
 
 int PXX_cmd_wait_ms(int conn, int timeout_ms)
 {

@@ -71,6 +71,20 @@ int PXX_disconnect(int id);
 int PXX_get_conn_state_id(int id);
 int PXX_wait_connected(int id, int timeout_ms);
 int PXX_idle_wait(int a, int b, int c);
+// This thread's idle wait (nullptr: none). A command this thread sends (or
+// PXX_ask_line) whose wait for an answer is longer than PXX_IDLE_AFTER_MS waits that
+// long first, then in slices of PXX_IDLE_SLICE_MS, calling fn(conn, ms since the
+// command began, PXX_IDLE_SLICE) between them, and fn(conn, ms, PXX_IDLE_DONE) once
+// as it returns. Only the waiting is cut: the answer, the deadline, a give-up and the
+// line's end end it as they would in one piece. The GUI thread sets one to keep its
+// window alive; other threads set none and wait as ever. A command sent from inside
+// fn, on any connection, would be written between another's write and its answer:
+// it is refused (nothing written, a log line, -1), and so is PXX_ask_line.
+void PXX_set_thread_idle_wait(PXX_wait_fn fn);
+#define PXX_IDLE_AFTER_MS 100
+#define PXX_IDLE_SLICE_MS 50
+#define PXX_IDLE_SLICE 1
+#define PXX_IDLE_DONE 2
 
 // One command. wait 0: writes the frame, returns 0 or -1. wait non-zero: 0 its own
 // reply with status 0 (its payload copied when reply is given: at most reply_size

@@ -1,6 +1,7 @@
 #include "instruments/bw3x/bw35_display.h"
 
 #include "app/console.h"
+#include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 
 #include "ui_bw35_display.h"
@@ -46,6 +47,13 @@ QImage BW35Display::screenImage(const P4Protocol::Screen &screen)
 
 void BW35Display::deviceScreen()
 {
+    // A poll during another command's wait asks once that is over, if it still runs.
+    if (PXXWait::idleLoopActive()) {
+        PXXWait::callWhenDone(this, "deviceScreen", [this] {
+            if (m_timer->isActive()) deviceScreen();
+        });
+        return;
+    }
     P4Protocol::Screen screen;
     std::memset(&screen, 0, sizeof screen);
     if (!p4 || !p4->getScreen(screen)) {

@@ -4,6 +4,7 @@
 #include "device/protocol.h"
 #include "device/pxx_device.h"
 #include "device/pxx_wait.h"
+#include "link/pxx_comm.h"
 #include "tests/device/device_fixture.h"
 #include "tests/sim/sim.h"
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -479,6 +481,93 @@ TEST_F(DeviceCoreTest, UnboundProtocolSendsNothing)
     EXPECT_FALSE(p3.restart());
     EXPECT_EQ(sim.requestCount(), before);
     EXPECT_EQ(dev.type(), 12);  // and the connection is untouched
+}
+
+// A command on the GUI thread whose answer the instrument holds 5 s (busy with it,
+// while its events go out): the window's loop runs meanwhile (a timer of 20 ms
+// keeps beating), the events reach the device but wait, and they are delivered in
+// their order once the command has returned.
+TEST_F(DeviceCoreTest, ACommandThatWaitsLongKeepsTheLoopRunningAndHoldsTheEvents)
+{
+    Wired w;
+    ASSERT_TRUE(w.connect());
+    const int kVersions = 8001;
+    w.sim.addFault({orvsim::FaultKind::Busy, 1, kVersions, 0, 0, 5000});
+    bool returned = false;
+    int beats = 0, deliveredInTheWait = 0;
+    QObject::connect(w.p.get(), &TestProtocol::recordArrived, [&] {
+        if (!returned) ++deliveredInTheWait;
+    });
+    QTimer beat;
+    beat.setInterval(20);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        // The events go out once the instrument is busy with the command.
+        if (++beats == 10)
+            for (uint32_t i = 1; i <= 3; ++i) w.sim.pushEvent(kEventCode, eventPayload(i));
+    });
+    beat.start();
+    std::vector<uint8_t> reply(415, 0);
+    int len = 0;
+    const int r = PXX_send_cmd(w.dev.connId(), kVersions, 0, nullptr, 0, reply.data(), int(reply.size()), &len, nullptr,
+                               nullptr, 10000, PXX_WAIT);
+    returned = true;
+    const int beatsInTheWait = beats;
+    const int postedInTheWait = w.posted->count(PXXDeviceEvent::EventType);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(len, 415);
+    EXPECT_GE(beatsInTheWait, 10) << "the loop ran while the command waited";
+    EXPECT_EQ(postedInTheWait, 3) << "the events reached the device during the wait";
+    EXPECT_EQ(deliveredInTheWait, 0);
+    EXPECT_TRUE(w.got.seqs.empty());
+    ASSERT_TRUE(waitFor([&] { return w.got.seqs.size() == 3; }));
+    EXPECT_EQ(w.got.seqs, range(1, 4));
+}
+
+// A device that identifies, and another whose line ends, while a command of a
+// third waits on the GUI thread: their reports (a new tab's first commands, the
+// unbinding of protocols) come once that command has returned.
+TEST_F(DeviceCoreTest, ConnectedAndDisconnectedOfOtherDevicesWaitForTheCommand)
+{
+    Wired w;
+    ASSERT_TRUE(w.connect());
+    orvsim::Simulator endingSim(orvsim::configForType(12));
+    PXXDevice ending;
+    ASSERT_TRUE(connectDevice(ending, endingSim));
+    orvsim::Simulator newSim(orvsim::configForType(12));
+    ASSERT_GT(newSim.listenTcp(), 0);
+    PXXDevice fresh;
+    QSignalSpy connected(&fresh, &PXXDevice::connected);
+    QSignalSpy disconnected(&ending, &PXXDevice::disconnected);
+
+    const int kVersions = 8001;
+    w.sim.addFault({orvsim::FaultKind::Busy, 1, kVersions, 0, 0, 5000});
+    bool returned = false, reportedInTheWait = false;
+    QTimer beat;
+    beat.setInterval(20);
+    int beats = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (++beats != 5) return;
+        fresh.connect(QString::fromStdString(newSim.tcpConnString()));
+        endingSim.dropLine();
+    });
+    QObject::connect(&fresh, &PXXDevice::connected, [&] { reportedInTheWait = reportedInTheWait || !returned; });
+    QObject::connect(&ending, &PXXDevice::disconnected, [&] { reportedInTheWait = reportedInTheWait || !returned; });
+    // The link's reports reach the devices as queued calls.
+    EventCounter freshCalls(&fresh), endingCalls(&ending);
+    beat.start();
+    const int r =
+        PXX_send_cmd(w.dev.connId(), kVersions, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 10000, PXX_WAIT);
+    returned = true;
+    EXPECT_EQ(r, 0);
+    EXPECT_GE(beats, 5);
+    EXPECT_GE(freshCalls.count(QEvent::MetaCall), 1) << "identified during the wait";
+    EXPECT_GE(endingCalls.count(QEvent::MetaCall), 1) << "ended during the wait";
+    EXPECT_FALSE(reportedInTheWait);
+    EXPECT_EQ(connected.count(), 0);
+    EXPECT_EQ(disconnected.count(), 0);
+    ASSERT_TRUE(waitFor([&] { return connected.count() == 1 && disconnected.count() == 1; }));
+    EXPECT_EQ(fresh.type(), 12);
+    EXPECT_EQ(ending.type(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "instruments/common/live/screen.h"
 
 #include "app/console.h"
+#include "device/pxx_wait.h"
 #include "deviceui/device_ui.h"
 #include "instruments/common/live/keypad.h"
 #include "instruments/common/live/screen_image.h"
@@ -96,6 +97,14 @@ void LiveScreenPage::refresh()
 void LiveScreenPage::tick()
 {
     if (m_busy) return;
+    // A tick during another command's wait fetches once that is over, if the
+    // refresh still runs.
+    if (PXXWait::idleLoopActive()) {
+        PXXWait::callWhenDone(this, "tick", [this] {
+            if (m_timer->isActive()) tick();
+        });
+        return;
+    }
     m_busy = true;
     const bool ok = takePicture();
     m_busy = false;

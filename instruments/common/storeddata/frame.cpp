@@ -242,6 +242,62 @@ private:
 
 // ---- end of the progress dialog's children ----------------------------------
 
+// What the run's dialog says while one of its commands waits long for the
+// instrument (PXXWait keeps the window alive meanwhile): once the wait passes a
+// few seconds, "Waiting for the instrument: 12 s", counting up, with the whole
+// dialog painted; the run's own label again once the command is over. A Cancel
+// pressed meanwhile waits with the rest of the operator's input until then, and
+// the run takes it as the record ends.
+class WaitText {
+public:
+    static const int kShownAfterMs = 3000;
+
+    WaitText(QProgressDialog *d, RunLabel &label, QProgressBar *bar) : d_(d), label_(label), bar_(bar) {}
+
+    // The run's label: shown now, or once a wait that is told is over.
+    void set(const QString &head, const QString &count, const QString &end)
+    {
+        remember(head, count, end);
+        if (!told_ && d_) label_.set(head, count, end);
+    }
+    // The label the dialog shows already.
+    void remember(const QString &head, const QString &count, const QString &end)
+    {
+        head_ = head;
+        count_ = count;
+        end_ = end;
+    }
+    // A slice of a command's wait, with what it waited so far; -1: it is over.
+    void waited(int ms)
+    {
+        if (!d_) return;
+        if (ms < 0) {
+            if (told_) label_.set(head_, count_, end_);
+            told_ = false;
+            if (bar_ && barHeld_) bar_->setUpdatesEnabled(false);
+            barHeld_ = false;
+            return;
+        }
+        // The bar the run paints only between its slices shows as it stands.
+        if (bar_ && !barHeld_ && !bar_->updatesEnabled()) {
+            barHeld_ = true;
+            bar_->setUpdatesEnabled(true);
+        }
+        if (ms < kShownAfterMs || d_->wasCanceled()) return;
+        told_ = true;
+        label_.set(StoredDataFrame::tr("Waiting for the instrument: "), QString::number(ms / 1000),
+                   StoredDataFrame::tr(" s"));
+    }
+
+private:
+    QPointer<QProgressDialog> d_;
+    RunLabel &label_;
+    QPointer<QProgressBar> bar_;
+    QString head_, count_, end_;
+    bool told_ = false;
+    bool barHeld_ = false; // the run held the bar when the wait began
+};
+
 } // namespace
 
 void StoredDataFrame::pump() { PXXWait::pump(kPumpMs); }
@@ -390,8 +446,9 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     }
     o.count = ids.size();
     const auto labelAt = [&r](int position) { return r.labelAt ? r.labelAt(position) : r.label; };
-    d->setLabelText((r.firstLabel.isEmpty() ? labelAt(0) : r.firstLabel) + QStringLiteral("1/%1").arg(o.count) +
-                    r.labelEnd);
+    const QString firstHead = r.firstLabel.isEmpty() ? labelAt(0) : r.firstLabel;
+    const QString firstCount = QStringLiteral("1/%1").arg(o.count);
+    d->setLabelText(firstHead + firstCount + r.labelEnd);
     d->setWindowModality(Qt::WindowModal);
     d->show();
     pump();
@@ -406,6 +463,9 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
     // (a speed trick of the dialog's children, fenced above with what pins it).
     QProgressBar *bar = d->findChild<QProgressBar *>();
     RunLabel label(d);
+    WaitText waiting(d, label, bar);
+    waiting.remember(firstHead, firstCount, r.labelEnd);
+    const PXXWait::Watch watch([&waiting](int ms) { waiting.waited(ms); });
     qint64 pageMs = 0;
     const auto holdBar = [bar](bool hold) {
         if (bar) bar->setUpdatesEnabled(!hold);
@@ -469,8 +529,8 @@ StoredDataFrame::Outcome StoredDataFrame::run(const Run &r, const std::function<
             // run (laying it out costs more than many records do).
             if (value != d->value() || due) {
                 setBar(d, value);
-                label.set(labelAt(std::min(i + 1, o.count - 1)),
-                          QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count), r.labelEnd);
+                waiting.set(labelAt(std::min(i + 1, o.count - 1)),
+                            QStringLiteral("%1/%2").arg(i + r.labelBase).arg(o.count), r.labelEnd);
             }
         }
         if (due) {

@@ -24,7 +24,9 @@
 // 100 over the records, 0 to 30 for the index events), lets events run (for at
 // most 90 ms) once kSliceMs have passed since they last did, less what the last
 // Run::beforeEvents took (at most half of it), after a record (the bar, the label
-// and Run::beforeEvents first), logs the cancel line, and at the
+// and Run::beforeEvents first), says "Waiting for the instrument: 12 s" (counting
+// up) while one of its commands has waited more than a few seconds and its label
+// again once that command is over, logs the cancel line, and at the
 // end says on "DEVICES" and in a warning box how many records failed and whether
 // the instrument did not answer while they were read or refused them (each one's
 // line on "DEVICES" alone). A record fails only after the link asked its lost
