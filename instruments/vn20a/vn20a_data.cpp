@@ -493,12 +493,16 @@ bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKe
 {
     vn20arecords::SpectrumSum sum;
     int arrived = 0;
+    int listed = -1; // the hole's spectra on the instrument, once known
     // The hole's sum holds the spectra that arrived, and settles with the run's other files.
     const auto handOver = [&]() -> bool {
         const QString path = holeFolder + QStringLiteral("/assay_spectrum.spc");
         // A sum of nothing is no spectrum; an earlier one would pose as this hole's.
+        // A hole the instrument holds no spectrum of lost nothing, and is not told.
         if (arrived == 0) {
-            m_frame->unmade(tr("no hole spectrum arrived; %1 was not written").arg(QDir::toNativeSeparators(path)));
+            if (listed != 0)
+                m_frame->unmade(
+                    tr("no hole spectrum arrived; %1 was not written").arg(QDir::toNativeSeparators(path)));
             m_frame->removeAtEnd(path);
             return true;
         }
@@ -514,6 +518,7 @@ bool VN20AData::saveHoleSpect(PalletRun &, const QString &holeFolder, int holeKe
         return false;
     }
     const int m = ids.size();
+    listed = m;
     for (int j = 0; j < m; ++j) {
         setProgress(int(float(progressOffset) + float(progressSpan) * float(j) / float(m)));
         StoredDataFrame::pump();

@@ -184,9 +184,9 @@ TEST_F(Vn20aExports, OnePalletMakesItsTreeWithEveryFile)
     for (int i = 2; i < 1026; ++i) ASSERT_EQ(sum[i].toULongLong(), one[i].toULongLong() + two[i].toULongLong()) << i;
     EXPECT_EQ(sum[1026], two[1026]);
     // A hole without a spectrum has no sum: a spectrum of zeros would read as a hole measured as nothing.
+    // The instrument holds none of it, so nothing was lost and nothing is told.
     EXPECT_FALSE(QFileInfo::exists(bareHole + "/assay_spectrum.spc"));
-    EXPECT_TRUE(devices().contains("no hole spectrum arrived; " + bareHole + "/assay_spectrum.spc was not written"))
-        << devices().join('\n').toStdString();
+    EXPECT_FALSE(devices().join('\n').contains("no hole spectrum arrived")) << devices().join('\n').toStdString();
     const QStringList depth = lines(hole + "/assay_spect_depth_0.5m.spc");
     ASSERT_EQ(depth.size(), 1027);
     EXPECT_EQ(depth[0], "118000000");
