@@ -152,6 +152,11 @@ function(orvane_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # TIMEOUT is what the test may take with only its own suite on the machine. CTest
+  # gives it ORVANE_TEST_TIMEOUT_FACTOR times that, so that the bound catches a hang
+  # and never a machine that other jobs starve: a row that waits out a slow line's
+  # exchanges takes half of its TIMEOUT even then.
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${ORVANE_TEST_TIMEOUT_FACTOR}")
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   orvane_linked(T_LIBS ${T_LIBS})
