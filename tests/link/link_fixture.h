@@ -208,6 +208,28 @@ bool eventually(F f, int ms = 3000)
     return f();
 }
 
+// One numbered request and what came of it.
+struct Asked {
+    uint16_t asked;
+    int result;
+    int number; // whose reply came; -1: no reply bytes
+};
+
+// What a request got: its own reply (0), the refusal it was given (1), or nothing
+// (255); never another request's reply or refusal.
+inline ::testing::AssertionResult got(const Asked &a, int result)
+{
+    if (a.result == 0 && a.number != a.asked)
+        return ::testing::AssertionFailure() << "request " << a.asked << " got request " << a.number << "'s reply";
+    if (a.result != 0 && a.number != -1)
+        return ::testing::AssertionFailure() << "request " << a.asked << " failed with bytes of " << a.number;
+    if (a.result != result)
+        return ::testing::AssertionFailure() << "request " << a.asked << ": " << a.result << ", not " << result;
+    return ::testing::AssertionSuccess();
+}
+// Its own reply, or nothing.
+inline ::testing::AssertionResult ownOrNothing(const Asked &a) { return got(a, a.result == 255 ? 255 : 0); }
+
 } // namespace linktest
 
 #endif

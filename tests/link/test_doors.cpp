@@ -21,25 +21,6 @@ const int kCmd = 8100;
 
 enum class Line { Tcp, Pty };
 
-struct Asked {
-    uint16_t asked;
-    int result;
-    int number; // whose reply came; -1: no reply bytes
-};
-
-// Its own reply (0), the refusal it was given (1), or nothing (255); never another's.
-::testing::AssertionResult got(const Asked &a, int result)
-{
-    if (a.result == 0 && a.number != a.asked)
-        return ::testing::AssertionFailure() << "request " << a.asked << " got request " << a.number << "'s reply";
-    if (a.result != 0 && a.number != -1)
-        return ::testing::AssertionFailure() << "request " << a.asked << " failed with bytes of " << a.number;
-    if (a.result != result)
-        return ::testing::AssertionFailure() << "request " << a.asked << ": " << a.result << ", not " << result;
-    return ::testing::AssertionSuccess();
-}
-::testing::AssertionResult ownOrNothing(const Asked &a) { return got(a, a.result == 255 ? 255 : 0); }
-
 int eventHook(int, PXX_context *, const PXX_frame *, void *) { return 0; }
 
 // A simulated instrument of a device type whose kCmd echoes its request, on a

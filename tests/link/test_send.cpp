@@ -93,11 +93,6 @@ protected:
     }
 
     // A numbered request of kCmd; its own reply begins with its number.
-    struct Asked {
-        uint16_t asked;
-        int result;
-        int number; // whose reply came; -1: no reply bytes
-    };
     Asked ask(uint16_t n, int timeout, int wait = PXX_WAIT)
     {
         const uint8_t req[2] = {uint8_t(n), uint8_t(n >> 8)};
@@ -106,20 +101,6 @@ protected:
         const int r = PXX_send_cmd(id_, kCmd, 0, req, 2, reply.data(), 64, &len, nullptr, nullptr, timeout, wait);
         return {n, r, len >= 2 ? reply[0] | reply[1] << 8 : -1};
     }
-    // What a request got: its own reply (0), the refusal it was given (1), or nothing
-    // (255); never another request's reply or refusal.
-    static ::testing::AssertionResult got(const Asked &a, int result)
-    {
-        if (a.result == 0 && a.number != a.asked)
-            return ::testing::AssertionFailure() << "request " << a.asked << " got request " << a.number << "'s reply";
-        if (a.result != 0 && a.number != -1)
-            return ::testing::AssertionFailure() << "request " << a.asked << " failed with bytes of " << a.number;
-        if (a.result != result)
-            return ::testing::AssertionFailure() << "request " << a.asked << ": " << a.result << ", not " << result;
-        return ::testing::AssertionSuccess();
-    }
-    // Its own reply, or nothing.
-    static ::testing::AssertionResult ownOrNothing(const Asked &a) { return got(a, a.result == 255 ? 255 : 0); }
     // Requests numbered so are refused by the instrument.
     void refuse(uint16_t n)
     {
