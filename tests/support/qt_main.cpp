@@ -27,9 +27,6 @@
 
 namespace {
 std::unique_ptr<testsupport::TempDir> g_config, g_runtime;
-// The process's own temporary folder: a test that plants a file at a fixed name in
-// the temporary folder meets no suite running beside it.
-std::unique_ptr<testsupport::TempDir> g_tmp;
 }
 
 namespace testsupport {
@@ -82,8 +79,6 @@ int main(int argc, char **argv)
     if (!foreign) pinCLocale();
     g_config = std::make_unique<testsupport::TempDir>(testsupport::memoryBase());
     g_runtime = std::make_unique<testsupport::TempDir>(testsupport::memoryBase());
-    g_tmp = std::make_unique<testsupport::TempDir>();
-    setenv("TMPDIR", g_tmp->path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", g_config->path().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", g_runtime->path().c_str(), 1);
     setenv("XDG_DATA_HOME", g_config->file("data").c_str(), 1);
@@ -128,6 +123,5 @@ int main(int argc, char **argv)
     app.reset();
     g_config.reset();
     g_runtime.reset();
-    g_tmp.reset();
     return rc;
 }
