@@ -459,8 +459,20 @@ TEST_F(Pl2Notes, APlayButtonPlaysItsNoteOnceAsWritten)
         s.records[{P11_KIND_LOG, 2}] = logRecord(2, 8);
         s.records[{P11_KIND_LOG, 3}] = logRecord(3, 0);
     });
-    // A link planted at the old fixed names stays as it is.
+    // A link planted at the old fixed names stays as it is. They are planted in a
+    // temporary folder of this test's own, which a suite running beside it never sees.
+    testsupport::TempDir ownTmp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(ownTmp.path()));
+    const std::shared_ptr<void> restoreTmp(nullptr, [&](void *) {
+        if (hadTmp)
+            qputenv("TMPDIR", tmpBefore);
+        else
+            qunsetenv("TMPDIR");
+    });
     const QString fixedOgg = QDir::tempPath() + "/orvane_note.ogg", fixedWav = QDir::tempPath() + "/orvane_note.wav";
+    ASSERT_EQ(QDir::tempPath(), QString::fromStdString(ownTmp.path()));
     const QString target = q(tmp.file("target.txt"));
     ASSERT_TRUE(testsupport::writeFile(tmp.file("target.txt"), "untouched"));
     QFile::remove(fixedOgg);
