@@ -230,6 +230,16 @@ inline ::testing::AssertionResult got(const Asked &a, int result)
 // Its own reply, or nothing.
 inline ::testing::AssertionResult ownOrNothing(const Asked &a) { return got(a, a.result == 255 ? 255 : 0); }
 
+// Request number n of `code`, whose instrument echoes it: its own reply begins with n.
+inline Asked askNumbered(int conn, int code, uint16_t n, int timeout, int wait)
+{
+    const uint8_t req[2] = {uint8_t(n), uint8_t(n >> 8)};
+    std::vector<uint8_t> reply(64, 0);
+    int len = -1;
+    const int r = PXX_send_cmd(conn, code, 0, req, 2, reply.data(), 64, &len, nullptr, nullptr, timeout, wait);
+    return {n, r, len >= 2 ? reply[0] | reply[1] << 8 : -1};
+}
+
 } // namespace linktest
 
 #endif

@@ -55,14 +55,7 @@ protected:
         ASSERT_EQ(ev_->snapshot(&Events::type), type);
         ASSERT_EQ(PXX_set_cmd_num_try(id_, 1), 0);
     }
-    Asked ask(uint16_t n, int timeout, int wait = PXX_WAIT)
-    {
-        const uint8_t req[2] = {uint8_t(n), uint8_t(n >> 8)};
-        Bytes reply(64, 0);
-        int len = -1;
-        const int r = PXX_send_cmd(id_, kCmd, 0, req, 2, reply.data(), 64, &len, nullptr, nullptr, timeout, wait);
-        return {n, r, len >= 2 ? reply[0] | reply[1] << 8 : -1};
-    }
+    Asked ask(uint16_t n, int timeout, int wait = PXX_WAIT) { return askNumbered(id_, kCmd, n, timeout, wait); }
     int asked(uint16_t n) const
     {
         int k = 0;

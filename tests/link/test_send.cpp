@@ -93,14 +93,7 @@ protected:
     }
 
     // A numbered request of kCmd; its own reply begins with its number.
-    Asked ask(uint16_t n, int timeout, int wait = PXX_WAIT)
-    {
-        const uint8_t req[2] = {uint8_t(n), uint8_t(n >> 8)};
-        Bytes reply(64, 0);
-        int len = -1;
-        const int r = PXX_send_cmd(id_, kCmd, 0, req, 2, reply.data(), 64, &len, nullptr, nullptr, timeout, wait);
-        return {n, r, len >= 2 ? reply[0] | reply[1] << 8 : -1};
-    }
+    Asked ask(uint16_t n, int timeout, int wait = PXX_WAIT) { return askNumbered(id_, kCmd, n, timeout, wait); }
     // Requests numbered so are refused by the instrument.
     void refuse(uint16_t n)
     {
